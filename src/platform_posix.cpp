@@ -1,0 +1,72 @@
+// POSIX file access and heap. There are no share modes here: other processes
+// may write the file while it loads, and a file that shrinks meanwhile fails
+// the read.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform.h"
+
+namespace listings {
+
+namespace {
+
+inline int Descriptor(PlatformFile file) {
+  return static_cast<int>(file.value);
+}
+
+}  // namespace
+
+bool PlatformOpen(const char* path, PlatformFile* file) {
+  // O_NONBLOCK keeps a FIFO from blocking the open; it is refused just below.
+  int fd;
+  do {
+    fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  file->value = fd;
+  return true;
+}
+
+bool PlatformFileSize(PlatformFile file, std::uint64_t* size) {
+  struct stat info;
+  if (::fstat(Descriptor(file), &info) != 0 || info.st_size < 0) return false;
+  *size = static_cast<std::uint64_t>(info.st_size);
+  return true;
+}
+
+bool PlatformRead(PlatformFile file, char* dst, std::uint32_t count) {
+  std::uint32_t done = 0;
+  while (done < count) {
+    ssize_t got = ::read(Descriptor(file), dst + done, count - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += static_cast<std::uint32_t>(got);
+  }
+  return true;
+}
+
+void PlatformClose(PlatformFile file) {
+  ::close(Descriptor(file));
+}
+
+void* PlatformAllocate(std::size_t bytes) {
+  return std::malloc(bytes);
+}
+
+void PlatformRelease(void* block) {
+  std::free(block);
+}
+
+}  // namespace listings

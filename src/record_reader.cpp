@@ -1,0 +1,150 @@
+// ListingsReadRecordA: seven fields of the loaded text checked and converted
+// into the host's record.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "field_scanner.h"
+#include "listings.h"
+#include "reader_state.h"
+
+// The record is shared byte for byte with hosts: with 4-byte pointers as
+// below, with 8-byte pointers in the same order, each pointer on its own 8.
+static_assert(offsetof(ListingsRecord, size) == 0, "record layout");
+static_assert(offsetof(ListingsRecord, start) == 4, "record layout");
+static_assert(offsetof(ListingsRecord, start.wYear) == 4, "record layout");
+static_assert(offsetof(ListingsRecord, start.wMonth) == 6, "record layout");
+static_assert(offsetof(ListingsRecord, start.wDayOfWeek) == 8, "record layout");
+static_assert(offsetof(ListingsRecord, start.wDay) == 10, "record layout");
+static_assert(offsetof(ListingsRecord, start.wHour) == 12, "record layout");
+static_assert(offsetof(ListingsRecord, start.wMinute) == 14, "record layout");
+static_assert(offsetof(ListingsRecord, start.wSecond) == 16, "record layout");
+static_assert(offsetof(ListingsRecord, start.wMilliseconds) == 18, "record layout");
+static_assert(offsetof(ListingsRecord, duration) == 20, "record layout");
+static_assert(sizeof(void*) == 4 || sizeof(void*) == 8, "4- or 8-byte pointers");
+static_assert(offsetof(ListingsRecord, column5Text) == (sizeof(void*) == 4 ? 24 : 24),
+              "record layout");
+static_assert(offsetof(ListingsRecord, column6Text) == (sizeof(void*) == 4 ? 28 : 32),
+              "record layout");
+static_assert(offsetof(ListingsRecord, column7Text) == (sizeof(void*) == 4 ? 32 : 40),
+              "record layout");
+static_assert(offsetof(ListingsRecord, column4Text) == (sizeof(void*) == 4 ? 36 : 48),
+              "record layout");
+static_assert(offsetof(ListingsRecord, reserved) == (sizeof(void*) == 4 ? 40 : 56),
+              "record layout");
+static_assert(sizeof(((ListingsRecord*)nullptr)->reserved) == 72, "record layout");
+static_assert(offsetof(ListingsRecord, lineNumber) == (sizeof(void*) == 4 ? 112 : 128),
+              "record layout");
+static_assert(sizeof(ListingsRecord) == (sizeof(void*) == 4 ? 116 : 136), "record layout");
+
+namespace listings {
+
+namespace {
+
+// A `size` above this declares the long layout, which has `lineNumber`.
+constexpr std::uint32_t kShortLayoutSize = 64;
+constexpr std::size_t kMinTimeWidth = 3;
+constexpr std::uint16_t kFirstYear = 2001;
+constexpr std::uint16_t kLastYear = 2020;
+
+constexpr int kFieldCount = 7;
+constexpr int kDatePieces = 3;
+
+// Reinterprets the low 32 bits as two's complement without relying on the
+// conversion of an out-of-range value.
+inline std::int32_t ToSigned(std::uint32_t v) {
+  return v <= INT32_MAX ? static_cast<std::int32_t>(v)
+                        : static_cast<std::int32_t>(v - 0x80000000u) - INT32_MAX - 1;
+}
+
+inline std::uint16_t Low16(std::int32_t v) {
+  return static_cast<std::uint16_t>(static_cast<std::uint32_t>(v) & 0xFFFFu);
+}
+
+inline bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Reads an optionally signed decimal number after leading white space, up to
+// the first non-digit; no digits is 0. Wraps in 32 bits, as unsigned.
+std::int32_t ToNumber(const char* text) {
+  while (IsSpace(*text)) ++text;
+  bool negative = false;
+  if (*text == '+' || *text == '-') negative = (*text++ == '-');
+  std::uint32_t value = 0;
+  for (; *text >= '0' && *text <= '9'; ++text)
+    value = value * 10u + static_cast<std::uint32_t>(*text - '0');
+  return ToSigned(negative ? 0u - value : value);
+}
+
+// Cuts `text` into up to three runs of bytes other than '/', writing NUL after
+// each run; returns how many runs it found.
+int SplitDate(char* text, char* pieces[kDatePieces]) {
+  int count = 0;
+  while (count < kDatePieces) {
+    while (*text == '/') ++text;
+    if (*text == '\0') break;
+    pieces[count++] = text;
+    while (*text != '\0' && *text != '/') ++text;
+    if (*text == '/') *text++ = '\0';
+  }
+  return count;
+}
+
+// Sets the message `format`, whose %d takes the line number, and fails.
+std::int32_t Fail(const char* format) {
+  char message[1024];
+  std::snprintf(message, sizeof message, format, static_cast<int>(g_state.lineCounter));
+  SetErrorText(message);
+  return 0;
+}
+
+}  // namespace
+
+}  // namespace listings
+
+extern "C" LISTINGS_API std::int32_t LISTINGS_CALL ListingsReadRecordA(ListingsRecord* record) {
+  using namespace listings;
+  // Counts every call, whatever follows; wraps as unsigned.
+  g_state.lineCounter = ToSigned(static_cast<std::uint32_t>(g_state.lineCounter) + 1u);
+  SetErrorText(nullptr);
+  if (g_state.buffer == nullptr) {
+    SetErrorText("File wasn't open");
+    return 0;
+  }
+  if (!SkipLineBreaks(g_state.cursor)) return 0;
+  if (record->size > kShortLayoutSize) record->lineNumber = g_state.lineCounter;
+
+  char* column[kFieldCount];
+  for (char*& field : column) field = NextField(g_state.cursor);
+
+  for (int i = 0; i < 5; ++i)
+    if (column[i][0] == '\0') return Fail("One or more fields are missing on line %d");
+  if (std::strlen(column[1]) < kMinTimeWidth)
+    return Fail("Error on line %d, time needs to be four characters wide");
+
+  char* date[kDatePieces];
+  if (SplitDate(column[0], date) < kDatePieces)
+    return Fail("Date was incorrectly formatted on line %d");
+  record->start.wDay = Low16(ToNumber(date[0]));
+  record->start.wMonth = Low16(ToNumber(date[1]));
+  record->start.wYear = Low16(ToNumber(date[2]));
+  if (record->start.wMonth < 1 || record->start.wMonth > 12)
+    return Fail("Invalid month on line %d");
+  if (record->start.wYear < kFirstYear || record->start.wYear > kLastYear)
+    return Fail("Invalid year on line %d");
+  if (record->start.wDay < 1 || record->start.wDay > 31) return Fail("Invalid day on line %d");
+
+  std::int32_t time = ToNumber(column[1]);
+  record->start.wHour = Low16(time / 100);
+  record->start.wMinute = Low16(time % 100);
+  record->duration = ToNumber(column[2]);
+  if (record->duration == 0) return Fail("Zero duration for a programme on line %d");
+
+  record->column5Text = column[4];
+  record->column6Text = column[5];
+  record->column7Text = column[6];
+  record->column4Text = column[3];
+  return 1;
+}
