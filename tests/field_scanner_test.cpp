@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "field_scanner.h"
+#include "test_support.h"
 
 namespace {
 
@@ -26,6 +27,9 @@ struct FieldCase {
   const char* value;
   std::size_t cursorAfter;  // offset of the cursor after the call
 };
+void PrintTo(const FieldCase& c, std::ostream* out) {
+  *out << listings_test::Escaped(c.text);
+}
 
 class OneField : public ::testing::TestWithParam<FieldCase> {};
 
@@ -42,9 +46,8 @@ TEST_P(OneField, ValueAndCursor) {
   EXPECT_LE(value, buffer.data() + buffer.size() - 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fields, OneField,
-                         ::testing::Values(
-                             // clang-format off
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Fields, OneField, ::testing::Values(
     FieldCase{"abc\tdef",     "abc",    4},
     FieldCase{"abc\rdef",     "abc",    4},
     FieldCase{"abc\ndef",     "abc",    4},
@@ -58,8 +61,8 @@ INSTANTIATE_TEST_SUITE_P(Fields, OneField,
     FieldCase{"\va\f\t",      "\va\f",  4},   // only 0x20 is trimmed
     FieldCase{"a\r\n",        "a",      2},   // one delimiter byte per field
     FieldCase{"\x80\xff\t",   "\x80\xff", 3}  // 8-bit bytes pass unchanged
-                                                                     // clang-format on
-                             ));
+));
+// clang-format on
 
 TEST(NextFieldTest, TrimStopsAtTheValue) {
   // A space just before the field must not be taken for its trailing space.
@@ -88,6 +91,9 @@ struct SkipCase {
   bool textLeft;
   std::size_t cursorAfter;
 };
+void PrintTo(const SkipCase& c, std::ostream* out) {
+  *out << listings_test::Escaped(c.text);
+}
 
 class Skip : public ::testing::TestWithParam<SkipCase> {};
 
@@ -99,10 +105,8 @@ TEST_P(Skip, ResultAndCursor) {
   EXPECT_EQ(static_cast<std::size_t>(cursor - buffer.data()), c.cursorAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    LineBreaks, Skip,
-    ::testing::Values(
-        // clang-format off
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(LineBreaks, Skip, ::testing::Values(
     SkipCase{"a",            true,  0},
     SkipCase{"",             false, 0},
     SkipCase{"\r\r\n\na",    true,  4},
@@ -110,8 +114,9 @@ INSTANTIATE_TEST_SUITE_P(
     SkipCase{"\n\r\na",      true,  1},   // a CR after an LF stops the skip
     SkipCase{"\r\n\r\na",    true,  2},   // so a CR LF blank line is not skipped
     SkipCase{"\ta",          true,  0},   // TAB and space are not line breaks
-    SkipCase{" a",           true,  0}  // clang-format on
-        ));
+    SkipCase{" a",           true,  0}
+));
+// clang-format on
 
 // ---------------------------------------------------------------------------
 // Whole texts cut the way the record reader does: skip line breaks, then seven
@@ -122,6 +127,9 @@ struct TextCase {
   const char* text;
   std::vector<std::vector<std::string>> records;
 };
+void PrintTo(const TextCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class Records : public ::testing::TestWithParam<TextCase> {};
 
@@ -141,10 +149,8 @@ TEST_P(Records, FieldsOfEachRecord) {
 
 using R = std::vector<std::string>;
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, Records,
-    ::testing::Values(
-        // clang-format off
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Texts, Records, ::testing::Values(
     TextCase{"OneLineLf", "1/2/2001\t930\t30\tA\tB\t\t\n",
              {R{"1/2/2001", "930", "30", "A", "B", "", ""}}},
     TextCase{"NoFinalLineBreak", "a\tb\tc\td\te\tf\tg",
@@ -165,9 +171,10 @@ INSTANTIATE_TEST_SUITE_P(
     TextCase{"SpacesAroundFields", " a \t  b\tc  \t \t\te\tf\tg\n",
              {R{"a", "b", "c", "", "", "e", "f"}, R{"g", "", "", "", "", "", ""}}},
     TextCase{"OnlyLineBreaks", "\r\r\n\n", {}},
-    TextCase{"Empty", "", {}}  // clang-format on
-        ),
+    TextCase{"Empty", "", {}}
+),
     [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(ScannerTest, NulInsideTextEndsIt) {
   std::vector<char> buffer = Loaded(std::string("a\tb\0c\td\n", 8));

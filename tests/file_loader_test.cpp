@@ -108,6 +108,9 @@ struct PositionCase {
   std::string text;
   std::vector<std::int32_t> positions;  // after each call, the last one at the end
 };
+void PrintTo(const PositionCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class Position : public LoaderTest, public ::testing::WithParamInterface<PositionCase> {};
 
@@ -123,10 +126,8 @@ TEST_P(Position, AfterEachRead) {
   EXPECT_EQ(ReadOne(), "end");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, Position,
-    ::testing::Values(
-        // clang-format off
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Texts, Position, ::testing::Values(
     PositionCase{"Lf", kFirst + kSecond, {24, 49, 49}},
     PositionCase{"NoFinalLineBreak", kFirst + "2/2/2001\t1000\t45\tE\tF\tG\tH", {24, 48, 48}},
     // The seventh field takes the CR; the next call skips the LF.
@@ -134,11 +135,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {24, 49, 50}},
     // A refused record moves on just as far as an accepted one.
     PositionCase{"Refused", "1/13/2001\t930\t30\tA\tB\tC\tD\n" + kSecond, {25, 50, 50}}
-        // clang-format on
-        ),
-    [](const ::testing::TestParamInfo<PositionCase>& info) {
-      return std::string(info.param.name);
-    });
+),
+    [](const ::testing::TestParamInfo<PositionCase>& info) { return std::string(info.param.name); });
+// clang-format on
 
 // ---------------------------------------------------------------------------
 // The error text belongs to the last open, close or read call; the queries
@@ -207,9 +206,11 @@ TEST_P(HugeFile, IsRefusedWithSizeMinusOne) {
   EXPECT_EQ(ListingsGetMaxSize(), 24);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, HugeFile,
-                         ::testing::Values(std::uint64_t{1} << 31,
-                                           // whose low 32 bits alone would look small
-                                           (std::uint64_t{1} << 32) + 24));
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Sizes, HugeFile, ::testing::Values(
+    std::uint64_t{1} << 31,
+    (std::uint64_t{1} << 32) + 24  // whose low 32 bits alone would look small
+));
+// clang-format on
 
 }  // namespace

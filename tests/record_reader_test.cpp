@@ -110,6 +110,9 @@ struct Conversion {
   std::uint16_t year, month, day, hour, minute;
   std::int32_t duration;
 };
+void PrintTo(const Conversion& c, std::ostream* out) {
+  *out << listings_test::Escaped(c.line);
+}
 
 class Converts : public LoaderTest, public ::testing::WithParamInterface<Conversion> {};
 
@@ -126,10 +129,8 @@ TEST_P(Converts, Values) {
   EXPECT_EQ(r.duration, c.duration);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, Converts,
-    ::testing::Values(
-        // clang-format off
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Lines, Converts, ::testing::Values(
     //         line                                        year  mon day  hour   min   duration
     Conversion{Line("1/2/2001", "0930", "30"),             2001, 2,  1,   9,     30,   30},
     Conversion{Line("01/02/2001", "0000", "1"),            2001, 2,  1,   0,     0,    1},
@@ -159,8 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
     Conversion{Line("1/2/2001", "930", "2147483648"),      2001, 2,  1,   9,     30,   INT32_MIN},
     Conversion{Line("1/2/2001", "930", "-2147483648"),     2001, 2,  1,   9,     30,   INT32_MIN},
     Conversion{"1/2/2001\t930\t30\tA\tB",                  2001, 2,  1,   9,     30,   30}    // the text may end anywhere
-                                                                      // clang-format on
-        ));
+));
+// clang-format on
 
 // ---------------------------------------------------------------------------
 // Refused lines: the message, and what the record got before the check failed.
@@ -176,6 +177,9 @@ struct Refusal {
   const char* message;
   Written written;
 };
+void PrintTo(const Refusal& c, std::ostream* out) {
+  *out << listings_test::Escaped(c.line);
+}
 
 class Refuses : public LoaderTest, public ::testing::WithParamInterface<Refusal> {};
 
@@ -205,10 +209,8 @@ TEST_P(Refuses, MessageAndWrittenFields) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, Refuses,
-    ::testing::Values(
-        // clang-format off
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Lines, Refuses, ::testing::Values(
     // One of columns 1 to 5 empty (columns 6 and 7 may be).
     Refusal{"\t930\t30\tA\tB\tC\tD\n",                kMissing,      kLineNumber},
     Refusal{"1/2/2001\t\t30\tA\tB\tC\tD\n",           kMissing,      kLineNumber},
@@ -248,8 +250,9 @@ INSTANTIATE_TEST_SUITE_P(
     Refusal{Line("1/13", "930", "0"),                 kDateFormat,   kLineNumber},
     Refusal{Line("32/13/2000", "930", "0"),           kMonth,        kDate},
     Refusal{Line("32/2/2000", "930", "0"),            kYear,         kDate},
-    Refusal{Line("0/2/2001", "930", "0"),             kDay,          kDate}  // clang-format on
-        ));
+    Refusal{Line("0/2/2001", "930", "0"),             kDay,          kDate}
+));
+// clang-format on
 
 TEST_F(ReadTest, ZeroDurationHasTheTimeWritten) {
   OpenText(Line("3/4/2005", "1745", "0"));
@@ -270,6 +273,9 @@ struct SizeCase {
   std::uint32_t size;
   bool writesLineNumber;
 };
+void PrintTo(const SizeCase& c, std::ostream* out) {
+  *out << "size " << c.size;
+}
 
 class SizeThreshold : public LoaderTest, public ::testing::WithParamInterface<SizeCase> {};
 
@@ -290,17 +296,17 @@ TEST_P(SizeThreshold, LineNumber) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, SizeThreshold,
-                         ::testing::Values(
-                             // clang-format off
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Sizes, SizeThreshold, ::testing::Values(
     SizeCase{0,           false},
     SizeCase{64,          false},
     SizeCase{65,          true},
     SizeCase{116,         true},
     SizeCase{136,         true},
     SizeCase{0x80000000u, true},   // negative if read as signed
-    SizeCase{0xFFFFFFFFu, true}  // clang-format on
-                             ));
+    SizeCase{0xFFFFFFFFu, true}
+));
+// clang-format on
 
 // ---------------------------------------------------------------------------
 // Whole files, read call by call until the end: fields are counted through the
@@ -311,6 +317,9 @@ struct FileCase {
   const char* fixture;
   std::vector<std::string> reads;  // as described by ReadOne
 };
+void PrintTo(const FileCase& c, std::ostream* out) {
+  *out << c.fixture;
+}
 
 class ReadsFile : public LoaderTest, public ::testing::WithParamInterface<FileCase> {};
 
@@ -326,10 +335,8 @@ TEST_P(ReadsFile, CallByCall) {
 
 using Reads = std::vector<std::string>;
 
-INSTANTIATE_TEST_SUITE_P(
-    Fixtures, ReadsFile,
-    ::testing::Values(
-        // clang-format off
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Fixtures, ReadsFile, ::testing::Values(
     // Each kind of bad line among good ones, and an LF blank line that is skipped.
     FileCase{"mixed_errors.tsv", Reads{
         "4/3/2019 6:0 45 BBC One|Breakfast|| #1",
@@ -405,11 +412,11 @@ INSTANTIATE_TEST_SUITE_P(
         "1/2/2001 9:30 30 A|B|C|D #1",
         "2/2/2001 9:30 60 E|F|G|H #2",
         "end"}}
-        // clang-format on
-        ),
+),
     [](const ::testing::TestParamInfo<FileCase>& info) {
       std::string name = info.param.fixture;
       return name.substr(0, name.find('.'));
     });
+// clang-format on
 
 }  // namespace

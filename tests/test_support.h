@@ -14,6 +14,10 @@
 
 namespace listings_test {
 
+// `bytes` with control and 8-bit bytes written as C escapes, for test names
+// and messages: "1/2/2001\\t930...".
+std::string Escaped(const std::string& bytes);
+
 // Path of a file in tests/fixtures.
 std::string Fixture(const char* name);
 
