@@ -58,7 +58,7 @@ TEST_F(SharedLibrary, ReadsAFile) {
   ASSERT_EQ(open(LISTINGS_FIXTURES "/mixed_errors.tsv"), 1) << error();
   int records = 0, errors = 0;
   ListingsRecord r{};
-  for (;;) {
+  for (int call = 0; call < 100; ++call) {  // bounded, should the end never show
     r.size = sizeof r;
     if (read(&r)) {
       ++records;
@@ -77,6 +77,9 @@ TEST_F(SharedLibrary, ReadsAFile) {
   EXPECT_EQ(position(), 0);
   EXPECT_EQ(read(&r), 0);
   EXPECT_STREQ(error(), "File wasn't open");
+  // The library keeps its state until the process ends; a close frees the
+  // error copy before the library is unloaded.
+  EXPECT_EQ(close(), 1);
 }
 
 }  // namespace
