@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -42,11 +43,37 @@ TEST_F(PosixOpenTest, DeviceIsRefused) {
   ExpectRefused("/dev/null");
 }
 
+// Root reads any file, so as root the open runs as "nobody" for the while.
+class NobodyForAWhile {
+ public:
+  NobodyForAWhile() : active_(::geteuid() == 0 && ::seteuid(kNobody) == 0) {}
+  ~NobodyForAWhile() {
+    if (active_) {
+      EXPECT_EQ(::seteuid(0), 0);
+    }
+  }
+  bool unprivileged() const { return active_ || ::geteuid() != 0; }
+
+ private:
+  static constexpr uid_t kNobody = 65534;
+  bool active_;
+};
+
 TEST_F(PosixOpenTest, UnreadableFileIsRefused) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
   std::string path = MakeFile("1/2/2001\t930\t30\tA\tB\tC\tD\n");
   ASSERT_EQ(::chmod(path.c_str(), 0), 0);
-  ExpectRefused(path);
+  OpenText("1/2/2001\t930\t30\tA\tB\tC\tD\n");
+  std::int32_t result;
+  {
+    NobodyForAWhile nobody;
+    if (!nobody.unprivileged()) {
+      GTEST_SKIP() << "cannot drop root privileges here";
+    }
+    result = ListingsOpenFileA(path.c_str());
+  }
+  EXPECT_EQ(result, 0);
+  EXPECT_STREQ(ListingsGetLastErrorStringA(), "Couldn't open file");
+  EXPECT_EQ(ListingsGetMaxSize(), 24);
 }
 
 TEST_F(PosixOpenTest, SymlinkToAFileLoads) {

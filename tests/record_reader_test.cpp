@@ -85,6 +85,21 @@ TEST_F(ReadTest, TextsPointIntoTheLoadedFile) {
   }
 }
 
+TEST_F(ReadTest, TextsOutliveLaterReads) {
+  OpenText("1/2/2001\t930\t30\tBBC One\tNews\tSubtitled\t[HD]\n" + Line("1/13/2001", "930", "30") +
+           Line("2/2/2001", "1000", "45"));
+  ListingsRecord first = SentinelRecord();
+  ASSERT_EQ(ListingsReadRecordA(&first), 1);
+  ListingsRecord later = SentinelRecord();
+  EXPECT_EQ(ListingsReadRecordA(&later), 0);
+  EXPECT_EQ(ListingsReadRecordA(&later), 1);
+  EXPECT_EQ(ListingsGetCurrentPosition(), ListingsGetMaxSize());
+  EXPECT_STREQ(first.column4Text, "BBC One");
+  EXPECT_STREQ(first.column5Text, "News");
+  EXPECT_STREQ(first.column6Text, "Subtitled");
+  EXPECT_STREQ(first.column7Text, "[HD]");
+}
+
 TEST_F(ReadTest, WithoutAFileEveryCallFails) {
   ListingsCloseFile();
   const std::int32_t counter = listings::g_state.lineCounter;
