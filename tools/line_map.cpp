@@ -1,0 +1,78 @@
+#include "line_map.h"
+
+#include <algorithm>
+
+namespace listings_cli {
+
+const char* LineEndName(LineEnd end) {
+  switch (end) {
+    case LineEnd::kLf:
+      return "LF";
+    case LineEnd::kCrLf:
+      return "CR LF";
+    case LineEnd::kCr:
+      return "CR";
+    case LineEnd::kNone:
+      break;
+  }
+  return "no line end";
+}
+
+LineMap::LineMap(const std::string& bytes) {
+  std::size_t begin = 0;
+  const std::size_t size = bytes.size();
+  for (std::size_t i = 0; i < size; ++i) {
+    char c = bytes[i];
+    if (c == '\n') {
+      lines_.push_back({begin, i, LineEnd::kLf});
+      begin = i + 1;
+    } else if (c == '\r') {
+      if (i + 1 < size && bytes[i + 1] == '\n') {
+        lines_.push_back({begin, i, LineEnd::kCrLf});
+        ++i;
+      } else {
+        lines_.push_back({begin, i, LineEnd::kCr});
+      }
+      begin = i + 1;
+    }
+  }
+  if (begin < size || lines_.empty()) lines_.push_back({begin, size, LineEnd::kNone});
+}
+
+std::size_t LineMap::LineOf(std::size_t offset) const {
+  // The first line beginning after `offset` follows the one that holds it.
+  auto after = std::upper_bound(lines_.begin(), lines_.end(), offset,
+                                [](std::size_t o, const Line& line) { return o < line.begin; });
+  std::size_t index = static_cast<std::size_t>(after - lines_.begin());
+  return index == 0 ? 1 : index;
+}
+
+std::size_t TextEnd(const std::string& bytes) {
+  std::size_t nul = bytes.find('\0');
+  return nul == std::string::npos ? bytes.size() : nul;
+}
+
+std::size_t SkipLineBreaksAt(const std::string& bytes, std::size_t offset) {
+  const std::size_t end = TextEnd(bytes);
+  while (offset < end && bytes[offset] == '\r') ++offset;
+  while (offset < end && bytes[offset] == '\n') ++offset;
+  return offset;
+}
+
+std::vector<FieldSpan> ScanRecordFields(const std::string& bytes, std::size_t offset) {
+  const std::size_t text_end = TextEnd(bytes);
+  std::vector<FieldSpan> fields;
+  std::size_t cursor = std::min(offset, text_end);
+  for (int i = 0; i < 7; ++i) {
+    std::size_t begin = cursor;
+    while (begin < text_end && bytes[begin] == ' ') ++begin;
+    std::size_t end = begin;
+    while (end < text_end && bytes[end] != '\t' && bytes[end] != '\r' && bytes[end] != '\n') ++end;
+    cursor = end < text_end ? end + 1 : end;
+    while (end > begin && bytes[end - 1] == ' ') --end;
+    fields.push_back({begin, end});
+  }
+  return fields;
+}
+
+}  // namespace listings_cli
