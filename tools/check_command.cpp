@@ -88,8 +88,8 @@ int RunCheck(const Options& options, std::FILE* out, std::FILE* err, bool progre
                    d.is_error ? "error" : "warning", d.text.c_str());
     }
     if (stopped)
-      std::fprintf(out, "%s: note: stopped after %lu errors (--max-errors)\n", path.c_str(),
-                   errors);
+      std::fprintf(out, "%s: note: stopped after %lu %s (--max-errors)\n", path.c_str(), errors,
+                   errors == 1 ? "error" : "errors");
     std::fprintf(out, "%s: %lu %s, %lu %s, %lu %s\n", path.c_str(), records,
                  records == 1 ? "record" : "records", errors, errors == 1 ? "error" : "errors",
                  warnings, warnings == 1 ? "warning" : "warnings");
