@@ -40,8 +40,7 @@ int RunCheck(const Options& options, std::FILE* out, std::FILE* err, bool progre
     }
 
     std::vector<Diagnostic> found;
-    for (Warning& w : LintLines(file.bytes(), file.lines()))
-      found.push_back({w.line, 0, false, std::move(w.text)});
+    std::vector<RecordSpan> read_spans;
 
     unsigned long records = 0, errors = 0;
     bool stopped = false;
@@ -51,6 +50,7 @@ int RunCheck(const Options& options, std::FILE* out, std::FILE* err, bool progre
       ReadResult read;
       while (file.Next(&read)) {
         last_line = read.line;
+        read_spans.push_back(read.span);
         if (read.is_record) {
           ++records;
           const ListingsRecord& r = read.record;
@@ -68,6 +68,8 @@ int RunCheck(const Options& options, std::FILE* out, std::FILE* err, bool progre
         bar.Update(file.position(), file.size());
       }
     }
+    for (Warning& w : LintLines(file.bytes(), file.lines(), read_spans))
+      found.push_back({w.line, 0, false, std::move(w.text)});
     if (stopped) {
       // Nothing was read past the last error: its lines go unreported.
       found.erase(std::remove_if(found.begin(), found.end(),

@@ -59,7 +59,8 @@ std::size_t SkipLineBreaksAt(const std::string& bytes, std::size_t offset) {
   return offset;
 }
 
-std::vector<FieldSpan> ScanRecordFields(const std::string& bytes, std::size_t offset) {
+std::vector<FieldSpan> ScanRecordFields(const std::string& bytes, std::size_t offset,
+                                        std::size_t* next) {
   const std::size_t text_end = TextEnd(bytes);
   std::vector<FieldSpan> fields;
   std::size_t cursor = std::min(offset, text_end);
@@ -72,7 +73,21 @@ std::vector<FieldSpan> ScanRecordFields(const std::string& bytes, std::size_t of
     while (end > begin && bytes[end - 1] == ' ') --end;
     fields.push_back({begin, end});
   }
+  if (next != nullptr) *next = cursor;
   return fields;
+}
+
+std::vector<RecordSpan> ScanRecords(const std::string& bytes) {
+  std::vector<RecordSpan> spans;
+  const std::size_t text_end = TextEnd(bytes);
+  std::size_t cursor = 0;
+  for (;;) {
+    std::size_t begin = SkipLineBreaksAt(bytes, cursor);
+    if (begin >= text_end) break;
+    ScanRecordFields(bytes, begin, &cursor);
+    spans.push_back({begin, cursor});
+  }
+  return spans;
 }
 
 }  // namespace listings_cli

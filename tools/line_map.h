@@ -51,8 +51,20 @@ struct FieldSpan {
 
 // The seven fields of the record starting at `offset`, scanned as the library
 // does: each ends at TAB, CR, LF or the end of the text and consumes its
-// delimiter, except the end of the text, which stays put.
-std::vector<FieldSpan> ScanRecordFields(const std::string& bytes, std::size_t offset);
+// delimiter, except the end of the text, which stays put. *next, when given,
+// receives where scanning goes on.
+std::vector<FieldSpan> ScanRecordFields(const std::string& bytes, std::size_t offset,
+                                        std::size_t* next = nullptr);
+
+// The bytes one read call took for its record's fields: from its first field
+// up to where the next call starts skipping line breaks.
+struct RecordSpan {
+  std::size_t begin;
+  std::size_t end;
+};
+
+// The spans of every record of the text, as the library would read them.
+std::vector<RecordSpan> ScanRecords(const std::string& bytes);
 
 }  // namespace listings_cli
 

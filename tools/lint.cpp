@@ -22,6 +22,14 @@ bool IsFourDigitTime(const std::string& t) {
   return hour <= 23 && minute <= 59;
 }
 
+// Whether `offset` lies in one of the (ordered) spans.
+bool InsideRecord(const std::vector<RecordSpan>& read, std::size_t offset) {
+  auto after =
+      std::upper_bound(read.begin(), read.end(), offset,
+                       [](std::size_t o, const RecordSpan& span) { return o < span.begin; });
+  return after != read.begin() && offset < (after - 1)->end;
+}
+
 }  // namespace
 
 unsigned DaysInMonth(unsigned month, unsigned year) {
@@ -31,7 +39,8 @@ unsigned DaysInMonth(unsigned month, unsigned year) {
   return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
-std::vector<Warning> LintLines(const std::string& bytes, const LineMap& lines) {
+std::vector<Warning> LintLines(const std::string& bytes, const LineMap& lines,
+                               const std::vector<RecordSpan>& read) {
   std::vector<Warning> warnings;
   const std::size_t text_end = TextEnd(bytes);
   LineEnd first_end = LineEnd::kNone;
@@ -46,10 +55,9 @@ std::vector<Warning> LintLines(const std::string& bytes, const LineMap& lines) {
     const bool line_end_counts = !has_nul && line.ending != LineEnd::kNone;
 
     if (end == line.begin) {
-      // A blank CR LF line right after a CR LF line end is read as two empty
-      // fields: the CR before it went into a field and its LF was skipped.
-      if (line_end_counts && line.ending == LineEnd::kCrLf && i > 0 &&
-          all[i - 1].ending == LineEnd::kCrLf) {
+      // A blank CR LF line is harmless where the library skips it between
+      // records; read as fields, its CR and LF become two empty ones.
+      if (line_end_counts && line.ending == LineEnd::kCrLf && InsideRecord(read, line.begin)) {
         warnings.push_back({number,
                             "blank line in CR LF text: it is read as two empty fields, so the "
                             "records after it come out of step"});

@@ -16,10 +16,12 @@ struct Warning {
 };
 
 // Warnings that come from the lines themselves, in line order: a line whose
-// field count is not seven, a blank CR LF line that shifts the fields of the
-// records after it, the first line end of another kind than the first line's,
-// and a NUL byte, which ends the text. Lines after the NUL are not looked at.
-std::vector<Warning> LintLines(const std::string& bytes, const LineMap& lines);
+// field count is not seven, a blank CR LF line whose bytes were read as fields
+// (which shifts the records after it), the first line end of another kind than
+// the first line's, and a NUL byte, which ends the text. `read` holds the spans
+// of the records read, in order. Lines after the NUL are not looked at.
+std::vector<Warning> LintLines(const std::string& bytes, const LineMap& lines,
+                               const std::vector<RecordSpan>& read);
 
 // What a record the library accepted says about a programme: its date, time
 // and duration as read (day, month, year, duration) and the record's fields

@@ -56,6 +56,8 @@ bool ListingsFile::Next(ReadResult* result) {
   std::size_t start = SkipLineBreaksAt(bytes_, before < 0 ? 0 : static_cast<std::size_t>(before));
   result->line = lines_->LineOf(start);
   result->fields = ScanRecordFields(bytes_, start);
+  std::int32_t after = ListingsGetCurrentPosition();
+  result->span = {start, after < 0 ? start : static_cast<std::size_t>(after)};
   return true;
 }
 

@@ -21,6 +21,7 @@ struct ReadResult {
   std::string error;
   std::size_t line;               // physical line of the record's first field
   std::vector<FieldSpan> fields;  // the record's seven fields in the file's bytes
+  RecordSpan span;                // the bytes the call read its fields from
 };
 
 class ListingsFile {

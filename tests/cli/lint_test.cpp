@@ -16,7 +16,7 @@ using listings_cli::Warning;
 std::vector<std::string> Lint(const std::string& text) {
   LineMap map(text);
   std::vector<std::string> out;
-  for (const Warning& w : LintLines(text, map))
+  for (const Warning& w : LintLines(text, map, listings_cli::ScanRecords(text)))
     out.push_back(std::to_string(w.line) + ": " + w.text);
   return out;
 }
@@ -51,6 +51,10 @@ TEST(LintLines, BlankCrLfLines) {
             (V{"2: " + std::string(kBlankCrLf), "3: " + std::string(kBlankCrLf)}));
   // The first of two leading blank lines is skipped, the second is not.
   EXPECT_EQ(Lint("\r\n\r\n" + kRecord + "\r\n"), (V{"2: " + std::string(kBlankCrLf)}));
+  // After a six-field line the record ends with the LF, and the blank line is
+  // skipped; so is a blank CR LF line after an LF.
+  EXPECT_EQ(Lint("a\tb\tc\td\te\tf\r\n\r\n" + kRecord + "\r\n"),
+            (V{"1: line has 6 fields, not 7"}));
   // After an LF the CR LF is skipped whole; only the mixed line ends are news.
   EXPECT_EQ(Lint(kRecord + "\n\r\n" + kRecord + "\n"),
             (V{"2: mixed line ends: this line ends in CR LF, earlier lines in LF"}));
