@@ -52,24 +52,30 @@ std::size_t TextEnd(const std::string& bytes) {
   return nul == std::string::npos ? bytes.size() : nul;
 }
 
+// Both scans stop at a NUL byte, as the library's do, so neither needs to
+// search for the end of the text first.
+
 std::size_t SkipLineBreaksAt(const std::string& bytes, std::size_t offset) {
-  const std::size_t end = TextEnd(bytes);
-  while (offset < end && bytes[offset] == '\r') ++offset;
-  while (offset < end && bytes[offset] == '\n') ++offset;
+  const std::size_t size = bytes.size();
+  while (offset < size && bytes[offset] == '\r') ++offset;
+  while (offset < size && bytes[offset] == '\n') ++offset;
   return offset;
 }
 
 std::vector<FieldSpan> ScanRecordFields(const std::string& bytes, std::size_t offset,
                                         std::size_t* next) {
-  const std::size_t text_end = TextEnd(bytes);
+  const std::size_t size = bytes.size();
   std::vector<FieldSpan> fields;
-  std::size_t cursor = std::min(offset, text_end);
+  fields.reserve(7);
+  std::size_t cursor = std::min(offset, size);
   for (int i = 0; i < 7; ++i) {
     std::size_t begin = cursor;
-    while (begin < text_end && bytes[begin] == ' ') ++begin;
+    while (begin < size && bytes[begin] == ' ') ++begin;
     std::size_t end = begin;
-    while (end < text_end && bytes[end] != '\t' && bytes[end] != '\r' && bytes[end] != '\n') ++end;
-    cursor = end < text_end ? end + 1 : end;
+    while (end < size && bytes[end] != '\t' && bytes[end] != '\r' && bytes[end] != '\n' &&
+           bytes[end] != '\0')
+      ++end;
+    cursor = end < size && bytes[end] != '\0' ? end + 1 : end;  // a NUL is never passed
     while (end > begin && bytes[end - 1] == ' ') --end;
     fields.push_back({begin, end});
   }
@@ -79,11 +85,10 @@ std::vector<FieldSpan> ScanRecordFields(const std::string& bytes, std::size_t of
 
 std::vector<RecordSpan> ScanRecords(const std::string& bytes) {
   std::vector<RecordSpan> spans;
-  const std::size_t text_end = TextEnd(bytes);
   std::size_t cursor = 0;
   for (;;) {
     std::size_t begin = SkipLineBreaksAt(bytes, cursor);
-    if (begin >= text_end) break;
+    if (begin >= bytes.size() || bytes[begin] == '\0') break;
     ScanRecordFields(bytes, begin, &cursor);
     spans.push_back({begin, cursor});
   }
