@@ -23,10 +23,6 @@ struct Diagnostic {
 
 }  // namespace
 
-bool WantProgress(ProgressMode mode, bool stderr_is_terminal) {
-  return mode == ProgressMode::kOn || (mode == ProgressMode::kAuto && stderr_is_terminal);
-}
-
 int RunCheck(const Options& options, std::FILE* out, std::FILE* err, bool progress) {
   int status = kExitClean;
   for (const std::string& path : options.files) {

@@ -13,9 +13,7 @@ constexpr int kExitClean = 0;
 constexpr int kExitErrors = 1;
 constexpr int kExitTrouble = 2;  // a file that cannot be read, or bad arguments
 
-// Whether the progress bar is drawn, from the option and the terminal.
-bool WantProgress(ProgressMode mode, bool stderr_is_terminal);
-
+// `progress` says whether to draw the progress bar on `err`.
 int RunCheck(const Options& options, std::FILE* out, std::FILE* err, bool progress);
 int RunShow(const Options& options, std::FILE* out, std::FILE* err, bool progress);
 

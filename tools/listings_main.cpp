@@ -16,6 +16,16 @@
 #define LISTINGS_VERSION "unknown"
 #endif
 
+namespace {
+
+// The bar is drawn when asked for, or by default when it goes to a terminal.
+bool WantProgress(listings_cli::ProgressMode mode, bool on_terminal) {
+  return mode == listings_cli::ProgressMode::kOn ||
+         (mode == listings_cli::ProgressMode::kAuto && on_terminal);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace listings_cli;
 #if defined(_WIN32)
