@@ -12,6 +12,11 @@ for part in "$@"; do
   esac
 done
 
+# The listings tool's JSON round-trip test runs python3.
+for part in "$@"; do
+  [ "$part" = test ] && packages+=(python3)
+done
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

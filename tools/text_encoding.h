@@ -1,0 +1,27 @@
+// Turning the library's 8-bit texts into UTF-8 and into JSON strings.
+#ifndef LISTINGS_TOOLS_TEXT_ENCODING_H
+#define LISTINGS_TOOLS_TEXT_ENCODING_H
+
+#include <string>
+
+namespace listings_cli {
+
+enum class Encoding { kCp1252, kUtf8 };
+
+// Decodes Windows-1252 bytes; the five bytes it leaves undefined (0x81, 0x8D,
+// 0x8F, 0x90, 0x9D) become U+FFFD.
+std::string Cp1252ToUtf8(const std::string& bytes);
+
+// Passes valid UTF-8 through and replaces each maximal invalid subsequence
+// (stray continuation bytes, truncated or overlong sequences, surrogates,
+// values above U+10FFFF) by one U+FFFD.
+std::string SanitizeUtf8(const std::string& bytes);
+
+std::string ToUtf8(const std::string& bytes, Encoding encoding);
+
+// `utf8` as a quoted JSON string: escapes '"', '\\' and control characters.
+std::string JsonQuote(const std::string& utf8);
+
+}  // namespace listings_cli
+
+#endif
