@@ -23,3 +23,13 @@ endif()
 target_sources(listings PRIVATE src/dll_main_win32.cpp include/listings.def)
 set_target_properties(listings PROPERTIES PREFIX "")
 install(FILES include/listings.def DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+# Under Wine, the build makes Wine's prefix once, so that no test or test
+# listing pays for it (it takes seconds, longer than a listing may).
+if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR MATCHES "wine")
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/wineprefix.stamp
+    COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot --init
+    COMMAND ${CMAKE_COMMAND} -E touch ${PROJECT_BINARY_DIR}/wineprefix.stamp
+    COMMENT "Making the Wine prefix the tests run in")
+  add_custom_target(listings_wineprefix ALL DEPENDS ${PROJECT_BINARY_DIR}/wineprefix.stamp)
+endif()

@@ -26,17 +26,17 @@ struct Export {
 
 // The ordinals are part of the DLL's interface: hosts may import by number.
 const Export kExports[] = {
-    {"ListingsOpenFileA", 1},           {"ListingsCloseFile", 2},
-    {"ListingsReadRecordA", 3},         {"ListingsGetLastErrorStringA", 4},
-    {"ListingsGetMaxSize", 5},          {"ListingsGetCurrentPosition", 6},
+    {"ListingsOpenFileA", 1},   {"ListingsCloseFile", 2},
+    {"ListingsReadRecordA", 3}, {"ListingsGetLastErrorStringA", 4},
+    {"ListingsGetMaxSize", 5},  {"ListingsGetCurrentPosition", 6},
 };
 
 class DllLoad : public ::testing::Test {
  protected:
   void SetUp() override {
     module_ = LoadLibraryA(LISTINGS_DLL_PATH);
-    ASSERT_NE(module_, nullptr) << "LoadLibraryA(" << LISTINGS_DLL_PATH
-                                << ") failed, error " << GetLastError();
+    ASSERT_NE(module_, nullptr) << "LoadLibraryA(" << LISTINGS_DLL_PATH << ") failed, error "
+                                << GetLastError();
   }
   void TearDown() override {
     if (module_ != nullptr) FreeLibrary(module_);

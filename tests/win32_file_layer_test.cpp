@@ -107,7 +107,7 @@ struct BytesCase {
 const BytesCase kBytesCases[] = {
     {"CR LF line ends", std::string(kRecord) + kRecord},
     {"lone CR and LF", "a\rb\nc\r\r\n\n"},
-    {"Ctrl-Z inside", std::string("1/2/2001\t930\t30\tA\x1a" "B\tC\tD\tE\r\n")},
+    {"Ctrl-Z inside", "1/2/2001\t930\t30\tA\032B\tC\tD\tE\r\n"},
     {"bytes above 127", "\xef\xbb\xbf\xe9\xff\x80\r\n"},
     {"empty", ""},
 };

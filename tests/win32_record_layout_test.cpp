@@ -34,7 +34,7 @@ struct Range {
   std::size_t begin, end;
 };
 
-const Range kYearMonth = {4, 8};   // wYear, wMonth
+const Range kYearMonth = {4, 8};  // wYear, wMonth
 const Range kDayHourMinute = {10, 16};
 const Range kDay = {10, 12};
 const Range kDuration = {20, 24};
@@ -52,19 +52,22 @@ struct LayoutCase {
 
 // Every number written differs from the sentinel in each of its bytes, so a
 // byte that still holds the sentinel was not written.
+// clang-format off
 const LayoutCase kCases[] = {
-    {"long layout", "1/2/2001\t930\t30\tA\tB\tC\tD\n", 116, 1, true,
+    {"long layout",    "1/2/2001\t930\t30\tA\tB\tC\tD\n",  116, 1, true,
      {kYearMonth, kDayHourMinute, kDuration, kLineNumber}},
-    {"short layout", "1/2/2001\t930\t30\tA\tB\tC\tD\n", 64, 1, true,
+    {"short layout",   "1/2/2001\t930\t30\tA\tB\tC\tD\n",  64,  1, true,
      {kYearMonth, kDayHourMinute, kDuration}},
-    {"size just above the short layout", "1/2/2001\t930\t30\tA\tB\tC\tD\n", 65, 1, true,
+    {"size 65",        "1/2/2001\t930\t30\tA\tB\tC\tD\n",  65,  1, true,
      {kYearMonth, kDayHourMinute, kDuration, kLineNumber}},
-    {"missing field", "1/2/2001\t930\t30\t\tB\tC\tD\n", 116, 0, false, {kLineNumber}},
-    {"invalid month", "1/13/2001\t930\t30\tA\tB\tC\tD\n", 116, 0, false,
+    {"missing field",  "1/2/2001\t930\t30\t\tB\tC\tD\n",   116, 0, false,
+     {kLineNumber}},
+    {"invalid month",  "1/13/2001\t930\t30\tA\tB\tC\tD\n", 116, 0, false,
      {kYearMonth, kDay, kLineNumber}},
-    {"zero duration", "1/2/2001\t930\t0\tA\tB\tC\tD\n", 116, 0, false,
+    {"zero duration",  "1/2/2001\t930\t0\tA\tB\tC\tD\n",   116, 0, false,
      {kYearMonth, kDayHourMinute, kDuration, kLineNumber}},
 };
+// clang-format on
 
 bool InAny(const std::vector<Range>& ranges, std::size_t i) {
   for (const Range& r : ranges)
@@ -126,17 +129,17 @@ TEST(RecordLayout, FieldsSitAtTheirOffsets) {
     std::memcpy(&p, bytes + at, sizeof p);
     return std::string(p);
   };
-  EXPECT_EQ(u16(4), 2020u);   // wYear
-  EXPECT_EQ(u16(6), 12u);     // wMonth
-  EXPECT_EQ(u16(10), 31u);    // wDay
-  EXPECT_EQ(u16(12), 23u);    // wHour
-  EXPECT_EQ(u16(14), 59u);    // wMinute
-  EXPECT_EQ(i32(20), -5);     // duration
+  EXPECT_EQ(u16(4), 2020u);  // wYear
+  EXPECT_EQ(u16(6), 12u);    // wMonth
+  EXPECT_EQ(u16(10), 31u);   // wDay
+  EXPECT_EQ(u16(12), 23u);   // wHour
+  EXPECT_EQ(u16(14), 59u);   // wMinute
+  EXPECT_EQ(i32(20), -5);    // duration
   EXPECT_EQ(text(24), "Five");
   EXPECT_EQ(text(28), "Six");
   EXPECT_EQ(text(32), "Seven");
   EXPECT_EQ(text(36), "Four");
-  EXPECT_EQ(i32(112), 1);     // lineNumber
+  EXPECT_EQ(i32(112), 1);  // lineNumber
   ListingsCloseFile();
 }
 

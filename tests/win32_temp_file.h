@@ -14,13 +14,13 @@ class Win32TempFile {
     char name[MAX_PATH];
     if (GetTempPathA(MAX_PATH, dir) == 0 || GetTempFileNameA(dir, "lst", 0, name) == 0) return;
     path_ = name;
-    HANDLE h = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
+    HANDLE h =
+        CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return;
     DWORD written = 0;
-    ok_ = bytes.empty() || (WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                                      nullptr) &&
-                            written == bytes.size());
+    ok_ = bytes.empty() ||
+          (WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+           written == bytes.size());
     ok_ = CloseHandle(h) && ok_;
   }
   ~Win32TempFile() {
