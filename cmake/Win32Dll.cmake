@@ -24,6 +24,13 @@ target_sources(listings PRIVATE src/dll_main_win32.cpp include/listings.def)
 set_target_properties(listings PROPERTIES PREFIX "")
 install(FILES include/listings.def DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
+# Programs built after this point land beside the DLL, where Windows looks
+# for it first, so the example host and the tests run from the build tree.
+if(NOT CMAKE_RUNTIME_OUTPUT_DIRECTORY)
+  get_target_property(listings_dll_dir listings BINARY_DIR)
+  set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${listings_dll_dir})
+endif()
+
 # Under Wine, the build makes Wine's prefix once, so that no test or test
 # listing pays for it (it takes seconds, longer than a listing may).
 if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR MATCHES "wine")

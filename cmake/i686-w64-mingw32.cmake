@@ -19,7 +19,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Wine keeps its prefix in the build tree, stays quiet, and is not asked to
 # install Mono or Gecko, which nothing here needs.
-find_program(LISTINGS_WINE wine REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR
-    env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEARCH=win32 WINEDEBUG=-all
-    WINEDLLOVERRIDES=mscoree,mshtml= ${LISTINGS_WINE})
+# Without Wine the build still works; only the tests cannot run.
+find_program(LISTINGS_WINE wine)
+if(LISTINGS_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR
+      env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEARCH=win32 WINEDEBUG=-all
+      WINEDLLOVERRIDES=mscoree,mshtml= ${LISTINGS_WINE})
+endif()
