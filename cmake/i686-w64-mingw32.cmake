@@ -18,8 +18,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Wine keeps its prefix in the build tree, stays quiet, and is not asked to
-# install Mono or Gecko, which nothing here needs.
-# Without Wine the build still works; only the tests cannot run.
+# install Mono or Gecko, which nothing here needs. Without Wine the build
+# still works; only the tests cannot run.
 find_program(LISTINGS_WINE wine)
 if(LISTINGS_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR
