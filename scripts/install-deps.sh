@@ -24,17 +24,22 @@ done
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
+
+# --- win32: 32-bit packages need the i386 architecture before the update ---
+add_i386=false
+for p in "${missing[@]}"; do
+  case "$p" in *:i386) add_i386=true ;; esac
+done
+case " $(dpkg --print-foreign-architectures | tr '\n' ' ') " in *" i386 "*) add_i386=false ;; esac
 if [ -n "$sudo" ] && ! command -v sudo >/dev/null; then
   echo "install-deps.sh: missing packages; as root run:" >&2
-  printf '%s\n' "${missing[@]}" | grep -q ':i386$' && echo "  dpkg --add-architecture i386" >&2
+  if $add_i386; then echo "  dpkg --add-architecture i386" >&2; fi
   echo "  apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
   exit 1
 fi
+if $add_i386; then $sudo dpkg --add-architecture i386; fi
+# --- end win32 ---
+
 echo "Installing: ${missing[*]}"
-# --- win32: 32-bit packages need the i386 architecture before the update ---
-if printf '%s\n' "${missing[@]}" | grep -q ':i386$' &&
-  ! dpkg --print-foreign-architectures | grep -qx i386; then
-  $sudo dpkg --add-architecture i386
-fi
 $sudo apt-get update -q
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
