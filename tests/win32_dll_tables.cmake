@@ -12,6 +12,9 @@ string(REPLACE "\n" ";" lines "${dump}")
 set(expected ListingsOpenFileA ListingsCloseFile ListingsReadRecordA
     ListingsGetLastErrorStringA ListingsGetMaxSize ListingsGetCurrentPosition)
 set(errors "")
+if(NOT dump MATCHES "file format pei-i386")
+  string(APPEND errors "  not a 32-bit x86 image\n")
+endif()
 
 # "Ordinal Base 1", then lines "[   i] name" under "[Ordinal/Name Pointer] Table",
 # where i is the ordinal less the base.
