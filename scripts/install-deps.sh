@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the named parts of the build need, when missing.
-# Usage: install-deps.sh [base] [test] ...   (root, or sudo, is needed to install)
+# Usage: install-deps.sh [base] [test] [win32] ...   (root, or sudo, is needed to install)
 set -euo pipefail
 
 packages=()
@@ -8,6 +8,10 @@ for part in "$@"; do
   case "$part" in
     base) packages+=(cmake ninja-build g++ gcc make) ;;
     test) packages+=(googletest libgtest-dev) ;;
+    # The Windows leg: i686 mingw-w64 compilers (POSIX thread model) and
+    # 32-bit Wine, which needs the i386 architecture in dpkg.
+    win32) packages+=(gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
+                      wine wine32:i386) ;;
     *) echo "install-deps.sh: unknown part '$part'" >&2; exit 2 ;;
   esac
 done
@@ -25,6 +29,22 @@ done
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
+
+# --- win32: 32-bit packages need the i386 architecture before the update ---
+add_i386=false
+for p in "${missing[@]}"; do
+  case "$p" in *:i386) add_i386=true ;; esac
+done
+case " $(dpkg --print-foreign-architectures | tr '\n' ' ') " in *" i386 "*) add_i386=false ;; esac
+if [ -n "$sudo" ] && ! command -v sudo >/dev/null; then
+  echo "install-deps.sh: missing packages; as root run:" >&2
+  if $add_i386; then echo "  dpkg --add-architecture i386" >&2; fi
+  echo "  apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
+  exit 1
+fi
+if $add_i386; then $sudo dpkg --add-architecture i386; fi
+# --- end win32 ---
+
 echo "Installing: ${missing[*]}"
 $sudo apt-get update -q
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -8,3 +8,7 @@ echo "== Linux: build and test"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON >/dev/null
 cmake --build build
 ctest --test-dir build --output-on-failure --no-tests=error -j "$(nproc)"
+
+# --- Windows leg: listings.dll cross-built with mingw-w64, tested under Wine ---
+echo "== Windows (32-bit, Wine): build and test"
+bash scripts/test-win32.sh
