@@ -2,10 +2,9 @@
 """Checks that every line of `listings show --format jsonl` is a JSON object
 holding the same record as the TSV output of `listings show`.
 
-Usage: check_jsonl.py EMULATOR TOOL FILE...   (EMULATOR may be empty)
+Usage: check_jsonl.py EMULATOR TOOL FILE...   (EMULATOR: a CMake list, may be empty)
 """
 import json
-import shlex
 import subprocess
 import sys
 
@@ -22,7 +21,7 @@ def run(command):
 
 def main():
     emulator, tool, files = sys.argv[1], sys.argv[2], sys.argv[3:]
-    prefix = shlex.split(emulator) + [tool]
+    prefix = [part for part in emulator.split(";") if part] + [tool]
     failures = 0
     for path in files:
         for encoding, codec in (("cp1252", "cp1252"), ("utf-8", "utf-8")):

@@ -4,7 +4,7 @@
 #         -DEXPECTED=dir -DACTUAL=dir [-DUPDATE=1] -P run_golden.cmake
 # UPDATE=1 writes the actual output as the expected files instead.
 string(REPLACE "|" ";" args "${ARGS}")
-separate_arguments(emulator NATIVE_COMMAND "${EMULATOR}")
+set(emulator ${EMULATOR})  # a CMake list, as CMAKE_CROSSCOMPILING_EMULATOR is
 file(MAKE_DIRECTORY "${ACTUAL}")
 set(out "${ACTUAL}/${CASE}.stdout")
 set(err "${ACTUAL}/${CASE}.stderr")
