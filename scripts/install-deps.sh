@@ -8,6 +8,7 @@ for part in "$@"; do
   case "$part" in
     base) packages+=(cmake ninja-build g++ gcc make) ;;
     test) packages+=(googletest libgtest-dev) ;;
+    bench) packages+=(libbenchmark-dev) ;;
     *) echo "install-deps.sh: unknown part '$part'" >&2; exit 2 ;;
   esac
 done
