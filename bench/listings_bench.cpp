@@ -94,8 +94,8 @@ std::uint64_t FloorRead(const char* path) {
     buffer[done] = '\0';
     const char* p = buffer;
     const char* end = buffer + done;
-    while ((p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) !=
-           nullptr) {
+    while ((p = static_cast<const char*>(
+                std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr) {
       ++lines;
       ++p;
     }
@@ -202,8 +202,8 @@ int main(int argc, char** argv) {
   if (!child.empty()) return argc == 2 ? ChildMeasure(child, argv[1]) : 2;
 
   std::string dataDir = TakeFlag(argc, argv, "listings_data_dir", "/tmp/listings-bench");
-  std::uint64_t largeMb = std::strtoull(
-      TakeFlag(argc, argv, "listings_large_mb", "200").c_str(), nullptr, 10);
+  std::uint64_t largeMb =
+      std::strtoull(TakeFlag(argc, argv, "listings_large_mb", "200").c_str(), nullptr, 10);
   char self[4096];
   ssize_t selfLength = ::readlink("/proc/self/exe", self, sizeof self - 1);
   if (selfLength <= 0) return 1;
@@ -232,31 +232,29 @@ int main(int argc, char** argv) {
 
   for (const BenchFile& file : files) {
     double bytes = static_cast<double>(file.generated.bytes);
-    benchmark::RegisterBenchmark(("Floor/" + file.label).c_str(),
-                                 [file, bytes](benchmark::State& state) {
-                                   std::uint64_t lines = 0;
-                                   for (auto _ : state) lines = FloorRead(file.path.c_str());
-                                   state.SetBytesProcessed(
-                                       static_cast<std::int64_t>(state.iterations() * bytes));
-                                   state.counters["lines/s"] = benchmark::Counter(
-                                       static_cast<double>(lines),
-                                       benchmark::Counter::kIsIterationInvariantRate);
-                                 })
+    benchmark::RegisterBenchmark(
+        ("Floor/" + file.label).c_str(),
+        [file, bytes](benchmark::State& state) {
+          std::uint64_t lines = 0;
+          for (auto _ : state) lines = FloorRead(file.path.c_str());
+          state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+          state.counters["lines/s"] = benchmark::Counter(
+              static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate);
+        })
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond)
         ->Repetitions(5)
         ->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark(("FullRead/" + file.label).c_str(),
-                                 [file, bytes](benchmark::State& state) {
-                                   ReadResult result;
-                                   for (auto _ : state) result = FullRead(file.path.c_str());
-                                   if (!result.opened) state.SkipWithError("open failed");
-                                   state.SetBytesProcessed(
-                                       static_cast<std::int64_t>(state.iterations() * bytes));
-                                   state.counters["records/s"] = benchmark::Counter(
-                                       static_cast<double>(result.records),
-                                       benchmark::Counter::kIsIterationInvariantRate);
-                                 })
+    benchmark::RegisterBenchmark(
+        ("FullRead/" + file.label).c_str(),
+        [file, bytes](benchmark::State& state) {
+          ReadResult result;
+          for (auto _ : state) result = FullRead(file.path.c_str());
+          if (!result.opened) state.SkipWithError("open failed");
+          state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+          state.counters["records/s"] = benchmark::Counter(
+              static_cast<double>(result.records), benchmark::Counter::kIsIterationInvariantRate);
+        })
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond)
         ->Repetitions(5)
@@ -268,24 +266,23 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   std::printf("\nSummary (median times; peak = growth of resident memory in a fresh process)\n");
-  std::printf("%-12s %10s %10s %10s %6s %10s %12s %14s %14s %7s\n", "file", "bytes",
-              "floor ms", "full ms", "ratio", "full MB/s", "records/s", "peak growth",
-              "peak - size", "allocs");
+  std::printf("%-12s %10s %10s %10s %6s %10s %12s %14s %14s %7s\n", "file", "bytes", "floor ms",
+              "full ms", "ratio", "full MB/s", "records/s", "peak growth", "peak - size", "allocs");
   for (const BenchFile& file : files) {
     std::string floorName = "Floor/" + file.label, fullName = "FullRead/" + file.label;
     if (!reporter.Has(floorName) || !reporter.Has(fullName)) continue;
     double floorSeconds = reporter.Seconds(floorName), fullSeconds = reporter.Seconds(fullName);
     ChildFigures full = MeasureInChild("full", file.path);
     double bytes = static_cast<double>(file.generated.bytes);
-    std::printf("%-12s %10llu %10.3f %10.3f %6.3f %10.1f %12.0f %14llu %14lld %7llu%s\n",
-                file.label.c_str(), static_cast<unsigned long long>(file.generated.bytes),
-                floorSeconds * 1e3, fullSeconds * 1e3, fullSeconds / floorSeconds,
-                bytes / fullSeconds / 1e6, static_cast<double>(full.records) / fullSeconds,
-                static_cast<unsigned long long>(full.peakGrowth),
-                static_cast<long long>(full.peakGrowth) -
-                    static_cast<long long>(file.generated.bytes),
-                static_cast<unsigned long long>(full.allocations),
-                full.ok ? "" : "  (child measurement failed)");
+    std::printf(
+        "%-12s %10llu %10.3f %10.3f %6.3f %10.1f %12.0f %14llu %14lld %7llu%s\n",
+        file.label.c_str(), static_cast<unsigned long long>(file.generated.bytes),
+        floorSeconds * 1e3, fullSeconds * 1e3, fullSeconds / floorSeconds,
+        bytes / fullSeconds / 1e6, static_cast<double>(full.records) / fullSeconds,
+        static_cast<unsigned long long>(full.peakGrowth),
+        static_cast<long long>(full.peakGrowth) - static_cast<long long>(file.generated.bytes),
+        static_cast<unsigned long long>(full.allocations),
+        full.ok ? "" : "  (child measurement failed)");
   }
   return 0;
 }

@@ -27,16 +27,16 @@ class Random {
   std::uint32_t state_;
 };
 
-const char* const kChannels[] = {"Channel One", "Channel Two",   "Northern TV",  "Film Four+1",
-                                 "News 24",     "Kids Channel",  "History HD",   "Sports Live",
+const char* const kChannels[] = {"Channel One", "Channel Two",    "Northern TV",  "Film Four+1",
+                                 "News 24",     "Kids Channel",   "History HD",   "Sports Live",
                                  "Drama Plus",  "Comedy Central", "Nature World", "Music Box"};
 const char* const kTitleWords[] = {
-    "The",     "Evening",  "News",    "Great",   "British",  "Garden",  "Hour",   "Detectives",
-    "Country", "Escape",   "Kitchen", "Weather", "Live",     "Quiz",    "Night",  "Antiques",
-    "Road",    "Show",     "Wildlife", "Special", "Homes",   "Auction", "Street", "Doctors",
-    "Football", "Review",  "Morning", "Magazine", "Mystery", "Files",   "Island", "Journey"};
-const char* const kNotes[] = {"",          "",         "Subtitled", "Signed", "Repeat",
-                              "New series", "Subtitled", "",         "Live",   "Audio described"};
+    "The",      "Evening", "News",     "Great",    "British", "Garden",  "Hour",   "Detectives",
+    "Country",  "Escape",  "Kitchen",  "Weather",  "Live",    "Quiz",    "Night",  "Antiques",
+    "Road",     "Show",    "Wildlife", "Special",  "Homes",   "Auction", "Street", "Doctors",
+    "Football", "Review",  "Morning",  "Magazine", "Mystery", "Files",   "Island", "Journey"};
+const char* const kNotes[] = {"",           "",          "Subtitled", "Signed", "Repeat",
+                              "New series", "Subtitled", "",          "Live",   "Audio described"};
 const char* const kTags[] = {"", "", "[S]", "[HD]", "[S,AD]", "[S,HD]", "[R]", "[SL]", ""};
 
 void AppendNumber(std::string& out, std::uint32_t value, int width) {
@@ -47,8 +47,7 @@ void AppendNumber(std::string& out, std::uint32_t value, int width) {
 
 // One line of a listing: a programme on `day`/`month`/`year` at `minuteOfDay`.
 void AppendLine(std::string& out, Random& random, std::uint32_t day, std::uint32_t month,
-                std::uint32_t year, std::uint32_t minuteOfDay, std::uint32_t duration,
-                bool crlf) {
+                std::uint32_t year, std::uint32_t minuteOfDay, std::uint32_t duration, bool crlf) {
   // Most files write the date plainly, a few pad it with zeros.
   bool padded = random.Below(8) == 0;
   AppendNumber(out, day, padded ? 2 : 1);

@@ -108,20 +108,28 @@ extern "C" LISTINGS_API std::int32_t LISTINGS_CALL ListingsReadRecordA(ListingsR
   using namespace listings;
   // Counts every call, whatever follows; wraps as unsigned.
   g_state.lineCounter = ToSigned(static_cast<std::uint32_t>(g_state.lineCounter) + 1u);
-  SetErrorText(nullptr);
+  if (g_state.errorText != nullptr) SetErrorText(nullptr);
   if (g_state.buffer == nullptr) {
     SetErrorText("File wasn't open");
     return 0;
   }
-  if (!SkipLineBreaks(g_state.cursor)) return 0;
+  // The scanner may look ahead up to the text's terminating NUL.
+  FieldScanner scanner(g_state.cursor, g_state.buffer + g_state.fileSize + 1);
+  bool textLeft = scanner.SkipLineBreaks();
+  g_state.cursor = scanner.cursor();
+  if (!textLeft) return 0;
   if (record->size > kShortLayoutSize) record->lineNumber = g_state.lineCounter;
 
   char* column[kFieldCount];
-  for (char*& field : column) field = NextField(g_state.cursor);
+  for (char*& field : column) field = scanner.NextField();
+  g_state.cursor = scanner.cursor();
 
   for (int i = 0; i < 5; ++i)
     if (column[i][0] == '\0') return Fail("One or more fields are missing on line %d");
-  if (std::strlen(column[1]) < kMinTimeWidth)
+  // Column 2 is not empty (checked above); at least kMinTimeWidth bytes long
+  // unless a NUL comes sooner.
+  static_assert(kMinTimeWidth == 3, "the width check looks at three bytes");
+  if (column[1][1] == '\0' || column[1][2] == '\0')
     return Fail("Error on line %d, time needs to be four characters wide");
 
   char* date[kDatePieces];
