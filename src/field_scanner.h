@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "bit_count.h"
+
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #define LISTINGS_SCANNER_SSE2 1
 #else
@@ -45,7 +47,15 @@ class FieldScanner {
 
   char* cursor() const { return cursor_; }
 
-  bool SkipLineBreaks() { return SkipLineBreaksSimple(cursor_); }
+  // Written out here, not by calling SkipLineBreaksSimple, so that the
+  // scanner's members can live in registers.
+  bool SkipLineBreaks() {
+    char* p = cursor_;
+    while (*p == '\r') ++p;
+    while (*p == '\n') ++p;
+    cursor_ = p;
+    return *p != '\0';
+  }
 
   char* NextField() {
     char* value = cursor_;
@@ -54,8 +64,12 @@ class FieldScanner {
     char* end = FindDelimiter(value);
     cursor_ = (*end == '\0') ? end : end + 1;
     *end = '\0';
-    while (end > value && end[-1] == ' ') --end;
-    *end = '\0';
+    // Trailing spaces are rare: one test of the value's last byte, or of the
+    // NUL just written when the value is empty, decides.
+    if (end[end != value ? -1 : 0] == ' ') {
+      while (end > value && end[-1] == ' ') --end;
+      *end = '\0';
+    }
     return value;
   }
 
@@ -70,7 +84,7 @@ class FieldScanner {
       std::size_t offset = static_cast<std::size_t>(p - window_);
       if (offset < covered_) {
         std::uint64_t ahead = delimiters_ >> offset;
-        if (ahead != 0) return p + CountTrailingZeros(ahead);
+        if (ahead != 0) return p + CountTrailingZeros64(ahead);
         p = window_ + kWindow;
       }
       if (static_cast<std::size_t>(limit_ - p) < kWindow) break;
@@ -87,22 +101,6 @@ class FieldScanner {
   static bool IsDelimiter(char c) {
     return c == '\t' || c == '\r' || c == '\n' || c == '\0';
   }
-
-#if LISTINGS_SCANNER_SSE2
-  static unsigned CountTrailingZeros(std::uint64_t bits) {
-#if defined(_MSC_VER) && !defined(__clang__)
-    unsigned long index;
-    if (static_cast<std::uint32_t>(bits) != 0) {
-      _BitScanForward(&index, static_cast<std::uint32_t>(bits));
-      return static_cast<unsigned>(index);
-    }
-    _BitScanForward(&index, static_cast<std::uint32_t>(bits >> 32));
-    return 32u + static_cast<unsigned>(index);
-#else
-    return static_cast<unsigned>(__builtin_ctzll(bits));
-#endif
-  }
-#endif
 
   char* cursor_;
   const char* limit_;

@@ -62,8 +62,9 @@ inline std::uint16_t Low16(std::int32_t v) {
   return static_cast<std::uint16_t>(static_cast<std::uint32_t>(v) & 0xFFFFu);
 }
 
+// Space, TAB, LF, VT, FF or CR; TAB to CR are consecutive.
 inline bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+  return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
 }
 
 // Reads an optionally signed decimal number after leading white space, up to
