@@ -38,7 +38,7 @@ char* NextFieldSimple(char*& cursor) {
 namespace {
 
 // The delimiters among 16 bytes, one bit each.
-inline std::uint32_t DelimiterMask16(const char* p) {
+LISTINGS_SSE2_FUNCTION inline std::uint32_t DelimiterMask16(const char* p) {
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i tab = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'));
   const __m128i lf = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'));
@@ -50,7 +50,7 @@ inline std::uint32_t DelimiterMask16(const char* p) {
 
 }  // namespace
 
-std::uint64_t DelimiterMask64(const char* p) {
+LISTINGS_SSE2_FUNCTION std::uint64_t DelimiterMask64(const char* p) noexcept {
   std::uint64_t low = DelimiterMask16(p) | (DelimiterMask16(p + 16) << 16);
   std::uint64_t high = DelimiterMask16(p + 32) | (DelimiterMask16(p + 48) << 16);
   return low | (high << 32);

@@ -17,6 +17,13 @@
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #define LISTINGS_SCANNER_SSE2 1
+#define LISTINGS_SSE2_FUNCTION
+#elif defined(_WIN32) && defined(__i386__) && (defined(__GNUC__) || defined(__clang__))
+// A 32-bit Windows build for plain i686 still uses SSE2 in the scanner
+// alone: every machine that runs a 32-bit Windows host today has it. The
+// host may call in with the stack aligned to 4 bytes only.
+#define LISTINGS_SCANNER_SSE2 1
+#define LISTINGS_SSE2_FUNCTION __attribute__((target("sse2"), force_align_arg_pointer))
 #else
 #define LISTINGS_SCANNER_SSE2 0
 #endif
@@ -34,7 +41,7 @@ char* NextFieldSimple(char*& cursor);
 
 #if LISTINGS_SCANNER_SSE2
 // Bit i set when p[i] is TAB, CR, LF or NUL, for i in 0..63.
-std::uint64_t DelimiterMask64(const char* p);
+LISTINGS_SSE2_FUNCTION std::uint64_t DelimiterMask64(const char* p) noexcept;
 #endif
 
 // Scans the text at `cursor` as the functions above do. `limit` is one past
@@ -43,13 +50,14 @@ std::uint64_t DelimiterMask64(const char* p);
 // after the cursor may change: the scanner remembers where delimiters are.
 class FieldScanner {
  public:
-  FieldScanner(char* cursor, const char* limit) : cursor_(cursor), limit_(limit), window_(cursor) {}
+  FieldScanner(char* cursor, const char* limit) noexcept
+      : cursor_(cursor), limit_(limit), window_(cursor) {}
 
-  char* cursor() const { return cursor_; }
+  char* cursor() const noexcept { return cursor_; }
 
   // Written out here, not by calling SkipLineBreaksSimple, so that the
   // scanner's members can live in registers.
-  bool SkipLineBreaks() {
+  bool SkipLineBreaks() noexcept {
     char* p = cursor_;
     while (*p == '\r') ++p;
     while (*p == '\n') ++p;
@@ -57,7 +65,7 @@ class FieldScanner {
     return *p != '\0';
   }
 
-  char* NextField() {
+  char* NextField() noexcept {
     char* value = cursor_;
     while (*value == ' ') ++value;
     // Spaces are not delimiters, so the field's end is at or after `value`.
@@ -67,7 +75,9 @@ class FieldScanner {
     // Trailing spaces are rare: one test of the value's last byte, or of the
     // NUL just written when the value is empty, decides.
     if (end[end != value ? -1 : 0] == ' ') {
-      while (end > value && end[-1] == ' ') --end;
+      // value[0] is not a space (they were skipped above): this stops after it.
+      do --end;
+      while (end[-1] == ' ');
       *end = '\0';
     }
     return value;
@@ -77,7 +87,7 @@ class FieldScanner {
   static constexpr std::size_t kWindow = 64;
 
   // The first delimiter at or after `p`.
-  char* FindDelimiter(char* p) {
+  char* FindDelimiter(char* p) noexcept {
 #if LISTINGS_SCANNER_SSE2
     for (;;) {
       // `p` never lies before the window: both only move forward.
@@ -98,7 +108,7 @@ class FieldScanner {
     return p;
   }
 
-  static bool IsDelimiter(char c) {
+  static bool IsDelimiter(char c) noexcept {
     return c == '\t' || c == '\r' || c == '\n' || c == '\0';
   }
 
@@ -111,7 +121,7 @@ class FieldScanner {
 };
 
 // One field with a scanner of its own, for callers that take a single field.
-inline char* NextField(char*& cursor, const char* limit) {
+inline char* NextField(char*& cursor, const char* limit) noexcept {
   FieldScanner scanner(cursor, limit);
   char* value = scanner.NextField();
   cursor = scanner.cursor();
