@@ -68,25 +68,31 @@ inline bool IsSpace(char c) {
 }
 
 // Reads an optionally signed decimal number after leading white space, up to
-// the first non-digit; no digits is 0. Wraps in 32 bits, as unsigned.
-std::int32_t ToNumber(const char* text) {
+// the first non-digit; no digits is 0. Wraps in 32 bits, as unsigned. Sets
+// *rest to the byte after the number.
+std::int32_t ToNumber(const char* text, const char** rest = nullptr) {
   while (IsSpace(*text)) ++text;
   bool negative = false;
   if (*text == '+' || *text == '-') negative = (*text++ == '-');
   std::uint32_t value = 0;
   for (; *text >= '0' && *text <= '9'; ++text)
     value = value * 10u + static_cast<std::uint32_t>(*text - '0');
+  if (rest != nullptr) *rest = text;
   return ToSigned(negative ? 0u - value : value);
 }
 
-// Cuts `text` into up to three runs of bytes other than '/', writing NUL after
-// each run; returns how many runs it found.
-int SplitDate(char* text, char* pieces[kDatePieces]) {
+// Cuts `text` into up to three pieces, runs of bytes other than '/', writing
+// NUL after each, and converts each piece to a number; returns how many
+// pieces it found. The number is read during the cut: it holds no '/' or
+// NUL, so it ends inside its piece.
+int ReadDate(char* text, std::int32_t numbers[kDatePieces]) {
   int count = 0;
   while (count < kDatePieces) {
     while (*text == '/') ++text;
     if (*text == '\0') break;
-    pieces[count++] = text;
+    const char* rest;
+    numbers[count++] = ToNumber(text, &rest);
+    text += rest - text;
     while (*text != '\0' && *text != '/') ++text;
     if (*text == '/') *text++ = '\0';
   }
@@ -133,12 +139,12 @@ extern "C" LISTINGS_API std::int32_t LISTINGS_CALL ListingsReadRecordA(ListingsR
   if (column[1][1] == '\0' || column[1][2] == '\0')
     return Fail("Error on line %d, time needs to be four characters wide");
 
-  char* date[kDatePieces];
-  if (SplitDate(column[0], date) < kDatePieces)
+  std::int32_t date[kDatePieces];
+  if (ReadDate(column[0], date) < kDatePieces)
     return Fail("Date was incorrectly formatted on line %d");
-  record->start.wDay = Low16(ToNumber(date[0]));
-  record->start.wMonth = Low16(ToNumber(date[1]));
-  record->start.wYear = Low16(ToNumber(date[2]));
+  record->start.wDay = Low16(date[0]);
+  record->start.wMonth = Low16(date[1]);
+  record->start.wYear = Low16(date[2]);
   if (record->start.wMonth < 1 || record->start.wMonth > 12)
     return Fail("Invalid month on line %d");
   if (record->start.wYear < kFirstYear || record->start.wYear > kLastYear)
