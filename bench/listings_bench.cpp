@@ -2,9 +2,16 @@
 // same file (one buffer, one read, one memchr pass), and reports the ratio,
 // the peak memory of a full read and its allocations.
 //
-//   listings_bench [--listings_data_dir=DIR] [--listings_large_mb=N] [benchmark flags]
+//   listings_bench [--listings_data_dir=DIR] [--listings_large_mb=N]
+//                  [--listings_fresh_buffers=1] [benchmark flags]
+//
+// By default glibc keeps a freed 1 MB buffer in its heap and hands it out
+// again, already in memory, to the next load of the same file. With
+// --listings_fresh_buffers=1 every buffer of 128 KiB or more is mapped
+// afresh, as the first load in a host's process is.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -204,6 +211,8 @@ int main(int argc, char** argv) {
   std::string dataDir = TakeFlag(argc, argv, "listings_data_dir", "/tmp/listings-bench");
   std::uint64_t largeMb =
       std::strtoull(TakeFlag(argc, argv, "listings_large_mb", "200").c_str(), nullptr, 10);
+  bool freshBuffers = TakeFlag(argc, argv, "listings_fresh_buffers", "0") == "1";
+  if (freshBuffers) mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   char self[4096];
   ssize_t selfLength = ::readlink("/proc/self/exe", self, sizeof self - 1);
   if (selfLength <= 0) return 1;
@@ -265,7 +274,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  std::printf("\nSummary (median times; peak = growth of resident memory in a fresh process)\n");
+  std::printf("\nSummary (median times%s; peak = growth of resident memory in a fresh process)\n",
+              freshBuffers ? ", every buffer freshly mapped" : "");
   std::printf("%-12s %10s %10s %10s %6s %10s %12s %14s %14s %7s\n", "file", "bytes", "floor ms",
               "full ms", "ratio", "full MB/s", "records/s", "peak growth", "peak - size", "allocs");
   for (const BenchFile& file : files) {
