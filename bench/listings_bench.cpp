@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -161,21 +162,25 @@ ChildFigures MeasureInChild(const std::string& mode, const std::string& path) {
   return figures;
 }
 
-// Keeps the median time of every benchmark, by name, for the summary.
+// Keeps the fastest and the median time of every benchmark, by name and
+// statistic ("min", "median"), for the summary. On a busy machine the
+// fastest repetition is the one least disturbed.
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+      if (run.run_type != Run::RT_Aggregate) continue;
       double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-      std::string name = run.run_name.function_name;
-      if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
-      seconds_[name] = seconds;
+      seconds_[run.run_name.function_name + "|" + run.aggregate_name] = seconds;
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  bool Has(const std::string& name) const { return seconds_.count(name) != 0; }
-  double Seconds(const std::string& name) const { return seconds_.at(name); }
+  bool Has(const std::string& name) const {
+    return seconds_.count(name + "|min") != 0 && seconds_.count(name + "|median") != 0;
+  }
+  double Seconds(const std::string& name, const char* statistic) const {
+    return seconds_.at(name + "|" + statistic);
+  }
 
  private:
   std::map<std::string, double> seconds_;
@@ -186,6 +191,12 @@ struct BenchFile {
   std::string path;
   listings_bench::GeneratedFile generated;
 };
+
+constexpr int kRepetitions = 7;
+
+double Fastest(const std::vector<double>& times) {
+  return *std::min_element(times.begin(), times.end());
+}
 
 std::string TakeFlag(int& argc, char** argv, const char* name, const std::string& fallback) {
   std::string prefix = std::string("--") + name + "=";
@@ -252,7 +263,8 @@ int main(int argc, char** argv) {
         })
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond)
-        ->Repetitions(5)
+        ->Repetitions(kRepetitions)
+        ->ComputeStatistics("min", Fastest)
         ->ReportAggregatesOnly(true);
     benchmark::RegisterBenchmark(
         ("FullRead/" + file.label).c_str(),
@@ -266,7 +278,8 @@ int main(int argc, char** argv) {
         })
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond)
-        ->Repetitions(5)
+        ->Repetitions(kRepetitions)
+        ->ComputeStatistics("min", Fastest)
         ->ReportAggregatesOnly(true);
   }
 
@@ -274,20 +287,26 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  std::printf("\nSummary (median times%s; peak = growth of resident memory in a fresh process)\n",
-              freshBuffers ? ", every buffer freshly mapped" : "");
-  std::printf("%-12s %10s %10s %10s %6s %10s %12s %14s %14s %7s\n", "file", "bytes", "floor ms",
-              "full ms", "ratio", "full MB/s", "records/s", "peak growth", "peak - size", "allocs");
+  std::printf(
+      "\nSummary: fastest of %d repetitions%s (ratio also of the medians); peak =\n"
+      "growth of resident memory over one full read in a fresh process\n",
+      kRepetitions, freshBuffers ? ", every buffer freshly mapped" : "");
+  std::printf("%-12s %10s %9s %9s %6s %7s %9s %11s %12s %11s %6s\n", "file", "bytes", "floor ms",
+              "full ms", "ratio", "median", "full MB/s", "records/s", "peak growth", "peak - size",
+              "allocs");
   for (const BenchFile& file : files) {
     std::string floorName = "Floor/" + file.label, fullName = "FullRead/" + file.label;
     if (!reporter.Has(floorName) || !reporter.Has(fullName)) continue;
-    double floorSeconds = reporter.Seconds(floorName), fullSeconds = reporter.Seconds(fullName);
+    double floorSeconds = reporter.Seconds(floorName, "min");
+    double fullSeconds = reporter.Seconds(fullName, "min");
+    double medianRatio =
+        reporter.Seconds(fullName, "median") / reporter.Seconds(floorName, "median");
     ChildFigures full = MeasureInChild("full", file.path);
     double bytes = static_cast<double>(file.generated.bytes);
     std::printf(
-        "%-12s %10llu %10.3f %10.3f %6.3f %10.1f %12.0f %14llu %14lld %7llu%s\n",
+        "%-12s %10llu %9.3f %9.3f %6.3f %7.3f %9.1f %11.0f %12llu %11lld %6llu%s\n",
         file.label.c_str(), static_cast<unsigned long long>(file.generated.bytes),
-        floorSeconds * 1e3, fullSeconds * 1e3, fullSeconds / floorSeconds,
+        floorSeconds * 1e3, fullSeconds * 1e3, fullSeconds / floorSeconds, medianRatio,
         bytes / fullSeconds / 1e6, static_cast<double>(full.records) / fullSeconds,
         static_cast<unsigned long long>(full.peakGrowth),
         static_cast<long long>(full.peakGrowth) - static_cast<long long>(file.generated.bytes),
