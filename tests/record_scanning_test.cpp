@@ -20,7 +20,9 @@ class RecordScanning : public ::testing::Test {
   }
 
   void Open(const std::string& text) {
-    path_ = ::testing::TempDir() + "listings_record_scanning.tsv";
+    // ctest runs the cases side by side: each writes a file of its own.
+    path_ = ::testing::TempDir() + "listings_record_scanning_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".tsv";
     std::FILE* file = std::fopen(path_.c_str(), "wb");
     ASSERT_NE(file, nullptr);
     ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), file), text.size());
