@@ -128,10 +128,10 @@ inline char* NextField(char*& cursor, const char* limit) noexcept {
   return value;
 }
 
+// For callers that do not know where the text's memory ends: byte by byte.
 inline bool SkipLineBreaks(char*& cursor) {
   return SkipLineBreaksSimple(cursor);
 }
-// Without a known end of the text's memory, byte by byte.
 inline char* NextField(char*& cursor) {
   return NextFieldSimple(cursor);
 }
