@@ -12,6 +12,7 @@ for part in "$@"; do
     # 32-bit Wine, which needs the i386 architecture in dpkg.
     win32) packages+=(gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
                       wine wine32:i386) ;;
+    bench) packages+=(libbenchmark-dev) ;;
     *) echo "install-deps.sh: unknown part '$part'" >&2; exit 2 ;;
   esac
 done

@@ -2,10 +2,12 @@
 // may write the file while it loads, and a file that shrinks meanwhile fails
 // the read.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform.h"
@@ -62,7 +64,20 @@ void PlatformClose(PlatformFile file) {
 }
 
 void* PlatformAllocate(std::size_t bytes) {
-  return std::malloc(bytes);
+  void* block = std::malloc(bytes);
+#ifdef MADV_HUGEPAGE
+  // A large text buffer faults in far faster as huge pages. Only the whole
+  // 2 MiB pages inside the block are hinted (a block of two such pages or
+  // more holds at least one), so it never becomes resident beyond its bytes.
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  if (block != nullptr && bytes >= 2 * kHugePage) {
+    std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block);
+    std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+    std::uintptr_t last = (start + bytes) & ~(kHugePage - 1);
+    ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  }
+#endif
+  return block;
 }
 
 void PlatformRelease(void* block) {

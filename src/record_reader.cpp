@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 #include "field_scanner.h"
 #include "listings.h"
@@ -62,30 +61,37 @@ inline std::uint16_t Low16(std::int32_t v) {
   return static_cast<std::uint16_t>(static_cast<std::uint32_t>(v) & 0xFFFFu);
 }
 
+// Space, TAB, LF, VT, FF or CR; TAB to CR are consecutive.
 inline bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+  return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
 }
 
 // Reads an optionally signed decimal number after leading white space, up to
-// the first non-digit; no digits is 0. Wraps in 32 bits, as unsigned.
-std::int32_t ToNumber(const char* text) {
+// the first non-digit; no digits is 0. Wraps in 32 bits, as unsigned. Sets
+// *rest to the byte after the number.
+std::int32_t ToNumber(const char* text, const char** rest = nullptr) {
   while (IsSpace(*text)) ++text;
   bool negative = false;
   if (*text == '+' || *text == '-') negative = (*text++ == '-');
   std::uint32_t value = 0;
   for (; *text >= '0' && *text <= '9'; ++text)
     value = value * 10u + static_cast<std::uint32_t>(*text - '0');
+  if (rest != nullptr) *rest = text;
   return ToSigned(negative ? 0u - value : value);
 }
 
-// Cuts `text` into up to three runs of bytes other than '/', writing NUL after
-// each run; returns how many runs it found.
-int SplitDate(char* text, char* pieces[kDatePieces]) {
+// Cuts `text` into up to three pieces, runs of bytes other than '/', writing
+// NUL after each, and converts each piece to a number; returns how many
+// pieces it found. The number is read during the cut: it holds no '/' or
+// NUL, so it ends inside its piece.
+int ReadDate(char* text, std::int32_t numbers[kDatePieces]) {
   int count = 0;
   while (count < kDatePieces) {
     while (*text == '/') ++text;
     if (*text == '\0') break;
-    pieces[count++] = text;
+    const char* rest;
+    numbers[count++] = ToNumber(text, &rest);
+    text += rest - text;
     while (*text != '\0' && *text != '/') ++text;
     if (*text == '/') *text++ = '\0';
   }
@@ -108,28 +114,36 @@ extern "C" LISTINGS_API std::int32_t LISTINGS_CALL ListingsReadRecordA(ListingsR
   using namespace listings;
   // Counts every call, whatever follows; wraps as unsigned.
   g_state.lineCounter = ToSigned(static_cast<std::uint32_t>(g_state.lineCounter) + 1u);
-  SetErrorText(nullptr);
+  if (g_state.errorText != nullptr) SetErrorText(nullptr);
   if (g_state.buffer == nullptr) {
     SetErrorText("File wasn't open");
     return 0;
   }
-  if (!SkipLineBreaks(g_state.cursor)) return 0;
+  // The scanner may look ahead up to the text's terminating NUL.
+  FieldScanner scanner(g_state.cursor, g_state.buffer + g_state.fileSize + 1);
+  bool textLeft = scanner.SkipLineBreaks();
+  g_state.cursor = scanner.cursor();
+  if (!textLeft) return 0;
   if (record->size > kShortLayoutSize) record->lineNumber = g_state.lineCounter;
 
   char* column[kFieldCount];
-  for (char*& field : column) field = NextField(g_state.cursor);
+  for (char*& field : column) field = scanner.NextField();
+  g_state.cursor = scanner.cursor();
 
   for (int i = 0; i < 5; ++i)
     if (column[i][0] == '\0') return Fail("One or more fields are missing on line %d");
-  if (std::strlen(column[1]) < kMinTimeWidth)
+  // Column 2 is not empty (checked above); at least kMinTimeWidth bytes long
+  // unless a NUL comes sooner.
+  static_assert(kMinTimeWidth == 3, "the width check looks at three bytes");
+  if (column[1][1] == '\0' || column[1][2] == '\0')
     return Fail("Error on line %d, time needs to be four characters wide");
 
-  char* date[kDatePieces];
-  if (SplitDate(column[0], date) < kDatePieces)
+  std::int32_t date[kDatePieces];
+  if (ReadDate(column[0], date) < kDatePieces)
     return Fail("Date was incorrectly formatted on line %d");
-  record->start.wDay = Low16(ToNumber(date[0]));
-  record->start.wMonth = Low16(ToNumber(date[1]));
-  record->start.wYear = Low16(ToNumber(date[2]));
+  record->start.wDay = Low16(date[0]);
+  record->start.wMonth = Low16(date[1]);
+  record->start.wYear = Low16(date[2]);
   if (record->start.wMonth < 1 || record->start.wMonth > 12)
     return Fail("Invalid month on line %d");
   if (record->start.wYear < kFirstYear || record->start.wYear > kLastYear)

@@ -1,0 +1,205 @@
+// The FieldScanner against the byte-at-a-time scanner: the same fields, the
+// same bytes in the text and the same cursor after every call, on texts
+// whose delimiters, spaces and ends fall at every offset from the 16- and
+// 64-byte blocks the scanner loads.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "field_scanner.h"
+
+namespace listings {
+namespace {
+
+// A text in heap memory of exactly its own size, so that a read past the end
+// is caught by the address sanitizer: `lead` filler bytes, then the text,
+// then its terminating NUL, which is the last byte.
+class TextBuffer {
+ public:
+  TextBuffer(const std::string& text, std::size_t lead)
+      : size_(lead + text.size() + 1), bytes_(new char[size_]) {
+    std::memset(bytes_.get(), 'x', lead);
+    std::memcpy(bytes_.get() + lead, text.data(), text.size());
+    bytes_[size_ - 1] = '\0';
+    start_ = bytes_.get() + lead;
+  }
+  char* start() const { return start_; }
+  char* data() const { return bytes_.get(); }
+  const char* limit() const { return bytes_.get() + size_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::size_t size_;
+  std::unique_ptr<char[]> bytes_;
+  char* start_;
+};
+
+std::string Printable(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+// How the fast side is driven.
+enum class Drive {
+  kScannerPerRecord,  // a fresh FieldScanner for every seven fields, as the record reader does
+  kOneScanner,        // one FieldScanner over the whole text
+  kSingleFields,      // NextField(cursor, limit), a scanner per field
+};
+
+// Reads `text` record by record (line breaks skipped, then seven fields) with
+// both scanners, comparing after every call, and on past the end.
+void ExpectSameScan(const std::string& text, std::size_t lead, Drive drive) {
+  SCOPED_TRACE("text \"" + Printable(text) + "\", lead " + std::to_string(lead) + ", drive " +
+               std::to_string(static_cast<int>(drive)));
+  TextBuffer simple(text, lead), fast(text, lead);
+  char* simpleCursor = simple.start();
+  char* fastCursor = fast.start();
+  FieldScanner whole(fastCursor, fast.limit());
+  // Every field but the empty ones at the end consumes a byte: this is past
+  // the end, with calls to spare.
+  const std::size_t records = text.size() / 7 + 3;
+  for (std::size_t record = 0; record < records; ++record) {
+    FieldScanner scanner(fastCursor, fast.limit());
+    FieldScanner& active = drive == Drive::kOneScanner ? whole : scanner;
+    bool simpleLeft = SkipLineBreaksSimple(simpleCursor);
+    bool fastLeft;
+    if (drive == Drive::kSingleFields) {
+      fastLeft = SkipLineBreaks(fastCursor);
+    } else {
+      fastLeft = active.SkipLineBreaks();
+      fastCursor = active.cursor();
+    }
+    ASSERT_EQ(simpleLeft, fastLeft) << "record " << record;
+    ASSERT_EQ(simpleCursor - simple.data(), fastCursor - fast.data()) << "record " << record;
+    for (int field = 0; field < 7; ++field) {
+      char* simpleValue = NextFieldSimple(simpleCursor);
+      char* fastValue;
+      if (drive == Drive::kSingleFields) {
+        fastValue = NextField(fastCursor, fast.limit());
+      } else {
+        fastValue = active.NextField();
+        fastCursor = active.cursor();
+      }
+      ASSERT_EQ(simpleValue - simple.data(), fastValue - fast.data())
+          << "record " << record << " field " << field;
+      ASSERT_EQ(simpleCursor - simple.data(), fastCursor - fast.data())
+          << "record " << record << " field " << field;
+      ASSERT_EQ(0, std::memcmp(simple.data(), fast.data(), simple.size()))
+          << "record " << record << " field " << field;
+    }
+  }
+  EXPECT_EQ('\0', *simpleCursor);
+}
+
+void ExpectSameScanEveryWay(const std::string& text, std::size_t lead = 0) {
+  for (Drive drive : {Drive::kScannerPerRecord, Drive::kOneScanner, Drive::kSingleFields})
+    ExpectSameScan(text, lead, drive);
+}
+
+std::string Repeat(char c, std::size_t count) {
+  return std::string(count, c);
+}
+
+TEST(FieldScannerDifferential, TrickyTexts) {
+  const std::string nul(1, '\0');
+  const std::string cases[] = {
+      "",
+      "1/2/2001\t930\t30\tA\tB\t\t\n",
+      "1/2/2001\t0930\t30\tChannel One\tThe Evening News\tSubtitled\t[S]\r\n"
+      "2/2/2001\t1000\t60\tChannel Two\tQuiz Night\t\t\r\n",
+      "a\tb\r\nc\td\n",
+      "  a  \t   \t a b \t\t  \r\n",
+      "\tfirst field empty",
+      "\r\r\r\n\n\n",
+      "\n\r\n",
+      "g\n\n\nh\ti\n",
+      "g\r\r\rh\ti\r",
+      "g\r\n\r\nh\ti\r\n",
+      "one\ttwo\tthree\tfour\tfive\tsix\tseven\teight\tnine\n1\t2\t3\t4\t5\t6\t7\n",
+      "before" + nul + "after\tthe\tNUL\n",
+      nul + "\tonly after a NUL",
+      "ends without a line break",
+      "ends in spaces   ",
+      "ends in a tab\t",
+      Repeat(' ', 200),
+      Repeat(' ', 70) + "x" + Repeat(' ', 70) + "\t",
+      Repeat('a', 17) + "\t" + Repeat('b', 65) + "\t" + Repeat('c', 129) + "\r\n",
+      Repeat('a', 63) + "\t" + Repeat('b', 64) + "\t" + Repeat('c', 15) + "\t" + Repeat('d', 16),
+      Repeat('\t', 100),
+      Repeat('\n', 100) + "x",
+      "a b\tc d\te f\tg h\ti j\tk l\tm n\n" + Repeat('z', 300),
+  };
+  for (const std::string& text : cases)
+    for (std::size_t lead : {0, 1, 7, 15, 16, 33, 63}) ExpectSameScanEveryWay(text, lead);
+}
+
+// Each byte that means something, at every offset of a 160-byte text, with
+// the text starting at every offset of a 16-byte block.
+TEST(FieldScannerDifferential, SpecialByteAtEveryOffset) {
+  const char specials[] = {' ', '\t', '\r', '\n', '\0'};
+  for (char special : specials) {
+    for (std::size_t at = 0; at < 160; ++at) {
+      std::string text = Repeat('a', 160);
+      text[at] = special;
+      for (std::size_t lead = 0; lead < 16; ++lead) ExpectSameScan(text, lead, Drive::kOneScanner);
+      ExpectSameScanEveryWay(text);
+    }
+  }
+}
+
+// A field that runs to the end of the text, for every length, so that its
+// end falls at every offset of the scanner's blocks and of the text's memory.
+TEST(FieldScannerDifferential, FieldEndingAtTheBufferEnd) {
+  for (std::size_t length = 0; length < 200; ++length) {
+    ExpectSameScanEveryWay(Repeat('a', length));
+    ExpectSameScanEveryWay("x\t" + Repeat('a', length));
+    ExpectSameScanEveryWay("x\t" + Repeat('a', length) + "  ");
+    ExpectSameScanEveryWay(Repeat(' ', length) + "\t");
+  }
+}
+
+// Texts of the meaningful bytes mixed at random with letters, seeded.
+TEST(FieldScannerDifferential, RandomTexts) {
+  std::uint32_t state = 20010201u;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+  };
+  const char alphabet[] = {'a', 'b', '7', '/', ' ', ' ', '\t', '\t', '\r', '\n', '\0'};
+  for (int round = 0; round < 3000; ++round) {
+    std::size_t length = next() % 320;
+    // Sparse rounds make long fields, dense ones short fields.
+    std::uint32_t density = 2 + next() % 40;
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) {
+      text += next() % density == 0 ? alphabet[4 + next() % 7] : alphabet[next() % 4];
+    }
+    ExpectSameScanEveryWay(text, next() % 64);
+  }
+}
+
+}  // namespace
+}  // namespace listings
