@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 #include "platform.h"
+#include "posix_calls.h"
 
 namespace listings {
 
@@ -24,12 +24,12 @@ bool PlatformOpen(const char* path, PlatformFile* file) {
   // O_NONBLOCK keeps a FIFO from blocking the open; it is refused just below.
   int fd;
   do {
-    fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    fd = SysOpen(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return false;
   struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
+  if (SysFstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    SysClose(fd);
     return false;
   }
   int flags = ::fcntl(fd, F_GETFL);
@@ -41,7 +41,7 @@ bool PlatformOpen(const char* path, PlatformFile* file) {
 
 bool PlatformFileSize(PlatformFile file, std::uint64_t* size) {
   struct stat info;
-  if (::fstat(Descriptor(file), &info) != 0 || info.st_size < 0) return false;
+  if (SysFstat(Descriptor(file), &info) != 0 || info.st_size < 0) return false;
   *size = static_cast<std::uint64_t>(info.st_size);
   return true;
 }
@@ -49,7 +49,7 @@ bool PlatformFileSize(PlatformFile file, std::uint64_t* size) {
 bool PlatformRead(PlatformFile file, char* dst, std::uint32_t count) {
   std::uint32_t done = 0;
   while (done < count) {
-    ssize_t got = ::read(Descriptor(file), dst + done, count - done);
+    ssize_t got = SysRead(Descriptor(file), dst + done, count - done);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;
     done += static_cast<std::uint32_t>(got);
@@ -58,15 +58,15 @@ bool PlatformRead(PlatformFile file, char* dst, std::uint32_t count) {
 }
 
 void PlatformClose(PlatformFile file) {
-  ::close(Descriptor(file));
+  SysClose(Descriptor(file));
 }
 
 void* PlatformAllocate(std::size_t bytes) {
-  return std::malloc(bytes);
+  return SysAllocate(bytes);
 }
 
 void PlatformRelease(void* block) {
-  std::free(block);
+  SysRelease(block);
 }
 
 }  // namespace listings
