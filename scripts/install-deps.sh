@@ -8,6 +8,8 @@ for part in "$@"; do
   case "$part" in
     base) packages+=(cmake ninja-build g++ gcc make) ;;
     test) packages+=(googletest libgtest-dev) ;;
+    # hardening legs: sanitizers, fuzzing (clang), coverage, linters
+    harden) packages+=(clang libclang-rt-14-dev gcovr clang-tidy cppcheck) ;;
     *) echo "install-deps.sh: unknown part '$part'" >&2; exit 2 ;;
   esac
 done

@@ -1,7 +1,8 @@
-// The system calls and heap functions the POSIX platform layer makes. The
-// shipped library calls them directly through the inline forwarders below;
-// the test build (LISTINGS_FAULT_SEAM) sends them through a table that tests
-// replace to make any step fail (platform_seam.cpp).
+// The system calls and heap functions the POSIX platform layer makes, as a
+// table. In the shipped library the table is a constant, so every call
+// compiles to a direct call; the test build (LISTINGS_FAULT_SEAM) makes it a
+// variable that tests fill with their own functions to make any step fail
+// (platform_seam.cpp).
 #ifndef LISTINGS_SRC_POSIX_CALLS_H
 #define LISTINGS_SRC_POSIX_CALLS_H
 
@@ -15,8 +16,6 @@
 
 namespace listings {
 
-#if defined(LISTINGS_FAULT_SEAM)
-
 struct PosixCalls {
   int (*openFile)(const char* path, int flags);
   int (*statFile)(int fd, struct stat* info);
@@ -26,10 +25,34 @@ struct PosixCalls {
   void (*release)(void* block);
 };
 
+inline int RealOpen(const char* path, int flags) {
+  return ::open(path, flags);
+}
+inline int RealFstat(int fd, struct stat* info) {
+  return ::fstat(fd, info);
+}
+inline ssize_t RealRead(int fd, void* dst, std::size_t count) {
+  return ::read(fd, dst, count);
+}
+inline int RealClose(int fd) {
+  return ::close(fd);
+}
+inline void* RealAllocate(std::size_t bytes) {
+  return std::malloc(bytes);
+}
+inline void RealRelease(void* block) {
+  std::free(block);
+}
+
+#if defined(LISTINGS_FAULT_SEAM)
 // The real calls, and the table in force (a copy of them until a test
 // replaces entries).
 extern const PosixCalls kRealPosixCalls;
 extern PosixCalls g_posixCalls;
+#else
+inline constexpr PosixCalls g_posixCalls = {RealOpen,  RealFstat,    RealRead,
+                                            RealClose, RealAllocate, RealRelease};
+#endif
 
 inline int SysOpen(const char* path, int flags) {
   return g_posixCalls.openFile(path, flags);
@@ -49,29 +72,6 @@ inline void* SysAllocate(std::size_t bytes) {
 inline void SysRelease(void* block) {
   g_posixCalls.release(block);
 }
-
-#else
-
-inline int SysOpen(const char* path, int flags) {
-  return ::open(path, flags);
-}
-inline int SysFstat(int fd, struct stat* info) {
-  return ::fstat(fd, info);
-}
-inline ssize_t SysRead(int fd, void* dst, std::size_t count) {
-  return ::read(fd, dst, count);
-}
-inline int SysClose(int fd) {
-  return ::close(fd);
-}
-inline void* SysAllocate(std::size_t bytes) {
-  return std::malloc(bytes);
-}
-inline void SysRelease(void* block) {
-  std::free(block);
-}
-
-#endif
 
 }  // namespace listings
 
