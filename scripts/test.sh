@@ -8,3 +8,16 @@ echo "== Linux: build and test"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+
+# --- Hardening legs: the whole suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer, a 60-second fuzz smoke run, the coverage gate
+# (100% of lines, 95% of branches of src/) and the linters.
+echo "== Linux: every test under AddressSanitizer and UndefinedBehaviorSanitizer"
+bash scripts/test-sanitize.sh
+echo "== Linux: fuzz smoke run, 60 seconds"
+bash scripts/fuzz.sh 60
+echo "== Linux: coverage of src/"
+bash scripts/coverage.sh
+echo "== Linux: clang-tidy and cppcheck"
+bash scripts/lint.sh
+# --- end of hardening legs
