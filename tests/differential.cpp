@@ -72,6 +72,7 @@ std::string Escaped(const std::string& bytes) {
 }  // namespace
 
 std::string Compare(seam::Seam& seam, const std::string& file, unsigned sizeSeed) {
+  seam.ResetCounters();  // keeps the call trace from growing over many files
   seam.ServeFromMemory(file);
   reference::Reader ref;
   ref.Open(file);
