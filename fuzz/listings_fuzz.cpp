@@ -147,6 +147,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     position = now;
   }
 
+  if (seed & 1) {
+    // Opening again while loaded releases the earlier text and the error
+    // copy, and counts lines from 1 again.
+    CHECK(ListingsOpenFileA(seam::kMemoryPath) == 1);
+    CHECK(ListingsGetCurrentPosition() == 0);
+    CHECK(s->counters().liveBlocks.size() == 1);
+    ListingsRecord again;
+    std::memset(&again, kSentinel, sizeof again);
+    again.size = sizeof again;
+    ListingsReadRecordA(&again);
+    CHECK(again.lineNumber == 1 || AllSentinel(&again.lineNumber, sizeof again.lineNumber));
+  }
+
   CHECK(ListingsCloseFile() == 1);
   CHECK(ListingsGetCurrentPosition() == 0);
   CHECK(ListingsGetMaxSize() == static_cast<std::int32_t>(size));
