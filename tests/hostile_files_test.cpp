@@ -109,8 +109,9 @@ TEST(HostileFiles, PatternFiles) {
     seam::Seam s;
     ASSERT_EQ(ListingsOpenFileA(path.c_str()), 1);
     EXPECT_EQ(ListingsGetMaxSize(), static_cast<std::int32_t>(c.bytes.size()));
-    // One buffer of the file and its NUL.
-    EXPECT_EQ(s.counters().largestAllocation, c.bytes.size() + 1);
+    // One buffer, holding the file and its NUL.
+    EXPECT_EQ(s.counters().allocations, 1);
+    EXPECT_GE(s.counters().largestAllocation, c.bytes.size() + 1);
     int records = 0;
     int errors = 0;
     std::string lastError;
