@@ -13,6 +13,8 @@ for part in "$@"; do
     win32) packages+=(gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
                       wine wine32:i386) ;;
     bench) packages+=(libbenchmark-dev) ;;
+    # hardening legs: sanitizers, fuzzing (clang), coverage, linters
+    harden) packages+=(clang libclang-rt-14-dev gcovr clang-tidy cppcheck) ;;
     *) echo "install-deps.sh: unknown part '$part'" >&2; exit 2 ;;
   esac
 done

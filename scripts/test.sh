@@ -12,3 +12,16 @@ ctest --test-dir build --output-on-failure --no-tests=error -j "$(nproc)"
 # --- Windows leg: listings.dll cross-built with mingw-w64, tested under Wine ---
 echo "== Windows (32-bit, Wine): build and test"
 bash scripts/test-win32.sh
+
+# --- Hardening legs: the whole suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer, a 60-second fuzz smoke run, the coverage gate
+# (100% of lines, 95% of branches of src/) and the linters.
+echo "== Linux: every test under AddressSanitizer and UndefinedBehaviorSanitizer"
+bash scripts/test-sanitize.sh
+echo "== Linux: fuzz smoke run, 60 seconds"
+bash scripts/fuzz.sh 60
+echo "== Linux: coverage of src/"
+bash scripts/coverage.sh
+echo "== Linux: clang-tidy and cppcheck"
+bash scripts/lint.sh
+# --- end of hardening legs

@@ -8,9 +8,9 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 
 #include "platform.h"
+#include "posix_calls.h"
 
 namespace listings {
 
@@ -26,12 +26,12 @@ bool PlatformOpen(const char* path, PlatformFile* file) {
   // O_NONBLOCK keeps a FIFO from blocking the open; it is refused just below.
   int fd;
   do {
-    fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    fd = SysOpen(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return false;
   struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
+  if (SysFstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    SysClose(fd);
     return false;
   }
   int flags = ::fcntl(fd, F_GETFL);
@@ -43,7 +43,7 @@ bool PlatformOpen(const char* path, PlatformFile* file) {
 
 bool PlatformFileSize(PlatformFile file, std::uint64_t* size) {
   struct stat info;
-  if (::fstat(Descriptor(file), &info) != 0 || info.st_size < 0) return false;
+  if (SysFstat(Descriptor(file), &info) != 0 || info.st_size < 0) return false;
   *size = static_cast<std::uint64_t>(info.st_size);
   return true;
 }
@@ -51,7 +51,7 @@ bool PlatformFileSize(PlatformFile file, std::uint64_t* size) {
 bool PlatformRead(PlatformFile file, char* dst, std::uint32_t count) {
   std::uint32_t done = 0;
   while (done < count) {
-    ssize_t got = ::read(Descriptor(file), dst + done, count - done);
+    ssize_t got = SysRead(Descriptor(file), dst + done, count - done);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;
     done += static_cast<std::uint32_t>(got);
@@ -60,11 +60,11 @@ bool PlatformRead(PlatformFile file, char* dst, std::uint32_t count) {
 }
 
 void PlatformClose(PlatformFile file) {
-  ::close(Descriptor(file));
+  SysClose(Descriptor(file));
 }
 
 void* PlatformAllocate(std::size_t bytes) {
-  void* block = std::malloc(bytes);
+  void* block = SysAllocate(bytes);
 #ifdef MADV_HUGEPAGE
   // A large text buffer faults in far faster as huge pages. Only the whole
   // 2 MiB pages inside the block are hinted (a block of two such pages or
@@ -81,7 +81,7 @@ void* PlatformAllocate(std::size_t bytes) {
 }
 
 void PlatformRelease(void* block) {
-  std::free(block);
+  SysRelease(block);
 }
 
 }  // namespace listings

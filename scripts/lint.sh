@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Static analysis of the library's sources: clang-tidy with the checks chosen
+# in .clang-tidy, and cppcheck. Any finding fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh base test harden
+
+# Both builds of the sources (shipped, and the test build with the seam) are
+# in the compilation database.
+cmake -S . -B build-lint -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+files=()
+for f in src/*.cpp; do
+  # Only the sources this platform compiles (not platform_win32.cpp here).
+  grep -q "\"file\": \"$PWD/$f\"" build-lint/compile_commands.json && files+=("$f")
+done
+echo "clang-tidy: ${files[*]}"
+if ! out=$(clang-tidy -p build-lint --quiet "${files[@]}" 2>&1); then
+  echo "$out" | grep -v -E '^[0-9]+ warnings? generated\.$|^Suppressed [0-9]+ warnings'
+  exit 1
+fi
+
+# useStlAlgorithm is a style hint: the scanner is called in a plain loop so
+# that the order of its calls stays plain to see.
+echo "cppcheck: src/"
+cppcheck --enable=warning,style,performance,portability --std=c++17 --language=c++ \
+  --error-exitcode=1 --inline-suppr --suppress=missingIncludeSystem \
+  --suppress=useStlAlgorithm -I include -I src -q src/
+echo "lint: clean"
