@@ -69,12 +69,13 @@ void* PlatformAllocate(std::size_t bytes) {
   // A large text buffer faults in far faster as huge pages. Only the whole
   // 2 MiB pages inside the block are hinted (a block of two such pages or
   // more holds at least one), so it never becomes resident beyond its bytes.
-  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
   if (block != nullptr && bytes >= 2 * kHugePage) {
-    std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block);
-    std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-    std::uintptr_t last = (start + bytes) & ~(kHugePage - 1);
-    ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    // Offsets from the block's start to its first and past its last whole page.
+    std::size_t misalign = reinterpret_cast<std::uintptr_t>(block) % kHugePage;
+    std::size_t first = misalign == 0 ? 0 : kHugePage - misalign;
+    std::size_t last = first + (bytes - first) / kHugePage * kHugePage;
+    ::madvise(static_cast<char*>(block) + first, last - first, MADV_HUGEPAGE);
   }
 #endif
   return block;
