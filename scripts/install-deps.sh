@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the named parts of the build need, when missing.
-# Usage: install-deps.sh [base] [test] [win32] ...   (root, or sudo, is needed to install)
+# Usage: install-deps.sh [base] [test] [win32] [harden] [bench] ...   (root, or sudo, is needed to install)
 set -euo pipefail
 
 packages=()
 for part in "$@"; do
   case "$part" in
     base) packages+=(cmake ninja-build g++ gcc make) ;;
-    test) packages+=(googletest libgtest-dev) ;;
+    # python3: the listings tool's JSON round-trip test.
+    test) packages+=(googletest libgtest-dev python3) ;;
     # The Windows leg: i686 mingw-w64 compilers (POSIX thread model) and
     # 32-bit Wine, which needs the i386 architecture in dpkg.
     win32) packages+=(gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
@@ -17,11 +18,6 @@ for part in "$@"; do
     harden) packages+=(clang libclang-rt-14-dev gcovr clang-tidy cppcheck) ;;
     *) echo "install-deps.sh: unknown part '$part'" >&2; exit 2 ;;
   esac
-done
-
-# The listings tool's JSON round-trip test runs python3.
-for part in "$@"; do
-  [ "$part" = test ] && packages+=(python3)
 done
 
 missing=()
