@@ -32,6 +32,12 @@
 #include <emmintrin.h>
 #endif
 
+#if defined(__GNUC__) || defined(__clang__)
+#define LISTINGS_LIKELY(condition) __builtin_expect(!!(condition), 1)
+#else
+#define LISTINGS_LIKELY(condition) (condition)
+#endif
+
 namespace listings {
 
 // Moves `cursor` past a run of CR bytes and then a run of LF bytes; returns
@@ -114,7 +120,7 @@ class FieldScanner {
     while (*value == ' ') ++value;
     // Spaces are not delimiters, so the field's end is at or after `value`.
     char* end = FindDelimiter(value);
-    if (*end != '\0') {
+    if (LISTINGS_LIKELY(*end != '\0')) {
       cursor_ = end + 1;
       DropNextDelimiter();
     } else {
@@ -145,7 +151,7 @@ class FieldScanner {
   // with no delimiter between.
   char* FindDelimiter(char* p) noexcept {
 #if LISTINGS_SCANNER_SSE2
-    if (delimiters_ != 0) return window_ + CountTrailingZeros64(delimiters_);
+    if (LISTINGS_LIKELY(delimiters_ != 0)) return window_ + CountTrailingZeros64(delimiters_);
     // Every marked delimiter is passed: mark the next 64 bytes, from the end
     // of the last window (none of the bytes between holds a delimiter) or
     // from `p` if it lies beyond, while they lie inside the text's memory.

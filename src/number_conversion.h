@@ -35,23 +35,13 @@ inline std::uint32_t ToNumberSimple(const char* text, const char** rest) {
   return negative ? 0u - value : value;
 }
 
-// Bit 7 of each byte of `word` set where that byte is not a digit. With bit
-// 7 masked off no byte's sum carries into the next, and bit 7 of each sum
-// tells whether the byte is at least '0', and whether it is past '9'.
-inline std::uint32_t NonDigitBytes(std::uint32_t word) {
-  const std::uint32_t high = word & 0x80808080u;
-  const std::uint32_t low = word & 0x7F7F7F7Fu;
-  const std::uint32_t atLeastZero = low + (0x80u - '0') * 0x01010101u;
-  const std::uint32_t pastNine = low + (0x80u - '9' - 1) * 0x01010101u;
-  return (high | ~atLeastZero | pastNine) & 0x80808080u;
-}
-
 // The value of four digit values, one per byte, the most significant in the
-// lowest byte: pairs of digits first, then the two pairs. No byte or half
-// overflows (at most 99 and 9999).
+// lowest byte: the digits are paired (10 * first + second, at most 99, in
+// bytes 0 and 2), then the pairs (100 * first + second, at most 9999, in the
+// upper half). No byte or half overflows into the next.
 inline std::uint32_t FourDigitValue(std::uint32_t digits) {
-  const std::uint32_t pairs = (digits * 10u + (digits >> 8)) & 0x00FF00FFu;
-  return (pairs * 100u + (pairs >> 16)) & 0xFFFFu;
+  const std::uint32_t pairs = ((digits * (1u + (10u << 8))) >> 8) & 0x00FF00FFu;
+  return (pairs * (1u + (100u << 16))) >> 16;
 }
 
 // As ToNumberSimple. Where four bytes may be read from `text` (`limit` is
@@ -66,18 +56,21 @@ inline std::uint32_t ToNumber(const char* text, const char* limit, const char** 
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
     word = __builtin_bswap32(word);
 #endif
-    const std::uint32_t nonDigits = NonDigitBytes(word);
+    // A digit's byte becomes its value, 0 to 9, and any other byte a value
+    // of 10 or more, which sets bit 7 of the byte or of the sum with 0x76.
+    // A byte of 0x8A or more carries into the next, which only disturbs the
+    // bytes after the first non-digit.
+    const std::uint32_t values = word ^ 0x30303030u;
+    const std::uint32_t nonDigits = ((values + 0x76767676u) | values) & 0x80808080u;
     if ((nonDigits & 0x80u) == 0) {
-      // A byte below '0' borrows only from the bytes after it, which the
-      // shift below drops or the digits never reach.
-      const std::uint32_t digits = word - 0x30303030u;
       if (nonDigits != 0) {
-        const unsigned count = CountTrailingZeros32(nonDigits) / 8;  // 1 to 3
-        *rest = text + count;
-        // Leading zero bytes in place of the missing digits.
-        return FourDigitValue(digits << (32 - 8 * count));
+        // Bit 8 * count + 7 for a number of 1 to 3 digits; the shift puts
+        // zero bytes in place of the missing leading digits.
+        const unsigned marked = CountTrailingZeros32(nonDigits);
+        *rest = text + marked / 8;
+        return FourDigitValue(values << (39 - marked));
       }
-      std::uint32_t value = FourDigitValue(digits);
+      std::uint32_t value = FourDigitValue(values);
       text += 4;
       for (; IsDecimalDigit(*text); ++text)
         value = value * 10u + static_cast<std::uint32_t>(*text - '0');

@@ -57,7 +57,6 @@ constexpr std::uint16_t kLastYear = 2020;
 #endif
 
 constexpr int kFieldCount = 7;
-constexpr int kDatePieces = 3;
 
 // Reinterprets the low 32 bits as two's complement without relying on the
 // conversion of an out-of-range value.
@@ -70,23 +69,21 @@ inline std::uint16_t Low16(std::int32_t v) {
   return static_cast<std::uint16_t>(static_cast<std::uint32_t>(v) & 0xFFFFu);
 }
 
-// Cuts `text` into up to three pieces, runs of bytes other than '/', writing
-// NUL after each, and converts each piece to a number; returns how many
-// pieces it found. The number is read during the cut: it holds no '/' or
-// NUL, so it ends inside its piece. `limit` is one past the last byte of the
-// text's memory.
-int ReadDate(char* text, const char* limit, std::int32_t numbers[kDatePieces]) {
-  int count = 0;
-  while (count < kDatePieces) {
-    while (*text == '/') ++text;
-    if (*text == '\0') break;
-    const char* rest;
-    numbers[count++] = ToSigned(ToNumber(text, limit, &rest));
-    text += rest - text;
-    while (*text != '\0' && *text != '/') ++text;
-    if (*text == '/') *text++ = '\0';
-  }
-  return count;
+// Cuts the next piece of a date, a run of bytes other than '/', out of
+// `text`: skips the '/' bytes before it, converts the number at its start,
+// writes NUL over the '/' that ends it and moves `text` past that. The
+// number holds no '/' or NUL, so it ends inside its piece. Returns false
+// when no piece is left. `limit` is one past the last byte of the text's
+// memory.
+inline bool CutDatePiece(char*& text, const char* limit, std::int32_t* number) {
+  while (*text == '/') ++text;
+  if (*text == '\0') return false;
+  const char* rest;
+  *number = ToSigned(ToNumber(text, limit, &rest));
+  text += rest - text;
+  while (*text != '\0' && *text != '/') ++text;
+  if (*text == '/') *text++ = '\0';
+  return true;
 }
 
 // Converts a whole column.
@@ -135,13 +132,17 @@ extern "C" LISTINGS_API std::int32_t LISTINGS_CALL ListingsReadRecordA(ListingsR
   FieldScanner scanner = g_progress.buffer == g_state.buffer && g_progress.cursor == g_state.cursor
                              ? FieldScanner(g_state.cursor, limit, g_progress.marks)
                              : FieldScanner(g_state.cursor, limit);
-  bool textLeft = scanner.SkipLineBreaks();
-  g_state.cursor = scanner.cursor();
-  if (!textLeft) return 0;
+  if (!scanner.SkipLineBreaks()) {
+    g_state.cursor = scanner.cursor();
+    return 0;
+  }
   if (record->size > kShortLayoutSize) record->lineNumber = g_state.lineCounter;
 
-  char* column[kFieldCount];
-  for (char*& field : column) field = scanner.NextField();
+  // Written out, so that the seven pointers can stay in registers.
+  char* column[kFieldCount] = {scanner.NextField(), scanner.NextField(), scanner.NextField(),
+                               scanner.NextField(), scanner.NextField(), scanner.NextField(),
+                               scanner.NextField()};
+  static_assert(kFieldCount == 7, "one call per field");
   g_state.cursor = scanner.cursor();
   g_progress = ScanProgress{g_state.buffer, g_state.cursor, scanner.marks()};
 
@@ -153,12 +154,15 @@ extern "C" LISTINGS_API std::int32_t LISTINGS_CALL ListingsReadRecordA(ListingsR
   if (column[1][1] == '\0' || column[1][2] == '\0')
     return Fail("Error on line %d, time needs to be four characters wide");
 
-  std::int32_t date[kDatePieces];
-  if (ReadDate(column[0], limit, date) < kDatePieces)
+  // Day, month and year; anything after the year is left as it is.
+  char* date = column[0];
+  std::int32_t day, month, year;
+  if (!CutDatePiece(date, limit, &day) || !CutDatePiece(date, limit, &month) ||
+      !CutDatePiece(date, limit, &year))
     return Fail("Date was incorrectly formatted on line %d");
-  record->start.wDay = Low16(date[0]);
-  record->start.wMonth = Low16(date[1]);
-  record->start.wYear = Low16(date[2]);
+  record->start.wDay = Low16(day);
+  record->start.wMonth = Low16(month);
+  record->start.wYear = Low16(year);
   if (record->start.wMonth < 1 || record->start.wMonth > 12)
     return Fail("Invalid month on line %d");
   if (record->start.wYear < kFirstYear || record->start.wYear > kLastYear)
