@@ -4,7 +4,6 @@
 #ifndef LISTINGS_SRC_NUMBER_CONVERSION_H
 #define LISTINGS_SRC_NUMBER_CONVERSION_H
 
-#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -44,41 +43,37 @@ inline std::uint32_t FourDigitValue(std::uint32_t digits) {
   return (pairs * (1u + (100u << 16))) >> 16;
 }
 
-// As ToNumberSimple. Where four bytes may be read from `text` (`limit` is
-// one past the last readable byte) and the first is a digit, the digits of a
+// As ToNumberSimple, for a text from which four bytes may be read, whether
+// or not they lie before its NUL. When the first is a digit, the digits of a
 // number of up to four are found and added up without a branch per digit;
 // longer numbers go on digit by digit.
-inline std::uint32_t ToNumber(const char* text, const char* limit, const char** rest) {
-  if (static_cast<std::size_t>(limit - text) >= 4) {
-    // The first byte of the text in the lowest byte of the word.
-    std::uint32_t word;
-    std::memcpy(&word, text, sizeof word);
+inline std::uint32_t ToNumberReadingFour(const char* text, const char** rest) {
+  // The first byte of the text in the lowest byte of the word.
+  std::uint32_t word;
+  std::memcpy(&word, text, sizeof word);
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    word = __builtin_bswap32(word);
+  word = __builtin_bswap32(word);
 #endif
-    // A digit's byte becomes its value, 0 to 9, and any other byte a value
-    // of 10 or more, which sets bit 7 of the byte or of the sum with 0x76.
-    // A byte of 0x8A or more carries into the next, which only disturbs the
-    // bytes after the first non-digit.
-    const std::uint32_t values = word ^ 0x30303030u;
-    const std::uint32_t nonDigits = ((values + 0x76767676u) | values) & 0x80808080u;
-    if ((nonDigits & 0x80u) == 0) {
-      if (nonDigits != 0) {
-        // Bit 8 * count + 7 for a number of 1 to 3 digits; the shift puts
-        // zero bytes in place of the missing leading digits.
-        const unsigned marked = CountTrailingZeros32(nonDigits);
-        *rest = text + marked / 8;
-        return FourDigitValue(values << (39 - marked));
-      }
-      std::uint32_t value = FourDigitValue(values);
-      text += 4;
-      for (; IsDecimalDigit(*text); ++text)
-        value = value * 10u + static_cast<std::uint32_t>(*text - '0');
-      *rest = text;
-      return value;
-    }
+  // A digit's byte becomes its value, 0 to 9, and any other byte a value of
+  // 10 or more, which sets bit 7 of the byte or of the sum with 0x76. A byte
+  // of 0x8A or more carries into the next, which only disturbs the bytes
+  // after the first non-digit.
+  const std::uint32_t values = word ^ 0x30303030u;
+  const std::uint32_t nonDigits = ((values + 0x76767676u) | values) & 0x80808080u;
+  if ((nonDigits & 0x80u) != 0) return ToNumberSimple(text, rest);
+  if (nonDigits != 0) {
+    // Bit 8 * count + 7 for a number of 1 to 3 digits; the shift puts zero
+    // bytes in place of the missing leading digits.
+    const unsigned marked = CountTrailingZeros32(nonDigits);
+    *rest = text + marked / 8;
+    return FourDigitValue(values << (39 - marked));
   }
-  return ToNumberSimple(text, rest);
+  std::uint32_t value = FourDigitValue(values);
+  text += 4;
+  for (; IsDecimalDigit(*text); ++text)
+    value = value * 10u + static_cast<std::uint32_t>(*text - '0');
+  *rest = text;
+  return value;
 }
 
 }  // namespace listings

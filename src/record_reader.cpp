@@ -69,27 +69,31 @@ inline std::uint16_t Low16(std::int32_t v) {
   return static_cast<std::uint16_t>(static_cast<std::uint32_t>(v) & 0xFFFFu);
 }
 
+// The numbers of columns 1 to 3 are converted only once columns 4 and 5 are
+// known not to be empty. Then at least six bytes of the loaded text follow
+// the first byte of column 3, up to the NUL after the text at the latest:
+// that byte, a delimiter, a byte of column 4, a delimiter, a byte of column
+// 5 and its delimiter or that NUL. Every number starts at or before column
+// 3, so four bytes can be read from its start.
+std::int32_t ColumnNumber(const char* text) {
+  const char* rest;
+  return ToSigned(ToNumberReadingFour(text, &rest));
+}
+
 // Cuts the next piece of a date, a run of bytes other than '/', out of
 // `text`: skips the '/' bytes before it, converts the number at its start,
 // writes NUL over the '/' that ends it and moves `text` past that. The
 // number holds no '/' or NUL, so it ends inside its piece. Returns false
-// when no piece is left. `limit` is one past the last byte of the text's
-// memory.
-inline bool CutDatePiece(char*& text, const char* limit, std::int32_t* number) {
+// when no piece is left.
+inline bool CutDatePiece(char*& text, std::int32_t* number) {
   while (*text == '/') ++text;
   if (*text == '\0') return false;
   const char* rest;
-  *number = ToSigned(ToNumber(text, limit, &rest));
+  *number = ToSigned(ToNumberReadingFour(text, &rest));
   text += rest - text;
   while (*text != '\0' && *text != '/') ++text;
   if (*text == '/') *text++ = '\0';
   return true;
-}
-
-// Converts a whole column.
-std::int32_t ColumnNumber(const char* text, const char* limit) {
-  const char* rest;
-  return ToSigned(ToNumber(text, limit, &rest));
 }
 
 // The scanner's marks at the end of the last record, kept so that the next
@@ -126,8 +130,7 @@ extern "C" LISTINGS_API std::int32_t LISTINGS_CALL ListingsReadRecordA(ListingsR
     SetErrorText("File wasn't open");
     return 0;
   }
-  // The scanner and the conversions may look ahead up to the text's
-  // terminating NUL.
+  // The scanner may look ahead up to the text's terminating NUL.
   const char* limit = g_state.buffer + g_state.fileSize + 1;
   FieldScanner scanner = g_progress.buffer == g_state.buffer && g_progress.cursor == g_state.cursor
                              ? FieldScanner(g_state.cursor, limit, g_progress.marks)
@@ -157,8 +160,7 @@ extern "C" LISTINGS_API std::int32_t LISTINGS_CALL ListingsReadRecordA(ListingsR
   // Day, month and year; anything after the year is left as it is.
   char* date = column[0];
   std::int32_t day, month, year;
-  if (!CutDatePiece(date, limit, &day) || !CutDatePiece(date, limit, &month) ||
-      !CutDatePiece(date, limit, &year))
+  if (!CutDatePiece(date, &day) || !CutDatePiece(date, &month) || !CutDatePiece(date, &year))
     return Fail("Date was incorrectly formatted on line %d");
   record->start.wDay = Low16(day);
   record->start.wMonth = Low16(month);
@@ -169,10 +171,10 @@ extern "C" LISTINGS_API std::int32_t LISTINGS_CALL ListingsReadRecordA(ListingsR
     return Fail("Invalid year on line %d");
   if (record->start.wDay < 1 || record->start.wDay > 31) return Fail("Invalid day on line %d");
 
-  std::int32_t time = ColumnNumber(column[1], limit);
+  std::int32_t time = ColumnNumber(column[1]);
   record->start.wHour = Low16(time / 100);
   record->start.wMinute = Low16(time % 100);
-  record->duration = ColumnNumber(column[2], limit);
+  record->duration = ColumnNumber(column[2]);
   if (record->duration == 0) return Fail("Zero duration for a programme on line %d");
 
   record->column5Text = column[4];

@@ -1,9 +1,10 @@
 // The number conversion against a plain reference over edge and random
 // texts: signs, white space, bytes after the digits, wrapping, and texts
 // that end at every distance from the end of their memory (the fast path
-// reads four bytes at a time).
+// reads four bytes at a time, which the record reader guarantees are there).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -46,18 +47,19 @@ std::string Printable(const std::string& text) {
 }
 
 // Converts `text` placed at the very end of a heap block of its own size
-// plus its NUL, so that a read past the block is caught by the address
-// sanitizer, and also with `room` readable bytes after the NUL.
+// plus its NUL (four bytes at least), so that a read past the block is
+// caught by the address sanitizer, and also with `room` readable bytes after
+// the NUL.
 void ExpectSame(const std::string& text, std::size_t room = 0) {
   SCOPED_TRACE("\"" + Printable(text) + "\", room " + std::to_string(room));
   const Expected expected = Reference(text);
-  const std::size_t size = text.size() + 1 + room;
+  const std::size_t size = std::max<std::size_t>(text.size() + 1 + room, 4);
   std::unique_ptr<char[]> memory(new char[size]);
   std::memcpy(memory.get(), text.data(), text.size());
   std::memset(memory.get() + text.size(), '7', size - text.size());
   memory[text.size()] = '\0';
   const char* rest = nullptr;
-  const std::uint32_t fast = ToNumber(memory.get(), memory.get() + size, &rest);
+  const std::uint32_t fast = ToNumberReadingFour(memory.get(), &rest);
   EXPECT_EQ(expected.value, fast);
   EXPECT_EQ(expected.length, static_cast<std::size_t>(rest - memory.get()));
   const std::uint32_t simple = ToNumberSimple(memory.get(), &rest);
