@@ -79,18 +79,8 @@ TEST(NumberConversion, EdgeCases) {
       "4294967297", "99999999999", "18446744073709551617",
       // Bytes next to the digits in the character table, and 8-bit bytes
       // whose low seven bits are digits.
-      "/", ":", "1/", "12:", "123:", "1234:", "\xB0", "\xB9", "1\xB2",
-      "12\xB3"
-      "4",
-      "\xFF"
-      "1",
-      "\x80", "5\x80",
-      std::string("1\0"
-                  "2",
-                  3),
-      std::string("12\0"
-                  "34",
-                  5)};
+      "/", ":", "1/", "12:", "123:", "1234:", "\xB0", "\xB9", "1\xB2", "12\xB3\x34", "\xFF\x31",
+      "\x80", "5\x80", std::string("1\0\x32", 3), std::string("12\0\x33\x34", 5)};
   for (const std::string& text : cases)
     for (std::size_t room : {0, 1, 2, 3, 4, 8}) ExpectSame(text, room);
 }

@@ -139,39 +139,15 @@ class Random {
 // exactly right: signs, white space before it, bytes after it, long runs of
 // digits that wrap, values that only fit after truncation to 16 bits.
 std::string RandomNumber(Random& random, std::uint32_t typical, int width) {
-  static const char* const kOddities[] = {"",
-                                          "0",
-                                          "00",
-                                          "x",
-                                          "+",
-                                          "-",
-                                          "-0",
-                                          "+7",
-                                          "-12",
-                                          " 5",
-                                          "\v3",
-                                          "\f+4",
-                                          "2001x",
-                                          "12:30",
-                                          "65537",
-                                          "131073",
-                                          "4294967295",
-                                          "4294967296",
-                                          "4294967297",
-                                          "2147483647",
-                                          "2147483648",
-                                          "-2147483648",
-                                          "99999999999",
-                                          "0002001",
-                                          "+-1",
-                                          "- 1",
-                                          "1 2",
-                                          "9\v",
-                                          "0x10",
-                                          "\xB9\xB2",
-                                          "\xff"
-                                          "1",
-                                          "18446744073709551617"};
+  static const char* const kOddities[] = {
+      "",           "0",           "00",          "x",
+      "+",          "-",           "-0",          "+7",
+      "-12",        " 5",          "\v3",         "\f+4",
+      "2001x",      "12:30",       "65537",       "131073",
+      "4294967295", "4294967296",  "4294967297",  "2147483647",
+      "2147483648", "-2147483648", "99999999999", "0002001",
+      "+-1",        "- 1",         "1 2",         "9\v",
+      "0x10",       "\xB9\xB2",    "\xff\x31",    "18446744073709551617"};
   if (random.OneIn(6)) return random.Pick(kOddities);
   if (random.OneIn(8)) {
     std::string digits;
