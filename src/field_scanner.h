@@ -34,8 +34,10 @@
 
 #if defined(__GNUC__) || defined(__clang__)
 #define LISTINGS_LIKELY(condition) __builtin_expect(!!(condition), 1)
+#define LISTINGS_UNLIKELY(condition) __builtin_expect(!!(condition), 0)
 #else
 #define LISTINGS_LIKELY(condition) (condition)
+#define LISTINGS_UNLIKELY(condition) (condition)
 #endif
 
 namespace listings {
@@ -115,7 +117,23 @@ class FieldScanner {
     return *p != '\0';
   }
 
-  char* NextField() noexcept {
+  char* NextField() noexcept { return Cut(false); }
+
+  // As NextField, where the cursor is not on the first byte of the text's
+  // memory (as after any field or line break): the test for trailing spaces
+  // may then read the byte before an empty field.
+  char* NextFieldAfterText() noexcept { return Cut(true); }
+
+ private:
+  static constexpr std::size_t kWindow = 64;
+
+  // Writes NUL over the spaces that end the value from `value` to `end`.
+  static void TrimTrailingSpaces(const char* value, char* end) noexcept {
+    while (end != value && end[-1] == ' ') --end;
+    *end = '\0';
+  }
+
+  char* Cut(bool byteBeforeReadable) noexcept {
     char* value = cursor_;
     while (*value == ' ') ++value;
     // Spaces are not delimiters, so the field's end is at or after `value`.
@@ -127,19 +145,17 @@ class FieldScanner {
       cursor_ = end;  // the end of the text stays marked
     }
     *end = '\0';
-    // Trailing spaces are rare: one test of the value's last byte, or of the
-    // NUL just written when the value is empty, decides.
-    if (end[end != value ? -1 : 0] == ' ') {
-      // value[0] is not a space (they were skipped above): this stops after it.
-      do --end;
-      while (end[-1] == ' ');
-      *end = '\0';
+    // Trailing spaces are rare: one test of the byte before the end decides.
+    // Before an empty value that byte is the last delimiter, now NUL, or a
+    // skipped space; where it may lie outside the text's memory, the NUL
+    // just written is tested instead.
+    if (byteBeforeReadable) {
+      if (LISTINGS_UNLIKELY(end[-1] == ' ')) TrimTrailingSpaces(value, end);
+    } else if (end[end != value ? -1 : 0] == ' ') {
+      TrimTrailingSpaces(value, end);
     }
     return value;
   }
-
- private:
-  static constexpr std::size_t kWindow = 64;
 
   void DropNextDelimiter() noexcept {
 #if LISTINGS_SCANNER_SSE2

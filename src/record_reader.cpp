@@ -141,10 +141,12 @@ extern "C" LISTINGS_API std::int32_t LISTINGS_CALL ListingsReadRecordA(ListingsR
   }
   if (record->size > kShortLayoutSize) record->lineNumber = g_state.lineCounter;
 
-  // Written out, so that the seven pointers can stay in registers.
-  char* column[kFieldCount] = {scanner.NextField(), scanner.NextField(), scanner.NextField(),
-                               scanner.NextField(), scanner.NextField(), scanner.NextField(),
-                               scanner.NextField()};
+  // Written out, so that the seven pointers can stay in registers. The
+  // first field has moved the cursor past the text's first byte.
+  char* column[kFieldCount] = {scanner.NextField(),          scanner.NextFieldAfterText(),
+                               scanner.NextFieldAfterText(), scanner.NextFieldAfterText(),
+                               scanner.NextFieldAfterText(), scanner.NextFieldAfterText(),
+                               scanner.NextFieldAfterText()};
   static_assert(kFieldCount == 7, "one call per field");
   g_state.cursor = scanner.cursor();
   g_progress = ScanProgress{g_state.buffer, g_state.cursor, scanner.marks()};
