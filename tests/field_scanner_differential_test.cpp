@@ -104,9 +104,11 @@ void ExpectSameScan(const std::string& text, std::size_t lead, Drive drive) {
       if (drive == Drive::kSingleFields) {
         fastValue = NextField(fastCursor, fast.limit());
       } else {
-        // After the first field of a record, as the record reader does, and
-        // wherever the cursor has left the first byte of the memory.
-        bool afterText = drive == Drive::kResumedPerRecord ? field != 0 : fastCursor != fast.data();
+        // After the first field of a record that had text left, as the record
+        // reader does, and wherever the cursor has left the first byte of the
+        // memory.
+        bool afterText =
+            drive == Drive::kResumedPerRecord ? field != 0 && fastLeft : fastCursor != fast.data();
         fastValue = afterText ? active.NextFieldAfterText() : active.NextField();
         fastCursor = active.cursor();
       }
