@@ -246,6 +246,36 @@ TEST_F(RecordReaderDifferential, RandomListings) {
   }
 }
 
+// Dates with no, one, two, three and more pieces, and slashes at either end
+// or repeated.
+TEST_F(RecordReaderDifferential, DateShapes) {
+  Random random(1222u);
+  const char* const dates[] = {"/",
+                               "//",
+                               "///",
+                               "x",
+                               "1",
+                               "1/2",
+                               "1/2/",
+                               "/1/2",
+                               "1//2",
+                               "1/2/2001",
+                               "/1/2/2001",
+                               "1/2/2001/",
+                               "1//2/2001/x",
+                               "1/2/2001/9/9",
+                               "//1//2//2001//",
+                               " / / ",
+                               "1/ /2001",
+                               "01/02/2001",
+                               "1/2/+2001",
+                               "1/2/ 2001x"};
+  for (const char* date : dates) {
+    ExpectSameReads(std::string(date) + "\t930\t30\tA\tB\tC\tD\n", random);
+    if (HasFatalFailure()) return;
+  }
+}
+
 // Lines whose numbers end right at the end of the file, where the text's
 // memory ends soon after the digits.
 TEST_F(RecordReaderDifferential, NumbersNearTheEndOfTheFile) {
