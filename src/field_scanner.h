@@ -28,6 +28,18 @@
 #define LISTINGS_SCANNER_SSE2 0
 #endif
 
+#if LISTINGS_SCANNER_SSE2
+#include <emmintrin.h>
+#endif
+
+#if defined(__GNUC__) || defined(__clang__)
+#define LISTINGS_LIKELY(condition) __builtin_expect(!!(condition), 1)
+#define LISTINGS_UNLIKELY(condition) __builtin_expect(!!(condition), 0)
+#else
+#define LISTINGS_LIKELY(condition) (condition)
+#define LISTINGS_UNLIKELY(condition) (condition)
+#endif
+
 namespace listings {
 
 // Moves `cursor` past a run of CR bytes and then a run of LF bytes; returns
@@ -40,8 +52,24 @@ bool SkipLineBreaksSimple(char*& cursor);
 char* NextFieldSimple(char*& cursor);
 
 #if LISTINGS_SCANNER_SSE2
+// The delimiters among 16 bytes, one bit each. TAB and CR are the only bytes
+// that give CR when bit 2 is set.
+LISTINGS_SSE2_FUNCTION inline std::uint32_t DelimiterMask16(const char* p) noexcept {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i tabOrCr =
+      _mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x04)), _mm_set1_epi8('\r'));
+  const __m128i lf = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'));
+  const __m128i nul = _mm_cmpeq_epi8(bytes, _mm_setzero_si128());
+  const __m128i hits = _mm_or_si128(tabOrCr, _mm_or_si128(lf, nul));
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
+}
+
 // Bit i set when p[i] is TAB, CR, LF or NUL, for i in 0..63.
-LISTINGS_SSE2_FUNCTION std::uint64_t DelimiterMask64(const char* p) noexcept;
+LISTINGS_SSE2_FUNCTION inline std::uint64_t DelimiterMask64(const char* p) noexcept {
+  const std::uint64_t low = DelimiterMask16(p) | (DelimiterMask16(p + 16) << 16);
+  const std::uint64_t high = DelimiterMask16(p + 32) | (DelimiterMask16(p + 48) << 16);
+  return low | (high << 32);
+}
 #endif
 
 // Scans the text at `cursor` as the functions above do. `limit` is one past
@@ -50,57 +78,106 @@ LISTINGS_SSE2_FUNCTION std::uint64_t DelimiterMask64(const char* p) noexcept;
 // after the cursor may change: the scanner remembers where delimiters are.
 class FieldScanner {
  public:
+  // Where the scanner stands in its marks of the delimiters ahead, so that a
+  // later scanner can go on from the same cursor without marking again.
+  struct Marks {
+    char* window = nullptr;
+    char* unmarked = nullptr;
+    std::uint64_t delimiters = 0;
+  };
+
   FieldScanner(char* cursor, const char* limit) noexcept
-      : cursor_(cursor), limit_(limit), window_(cursor) {}
+      : cursor_(cursor), limit_(limit), window_(cursor), unmarked_(cursor) {}
+  // Goes on from the cursor at which `marks` were taken, in the same text;
+  // no byte at or after it may have changed since.
+  FieldScanner(char* cursor, const char* limit, const Marks& marks) noexcept
+      : cursor_(cursor),
+        limit_(limit),
+        window_(marks.window),
+        unmarked_(marks.unmarked),
+        delimiters_(marks.delimiters) {}
 
   char* cursor() const noexcept { return cursor_; }
+  Marks marks() const noexcept { return Marks{window_, unmarked_, delimiters_}; }
 
   // Written out here, not by calling SkipLineBreaksSimple, so that the
   // scanner's members can live in registers.
   bool SkipLineBreaks() noexcept {
     char* p = cursor_;
-    while (*p == '\r') ++p;
-    while (*p == '\n') ++p;
+    // Each byte skipped is a delimiter: the next one marked, if any is.
+    while (*p == '\r') {
+      ++p;
+      DropNextDelimiter();
+    }
+    while (*p == '\n') {
+      ++p;
+      DropNextDelimiter();
+    }
     cursor_ = p;
     return *p != '\0';
   }
 
-  char* NextField() noexcept {
-    char* value = cursor_;
-    while (*value == ' ') ++value;
-    // Spaces are not delimiters, so the field's end is at or after `value`.
-    char* end = FindDelimiter(value);
-    cursor_ = (*end == '\0') ? end : end + 1;
-    *end = '\0';
-    // Trailing spaces are rare: one test of the value's last byte, or of the
-    // NUL just written when the value is empty, decides.
-    if (end[end != value ? -1 : 0] == ' ') {
-      // value[0] is not a space (they were skipped above): this stops after it.
-      do --end;
-      while (end[-1] == ' ');
-      *end = '\0';
-    }
-    return value;
-  }
+  char* NextField() noexcept { return Cut(false); }
+
+  // As NextField, where the cursor is not on the first byte of the text's
+  // memory (as after any field or line break): the test for trailing spaces
+  // may then read the byte before an empty field.
+  char* NextFieldAfterText() noexcept { return Cut(true); }
 
  private:
   static constexpr std::size_t kWindow = 64;
 
-  // The first delimiter at or after `p`.
+  // Writes NUL over the spaces that end the value from `value` to `end`.
+  static void TrimTrailingSpaces(const char* value, char* end) noexcept {
+    while (end != value && end[-1] == ' ') --end;
+    *end = '\0';
+  }
+
+  char* Cut(bool byteBeforeReadable) noexcept {
+    char* value = cursor_;
+    while (*value == ' ') ++value;
+    // Spaces are not delimiters, so the field's end is at or after `value`.
+    char* end = FindDelimiter(value);
+    if (LISTINGS_LIKELY(*end != '\0')) {
+      cursor_ = end + 1;
+      DropNextDelimiter();
+    } else {
+      cursor_ = end;  // the end of the text stays marked
+    }
+    *end = '\0';
+    // Trailing spaces are rare: one test of the byte before the end decides.
+    // Before an empty value that byte is the last delimiter, now NUL, or a
+    // skipped space; where it may lie outside the text's memory, the NUL
+    // just written is tested instead.
+    if (byteBeforeReadable) {
+      if (LISTINGS_UNLIKELY(end[-1] == ' ')) TrimTrailingSpaces(value, end);
+    } else if (end[end != value ? -1 : 0] == ' ') {
+      TrimTrailingSpaces(value, end);
+    }
+    return value;
+  }
+
+  void DropNextDelimiter() noexcept {
+#if LISTINGS_SCANNER_SSE2
+    delimiters_ &= delimiters_ - 1;
+#endif
+  }
+
+  // The first delimiter at or after `p`, which lies at or after the cursor
+  // with no delimiter between.
   char* FindDelimiter(char* p) noexcept {
 #if LISTINGS_SCANNER_SSE2
-    for (;;) {
-      // `p` never lies before the window: both only move forward.
-      std::size_t offset = static_cast<std::size_t>(p - window_);
-      if (offset < covered_) {
-        std::uint64_t ahead = delimiters_ >> offset;
-        if (ahead != 0) return p + CountTrailingZeros64(ahead);
-        p = window_ + kWindow;
-      }
-      if (static_cast<std::size_t>(limit_ - p) < kWindow) break;
-      window_ = p;
-      covered_ = kWindow;
-      delimiters_ = DelimiterMask64(p);
+    if (LISTINGS_LIKELY(delimiters_ != 0)) return window_ + CountTrailingZeros64(delimiters_);
+    // Every marked delimiter is passed: mark the next 64 bytes, from the end
+    // of the last window (none of the bytes between holds a delimiter) or
+    // from `p` if it lies beyond, while they lie inside the text's memory.
+    char* next = unmarked_ > p ? unmarked_ : p;
+    while (static_cast<std::size_t>(limit_ - next) >= kWindow) {
+      window_ = next;
+      unmarked_ = next + kWindow;
+      delimiters_ = DelimiterMask64(next);
+      if (delimiters_ != 0) return window_ + CountTrailingZeros64(delimiters_);
+      next = unmarked_;
     }
 #endif
     // The text's NUL, which lies before `limit_`, stops this.
@@ -114,9 +191,13 @@ class FieldScanner {
 
   char* cursor_;
   const char* limit_;
-  // The delimiters of `covered_` bytes (0 or kWindow) from `window_` on.
+  // Bit i set when window_[i] is a delimiter at or after the cursor: a
+  // delimiter's bit is dropped as the cursor passes it, so the lowest bit
+  // marks the next delimiter, and none is left once the cursor has passed
+  // the window's last one. `unmarked_` is the first byte after the last
+  // window, or the first cursor while there has been none.
   char* window_;
-  std::size_t covered_ = 0;
+  char* unmarked_;
   std::uint64_t delimiters_ = 0;
 };
 

@@ -6,6 +6,7 @@
 
 #include "field_scanner.h"
 #include "listings.h"
+#include "number_conversion.h"
 #include "reader_state.h"
 
 // The record is shared byte for byte with hosts: with 4-byte pointers as
@@ -47,8 +48,15 @@ constexpr std::size_t kMinTimeWidth = 3;
 constexpr std::uint16_t kFirstYear = 2001;
 constexpr std::uint16_t kLastYear = 2020;
 
+#if defined(__GNUC__) || defined(__clang__)
+#define LISTINGS_NOINLINE __attribute__((noinline, cold))
+#elif defined(_MSC_VER)
+#define LISTINGS_NOINLINE __declspec(noinline)
+#else
+#define LISTINGS_NOINLINE
+#endif
+
 constexpr int kFieldCount = 7;
-constexpr int kDatePieces = 3;
 
 // Reinterprets the low 32 bits as two's complement without relying on the
 // conversion of an out-of-range value.
@@ -61,45 +69,48 @@ inline std::uint16_t Low16(std::int32_t v) {
   return static_cast<std::uint16_t>(static_cast<std::uint32_t>(v) & 0xFFFFu);
 }
 
-// Space, TAB, LF, VT, FF or CR; TAB to CR are consecutive.
-inline bool IsSpace(char c) {
-  return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
+// The numbers of columns 1 to 3 are converted only once columns 4 and 5 are
+// known not to be empty. Then at least six bytes of the loaded text follow
+// the first byte of column 3, up to the NUL after the text at the latest:
+// that byte, a delimiter, a byte of column 4, a delimiter, a byte of column
+// 5 and its delimiter or that NUL. Every number starts at or before column
+// 3, so four bytes can be read from its start.
+std::int32_t ColumnNumber(const char* text) {
+  const char* rest;
+  return ToSigned(ToNumberReadingFour(text, &rest));
 }
 
-// Reads an optionally signed decimal number after leading white space, up to
-// the first non-digit; no digits is 0. Wraps in 32 bits, as unsigned. Sets
-// *rest to the byte after the number.
-std::int32_t ToNumber(const char* text, const char** rest = nullptr) {
-  while (IsSpace(*text)) ++text;
-  bool negative = false;
-  if (*text == '+' || *text == '-') negative = (*text++ == '-');
-  std::uint32_t value = 0;
-  for (; *text >= '0' && *text <= '9'; ++text)
-    value = value * 10u + static_cast<std::uint32_t>(*text - '0');
-  if (rest != nullptr) *rest = text;
-  return ToSigned(negative ? 0u - value : value);
+// Cuts the next piece of a date, a run of bytes other than '/', out of
+// `text`: skips the '/' bytes before it, converts the number at its start,
+// writes NUL over the '/' that ends it and moves `text` past that. The
+// number holds no '/' or NUL, so it ends inside its piece. Returns false
+// when no piece is left.
+inline bool CutDatePiece(char*& text, std::int32_t* number) {
+  while (*text == '/') ++text;
+  if (*text == '\0') return false;
+  const char* rest;
+  *number = ToSigned(ToNumberReadingFour(text, &rest));
+  text += rest - text;
+  while (*text != '\0' && *text != '/') ++text;
+  if (*text == '/') *text++ = '\0';
+  return true;
 }
 
-// Cuts `text` into up to three pieces, runs of bytes other than '/', writing
-// NUL after each, and converts each piece to a number; returns how many
-// pieces it found. The number is read during the cut: it holds no '/' or
-// NUL, so it ends inside its piece.
-int ReadDate(char* text, std::int32_t numbers[kDatePieces]) {
-  int count = 0;
-  while (count < kDatePieces) {
-    while (*text == '/') ++text;
-    if (*text == '\0') break;
-    const char* rest;
-    numbers[count++] = ToNumber(text, &rest);
-    text += rest - text;
-    while (*text != '\0' && *text != '/') ++text;
-    if (*text == '/') *text++ = '\0';
-  }
-  return count;
-}
+// The scanner's marks at the end of the last record, kept so that the next
+// call goes on with them instead of marking the same bytes again. They hold
+// while the reading state still has the buffer and cursor they were taken
+// at: only this function moves the cursor, and an open puts it back on the
+// buffer's first byte, where no record ends.
+struct ScanProgress {
+  const char* buffer = nullptr;
+  const char* cursor = nullptr;
+  FieldScanner::Marks marks;
+};
+ScanProgress g_progress;
 
-// Sets the message `format`, whose %d takes the line number, and fails.
-std::int32_t Fail(const char* format) {
+// Sets the message `format`, whose %d takes the line number, and fails. Kept
+// out of line, so that reading a good record does not set up its buffer.
+LISTINGS_NOINLINE std::int32_t Fail(const char* format) {
   char message[1024];
   std::snprintf(message, sizeof message, format, static_cast<int>(g_state.lineCounter));
   SetErrorText(message);
@@ -120,15 +131,25 @@ extern "C" LISTINGS_API std::int32_t LISTINGS_CALL ListingsReadRecordA(ListingsR
     return 0;
   }
   // The scanner may look ahead up to the text's terminating NUL.
-  FieldScanner scanner(g_state.cursor, g_state.buffer + g_state.fileSize + 1);
-  bool textLeft = scanner.SkipLineBreaks();
-  g_state.cursor = scanner.cursor();
-  if (!textLeft) return 0;
+  const char* limit = g_state.buffer + g_state.fileSize + 1;
+  FieldScanner scanner = g_progress.buffer == g_state.buffer && g_progress.cursor == g_state.cursor
+                             ? FieldScanner(g_state.cursor, limit, g_progress.marks)
+                             : FieldScanner(g_state.cursor, limit);
+  if (!scanner.SkipLineBreaks()) {
+    g_state.cursor = scanner.cursor();
+    return 0;
+  }
   if (record->size > kShortLayoutSize) record->lineNumber = g_state.lineCounter;
 
-  char* column[kFieldCount];
-  for (char*& field : column) field = scanner.NextField();
+  // Written out, so that the seven pointers can stay in registers. The
+  // first field has moved the cursor past the text's first byte.
+  char* column[kFieldCount] = {scanner.NextField(),          scanner.NextFieldAfterText(),
+                               scanner.NextFieldAfterText(), scanner.NextFieldAfterText(),
+                               scanner.NextFieldAfterText(), scanner.NextFieldAfterText(),
+                               scanner.NextFieldAfterText()};
+  static_assert(kFieldCount == 7, "one call per field");
   g_state.cursor = scanner.cursor();
+  g_progress = ScanProgress{g_state.buffer, g_state.cursor, scanner.marks()};
 
   for (int i = 0; i < 5; ++i)
     if (column[i][0] == '\0') return Fail("One or more fields are missing on line %d");
@@ -138,22 +159,24 @@ extern "C" LISTINGS_API std::int32_t LISTINGS_CALL ListingsReadRecordA(ListingsR
   if (column[1][1] == '\0' || column[1][2] == '\0')
     return Fail("Error on line %d, time needs to be four characters wide");
 
-  std::int32_t date[kDatePieces];
-  if (ReadDate(column[0], date) < kDatePieces)
+  // Day, month and year; anything after the year is left as it is.
+  char* date = column[0];
+  std::int32_t day, month, year;
+  if (!CutDatePiece(date, &day) || !CutDatePiece(date, &month) || !CutDatePiece(date, &year))
     return Fail("Date was incorrectly formatted on line %d");
-  record->start.wDay = Low16(date[0]);
-  record->start.wMonth = Low16(date[1]);
-  record->start.wYear = Low16(date[2]);
+  record->start.wDay = Low16(day);
+  record->start.wMonth = Low16(month);
+  record->start.wYear = Low16(year);
   if (record->start.wMonth < 1 || record->start.wMonth > 12)
     return Fail("Invalid month on line %d");
   if (record->start.wYear < kFirstYear || record->start.wYear > kLastYear)
     return Fail("Invalid year on line %d");
   if (record->start.wDay < 1 || record->start.wDay > 31) return Fail("Invalid day on line %d");
 
-  std::int32_t time = ToNumber(column[1]);
+  std::int32_t time = ColumnNumber(column[1]);
   record->start.wHour = Low16(time / 100);
   record->start.wMinute = Low16(time % 100);
-  record->duration = ToNumber(column[2]);
+  record->duration = ColumnNumber(column[2]);
   if (record->duration == 0) return Fail("Zero duration for a programme on line %d");
 
   record->column5Text = column[4];

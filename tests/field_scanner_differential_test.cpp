@@ -62,7 +62,9 @@ std::string Printable(const std::string& text) {
 
 // How the fast side is driven.
 enum class Drive {
-  kScannerPerRecord,  // a fresh FieldScanner for every seven fields, as the record reader does
+  kScannerPerRecord,  // a fresh FieldScanner for every seven fields
+  kResumedPerRecord,  // a FieldScanner per record going on with the last one's marks, as the
+                      // record reader does
   kOneScanner,        // one FieldScanner over the whole text
   kSingleFields,      // NextField(cursor, limit), a scanner per field
 };
@@ -76,11 +78,15 @@ void ExpectSameScan(const std::string& text, std::size_t lead, Drive drive) {
   char* simpleCursor = simple.start();
   char* fastCursor = fast.start();
   FieldScanner whole(fastCursor, fast.limit());
+  FieldScanner::Marks marks;
+  bool haveMarks = false;
   // Every field but the empty ones at the end consumes a byte: this is past
   // the end, with calls to spare.
   const std::size_t records = text.size() / 7 + 3;
   for (std::size_t record = 0; record < records; ++record) {
-    FieldScanner scanner(fastCursor, fast.limit());
+    FieldScanner scanner = drive == Drive::kResumedPerRecord && haveMarks
+                               ? FieldScanner(fastCursor, fast.limit(), marks)
+                               : FieldScanner(fastCursor, fast.limit());
     FieldScanner& active = drive == Drive::kOneScanner ? whole : scanner;
     bool simpleLeft = SkipLineBreaksSimple(simpleCursor);
     bool fastLeft;
@@ -98,7 +104,12 @@ void ExpectSameScan(const std::string& text, std::size_t lead, Drive drive) {
       if (drive == Drive::kSingleFields) {
         fastValue = NextField(fastCursor, fast.limit());
       } else {
-        fastValue = active.NextField();
+        // After the first field of a record that had text left, as the record
+        // reader does, and wherever the cursor has left the first byte of the
+        // memory.
+        bool afterText =
+            drive == Drive::kResumedPerRecord ? field != 0 && fastLeft : fastCursor != fast.data();
+        fastValue = afterText ? active.NextFieldAfterText() : active.NextField();
         fastCursor = active.cursor();
       }
       ASSERT_EQ(simpleValue - simple.data(), fastValue - fast.data())
@@ -108,12 +119,15 @@ void ExpectSameScan(const std::string& text, std::size_t lead, Drive drive) {
       ASSERT_EQ(0, std::memcmp(simple.data(), fast.data(), simple.size()))
           << "record " << record << " field " << field;
     }
+    marks = active.marks();
+    haveMarks = true;
   }
   EXPECT_EQ('\0', *simpleCursor);
 }
 
 void ExpectSameScanEveryWay(const std::string& text, std::size_t lead = 0) {
-  for (Drive drive : {Drive::kScannerPerRecord, Drive::kOneScanner, Drive::kSingleFields})
+  for (Drive drive : {Drive::kScannerPerRecord, Drive::kResumedPerRecord, Drive::kOneScanner,
+                      Drive::kSingleFields})
     ExpectSameScan(text, lead, drive);
 }
 
@@ -164,6 +178,18 @@ TEST(FieldScannerDifferential, SpecialByteAtEveryOffset) {
       text[at] = special;
       for (std::size_t lead = 0; lead < 16; ++lead) ExpectSameScan(text, lead, Drive::kOneScanner);
       ExpectSameScanEveryWay(text);
+    }
+  }
+}
+
+// Every byte value, at offsets inside and at the edges of the 16-byte
+// blocks: only TAB, CR, LF and NUL end a field.
+TEST(FieldScannerDifferential, EveryByteValue) {
+  for (int value = 0; value < 256; ++value) {
+    for (std::size_t at : {0, 1, 15, 16, 31, 47, 62, 63, 64, 65, 100}) {
+      std::string text = Repeat('a', 70) + "\tb\tc\r\n" + Repeat('d', 70);
+      text[at] = static_cast<char>(value);
+      ExpectSameScan(text, 0, Drive::kOneScanner);
     }
   }
 }
