@@ -19,10 +19,8 @@ if ! out=$(clang-tidy -p build-lint --quiet "${files[@]}" 2>&1); then
   exit 1
 fi
 
-# useStlAlgorithm is a style hint: the scanner is called in a plain loop so
-# that the order of its calls stays plain to see.
 echo "cppcheck: src/"
 cppcheck --enable=warning,style,performance,portability --std=c++17 --language=c++ \
   --error-exitcode=1 --inline-suppr --suppress=missingIncludeSystem \
-  --suppress=useStlAlgorithm -I include -I src -q src/
+  -I include -I src -q src/
 echo "lint: clean"

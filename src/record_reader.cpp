@@ -104,6 +104,7 @@ inline bool CutDatePiece(char*& text, std::int32_t* number) {
 struct ScanProgress {
   const char* buffer = nullptr;
   const char* cursor = nullptr;
+  // cppcheck-suppress unusedStructMember ; read whole, when the scanner resumes
   FieldScanner::Marks marks;
 };
 ScanProgress g_progress;
