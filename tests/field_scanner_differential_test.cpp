@@ -4,6 +4,8 @@
 // 64-byte blocks the scanner loads.
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -37,29 +39,6 @@ class TextBuffer {
   char* start_;
 };
 
-std::string Printable(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '\t':
-        out += "\\t";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\0':
-        out += "\\0";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 // How the fast side is driven.
 enum class Drive {
   kScannerPerRecord,  // a fresh FieldScanner for every seven fields
@@ -72,8 +51,8 @@ enum class Drive {
 // Reads `text` record by record (line breaks skipped, then seven fields) with
 // both scanners, comparing after every call, and on past the end.
 void ExpectSameScan(const std::string& text, std::size_t lead, Drive drive) {
-  SCOPED_TRACE("text \"" + Printable(text) + "\", lead " + std::to_string(lead) + ", drive " +
-               std::to_string(static_cast<int>(drive)));
+  SCOPED_TRACE("text \"" + listings_test::Escaped(text) + "\", lead " + std::to_string(lead) +
+               ", drive " + std::to_string(static_cast<int>(drive)));
   TextBuffer simple(text, lead), fast(text, lead);
   char* simpleCursor = simple.start();
   char* fastCursor = fast.start();

@@ -4,6 +4,8 @@
 // reads four bytes at a time, which the record reader guarantees are there).
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -32,26 +34,12 @@ Expected Reference(const std::string& text) {
   return {negative ? 0u - value : value, i};
 }
 
-std::string Printable(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-      out += escaped;
-    }
-  }
-  return out;
-}
-
 // Converts `text` placed at the very end of a heap block of its own size
 // plus its NUL (four bytes at least), so that a read past the block is
 // caught by the address sanitizer, and also with `room` readable bytes after
 // the NUL.
 void ExpectSame(const std::string& text, std::size_t room = 0) {
-  SCOPED_TRACE("\"" + Printable(text) + "\", room " + std::to_string(room));
+  SCOPED_TRACE("\"" + listings_test::Escaped(text) + "\", room " + std::to_string(room));
   const Expected expected = Reference(text);
   const std::size_t size = std::max<std::size_t>(text.size() + 1 + room, 4);
   std::unique_ptr<char[]> memory(new char[size]);
