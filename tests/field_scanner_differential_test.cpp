@@ -186,23 +186,18 @@ TEST(FieldScannerDifferential, FieldEndingAtTheBufferEnd) {
 
 // Texts of the meaningful bytes mixed at random with letters, seeded.
 TEST(FieldScannerDifferential, RandomTexts) {
-  std::uint32_t state = 20010201u;
-  auto next = [&state] {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-  };
+  listings_test::Random random(20010201u);
   const char alphabet[] = {'a', 'b', '7', '/', ' ', ' ', '\t', '\t', '\r', '\n', '\0'};
   for (int round = 0; round < 3000; ++round) {
-    std::size_t length = next() % 320;
+    std::size_t length = random.Next() % 320;
     // Sparse rounds make long fields, dense ones short fields.
-    std::uint32_t density = 2 + next() % 40;
+    std::uint32_t density = 2 + random.Next() % 40;
     std::string text;
     for (std::size_t i = 0; i < length; ++i) {
-      text += next() % density == 0 ? alphabet[4 + next() % 7] : alphabet[next() % 4];
+      text += random.Next() % density == 0 ? alphabet[4 + random.Next() % 7]
+                                           : alphabet[random.Next() % 4];
     }
-    ExpectSameScanEveryWay(text, next() % 64);
+    ExpectSameScanEveryWay(text, random.Next() % 64);
   }
 }
 

@@ -85,19 +85,13 @@ TEST(NumberConversion, EveryLengthOfDigits) {
 }
 
 TEST(NumberConversion, RandomTexts) {
-  std::uint32_t state = 20200101u;
-  auto next = [&state] {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-  };
+  listings_test::Random random(20200101u);
   const char alphabet[] = "0123456789012345678901234567890123456789 +-\t\v\f\r\n/:x\x80\xB5\xFF";
   for (int round = 0; round < 20000; ++round) {
     std::string text;
-    for (std::size_t length = next() % 14; length > 0; --length)
-      text += alphabet[next() % (sizeof alphabet - 1)];
-    ExpectSame(text, next() % 6);
+    for (std::size_t length = random.Next() % 14; length > 0; --length)
+      text += alphabet[random.Next() % (sizeof alphabet - 1)];
+    ExpectSame(text, random.Next() % 6);
   }
 }
 

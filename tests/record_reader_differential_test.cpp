@@ -20,6 +20,7 @@ namespace {
 
 using listings_test::Escaped;
 using listings_test::LoaderTest;
+using listings_test::Random;
 
 // The number rule as written: white space, one sign, digits; wraps in 32 bits.
 std::int32_t ReferenceNumber(const char* text) {
@@ -112,27 +113,6 @@ class ReferenceReader {
   char* cursor_;
   std::int32_t lineCounter_ = 0;
   std::string error_;
-};
-
-// A seeded xorshift32, so that a failing text can be found again.
-class Random {
- public:
-  explicit Random(std::uint32_t seed) : state_(seed) {}
-  std::uint32_t Next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 17;
-    state_ ^= state_ << 5;
-    return state_;
-  }
-  std::uint32_t Below(std::uint32_t n) { return Next() % n; }
-  bool OneIn(std::uint32_t n) { return Below(n) == 0; }
-  template <std::size_t N>
-  const char* Pick(const char* const (&options)[N]) {
-    return options[Below(N)];
-  }
-
- private:
-  std::uint32_t state_;
 };
 
 // A number as files write it, or one of the forms the conversion must get

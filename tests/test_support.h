@@ -49,6 +49,27 @@ std::string UnexpectedWrites(const ListingsRecord& record,
 // reads: "1/2/2001 9:30 30 A|B|C|D #1", "error: <message>" or "end".
 std::string ReadOne();
 
+// A seeded xorshift32, so that a failing text can be found again.
+class Random {
+ public:
+  explicit Random(std::uint32_t seed) : state_(seed) {}
+  std::uint32_t Next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 17;
+    state_ ^= state_ << 5;
+    return state_;
+  }
+  std::uint32_t Below(std::uint32_t n) { return Next() % n; }
+  bool OneIn(std::uint32_t n) { return Below(n) == 0; }
+  template <std::size_t N>
+  const char* Pick(const char* const (&options)[N]) {
+    return options[Below(N)];
+  }
+
+ private:
+  std::uint32_t state_;
+};
+
 // Every test gets its own scratch directory and leaves no file loaded.
 class LoaderTest : public ::testing::Test {
  protected:
