@@ -7,7 +7,7 @@ namespace listings_cli {
 namespace {
 
 // Which command an option belongs to, so that it is refused with the other.
-enum class Scope { kAny, kCheck, kShow };
+enum class Scope { kAny, kCheck, kShow, kXmltv };
 
 bool ParseCount(const std::string& text, unsigned long* value) {
   if (text.empty() || text.size() > 9) return false;
@@ -48,7 +48,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options* options, st
       value = arg.substr(equals + 1);
       has_value = true;
     }
-    const bool takes_value = name == "--max-errors" || name == "--format" || name == "--encoding";
+    const bool takes_value =
+        name == "--max-errors" || name == "--format" || name == "--encoding" || IsXmltvOption(name);
     if (!takes_value && has_value) {
       if (name == "--strict" || name == "--progress" || name == "--no-progress") {
         *error = "option '" + name + "' doesn't allow an argument";
@@ -76,8 +77,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options* options, st
         result.format = OutputFormat::kTsv;
       } else if (value == "jsonl") {
         result.format = OutputFormat::kJsonl;
+      } else if (value == "xmltv") {
+        result.format = OutputFormat::kXmltv;
       } else {
-        *error = "invalid argument '" + value + "' for '--format' (valid: tsv, jsonl)";
+        *error = "invalid argument '" + value + "' for '--format' (valid: tsv, jsonl, xmltv)";
         return false;
       }
       used.emplace_back(name, Scope::kShow);
@@ -91,6 +94,9 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options* options, st
         return false;
       }
       used.emplace_back(name, Scope::kShow);
+    } else if (IsXmltvOption(name)) {
+      if (!SetXmltvOption(name, value, &result.xmltv, error)) return false;
+      used.emplace_back(name, Scope::kXmltv);
     } else if (name == "--progress") {
       result.progress = ProgressMode::kOn;
     } else if (name == "--no-progress") {
@@ -117,7 +123,12 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options* options, st
   }
   const Scope scope = result.command == Command::kCheck ? Scope::kCheck : Scope::kShow;
   for (const auto& option : used) {
-    if (option.second != scope) {
+    if (option.second == Scope::kXmltv && scope == Scope::kShow) {
+      if (result.format != OutputFormat::kXmltv) {
+        *error = "option '" + option.first + "' needs '--format xmltv'";
+        return false;
+      }
+    } else if (option.second != scope) {
       *error = "option '" + option.first + "' is not valid for '" + command + "'";
       return false;
     }
@@ -127,7 +138,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options* options, st
     *error = "missing file operand";
     return false;
   }
-  if (result.command == Command::kShow && result.files.size() > 1) {
+  if (result.command == Command::kShow && result.format != OutputFormat::kXmltv &&
+      result.files.size() > 1) {
     *error = "'show' takes one file, not " + std::to_string(result.files.size());
     return false;
   }
@@ -136,23 +148,26 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options* options, st
 }
 
 std::string HelpText() {
-  return "Usage: listings check [--strict] [--max-errors N] FILE...\n"
-         "  or:  listings show [--format tsv|jsonl] [--encoding cp1252|utf-8] FILE\n"
-         "Read programme listings files through the listings library.\n"
-         "\n"
-         "check prints each problem as FILE:LINE: error: TEXT or FILE:LINE: warning: TEXT,\n"
-         "where LINE is the physical line on which the record starts, then a summary\n"
-         "line FILE: R records, E errors, W warnings for each file.\n"
-         "show prints each record read, one a line; errors go to stderr.\n"
-         "\n"
-         "      --strict          count warnings as errors for the exit status\n"
-         "      --max-errors N    stop reading a file after N errors (0: no limit)\n"
-         "      --format tsv      YYYY-MM-DD, HH:MM, duration and the four texts,\n"
-         "                          tab-separated, bytes as in the file (default)\n"
-         "      --format jsonl    one JSON object a line, in UTF-8\n"
-         "      --encoding cp1252 decode texts as Windows-1252 for JSON (default)\n"
-         "      --encoding utf-8  take texts as UTF-8 for JSON; invalid bytes\n"
-         "                          become U+FFFD\n"
+  return std::string(
+             "Usage: listings check [--strict] [--max-errors N] FILE...\n"
+             "  or:  listings show [--format tsv|jsonl] [--encoding cp1252|utf-8] FILE\n"
+             "  or:  listings show --format xmltv [XMLTV OPTION]... [--encoding E] FILE...\n"
+             "Read programme listings files through the listings library.\n"
+             "\n"
+             "check prints each problem as FILE:LINE: error: TEXT or FILE:LINE: warning: TEXT,\n"
+             "where LINE is the physical line on which the record starts, then a summary\n"
+             "line FILE: R records, E errors, W warnings for each file.\n"
+             "show prints each record read, one a line; errors go to stderr.\n"
+             "\n"
+             "      --strict          count warnings as errors for the exit status\n"
+             "      --max-errors N    stop reading a file after N errors (0: no limit)\n"
+             "      --format tsv      YYYY-MM-DD, HH:MM, duration and the four texts,\n"
+             "                          tab-separated, bytes as in the file (default)\n"
+             "      --format jsonl    one JSON object a line, in UTF-8\n"
+             "      --encoding cp1252 decode texts as Windows-1252 for JSON (default)\n"
+             "      --encoding utf-8  take texts as UTF-8 for JSON; invalid bytes\n"
+             "                          become U+FFFD\n") +
+         XmltvHelpText() +
          "      --progress        draw a progress bar on stderr\n"
          "      --no-progress     never draw it (default: only on a terminal)\n"
          "      --help            display this help and exit\n"

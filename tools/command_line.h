@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "text_encoding.h"
+#include "xmltv_options.h"
 
 namespace listings_cli {
 
 enum class Command { kCheck, kShow, kHelp, kVersion };
-enum class OutputFormat { kTsv, kJsonl };
+enum class OutputFormat { kTsv, kJsonl, kXmltv };
 enum class ProgressMode { kAuto, kOn, kOff };
 
 struct Options {
@@ -20,6 +21,7 @@ struct Options {
   OutputFormat format = OutputFormat::kTsv;
   Encoding encoding = Encoding::kCp1252;
   ProgressMode progress = ProgressMode::kAuto;
+  XmltvOptions xmltv;
   std::vector<std::string> files;
 };
 

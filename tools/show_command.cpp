@@ -6,6 +6,7 @@
 #include "listings_file.h"
 #include "progress_bar.h"
 #include "text_encoding.h"
+#include "xmltv_export.h"
 
 namespace listings_cli {
 
@@ -51,6 +52,9 @@ void PrintJson(std::FILE* out, const ListingsRecord& r, std::size_t line, Encodi
 }  // namespace
 
 int RunShow(const Options& options, std::FILE* out, std::FILE* err, bool progress) {
+  if (options.format == OutputFormat::kXmltv)
+    return RunShowXmltv(options.files, options.xmltv, options.encoding,
+                        std::string("listings/") + LISTINGS_VERSION, out, err, progress);
   const std::string& path = options.files.front();
   ListingsFile file;
   std::string failure;

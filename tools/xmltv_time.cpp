@@ -1,0 +1,103 @@
+#include "xmltv_time.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "lint.h"
+
+namespace listings_cli {
+
+namespace {
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// The proleptic Gregorian calendar in eras of 400 years (146097 days), so
+// that the arithmetic needs no table and no loop.
+void CivilFromDays(std::int64_t days, std::int64_t* year, unsigned* month, unsigned* day) {
+  days += 719468;  // from 1970-01-01 to 0000-03-01
+  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const auto day_of_era = static_cast<unsigned>(days - era * 146097);
+  const unsigned year_of_era =
+      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+  const unsigned day_of_year =
+      day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const unsigned shifted_month = (5 * day_of_year + 2) / 153;  // March is 0
+  *day = day_of_year - (153 * shifted_month + 2) / 5 + 1;
+  *month = shifted_month < 10 ? shifted_month + 3 : shifted_month - 9;
+  *year = static_cast<std::int64_t>(year_of_era) + era * 400 + (*month <= 2 ? 1 : 0);
+}
+
+}  // namespace
+
+bool ParseUtcOffset(const std::string& text, int* minutes) {
+  if (text.size() != 5 || (text[0] != '+' && text[0] != '-')) return false;
+  for (std::size_t i = 1; i < 5; ++i)
+    if (!IsDigit(text[i])) return false;
+  const int hours = (text[1] - '0') * 10 + (text[2] - '0');
+  const int mins = (text[3] - '0') * 10 + (text[4] - '0');
+  if (hours > 23 || mins > 59) return false;
+  *minutes = (text[0] == '-' ? -1 : 1) * (hours * 60 + mins);
+  return true;
+}
+
+std::string FormatUtcOffset(int minutes) {
+  const int magnitude = minutes < 0 ? -minutes : minutes;
+  char text[8];
+  std::snprintf(text, sizeof text, "%c%02d%02d", minutes < 0 ? '-' : '+', magnitude / 60 % 100,
+                magnitude % 60);
+  return text;
+}
+
+bool IsCalendarDate(unsigned day, unsigned month, unsigned year) {
+  return month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(month, year);
+}
+
+std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day) {
+  year -= month <= 2 ? 1 : 0;
+  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const auto year_of_era = static_cast<unsigned>(year - era * 400);
+  const unsigned day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  const unsigned day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return era * 146097 + static_cast<std::int64_t>(day_of_era) - 719468;
+}
+
+std::int64_t LocalSeconds(unsigned year, unsigned month, unsigned day, unsigned hour,
+                          unsigned minute) {
+  return DaysFromCivil(year, month, day) * 86400 + static_cast<std::int64_t>(hour) * 3600 +
+         static_cast<std::int64_t>(minute) * 60;
+}
+
+void FormatXmltvTime(std::int64_t seconds, const std::string& offset, char* out) {
+  std::int64_t days = seconds / 86400;
+  std::int64_t rest = seconds % 86400;
+  if (rest < 0) {
+    rest += 86400;
+    --days;
+  }
+  std::int64_t year;
+  unsigned month, day;
+  CivilFromDays(days, &year, &month, &day);
+  const auto second_of_day = static_cast<unsigned>(rest);
+  // Digits written by hand: this runs twice for every programme.
+  char* p = out;
+  auto put = [&p](unsigned value, int width) {
+    for (int i = width - 1; i >= 0; --i) {
+      p[i] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    }
+    p += width;
+  };
+  put(static_cast<unsigned>(year), 4);
+  put(month, 2);
+  put(day, 2);
+  put(second_of_day / 3600, 2);
+  put(second_of_day / 60 % 60, 2);
+  put(second_of_day % 60, 2);
+  *p++ = ' ';
+  std::memcpy(p, offset.data(), offset.size());
+  p[offset.size()] = '\0';
+}
+
+}  // namespace listings_cli
