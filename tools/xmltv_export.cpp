@@ -85,7 +85,10 @@ class ProgrammeReader {
     const unsigned hour = r.start.wHour, minute = r.start.wMinute;
     const unsigned day = r.start.wDay, month = r.start.wMonth, year = r.start.wYear;
     if (hour > 23 || minute > 59) {
-      p->skip = Format("time %02u:%02u is outside 00:00-23:59%s", hour, minute, kNotExported);
+      // A negative time is stored as its low 16 bits: shown with its sign.
+      p->skip = Format("time read as hour %d, minute %d is outside 00:00-23:59%s",
+                       static_cast<int>(static_cast<std::int16_t>(r.start.wHour)),
+                       static_cast<int>(static_cast<std::int16_t>(r.start.wMinute)), kNotExported);
       return;
     }
     if (!IsCalendarDate(day, month, year)) {
@@ -269,6 +272,10 @@ int RunShowXmltv(const std::vector<std::string>& files, const XmltvOptions& xmlt
   }
   bar.Erase();
   document.End();
+  if (document.ok() && channels.channels().empty())
+    std::fprintf(err,
+                 "listings: warning: no programme exported; guide readers may refuse an "
+                 "empty document\n");
   if (!document.ok()) {
     std::fprintf(err, "listings: write error: %s\n", std::strerror(errno));
     return kExitTrouble;

@@ -49,6 +49,21 @@ TEST(ParseCommandLine, Show) {
   EXPECT_EQ(o.files, (Args{"-"}));  // a plain "-" is a file name
 }
 
+TEST(ParseCommandLine, ShowXmltv) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(ParseCommandLine({"show", "--utc-offset", "-0500", "a.tsv", "--format", "xmltv",
+                                "--desc-column=none", "--title-column", "6", "b.tsv"},
+                               &o, &error))
+      << error;
+  EXPECT_EQ(o.format, OutputFormat::kXmltv);
+  EXPECT_EQ(o.xmltv.utc_offset_minutes, -300);  // a value may start with '-'
+  EXPECT_EQ(o.xmltv.desc_column, 0);
+  EXPECT_EQ(o.xmltv.title_column, 6);
+  EXPECT_EQ(o.xmltv.channel_column, 4);
+  EXPECT_EQ(o.files, (Args{"a.tsv", "b.tsv"}));  // several files, merged
+}
+
 TEST(ParseCommandLine, HelpAndVersionWin) {
   // The first of the two counts; neither needs a command or a file.
   const std::pair<Args, Command> cases[] = {
@@ -87,7 +102,7 @@ TEST(ParseCommandLine, Mistakes) {
       {{"check", "--max-errors", "9999999999", "a"},
        "invalid argument '9999999999' for '--max-errors'"},
       {{"show", "--format", "csv", "a"},
-       "invalid argument 'csv' for '--format' (valid: tsv, jsonl)"},
+       "invalid argument 'csv' for '--format' (valid: tsv, jsonl, xmltv)"},
       {{"show", "--encoding=latin1", "a"},
        "invalid argument 'latin1' for '--encoding' (valid: cp1252, utf-8)"},
       {{"show", "--strict", "a"}, "option '--strict' is not valid for 'show'"},
