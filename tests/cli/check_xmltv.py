@@ -1,0 +1,99 @@
+#!/usr/bin/env python3
+"""Checks that `listings show --format xmltv`, parsed back with xml.etree,
+gives the channels, titles, start times and durations that
+`listings show --format jsonl` gives for the same files.
+
+Usage: check_xmltv.py EMULATOR TOOL FILE...   (EMULATOR: a CMake list, may be empty)
+Each file is checked alone, then all of them merged into one document.
+"""
+import calendar
+import datetime
+import json
+import re
+import subprocess
+import sys
+import xml.etree.ElementTree as ElementTree
+
+# What XML 1.0 cannot hold, and the export drops.
+FORBIDDEN = re.compile("[\x00-\x08\x0b\x0c\x0e-\x1f\ufffe\uffff]")
+
+
+def run(command):
+    done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    if done.returncode not in (0, 1):
+        sys.exit("%s: exit status %d\n%s" % (" ".join(command), done.returncode,
+                                             done.stderr.decode(errors="replace")))
+    return done.stdout
+
+
+def exported(record):
+    """The programme a JSON record becomes, or None when it is skipped."""
+    year, month, day = (int(p) for p in record["date"].split("-"))
+    if record["hour"] > 23 or record["minute"] > 59 or record["duration"] <= 0:
+        return None
+    if not 1 <= month <= 12 or not 1 <= day <= calendar.monthrange(year, month)[1]:
+        return None
+    channel = FORBIDDEN.sub("", record["column4"])
+    title = FORBIDDEN.sub("", record["column5"])
+    if not channel or not title:
+        return None
+    start = datetime.datetime(year, month, day, record["hour"], record["minute"])
+    return channel, title, start, record["duration"]
+
+
+def parse_time(text):
+    stamp, offset = text.split(" ")
+    if offset != "+0000":
+        raise ValueError("offset %s" % offset)
+    return datetime.datetime.strptime(stamp, "%Y%m%d%H%M%S")
+
+
+def from_xmltv(document):
+    root = ElementTree.fromstring(document)
+    names = {}
+    for channel in root.findall("channel"):
+        names[channel.get("id")] = channel.find("display-name").text
+    programmes = []
+    for programme in root.findall("programme"):
+        start, stop = parse_time(programme.get("start")), parse_time(programme.get("stop"))
+        minutes = (stop - start) // datetime.timedelta(minutes=1)
+        programmes.append((names[programme.get("channel")], programme.find("title").text, start,
+                           minutes))
+    return list(names.values()), programmes
+
+
+def check(prefix, files):
+    wanted = []
+    for path in files:
+        for line in run(prefix + ["show", "--format", "jsonl", path]).splitlines():
+            programme = exported(json.loads(line.decode("utf-8")))
+            if programme is not None:
+                wanted.append(programme)
+    channels, programmes = from_xmltv(run(prefix + ["show", "--format", "xmltv"] + files))
+    failures = []
+    first_seen = list(dict.fromkeys(p[0] for p in wanted))
+    if channels != first_seen:
+        failures.append("channels %r, expected %r" % (channels, first_seen))
+    if len(programmes) != len(wanted):
+        failures.append("%d programmes, expected %d" % (len(programmes), len(wanted)))
+    for number, (got, expected) in enumerate(zip(programmes, wanted), 1):
+        if got != expected:
+            failures.append("programme %d: %r, expected %r" % (number, got, expected))
+    return ["%s: %s" % (" ".join(files), f) for f in failures]
+
+
+def main():
+    emulator, tool, files = sys.argv[1], sys.argv[2], sys.argv[3:]
+    prefix = [part for part in emulator.split(";") if part] + [tool]
+    failures = []
+    for path in files:
+        failures += check(prefix, [path])
+    failures += check(prefix, files)
+    if failures:
+        print("\n".join(failures))
+        sys.exit("%d failures" % len(failures))
+    print("the XMLTV documents hold the records of the JSON output")
+
+
+if __name__ == "__main__":
+    main()
