@@ -75,28 +75,28 @@ bool IsChannelIdSuffix(const std::string& suffix) {
 ChannelTable::ChannelTable(std::string suffix, Encoding encoding)
     : suffix_(std::move(suffix)), encoding_(encoding) {}
 
-std::size_t ChannelTable::Find(const std::string& name) const {
+std::size_t ChannelTable::Find(std::string_view name) const {
   if (last_found_ != kNone && channels_[last_found_].name == name) return last_found_;
-  auto found = by_name_.find(name);
+  auto found = by_name_.find(std::string(name));
   if (found == by_name_.end()) return kNone;
   last_found_ = found->second;
   return last_found_;
 }
 
-std::size_t ChannelTable::Add(const std::string& name) {
+std::size_t ChannelTable::Add(std::string_view name) {
   std::size_t index = Find(name);
   if (index != kNone) return index;
   Channel channel;
-  channel.name = name;
-  const std::string base = ChannelIdBase(ToUtf8(name, encoding_));
+  channel.name = std::string(name);
+  const std::string base = ChannelIdBase(ToUtf8(channel.name, encoding_));
   channel.id = base + suffix_;
   for (unsigned long n = 2; ids_.count(channel.id) != 0; ++n)
     channel.id = base + "-" + std::to_string(n) + suffix_;
   ids_.insert(channel.id);
-  channel.dropped = AppendXmlText(channel.display_name, name, encoding_);
+  channel.dropped = AppendXmlText(channel.display_name, channel.name, encoding_);
   index = channels_.size();
   channels_.push_back(std::move(channel));
-  by_name_.emplace(name, index);
+  by_name_.emplace(channels_.back().name, index);
   last_found_ = index;
   return index;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -34,7 +35,8 @@ struct Channel {
   std::int64_t last_start = 0;
   std::int64_t last_stop = 0;
   const std::string* last_file = nullptr;
-  std::size_t last_line = 0;
+  std::size_t last_read = 0;  // where the library started reading it
+  std::size_t last_line = 0;  // its line, once its file is done
 };
 
 class ChannelTable {
@@ -46,9 +48,9 @@ class ChannelTable {
   // The index of the channel named `name`, added when new: its id is the
   // base of its name plus the suffix, or, when another channel already holds
   // that id, the base with "-2", "-3", ... before the suffix.
-  std::size_t Add(const std::string& name);
+  std::size_t Add(std::string_view name);
   // The index of the channel named `name`, or kNone.
-  std::size_t Find(const std::string& name) const;
+  std::size_t Find(std::string_view name) const;
 
   std::vector<Channel>& channels() { return channels_; }
   const std::vector<Channel>& channels() const { return channels_; }

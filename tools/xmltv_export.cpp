@@ -4,8 +4,11 @@
 #include <cstdarg>
 #include <cinttypes>
 #include <cstring>
+#include <memory>
+#include <string_view>
 
 #include "commands.h"
+#include "line_map.h"
 #include "listings_file.h"
 #include "progress_bar.h"
 #include "xmltv_channels.h"
@@ -23,8 +26,8 @@ const char* const kNotExported = "; the programme is not exported";
 
 // A record as a programme, or why it cannot be one.
 struct Programme {
-  std::string skip;  // empty when the record can be exported
-  std::string channel;
+  std::string skip;          // empty when the record can be exported
+  std::string_view channel;  // the bytes, valid until the next read
   std::string channel_display;
   ProgrammeTexts texts;
   std::int64_t start = 0;
@@ -32,33 +35,41 @@ struct Programme {
   std::vector<std::string> notes;  // characters dropped, one note a column
 };
 
-// The text of column 1 to 7 of a record: the library's text for columns 4
-// to 7, the field as it stands in the file for the others.
-std::string ColumnText(const ReadResult& read, const std::string& bytes, int column) {
-  const ListingsRecord& r = read.record;
-  const char* text = nullptr;
-  switch (column) {
-    case 4:
-      text = r.column4Text;
-      break;
-    case 5:
-      text = r.column5Text;
-      break;
-    case 6:
-      text = r.column6Text;
-      break;
-    case 7:
-      text = r.column7Text;
-      break;
-    default:
-      if (column >= 1 && static_cast<std::size_t>(column) <= read.fields.size()) {
-        const FieldSpan& field = read.fields[static_cast<std::size_t>(column - 1)];
-        return bytes.substr(field.begin, field.end - field.begin);
-      }
-      return std::string();
+// A record the library accepted, and where its texts are.
+struct RecordTexts {
+  const ListingsRecord* record;
+  // The file and the record's fields in it, for columns 1 to 3; null when
+  // no column among them is asked for.
+  const std::string* bytes = nullptr;
+  const std::vector<FieldSpan>* fields = nullptr;
+
+  // Column 1 to 7: the library's text for columns 4 to 7, the field as it
+  // stands in the file for the others.
+  std::string_view Column(int column) const {
+    const char* text = nullptr;
+    switch (column) {
+      case 4:
+        text = record->column4Text;
+        break;
+      case 5:
+        text = record->column5Text;
+        break;
+      case 6:
+        text = record->column6Text;
+        break;
+      case 7:
+        text = record->column7Text;
+        break;
+      default:
+        if (bytes != nullptr && column >= 1 && static_cast<std::size_t>(column) <= fields->size()) {
+          const FieldSpan& field = (*fields)[static_cast<std::size_t>(column - 1)];
+          return std::string_view(*bytes).substr(field.begin, field.end - field.begin);
+        }
+        return std::string_view();
+    }
+    return text != nullptr ? std::string_view(text) : std::string_view();
   }
-  return text != nullptr ? text : "";
-}
+};
 
 #if defined(__GNUC__)
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -77,11 +88,12 @@ class ProgrammeReader {
   ProgrammeReader(const XmltvOptions& options, Encoding encoding)
       : options_(options), encoding_(encoding) {}
 
-  // Fills *p from a record the library accepted.
-  void Read(const ReadResult& read, const std::string& bytes, Programme* p) const {
+  // Fills *p from a record the library accepted; with `channel_only`, only
+  // the channel and whether the record is exported.
+  void Read(const RecordTexts& read, bool channel_only, Programme* p) const {
     p->skip.clear();
     p->notes.clear();
-    const ListingsRecord& r = read.record;
+    const ListingsRecord& r = *read.record;
     const unsigned hour = r.start.wHour, minute = r.start.wMinute;
     const unsigned day = r.start.wDay, month = r.start.wMonth, year = r.start.wYear;
     if (hour > 23 || minute > 59) {
@@ -103,31 +115,32 @@ class ProgrammeReader {
     p->stop =
         p->start + static_cast<std::int64_t>(r.duration) * (options_.duration_in_seconds ? 1 : 60);
 
-    p->channel = ColumnText(read, bytes, options_.channel_column);
+    p->channel = read.Column(options_.channel_column);
     // What is dropped from a channel's name is told once, with its first
     // programme, not with every one.
     if (!Text("channel", options_.channel_column, p->channel, &p->channel_display, p)) return;
     p->notes.clear();
     p->texts.title.clear();
-    if (!Text("title", options_.title_column, ColumnText(read, bytes, options_.title_column),
-              &p->texts.title, p))
+    if (!Text("title", options_.title_column, read.Column(options_.title_column), &p->texts.title,
+              p) ||
+        channel_only)
       return;
-    Optional("sub-title", options_.sub_title_column, read, bytes, &p->texts.sub_title, p);
-    Optional("desc", options_.desc_column, read, bytes, &p->texts.desc, p);
-    Optional("category", options_.category_column, read, bytes, &p->texts.category, p);
+    Optional("sub-title", options_.sub_title_column, read, &p->texts.sub_title, p);
+    Optional("desc", options_.desc_column, read, &p->texts.desc, p);
+    Optional("category", options_.category_column, read, &p->texts.category, p);
   }
 
  private:
   // Escapes a required text into *xml; false, with the reason in p->skip,
   // when nothing is left of it.
-  bool Text(const char* what, int column, const std::string& bytes, std::string* xml,
+  bool Text(const char* what, int column, std::string_view bytes, std::string* xml,
             Programme* p) const {
     xml->clear();
     if (bytes.empty()) {
       p->skip = Format("the %s (column %d) is empty%s", what, column, kNotExported);
       return false;
     }
-    Dropped(what, column, AppendXmlText(*xml, bytes, encoding_), p);
+    Dropped(what, column, AppendXmlText(*xml, bytes.data(), bytes.size(), encoding_), p);
     if (xml->empty()) {
       p->skip = Format("the %s (column %d) has only characters XML cannot hold%s", what, column,
                        kNotExported);
@@ -136,11 +149,12 @@ class ProgrammeReader {
     return true;
   }
 
-  void Optional(const char* what, int column, const ReadResult& read, const std::string& bytes,
-                std::string* xml, Programme* p) const {
+  void Optional(const char* what, int column, const RecordTexts& read, std::string* xml,
+                Programme* p) const {
     xml->clear();
     if (column == 0) return;
-    Dropped(what, column, AppendXmlText(*xml, ColumnText(read, bytes, column), encoding_), p);
+    const std::string_view text = read.Column(column);
+    Dropped(what, column, AppendXmlText(*xml, text.data(), text.size(), encoding_), p);
   }
 
   static void Dropped(const char* what, int column, std::size_t count, Programme* p) {
@@ -152,6 +166,97 @@ class ProgrammeReader {
 
   const XmltvOptions& options_;
   Encoding encoding_;
+};
+
+// The whole file in binary mode, as the library sees it.
+bool ReadWholeFile(const std::string& path, std::string* bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  bytes->clear();
+  char chunk[65536];
+  std::size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes->append(chunk, got);
+  const bool ok = std::ferror(file) == 0;
+  std::fclose(file);
+  return ok;
+}
+
+// One file read for the export. Through the library alone when no column
+// before the fourth is exported: the file's own bytes are then read, and its
+// lines mapped, only when a message needs a line number, which keeps a clean
+// file's export close to the library's own speed.
+class ExportSource {
+ public:
+  ExportSource(const std::string& path, bool need_fields) : path_(path), fields_(need_fields) {}
+  ~ExportSource() {
+    if (raw_open_) ListingsCloseFile();
+  }
+  ExportSource(const ExportSource&) = delete;
+  ExportSource& operator=(const ExportSource&) = delete;
+
+  bool Open(std::string* failure) {
+    if (fields_) return file_.Open(path_, failure);
+    if (ListingsOpenFileA(path_.c_str())) {
+      raw_open_ = true;
+      raw_.size = sizeof raw_;
+      return true;
+    }
+    // The tool's own wording of the failure.
+    ListingsFile probe;
+    if (!probe.Open(path_, failure)) return false;
+    *failure = "Couldn't open file";
+    return false;
+  }
+
+  // The next record or error; false at the end of the data.
+  bool Next() {
+    const std::int32_t before = ListingsGetCurrentPosition();
+    before_ = before < 0 ? 0 : static_cast<std::size_t>(before);
+    if (fields_) return file_.Next(&read_);
+    if (ListingsReadRecordA(&raw_)) {
+      is_record_ = true;
+      return true;
+    }
+    is_record_ = false;
+    error_ = ListingsGetLastErrorStringA();
+    return !error_.empty();
+  }
+
+  bool is_record() const { return fields_ ? read_.is_record : is_record_; }
+  const std::string& error() const { return fields_ ? read_.error : error_; }
+  RecordTexts texts() const {
+    if (fields_) return RecordTexts{&read_.record, &file_.bytes(), &read_.fields};
+    return RecordTexts{&raw_};
+  }
+  // Where the library started the current read; LineAt gives its line.
+  std::size_t start() const { return before_; }
+  std::size_t line() { return fields_ ? read_.line : LineAt(before_); }
+
+  // The physical line of the record whose read started at `before`.
+  std::size_t LineAt(std::size_t before) {
+    if (fields_) return file_.lines().LineOf(SkipLineBreaksAt(file_.bytes(), before));
+    if (lines_ == nullptr) {
+      if (!ReadWholeFile(path_, &bytes_)) bytes_.clear();
+      lines_.reset(new LineMap(bytes_));
+    }
+    return lines_->LineOf(SkipLineBreaksAt(bytes_, before));
+  }
+
+  std::int64_t position() const { return ListingsGetCurrentPosition(); }
+  std::int64_t size() const { return ListingsGetMaxSize(); }
+
+ private:
+  const std::string& path_;
+  const bool fields_;
+  ListingsFile file_;
+  ReadResult read_;
+  bool raw_open_ = false;
+  ListingsRecord raw_{};
+  bool is_record_ = false;
+  std::string error_;
+  std::size_t before_ = 0;
+  std::string bytes_;
+  std::unique_ptr<LineMap> lines_;
 };
 
 // "2019-03-04 06:45" for the overlap warning.
@@ -179,25 +284,29 @@ int RunShowXmltv(const std::vector<std::string>& files, const XmltvOptions& xmlt
   ChannelTable channels(xmltv.channel_id_suffix, encoding);
   ProgressBar bar(err, progress, kProgressWidth);
   Programme p;
-  ReadResult read;
+  const bool need_fields = xmltv.channel_column < 4 || xmltv.title_column < 4 ||
+                           (xmltv.sub_title_column != 0 && xmltv.sub_title_column < 4) ||
+                           (xmltv.desc_column != 0 && xmltv.desc_column < 4) ||
+                           (xmltv.category_column != 0 && xmltv.category_column < 4);
 
-  // First pass, quiet: the channels of the programmes that will be exported.
   // The bar covers both passes, each file twice.
   const auto steps = static_cast<std::int64_t>(files.size()) * 2;
   std::int64_t step = 0;
-  auto update = [&](const ListingsFile& file) {
-    const std::int64_t size = file.size() > 0 ? file.size() : 1;
-    bar.Update(step * size + file.position(), steps * size);
+  auto update = [&](const ExportSource& source) {
+    const std::int64_t size = source.size() > 0 ? source.size() : 1;
+    bar.Update(step * size + source.position(), steps * size);
   };
+
+  // First pass, quiet: the channels of the programmes that will be exported.
   for (const std::string& path : files) {
-    ListingsFile file;
+    ExportSource source(path, need_fields);
     std::string failure;
-    if (file.Open(path, &failure)) {
-      while (file.Next(&read)) {
-        if (!read.is_record) continue;
-        reader.Read(read, file.bytes(), &p);
+    if (source.Open(&failure)) {
+      while (source.Next()) {
+        if (!source.is_record()) continue;
+        reader.Read(source.texts(), true, &p);
         if (p.skip.empty()) channels.Add(p.channel);
-        update(file);
+        update(source);
       }
     }
     ++step;
@@ -210,63 +319,72 @@ int RunShowXmltv(const std::vector<std::string>& files, const XmltvOptions& xmlt
   for (const Channel& channel : channels.channels())
     document.Channel(channel.id, channel.display_name);
 
+  // Second pass: the programmes, and every message.
   int status = kExitClean;
   const std::string offset = FormatUtcOffset(xmltv.utc_offset_minutes);
   char start[32], stop[32];
   for (const std::string& path : files) {
-    ListingsFile file;
+    ExportSource source(path, need_fields);
     std::string failure;
-    if (!file.Open(path, &failure)) {
+    if (!source.Open(&failure)) {
       bar.Erase();
       std::fprintf(err, "%s: error: %s\n", path.c_str(), failure.c_str());
       status = kExitTrouble;
       ++step;
       continue;
     }
-    while (file.Next(&read) && document.ok()) {
-      update(file);
-      if (!read.is_record) {
-        Report(err, bar, path, read.line, "error", read.error);
+    while (source.Next() && document.ok()) {
+      update(source);
+      if (!source.is_record()) {
+        Report(err, bar, path, source.line(), "error", source.error());
         if (status == kExitClean) status = kExitErrors;
         continue;
       }
-      reader.Read(read, file.bytes(), &p);
+      reader.Read(source.texts(), false, &p);
       if (!p.skip.empty()) {
-        Report(err, bar, path, read.line, "warning", p.skip);
+        Report(err, bar, path, source.line(), "warning", p.skip);
         continue;
       }
       const std::size_t index = channels.Find(p.channel);
       if (index == ChannelTable::kNone) {
-        Report(err, bar, path, read.line, "error",
+        Report(err, bar, path, source.line(), "error",
                "the file changed while it was read; the programme is not exported");
         status = kExitTrouble;
         continue;
       }
       Channel& channel = channels.channels()[index];
       if (!channel.has_programme && channel.dropped > 0)
-        Report(err, bar, path, read.line, "warning",
+        Report(err, bar, path, source.line(), "warning",
                Format("%lu %s XML cannot hold dropped from the channel (column %d)",
                       static_cast<unsigned long>(channel.dropped),
                       channel.dropped == 1 ? "control character" : "control characters",
                       xmltv.channel_column));
-      for (const std::string& note : p.notes) Report(err, bar, path, read.line, "warning", note);
+      for (const std::string& note : p.notes)
+        Report(err, bar, path, source.line(), "warning", note);
       if (channel.has_programme && p.start < channel.last_stop && channel.last_start < p.stop) {
-        Report(err, bar, path, read.line, "warning",
+        Report(err, bar, path, source.line(), "warning",
                "programme from " + ReadableTime(p.start) + " to " + ReadableTime(p.stop) +
                    " overlaps the one before it on its channel, from " +
                    ReadableTime(channel.last_start) + " to " + ReadableTime(channel.last_stop) +
-                   (channel.last_file == &path ? "" : " in " + *channel.last_file) + " on line " +
-                   std::to_string(channel.last_line));
+                   (channel.last_file == &path
+                        ? " on line " + std::to_string(source.LineAt(channel.last_read))
+                        : " in " + *channel.last_file + " on line " +
+                              std::to_string(channel.last_line)));
       }
       channel.has_programme = true;
       channel.last_start = p.start;
       channel.last_stop = p.stop;
       channel.last_file = &path;
-      channel.last_line = read.line;
+      channel.last_read = source.start();
       FormatXmltvTime(p.start, offset, start);
       FormatXmltvTime(p.stop, offset, stop);
       document.Programme(start, stop, channel.id, p.texts);
     }
+    // The lines of the programmes the next file may overlap, while this
+    // file's lines can still be had.
+    if (&path != &files.back())
+      for (Channel& channel : channels.channels())
+        if (channel.last_file == &path) channel.last_line = source.LineAt(channel.last_read);
     ++step;
     if (!document.ok()) break;
   }

@@ -51,17 +51,23 @@ std::size_t AppendUtf8(std::string& out, const std::string& utf8) {
 
 std::size_t AppendXmlText(std::string& out, const char* bytes, std::size_t size,
                           Encoding encoding) {
-  // Plain printable ASCII, the common case, goes through byte by byte in
-  // either encoding.
-  std::size_t plain = 0;
-  while (plain < size) {
-    const auto b = static_cast<unsigned char>(bytes[plain]);
+  // Runs of printable ASCII that needs no escaping, the common case, go
+  // through whole in either encoding; escapes are appended as they come.
+  std::size_t i = 0;
+  while (i < size) {
+    std::size_t run = i;
+    for (; run < size; ++run) {
+      const auto b = static_cast<unsigned char>(bytes[run]);
+      if (b >= 0x80 || b < 0x20 || b == '&' || b == '<' || b == '>' || b == '"') break;
+    }
+    out.append(bytes + i, run - i);
+    i = run;
+    if (i == size) return 0;
+    const auto b = static_cast<unsigned char>(bytes[i]);
     if (b >= 0x80 || b < 0x20) break;
-    ++plain;
+    AppendEscaped(out, bytes[i++]);
   }
-  for (std::size_t i = 0; i < plain; ++i) AppendEscaped(out, bytes[i]);
-  if (plain == size) return 0;
-  const std::string rest(bytes + plain, size - plain);
+  const std::string rest(bytes + i, size - i);
   return AppendUtf8(out, ToUtf8(rest, encoding));
 }
 
