@@ -77,7 +77,7 @@ ChannelTable::ChannelTable(std::string suffix, Encoding encoding)
 
 std::size_t ChannelTable::Find(std::string_view name) const {
   if (last_found_ != kNone && channels_[last_found_].name == name) return last_found_;
-  auto found = by_name_.find(std::string(name));
+  auto found = by_name_.find(name);
   if (found == by_name_.end()) return kNone;
   last_found_ = found->second;
   return last_found_;
@@ -96,7 +96,8 @@ std::size_t ChannelTable::Add(std::string_view name) {
   channel.dropped = AppendXmlText(channel.display_name, channel.name, encoding_);
   index = channels_.size();
   channels_.push_back(std::move(channel));
-  by_name_.emplace(channels_.back().name, index);
+  names_.push_back(channels_.back().name);
+  by_name_.emplace(names_.back(), index);
   last_found_ = index;
   return index;
 }

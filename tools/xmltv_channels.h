@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -59,7 +60,8 @@ class ChannelTable {
   std::string suffix_;
   Encoding encoding_;
   std::vector<Channel> channels_;
-  std::unordered_map<std::string, std::size_t> by_name_;
+  std::deque<std::string> names_;  // the keys below point into these
+  std::unordered_map<std::string_view, std::size_t> by_name_;
   std::unordered_set<std::string> ids_;
   mutable std::size_t last_found_ = kNone;  // records come in runs on one channel
 };

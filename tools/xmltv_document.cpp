@@ -2,75 +2,66 @@
 
 namespace listings_cli {
 
-namespace {
-
-constexpr std::size_t kBufferSize = 1 << 16;
-
-}  // namespace
-
 void XmltvDocument::Begin(const std::string& generator) {
-  buffer_ +=
+  PutLiteral(
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n"
-      "<tv generator-info-name=\"";
-  buffer_ += generator;
-  buffer_ += "\">\n";
+      "<tv generator-info-name=\"");
+  Put(generator);
+  PutLiteral("\">\n");
 }
 
 void XmltvDocument::Channel(const std::string& id, const std::string& display_name) {
-  buffer_ += "  <channel id=\"";
-  buffer_ += id;
-  buffer_ += "\">\n    <display-name>";
-  buffer_ += display_name;
-  buffer_ += "</display-name>\n  </channel>\n";
-  FlushIfFull();
+  PutLiteral("  <channel id=\"");
+  Put(id);
+  PutLiteral("\">\n    <display-name>");
+  Put(display_name);
+  PutLiteral("</display-name>\n  </channel>\n");
 }
 
 void XmltvDocument::Programme(const char* start, const char* stop, const std::string& channel_id,
                               const ProgrammeTexts& texts) {
-  buffer_ += "  <programme start=\"";
-  buffer_ += start;
-  buffer_ += "\" stop=\"";
-  buffer_ += stop;
-  buffer_ += "\" channel=\"";
-  buffer_ += channel_id;
-  buffer_ += "\">\n";
+  PutLiteral("  <programme start=\"");
+  Put(start, std::strlen(start));
+  PutLiteral("\" stop=\"");
+  Put(stop, std::strlen(stop));
+  PutLiteral("\" channel=\"");
+  Put(channel_id);
+  PutLiteral("\">\n");
   // The DTD's order: title, sub-title, desc, then (after credits and date)
   // category.
-  Element("title", texts.title);
-  Element("sub-title", texts.sub_title);
-  Element("desc", texts.desc);
-  Element("category", texts.category);
-  buffer_ += "  </programme>\n";
-  FlushIfFull();
+#define LISTINGS_ELEMENT(name, text)                                       \
+  Element("    <" name ">", sizeof("    <" name ">") - 1, "</" name ">\n", \
+          sizeof("</" name ">\n") - 1, text)
+  LISTINGS_ELEMENT("title", texts.title);
+  LISTINGS_ELEMENT("sub-title", texts.sub_title);
+  LISTINGS_ELEMENT("desc", texts.desc);
+  LISTINGS_ELEMENT("category", texts.category);
+#undef LISTINGS_ELEMENT
+  PutLiteral("  </programme>\n");
 }
 
 void XmltvDocument::End() {
-  buffer_ += "</tv>\n";
+  PutLiteral("</tv>\n");
   Flush();
   if (ok_ && std::fflush(out_) != 0) ok_ = false;
 }
 
-void XmltvDocument::Element(const char* name, const std::string& text) {
+void XmltvDocument::Element(const char* open, std::size_t open_size, const char* close,
+                            std::size_t close_size, const std::string& text) {
   if (text.empty()) return;
-  buffer_ += "    <";
-  buffer_ += name;
-  buffer_ += '>';
-  buffer_ += text;
-  buffer_ += "</";
-  buffer_ += name;
-  buffer_ += ">\n";
-}
-
-void XmltvDocument::FlushIfFull() {
-  if (buffer_.size() >= kBufferSize) Flush();
+  Put(open, open_size);
+  Put(text);
+  Put(close, close_size);
 }
 
 void XmltvDocument::Flush() {
-  if (ok_ && !buffer_.empty() &&
-      std::fwrite(buffer_.data(), 1, buffer_.size(), out_) != buffer_.size())
-    ok_ = false;
-  buffer_.clear();
+  Write(buffer_.get(), used_);
+  used_ = 0;
+}
+
+void XmltvDocument::Write(const char* text, std::size_t size) {
+  if (ok_ && size > 0 && std::fwrite(text, 1, size, out_) != size) ok_ = false;
 }
 
 }  // namespace listings_cli

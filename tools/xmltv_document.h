@@ -3,7 +3,10 @@
 #ifndef LISTINGS_TOOLS_XMLTV_DOCUMENT_H
 #define LISTINGS_TOOLS_XMLTV_DOCUMENT_H
 
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 
 namespace listings_cli {
@@ -38,12 +41,31 @@ class XmltvDocument {
   bool ok() const { return ok_; }
 
  private:
-  void Element(const char* name, const std::string& text);
-  void FlushIfFull();
+  void Element(const char* open, std::size_t open_size, const char* close, std::size_t close_size,
+               const std::string& text);
+  void Put(const char* text, std::size_t size) {
+    if (size > kBufferSize - used_) {
+      Flush();
+      if (size > kBufferSize) {
+        Write(text, size);
+        return;
+      }
+    }
+    std::memcpy(buffer_.get() + used_, text, size);
+    used_ += size;
+  }
+  template <std::size_t N>
+  void PutLiteral(const char (&text)[N]) {
+    Put(text, N - 1);
+  }
+  void Put(const std::string& text) { Put(text.data(), text.size()); }
   void Flush();
+  void Write(const char* text, std::size_t size);
 
+  static constexpr std::size_t kBufferSize = 1 << 16;
   std::FILE* out_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_{new char[kBufferSize]};
+  std::size_t used_ = 0;
   bool ok_ = true;
 };
 

@@ -28,7 +28,6 @@ const char* const kNotExported = "; the programme is not exported";
 struct Programme {
   std::string skip;          // empty when the record can be exported
   std::string_view channel;  // the bytes, valid until the next read
-  std::string channel_display;
   ProgrammeTexts texts;
   std::int64_t start = 0;
   std::int64_t stop = 0;
@@ -115,33 +114,33 @@ class ProgrammeReader {
     p->stop =
         p->start + static_cast<std::int64_t>(r.duration) * (options_.duration_in_seconds ? 1 : 60);
 
+    // The channel's name is escaped once, in the channel table, and what is
+    // dropped from it told once, with its first programme.
     p->channel = read.Column(options_.channel_column);
-    // What is dropped from a channel's name is told once, with its first
-    // programme, not with every one.
-    if (!Text("channel", options_.channel_column, p->channel, &p->channel_display, p)) return;
-    p->notes.clear();
-    p->texts.title.clear();
-    if (!Text("title", options_.title_column, read.Column(options_.title_column), &p->texts.title,
-              p) ||
-        channel_only)
+    if (!Expressible("channel", options_.channel_column, p->channel, p)) return;
+    const std::string_view title = read.Column(options_.title_column);
+    if (channel_only) {
+      Expressible("title", options_.title_column, title, p);
       return;
+    }
+    p->texts.title.clear();
+    Dropped("title", options_.title_column,
+            AppendXmlText(p->texts.title, title.data(), title.size(), encoding_), p);
+    if (!Expressible("title", options_.title_column, title, p)) return;
     Optional("sub-title", options_.sub_title_column, read, &p->texts.sub_title, p);
     Optional("desc", options_.desc_column, read, &p->texts.desc, p);
     Optional("category", options_.category_column, read, &p->texts.category, p);
   }
 
  private:
-  // Escapes a required text into *xml; false, with the reason in p->skip,
-  // when nothing is left of it.
-  bool Text(const char* what, int column, std::string_view bytes, std::string* xml,
-            Programme* p) const {
-    xml->clear();
+  // Whether a required text has something XML can hold; else false, with
+  // the reason in p->skip.
+  bool Expressible(const char* what, int column, std::string_view bytes, Programme* p) const {
     if (bytes.empty()) {
       p->skip = Format("the %s (column %d) is empty%s", what, column, kNotExported);
       return false;
     }
-    Dropped(what, column, AppendXmlText(*xml, bytes.data(), bytes.size(), encoding_), p);
-    if (xml->empty()) {
+    if (!HasXmlText(bytes.data(), bytes.size(), encoding_)) {
       p->skip = Format("the %s (column %d) has only characters XML cannot hold%s", what, column,
                        kNotExported);
       return false;
@@ -321,7 +320,7 @@ int RunShowXmltv(const std::vector<std::string>& files, const XmltvOptions& xmlt
 
   // Second pass: the programmes, and every message.
   int status = kExitClean;
-  const std::string offset = FormatUtcOffset(xmltv.utc_offset_minutes);
+  XmltvTimeFormatter times(FormatUtcOffset(xmltv.utc_offset_minutes));
   char start[32], stop[32];
   for (const std::string& path : files) {
     ExportSource source(path, need_fields);
@@ -376,8 +375,8 @@ int RunShowXmltv(const std::vector<std::string>& files, const XmltvOptions& xmlt
       channel.last_stop = p.stop;
       channel.last_file = &path;
       channel.last_read = source.start();
-      FormatXmltvTime(p.start, offset, start);
-      FormatXmltvTime(p.stop, offset, stop);
+      times.Format(p.start, start);
+      times.Format(p.stop, stop);
       document.Programme(start, stop, channel.id, p.texts);
     }
     // The lines of the programmes the next file may overlap, while this

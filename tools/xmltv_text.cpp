@@ -47,6 +47,17 @@ std::size_t AppendUtf8(std::string& out, const std::string& utf8) {
   return dropped;
 }
 
+// Bytes that end a run copied as it is: controls, the four XML escapes and
+// everything above ASCII, which needs decoding.
+struct RunEnds {
+  bool ends[256];
+  constexpr RunEnds() : ends() {
+    for (int b = 0; b < 256; ++b)
+      ends[b] = b < 0x20 || b >= 0x80 || b == '&' || b == '<' || b == '>' || b == '"';
+  }
+};
+constexpr RunEnds kRunEnds;
+
 }  // namespace
 
 std::size_t AppendXmlText(std::string& out, const char* bytes, std::size_t size,
@@ -56,10 +67,7 @@ std::size_t AppendXmlText(std::string& out, const char* bytes, std::size_t size,
   std::size_t i = 0;
   while (i < size) {
     std::size_t run = i;
-    for (; run < size; ++run) {
-      const auto b = static_cast<unsigned char>(bytes[run]);
-      if (b >= 0x80 || b < 0x20 || b == '&' || b == '<' || b == '>' || b == '"') break;
-    }
+    while (run < size && !kRunEnds.ends[static_cast<unsigned char>(bytes[run])]) ++run;
     out.append(bytes + i, run - i);
     i = run;
     if (i == size) return 0;
@@ -69,6 +77,16 @@ std::size_t AppendXmlText(std::string& out, const char* bytes, std::size_t size,
   }
   const std::string rest(bytes + i, size - i);
   return AppendUtf8(out, ToUtf8(rest, encoding));
+}
+
+bool HasXmlText(const char* bytes, std::size_t size, Encoding encoding) {
+  // Printable ASCII first decides it at once.
+  if (size > 0 && static_cast<unsigned char>(bytes[0]) >= 0x20 &&
+      static_cast<unsigned char>(bytes[0]) < 0x80)
+    return true;
+  std::string scratch;
+  AppendXmlText(scratch, bytes, size, encoding);
+  return !scratch.empty();
 }
 
 }  // namespace listings_cli

@@ -16,6 +16,10 @@ namespace listings_cli {
 // U+FFFE and U+FFFF) are dropped. Returns how many were dropped.
 std::size_t AppendXmlText(std::string& out, const char* bytes, std::size_t size, Encoding encoding);
 
+// Whether anything of the text is left once AppendXmlText has dropped what
+// XML cannot hold.
+bool HasXmlText(const char* bytes, std::size_t size, Encoding encoding);
+
 inline std::size_t AppendXmlText(std::string& out, const std::string& bytes, Encoding encoding) {
   return AppendXmlText(out, bytes.data(), bytes.size(), encoding);
 }

@@ -29,6 +29,14 @@ void CivilFromDays(std::int64_t days, std::int64_t* year, unsigned* month, unsig
   *year = static_cast<std::int64_t>(year_of_era) + era * 400 + (*month <= 2 ? 1 : 0);
 }
 
+// `value` as `width` decimal digits, with leading zeros.
+void PutDigits(unsigned value, int width, char* out) {
+  for (int i = width - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+}
+
 }  // namespace
 
 bool ParseUtcOffset(const std::string& text, int* minutes) {
@@ -69,35 +77,59 @@ std::int64_t LocalSeconds(unsigned year, unsigned month, unsigned day, unsigned 
          static_cast<std::int64_t>(minute) * 60;
 }
 
-void FormatXmltvTime(std::int64_t seconds, const std::string& offset, char* out) {
-  std::int64_t days = seconds / 86400;
-  std::int64_t rest = seconds % 86400;
-  if (rest < 0) {
-    rest += 86400;
-    --days;
-  }
+namespace {
+
+// "YYYYMMDD" of day `days` after 1970-01-01.
+void FormatDate(std::int64_t days, char* out) {
   std::int64_t year;
   unsigned month, day;
   CivilFromDays(days, &year, &month, &day);
-  const auto second_of_day = static_cast<unsigned>(rest);
-  // Digits written by hand: this runs twice for every programme.
-  char* p = out;
-  auto put = [&p](unsigned value, int width) {
-    for (int i = width - 1; i >= 0; --i) {
-      p[i] = static_cast<char>('0' + value % 10);
-      value /= 10;
-    }
-    p += width;
-  };
-  put(static_cast<unsigned>(year), 4);
-  put(month, 2);
-  put(day, 2);
-  put(second_of_day / 3600, 2);
-  put(second_of_day / 60 % 60, 2);
-  put(second_of_day % 60, 2);
-  *p++ = ' ';
-  std::memcpy(p, offset.data(), offset.size());
-  p[offset.size()] = '\0';
+  PutDigits(static_cast<unsigned>(year), 4, out);
+  PutDigits(month, 2, out + 4);
+  PutDigits(day, 2, out + 6);
+}
+
+void SplitSeconds(std::int64_t seconds, std::int64_t* days, unsigned* second_of_day) {
+  *days = seconds / 86400;
+  std::int64_t rest = seconds % 86400;
+  if (rest < 0) {
+    rest += 86400;
+    --*days;
+  }
+  *second_of_day = static_cast<unsigned>(rest);
+}
+
+// "HHMMSS ", then the offset and a NUL.
+void FormatClock(unsigned second_of_day, const std::string& offset, char* out) {
+  PutDigits(second_of_day / 3600, 2, out);
+  PutDigits(second_of_day / 60 % 60, 2, out + 2);
+  PutDigits(second_of_day % 60, 2, out + 4);
+  out[6] = ' ';
+  std::memcpy(out + 7, offset.data(), offset.size());
+  out[7 + offset.size()] = '\0';
+}
+
+}  // namespace
+
+void FormatXmltvTime(std::int64_t seconds, const std::string& offset, char* out) {
+  std::int64_t days;
+  unsigned second_of_day;
+  SplitSeconds(seconds, &days, &second_of_day);
+  FormatDate(days, out);
+  FormatClock(second_of_day, offset, out + 8);
+}
+
+void XmltvTimeFormatter::Format(std::int64_t seconds, char* out) {
+  std::int64_t days;
+  unsigned second_of_day;
+  SplitSeconds(seconds, &days, &second_of_day);
+  if (!cached_ || days != day_) {
+    FormatDate(days, date_);
+    day_ = days;
+    cached_ = true;
+  }
+  std::memcpy(out, date_, sizeof date_);
+  FormatClock(second_of_day, offset_, out + 8);
 }
 
 }  // namespace listings_cli

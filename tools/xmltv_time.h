@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace listings_cli {
 
@@ -29,6 +30,20 @@ std::int64_t LocalSeconds(unsigned year, unsigned month, unsigned day, unsigned 
 // The local time `seconds` after 1970-01-01 00:00:00 as "YYYYMMDDHHMMSS"
 // followed by a space and `offset`, into `out` (at least 21 bytes).
 void FormatXmltvTime(std::int64_t seconds, const std::string& offset, char* out);
+
+// FormatXmltvTime for a stream of times that mostly fall on the day of the
+// one before: the date of the last day is kept.
+class XmltvTimeFormatter {
+ public:
+  explicit XmltvTimeFormatter(std::string offset) : offset_(std::move(offset)) {}
+  void Format(std::int64_t seconds, char* out);
+
+ private:
+  std::string offset_;
+  bool cached_ = false;
+  std::int64_t day_ = 0;
+  char date_[8] = {};
+};
 
 }  // namespace listings_cli
 
