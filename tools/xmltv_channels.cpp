@@ -73,14 +73,28 @@ bool IsChannelIdSuffix(const std::string& suffix) {
 }
 
 ChannelTable::ChannelTable(std::string suffix, Encoding encoding)
-    : suffix_(std::move(suffix)), encoding_(encoding) {}
+    : suffix_(std::move(suffix)), encoding_(encoding) {
+  for (std::size_t& slot : recent_) slot = kNone;
+}
+
+namespace {
+
+std::size_t RecentSlot(std::string_view name, std::size_t slots) {
+  if (name.empty()) return 0;
+  const auto first = static_cast<unsigned char>(name.front());
+  const auto last = static_cast<unsigned char>(name.back());
+  return (name.size() * 31u + first * 7u + last) % slots;
+}
+
+}  // namespace
 
 std::size_t ChannelTable::Find(std::string_view name) const {
-  if (last_found_ != kNone && channels_[last_found_].name == name) return last_found_;
+  std::size_t& slot = recent_[RecentSlot(name, kRecentSize)];
+  if (slot != kNone && channels_[slot].name == name) return slot;
   auto found = by_name_.find(name);
   if (found == by_name_.end()) return kNone;
-  last_found_ = found->second;
-  return last_found_;
+  slot = found->second;
+  return slot;
 }
 
 std::size_t ChannelTable::Add(std::string_view name) {
@@ -98,7 +112,6 @@ std::size_t ChannelTable::Add(std::string_view name) {
   channels_.push_back(std::move(channel));
   names_.push_back(channels_.back().name);
   by_name_.emplace(names_.back(), index);
-  last_found_ = index;
   return index;
 }
 

@@ -45,6 +45,8 @@ class ChannelTable {
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
   ChannelTable(std::string suffix, Encoding encoding);
+  ChannelTable(const ChannelTable&) = delete;
+  ChannelTable& operator=(const ChannelTable&) = delete;
 
   // The index of the channel named `name`, added when new: its id is the
   // base of its name plus the suffix, or, when another channel already holds
@@ -63,7 +65,10 @@ class ChannelTable {
   std::deque<std::string> names_;  // the keys below point into these
   std::unordered_map<std::string_view, std::size_t> by_name_;
   std::unordered_set<std::string> ids_;
-  mutable std::size_t last_found_ = kNone;  // records come in runs on one channel
+  // Recently found channels by a cheap hash of the name, tried before the
+  // map: a file holds few channels and names them on every line.
+  static constexpr std::size_t kRecentSize = 64;
+  mutable std::size_t recent_[kRecentSize];
 };
 
 }  // namespace listings_cli
