@@ -26,6 +26,7 @@
 
 #include "listings.h"
 #include "listings_generator.h"
+#include "tool_run.h"
 
 // Allocation counting: the benchmark links with -Wl,--wrap for these, so
 // every call made by the library's static objects and by this file passes
@@ -283,6 +284,29 @@ int main(int argc, char** argv) {
         ->ReportAggregatesOnly(true);
   }
 
+#ifdef LISTINGS_TOOL
+  // The tool's XMLTV export of each file, a whole process per run.
+  for (const BenchFile& file : files) {
+    benchmark::RegisterBenchmark(
+        ("ToolXmltv/" + file.label).c_str(),
+        [file](benchmark::State& state) {
+          listings_bench::ToolRun run;
+          for (auto _ : state) {
+            if (!listings_bench::RunTool(LISTINGS_TOOL, {"show", "--format", "xmltv", file.path},
+                                         &run) ||
+                run.status != 0)
+              state.SkipWithError("the tool failed");
+          }
+        })
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(kRepetitions)
+        ->ComputeStatistics("min", Fastest)
+        ->ReportAggregatesOnly(true);
+  }
+#endif
+
   SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
@@ -313,5 +337,28 @@ int main(int argc, char** argv) {
         static_cast<unsigned long long>(full.allocations),
         full.ok ? "" : "  (child measurement failed)");
   }
+#ifdef LISTINGS_TOOL
+  std::printf(
+      "\nThe tool: `listings show --format xmltv FILE > /dev/null`, a whole process, fastest\n"
+      "of %d runs, against the library's full read; peak = the process's peak resident memory\n",
+      kRepetitions);
+  std::printf("%-12s %10s %9s %9s %6s %12s %11s\n", "file", "bytes", "full ms", "xmltv ms", "ratio",
+              "peak", "peak - size");
+  for (const BenchFile& file : files) {
+    std::string fullName = "FullRead/" + file.label, toolName = "ToolXmltv/" + file.label;
+    if (!reporter.Has(fullName) || !reporter.Has(toolName)) continue;
+    double fullSeconds = reporter.Seconds(fullName, "min");
+    double toolSeconds = reporter.Seconds(toolName, "min");
+    listings_bench::ToolRun run;
+    bool measured =
+        listings_bench::RunTool(LISTINGS_TOOL, {"show", "--format", "xmltv", file.path}, &run);
+    std::printf(
+        "%-12s %10llu %9.3f %9.3f %6.2f %12llu %11lld%s\n", file.label.c_str(),
+        static_cast<unsigned long long>(file.generated.bytes), fullSeconds * 1e3, toolSeconds * 1e3,
+        toolSeconds / fullSeconds, static_cast<unsigned long long>(run.peakResident),
+        static_cast<long long>(run.peakResident) - static_cast<long long>(file.generated.bytes),
+        measured ? "" : "  (measurement failed)");
+  }
+#endif
   return 0;
 }

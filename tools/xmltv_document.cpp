@@ -19,12 +19,12 @@ void XmltvDocument::Channel(const std::string& id, const std::string& display_na
   PutLiteral("</display-name>\n  </channel>\n");
 }
 
-void XmltvDocument::Programme(const char* start, const char* stop, const std::string& channel_id,
-                              const ProgrammeTexts& texts) {
+void XmltvDocument::Programme(std::string_view start, std::string_view stop,
+                              const std::string& channel_id, const ProgrammeTexts& texts) {
   PutLiteral("  <programme start=\"");
-  Put(start, std::strlen(start));
+  Put(start.data(), start.size());
   PutLiteral("\" stop=\"");
-  Put(stop, std::strlen(stop));
+  Put(stop.data(), stop.size());
   PutLiteral("\" channel=\"");
   Put(channel_id);
   PutLiteral("\">\n");

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace listings_cli {
 
@@ -32,7 +33,7 @@ class XmltvDocument {
   // `id` and `display_name` are escaped for XML.
   void Channel(const std::string& id, const std::string& display_name);
   // `start` and `stop` are XMLTV times; the channel id is escaped for XML.
-  void Programme(const char* start, const char* stop, const std::string& channel_id,
+  void Programme(std::string_view start, std::string_view stop, const std::string& channel_id,
                  const ProgrammeTexts& texts);
   // The closing </tv>, and everything written out.
   void End();

@@ -291,7 +291,10 @@ int RunShowXmltv(const std::vector<std::string>& files, const XmltvOptions& xmlt
   // The bar covers both passes, each file twice.
   const auto steps = static_cast<std::int64_t>(files.size()) * 2;
   std::int64_t step = 0;
+  // Drawn every so many records: it costs a string and a comparison.
+  unsigned long reads = 0;
   auto update = [&](const ExportSource& source) {
+    if (!progress || ++reads % 1024 != 0) return;
     const std::int64_t size = source.size() > 0 ? source.size() : 1;
     bar.Update(step * size + source.position(), steps * size);
   };
@@ -375,9 +378,10 @@ int RunShowXmltv(const std::vector<std::string>& files, const XmltvOptions& xmlt
       channel.last_stop = p.stop;
       channel.last_file = &path;
       channel.last_read = source.start();
-      times.Format(p.start, start);
-      times.Format(p.stop, stop);
-      document.Programme(start, stop, channel.id, p.texts);
+      const std::size_t start_size = times.Format(p.start, start);
+      const std::size_t stop_size = times.Format(p.stop, stop);
+      document.Programme(std::string_view(start, start_size), std::string_view(stop, stop_size),
+                         channel.id, p.texts);
     }
     // The lines of the programmes the next file may overlap, while this
     // file's lines can still be had.

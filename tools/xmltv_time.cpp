@@ -37,6 +37,12 @@ void PutDigits(unsigned value, int width, char* out) {
   }
 }
 
+// `value` (0-99) as two digits.
+void PutTwoDigits(unsigned value, char* out) {
+  out[0] = static_cast<char>('0' + value / 10);
+  out[1] = static_cast<char>('0' + value % 10);
+}
+
 }  // namespace
 
 bool ParseUtcOffset(const std::string& text, int* minutes) {
@@ -101,9 +107,10 @@ void SplitSeconds(std::int64_t seconds, std::int64_t* days, unsigned* second_of_
 
 // "HHMMSS ", then the offset and a NUL.
 void FormatClock(unsigned second_of_day, const std::string& offset, char* out) {
-  PutDigits(second_of_day / 3600, 2, out);
-  PutDigits(second_of_day / 60 % 60, 2, out + 2);
-  PutDigits(second_of_day % 60, 2, out + 4);
+  const unsigned minutes = second_of_day / 60;
+  PutTwoDigits(minutes / 60, out);
+  PutTwoDigits(minutes % 60, out + 2);
+  PutTwoDigits(second_of_day % 60, out + 4);
   out[6] = ' ';
   std::memcpy(out + 7, offset.data(), offset.size());
   out[7 + offset.size()] = '\0';
@@ -119,7 +126,7 @@ void FormatXmltvTime(std::int64_t seconds, const std::string& offset, char* out)
   FormatClock(second_of_day, offset, out + 8);
 }
 
-void XmltvTimeFormatter::Format(std::int64_t seconds, char* out) {
+std::size_t XmltvTimeFormatter::Format(std::int64_t seconds, char* out) {
   std::int64_t days;
   unsigned second_of_day;
   SplitSeconds(seconds, &days, &second_of_day);
@@ -130,6 +137,7 @@ void XmltvTimeFormatter::Format(std::int64_t seconds, char* out) {
   }
   std::memcpy(out, date_, sizeof date_);
   FormatClock(second_of_day, offset_, out + 8);
+  return 15 + offset_.size();
 }
 
 }  // namespace listings_cli

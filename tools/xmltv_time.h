@@ -4,6 +4,7 @@
 #ifndef LISTINGS_TOOLS_XMLTV_TIME_H
 #define LISTINGS_TOOLS_XMLTV_TIME_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -36,7 +37,8 @@ void FormatXmltvTime(std::int64_t seconds, const std::string& offset, char* out)
 class XmltvTimeFormatter {
  public:
   explicit XmltvTimeFormatter(std::string offset) : offset_(std::move(offset)) {}
-  void Format(std::int64_t seconds, char* out);
+  // Writes the time and a NUL; returns its length.
+  std::size_t Format(std::int64_t seconds, char* out);
 
  private:
   std::string offset_;
