@@ -1,5 +1,7 @@
 #include "xmltv_document.h"
 
+#include "xmltv_text.h"
+
 namespace listings_cli {
 
 void XmltvDocument::Begin(const std::string& generator) {
@@ -48,10 +50,15 @@ void XmltvDocument::End() {
 }
 
 void XmltvDocument::Element(const char* open, std::size_t open_size, const char* close,
-                            std::size_t close_size, const std::string& text) {
-  if (text.empty()) return;
+                            std::size_t close_size, std::string_view text) {
+  if (PlainXmlPrefix(text.data(), text.size()) != text.size()) {
+    scratch_.clear();
+    AppendXmlText(scratch_, text.data(), text.size(), encoding_);
+    text = scratch_;
+  }
+  if (text.empty()) return;  // nothing left, or nothing there
   Put(open, open_size);
-  Put(text);
+  Put(text.data(), text.size());
   Put(close, close_size);
 }
 

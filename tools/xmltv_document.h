@@ -10,20 +10,23 @@
 #include <string>
 #include <string_view>
 
+#include "text_encoding.h"
+
 namespace listings_cli {
 
-// The texts of one programme, escaped for XML; an empty text gives no
+// The texts of one programme as the file has them; an empty text gives no
 // element.
 struct ProgrammeTexts {
-  std::string title;
-  std::string sub_title;
-  std::string desc;
-  std::string category;
+  std::string_view title;
+  std::string_view sub_title;
+  std::string_view desc;
+  std::string_view category;
 };
 
 class XmltvDocument {
  public:
-  explicit XmltvDocument(std::FILE* out) : out_(out) {}
+  // The programmes' texts are decoded from `encoding`.
+  XmltvDocument(std::FILE* out, Encoding encoding) : out_(out), encoding_(encoding) {}
   XmltvDocument(const XmltvDocument&) = delete;
   XmltvDocument& operator=(const XmltvDocument&) = delete;
 
@@ -32,7 +35,8 @@ class XmltvDocument {
   void Begin(const std::string& generator);
   // `id` and `display_name` are escaped for XML.
   void Channel(const std::string& id, const std::string& display_name);
-  // `start` and `stop` are XMLTV times; the channel id is escaped for XML.
+  // `start` and `stop` are XMLTV times; the channel id is escaped for XML;
+  // the texts are decoded and escaped as AppendXmlText does.
   void Programme(std::string_view start, std::string_view stop, const std::string& channel_id,
                  const ProgrammeTexts& texts);
   // The closing </tv>, and everything written out.
@@ -43,7 +47,7 @@ class XmltvDocument {
 
  private:
   void Element(const char* open, std::size_t open_size, const char* close, std::size_t close_size,
-               const std::string& text);
+               std::string_view text);
   void Put(const char* text, std::size_t size) {
     if (size > kBufferSize - used_) {
       Flush();
@@ -65,6 +69,8 @@ class XmltvDocument {
 
   static constexpr std::size_t kBufferSize = 1 << 16;
   std::FILE* out_;
+  Encoding encoding_;
+  std::string scratch_;  // a text that needs more than copying
   std::unique_ptr<char[]> buffer_{new char[kBufferSize]};
   std::size_t used_ = 0;
   bool ok_ = true;

@@ -119,14 +119,9 @@ class ProgrammeReader {
     p->channel = read.Column(options_.channel_column);
     if (!Expressible("channel", options_.channel_column, p->channel, p)) return;
     const std::string_view title = read.Column(options_.title_column);
-    if (channel_only) {
-      Expressible("title", options_.title_column, title, p);
-      return;
-    }
-    p->texts.title.clear();
-    Dropped("title", options_.title_column,
-            AppendXmlText(p->texts.title, title.data(), title.size(), encoding_), p);
-    if (!Expressible("title", options_.title_column, title, p)) return;
+    if (!Expressible("title", options_.title_column, title, p) || channel_only) return;
+    p->texts.title = title;
+    Dropped("title", options_.title_column, title, p);
     Optional("sub-title", options_.sub_title_column, read, &p->texts.sub_title, p);
     Optional("desc", options_.desc_column, read, &p->texts.desc, p);
     Optional("category", options_.category_column, read, &p->texts.category, p);
@@ -148,15 +143,17 @@ class ProgrammeReader {
     return true;
   }
 
-  void Optional(const char* what, int column, const RecordTexts& read, std::string* xml,
+  void Optional(const char* what, int column, const RecordTexts& read, std::string_view* text,
                 Programme* p) const {
-    xml->clear();
-    if (column == 0) return;
-    const std::string_view text = read.Column(column);
-    Dropped(what, column, AppendXmlText(*xml, text.data(), text.size(), encoding_), p);
+    *text = column == 0 ? std::string_view() : read.Column(column);
+    Dropped(what, column, *text, p);
   }
 
-  static void Dropped(const char* what, int column, std::size_t count, Programme* p) {
+  // A note of what the document will leave out of `text`.
+  void Dropped(const char* what, int column, std::string_view text, Programme* p) const {
+    if (PlainXmlPrefix(text.data(), text.size()) == text.size()) return;
+    std::string scratch;
+    const std::size_t count = AppendXmlText(scratch, text.data(), text.size(), encoding_);
     if (count == 0) return;
     p->notes.push_back(Format(
         "%lu %s XML cannot hold dropped from the %s (column %d)", static_cast<unsigned long>(count),
@@ -314,7 +311,7 @@ int RunShowXmltv(const std::vector<std::string>& files, const XmltvOptions& xmlt
     ++step;
   }
 
-  XmltvDocument document(out);
+  XmltvDocument document(out, encoding);
   std::string escaped_generator;
   AppendXmlText(escaped_generator, generator, Encoding::kUtf8);
   document.Begin(escaped_generator);

@@ -79,6 +79,12 @@ std::size_t AppendXmlText(std::string& out, const char* bytes, std::size_t size,
   return AppendUtf8(out, ToUtf8(rest, encoding));
 }
 
+std::size_t PlainXmlPrefix(const char* bytes, std::size_t size) {
+  std::size_t i = 0;
+  while (i < size && !kRunEnds.ends[static_cast<unsigned char>(bytes[i])]) ++i;
+  return i;
+}
+
 bool HasXmlText(const char* bytes, std::size_t size, Encoding encoding) {
   // Printable ASCII first decides it at once.
   if (size > 0 && static_cast<unsigned char>(bytes[0]) >= 0x20 &&

@@ -16,6 +16,10 @@ namespace listings_cli {
 // U+FFFE and U+FFFF) are dropped. Returns how many were dropped.
 std::size_t AppendXmlText(std::string& out, const char* bytes, std::size_t size, Encoding encoding);
 
+// The length of the longest prefix of `bytes` that is printable ASCII other
+// than & < > ", which XML takes as it is.
+std::size_t PlainXmlPrefix(const char* bytes, std::size_t size);
+
 // Whether anything of the text is left once AppendXmlText has dropped what
 // XML cannot hold.
 bool HasXmlText(const char* bytes, std::size_t size, Encoding encoding);

@@ -221,7 +221,7 @@ std::string Written(const std::function<void(XmltvDocument&)>& write) {
   EXPECT_NE(file, nullptr);
   if (file == nullptr) return "";
   {
-    XmltvDocument document(file);
+    XmltvDocument document(file, Encoding::kCp1252);
     write(document);
     EXPECT_TRUE(document.ok());
   }
@@ -243,8 +243,9 @@ TEST(XmltvDocument, ElementsInTheDtdOrderAndEmptyTextsLeftOut) {
     d.Begin("listings/1");
     d.Channel("a.listings", "A");
     d.Programme("20190304060000 +0000", "20190304064500 +0000", "a.listings", texts);
-    texts.desc.clear();
-    texts.sub_title = "S";
+    texts.desc = {};
+    texts.sub_title = "S\x01 & \xE9";  // decoded and escaped on the way out
+    texts.category = "\x02";           // nothing left: no element
     d.Programme("20190304064500 +0000", "20190304070000 +0000", "a.listings", texts);
     d.End();
   });
@@ -264,8 +265,7 @@ TEST(XmltvDocument, ElementsInTheDtdOrderAndEmptyTextsLeftOut) {
             "  <programme start=\"20190304064500 +0000\" stop=\"20190304070000 +0000\" "
             "channel=\"a.listings\">\n"
             "    <title>T</title>\n"
-            "    <sub-title>S</sub-title>\n"
-            "    <category>C</category>\n"
+            "    <sub-title>S &amp; \xC3\xA9</sub-title>\n"
             "  </programme>\n"
             "</tv>\n");
 }
@@ -277,7 +277,8 @@ TEST(XmltvDocument, ManyProgrammesGoOutWhole) {
   std::string text = Written([&](XmltvDocument& d) {
     d.Begin("g");
     for (int i = 0; i < count; ++i) {
-      texts.title = std::to_string(i);
+      const std::string title = std::to_string(i);
+      texts.title = title;
       d.Programme("1", "2", "c.x", texts);
     }
     d.End();
@@ -294,7 +295,7 @@ TEST(XmltvDocument, ManyProgrammesGoOutWhole) {
 TEST(XmltvDocument, AFailedWriteIsKnown) {
   std::FILE* full = std::fopen("/dev/full", "w");
   if (full == nullptr) GTEST_SKIP() << "no /dev/full";
-  XmltvDocument document(full);
+  XmltvDocument document(full, Encoding::kCp1252);
   document.Begin("g");
   document.End();
   EXPECT_FALSE(document.ok());
