@@ -22,7 +22,8 @@ void XmltvDocument::Channel(const std::string& id, const std::string& display_na
 }
 
 void XmltvDocument::Programme(std::string_view start, std::string_view stop,
-                              const std::string& channel_id, const ProgrammeTexts& texts) {
+                              const std::string& channel_id, const ProgrammeTexts& texts,
+                              ProgrammeDropped* dropped) {
   PutLiteral("  <programme start=\"");
   Put(start.data(), start.size());
   PutLiteral("\" stop=\"");
@@ -35,10 +36,10 @@ void XmltvDocument::Programme(std::string_view start, std::string_view stop,
 #define LISTINGS_ELEMENT(name, text)                                       \
   Element("    <" name ">", sizeof("    <" name ">") - 1, "</" name ">\n", \
           sizeof("</" name ">\n") - 1, text)
-  LISTINGS_ELEMENT("title", texts.title);
-  LISTINGS_ELEMENT("sub-title", texts.sub_title);
-  LISTINGS_ELEMENT("desc", texts.desc);
-  LISTINGS_ELEMENT("category", texts.category);
+  dropped->title = LISTINGS_ELEMENT("title", texts.title);
+  dropped->sub_title = LISTINGS_ELEMENT("sub-title", texts.sub_title);
+  dropped->desc = LISTINGS_ELEMENT("desc", texts.desc);
+  dropped->category = LISTINGS_ELEMENT("category", texts.category);
 #undef LISTINGS_ELEMENT
   PutLiteral("  </programme>\n");
 }
@@ -49,17 +50,20 @@ void XmltvDocument::End() {
   if (ok_ && std::fflush(out_) != 0) ok_ = false;
 }
 
-void XmltvDocument::Element(const char* open, std::size_t open_size, const char* close,
-                            std::size_t close_size, std::string_view text) {
-  if (PlainXmlPrefix(text.data(), text.size()) != text.size()) {
+std::size_t XmltvDocument::Element(const char* open, std::size_t open_size, const char* close,
+                                   std::size_t close_size, const char* text) {
+  std::size_t dropped = 0;
+  std::string_view xml(text, PlainXmlLength(text));
+  if (xml.size() == std::string::npos) {
     scratch_.clear();
-    AppendXmlText(scratch_, text.data(), text.size(), encoding_);
-    text = scratch_;
+    dropped = AppendXmlText(scratch_, text, std::strlen(text), encoding_);
+    xml = scratch_;
   }
-  if (text.empty()) return;  // nothing left, or nothing there
+  if (xml.empty()) return dropped;  // nothing left, or nothing there
   Put(open, open_size);
-  Put(text.data(), text.size());
+  Put(xml.data(), xml.size());
   Put(close, close_size);
+  return dropped;
 }
 
 void XmltvDocument::Flush() {

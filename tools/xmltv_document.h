@@ -14,13 +14,21 @@
 
 namespace listings_cli {
 
-// The texts of one programme as the file has them; an empty text gives no
-// element.
+// The texts of one programme as the file has them, NUL-terminated; an empty
+// text gives no element.
 struct ProgrammeTexts {
-  std::string_view title;
-  std::string_view sub_title;
-  std::string_view desc;
-  std::string_view category;
+  const char* title = "";
+  const char* sub_title = "";
+  const char* desc = "";
+  const char* category = "";
+};
+
+// How many characters XML cannot hold were left out of each text.
+struct ProgrammeDropped {
+  std::size_t title = 0;
+  std::size_t sub_title = 0;
+  std::size_t desc = 0;
+  std::size_t category = 0;
 };
 
 class XmltvDocument {
@@ -38,7 +46,7 @@ class XmltvDocument {
   // `start` and `stop` are XMLTV times; the channel id is escaped for XML;
   // the texts are decoded and escaped as AppendXmlText does.
   void Programme(std::string_view start, std::string_view stop, const std::string& channel_id,
-                 const ProgrammeTexts& texts);
+                 const ProgrammeTexts& texts, ProgrammeDropped* dropped);
   // The closing </tv>, and everything written out.
   void End();
 
@@ -46,8 +54,8 @@ class XmltvDocument {
   bool ok() const { return ok_; }
 
  private:
-  void Element(const char* open, std::size_t open_size, const char* close, std::size_t close_size,
-               std::string_view text);
+  std::size_t Element(const char* open, std::size_t open_size, const char* close,
+                      std::size_t close_size, const char* text);
   void Put(const char* text, std::size_t size) {
     if (size > kBufferSize - used_) {
       Flush();

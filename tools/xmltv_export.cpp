@@ -37,14 +37,13 @@ struct Programme {
 // A record the library accepted, and where its texts are.
 struct RecordTexts {
   const ListingsRecord* record;
-  // The file and the record's fields in it, for columns 1 to 3; null when
-  // no column among them is asked for.
-  const std::string* bytes = nullptr;
-  const std::vector<FieldSpan>* fields = nullptr;
+  // Columns 1 to 3 as the file has them; null when no column among them is
+  // asked for.
+  const std::string* first_columns = nullptr;
 
-  // Column 1 to 7: the library's text for columns 4 to 7, the field as it
-  // stands in the file for the others.
-  std::string_view Column(int column) const {
+  // Column 1 to 7, NUL-terminated: the library's text for columns 4 to 7,
+  // the field as it stands in the file for the others.
+  const char* Column(int column) const {
     const char* text = nullptr;
     switch (column) {
       case 4:
@@ -60,13 +59,10 @@ struct RecordTexts {
         text = record->column7Text;
         break;
       default:
-        if (bytes != nullptr && column >= 1 && static_cast<std::size_t>(column) <= fields->size()) {
-          const FieldSpan& field = (*fields)[static_cast<std::size_t>(column - 1)];
-          return std::string_view(*bytes).substr(field.begin, field.end - field.begin);
-        }
-        return std::string_view();
+        if (first_columns != nullptr && column >= 1 && column <= 3)
+          text = first_columns[column - 1].c_str();
     }
-    return text != nullptr ? std::string_view(text) : std::string_view();
+    return text != nullptr ? text : "";
   }
 };
 
@@ -116,26 +112,34 @@ class ProgrammeReader {
 
     // The channel's name is escaped once, in the channel table, and what is
     // dropped from it told once, with its first programme.
-    p->channel = read.Column(options_.channel_column);
-    if (!Expressible("channel", options_.channel_column, p->channel, p)) return;
-    const std::string_view title = read.Column(options_.title_column);
+    const char* channel = read.Column(options_.channel_column);
+    if (!Expressible("channel", options_.channel_column, channel, p)) return;
+    p->channel = channel;
+    const char* title = read.Column(options_.title_column);
     if (!Expressible("title", options_.title_column, title, p) || channel_only) return;
     p->texts.title = title;
-    Dropped("title", options_.title_column, title, p);
-    Optional("sub-title", options_.sub_title_column, read, &p->texts.sub_title, p);
-    Optional("desc", options_.desc_column, read, &p->texts.desc, p);
-    Optional("category", options_.category_column, read, &p->texts.category, p);
+    p->texts.sub_title = Optional(options_.sub_title_column, read);
+    p->texts.desc = Optional(options_.desc_column, read);
+    p->texts.category = Optional(options_.category_column, read);
+  }
+
+  // Notes of what the document left out of the texts.
+  void Dropped(const ProgrammeDropped& dropped, Programme* p) const {
+    Dropped("title", options_.title_column, dropped.title, p);
+    Dropped("sub-title", options_.sub_title_column, dropped.sub_title, p);
+    Dropped("desc", options_.desc_column, dropped.desc, p);
+    Dropped("category", options_.category_column, dropped.category, p);
   }
 
  private:
   // Whether a required text has something XML can hold; else false, with
   // the reason in p->skip.
-  bool Expressible(const char* what, int column, std::string_view bytes, Programme* p) const {
-    if (bytes.empty()) {
+  bool Expressible(const char* what, int column, const char* text, Programme* p) const {
+    if (*text == '\0') {
       p->skip = Format("the %s (column %d) is empty%s", what, column, kNotExported);
       return false;
     }
-    if (!HasXmlText(bytes.data(), bytes.size(), encoding_)) {
+    if (!HasXmlText(text, encoding_)) {
       p->skip = Format("the %s (column %d) has only characters XML cannot hold%s", what, column,
                        kNotExported);
       return false;
@@ -143,17 +147,11 @@ class ProgrammeReader {
     return true;
   }
 
-  void Optional(const char* what, int column, const RecordTexts& read, std::string_view* text,
-                Programme* p) const {
-    *text = column == 0 ? std::string_view() : read.Column(column);
-    Dropped(what, column, *text, p);
+  static const char* Optional(int column, const RecordTexts& read) {
+    return column == 0 ? "" : read.Column(column);
   }
 
-  // A note of what the document will leave out of `text`.
-  void Dropped(const char* what, int column, std::string_view text, Programme* p) const {
-    if (PlainXmlPrefix(text.data(), text.size()) == text.size()) return;
-    std::string scratch;
-    const std::size_t count = AppendXmlText(scratch, text.data(), text.size(), encoding_);
+  static void Dropped(const char* what, int column, std::size_t count, Programme* p) {
     if (count == 0) return;
     p->notes.push_back(Format(
         "%lu %s XML cannot hold dropped from the %s (column %d)", static_cast<unsigned long>(count),
@@ -208,7 +206,13 @@ class ExportSource {
   bool Next() {
     const std::int32_t before = ListingsGetCurrentPosition();
     before_ = before < 0 ? 0 : static_cast<std::size_t>(before);
-    if (fields_) return file_.Next(&read_);
+    if (fields_) {
+      if (!file_.Next(&read_)) return false;
+      for (std::size_t i = 0; i < 3 && i < read_.fields.size(); ++i)
+        first_columns_[i].assign(file_.bytes(), read_.fields[i].begin,
+                                 read_.fields[i].end - read_.fields[i].begin);
+      return true;
+    }
     if (ListingsReadRecordA(&raw_)) {
       is_record_ = true;
       return true;
@@ -221,7 +225,7 @@ class ExportSource {
   bool is_record() const { return fields_ ? read_.is_record : is_record_; }
   const std::string& error() const { return fields_ ? read_.error : error_; }
   RecordTexts texts() const {
-    if (fields_) return RecordTexts{&read_.record, &file_.bytes(), &read_.fields};
+    if (fields_) return RecordTexts{&read_.record, first_columns_};
     return RecordTexts{&raw_};
   }
   // Where the library started the current read; LineAt gives its line.
@@ -246,6 +250,7 @@ class ExportSource {
   const bool fields_;
   ListingsFile file_;
   ReadResult read_;
+  std::string first_columns_[3];
   bool raw_open_ = false;
   ListingsRecord raw_{};
   bool is_record_ = false;
@@ -358,8 +363,7 @@ int RunShowXmltv(const std::vector<std::string>& files, const XmltvOptions& xmlt
                       static_cast<unsigned long>(channel.dropped),
                       channel.dropped == 1 ? "control character" : "control characters",
                       xmltv.channel_column));
-      for (const std::string& note : p.notes)
-        Report(err, bar, path, source.line(), "warning", note);
+
       if (channel.has_programme && p.start < channel.last_stop && channel.last_start < p.stop) {
         Report(err, bar, path, source.line(), "warning",
                "programme from " + ReadableTime(p.start) + " to " + ReadableTime(p.stop) +
@@ -377,8 +381,12 @@ int RunShowXmltv(const std::vector<std::string>& files, const XmltvOptions& xmlt
       channel.last_read = source.start();
       const std::size_t start_size = times.Format(p.start, start);
       const std::size_t stop_size = times.Format(p.stop, stop);
+      ProgrammeDropped dropped;
       document.Programme(std::string_view(start, start_size), std::string_view(stop, stop_size),
-                         channel.id, p.texts);
+                         channel.id, p.texts, &dropped);
+      reader.Dropped(dropped, &p);
+      for (const std::string& note : p.notes)
+        Report(err, bar, path, source.line(), "warning", note);
     }
     // The lines of the programmes the next file may overlap, while this
     // file's lines can still be had.

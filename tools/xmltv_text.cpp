@@ -1,5 +1,7 @@
 #include "xmltv_text.h"
 
+#include <cstring>
+
 namespace listings_cli {
 
 namespace {
@@ -79,19 +81,20 @@ std::size_t AppendXmlText(std::string& out, const char* bytes, std::size_t size,
   return AppendUtf8(out, ToUtf8(rest, encoding));
 }
 
-std::size_t PlainXmlPrefix(const char* bytes, std::size_t size) {
+std::size_t PlainXmlLength(const char* text) {
+  // The NUL is among the run ends: one pass finds both the length and
+  // whether anything needs more than copying.
   std::size_t i = 0;
-  while (i < size && !kRunEnds.ends[static_cast<unsigned char>(bytes[i])]) ++i;
-  return i;
+  while (!kRunEnds.ends[static_cast<unsigned char>(text[i])]) ++i;
+  return text[i] == '\0' ? i : std::string::npos;
 }
 
-bool HasXmlText(const char* bytes, std::size_t size, Encoding encoding) {
+bool HasXmlText(const char* text, Encoding encoding) {
   // Printable ASCII first decides it at once.
-  if (size > 0 && static_cast<unsigned char>(bytes[0]) >= 0x20 &&
-      static_cast<unsigned char>(bytes[0]) < 0x80)
-    return true;
+  const auto first = static_cast<unsigned char>(text[0]);
+  if (first >= 0x20 && first < 0x80) return true;
   std::string scratch;
-  AppendXmlText(scratch, bytes, size, encoding);
+  AppendXmlText(scratch, text, std::strlen(text), encoding);
   return !scratch.empty();
 }
 

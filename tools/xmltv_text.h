@@ -16,13 +16,13 @@ namespace listings_cli {
 // U+FFFE and U+FFFF) are dropped. Returns how many were dropped.
 std::size_t AppendXmlText(std::string& out, const char* bytes, std::size_t size, Encoding encoding);
 
-// The length of the longest prefix of `bytes` that is printable ASCII other
-// than & < > ", which XML takes as it is.
-std::size_t PlainXmlPrefix(const char* bytes, std::size_t size);
+// The length of the NUL-terminated `text` when it is all printable ASCII
+// other than & < > ", which XML takes as it is; else std::string::npos.
+std::size_t PlainXmlLength(const char* text);
 
 // Whether anything of the text is left once AppendXmlText has dropped what
 // XML cannot hold.
-bool HasXmlText(const char* bytes, std::size_t size, Encoding encoding);
+bool HasXmlText(const char* text, Encoding encoding);  // NUL-terminated
 
 inline std::size_t AppendXmlText(std::string& out, const std::string& bytes, Encoding encoding) {
   return AppendXmlText(out, bytes.data(), bytes.size(), encoding);

@@ -236,17 +236,21 @@ std::string Written(const std::function<void(XmltvDocument&)>& write) {
 
 TEST(XmltvDocument, ElementsInTheDtdOrderAndEmptyTextsLeftOut) {
   ProgrammeTexts texts;
+  ProgrammeDropped dropped;
   texts.title = "T";
   texts.category = "C";
   texts.desc = "D";
   std::string text = Written([&](XmltvDocument& d) {
     d.Begin("listings/1");
     d.Channel("a.listings", "A");
-    d.Programme("20190304060000 +0000", "20190304064500 +0000", "a.listings", texts);
-    texts.desc = {};
+    d.Programme("20190304060000 +0000", "20190304064500 +0000", "a.listings", texts, &dropped);
+    EXPECT_EQ(dropped.title + dropped.sub_title + dropped.desc + dropped.category, 0u);
+    texts.desc = "";
     texts.sub_title = "S\x01 & \xE9";  // decoded and escaped on the way out
     texts.category = "\x02";           // nothing left: no element
-    d.Programme("20190304064500 +0000", "20190304070000 +0000", "a.listings", texts);
+    d.Programme("20190304064500 +0000", "20190304070000 +0000", "a.listings", texts, &dropped);
+    EXPECT_EQ(dropped.sub_title, 1u);
+    EXPECT_EQ(dropped.category, 1u);
     d.End();
   });
   EXPECT_EQ(text,
@@ -273,13 +277,14 @@ TEST(XmltvDocument, ElementsInTheDtdOrderAndEmptyTextsLeftOut) {
 TEST(XmltvDocument, ManyProgrammesGoOutWhole) {
   // Far more than one buffer's worth: every programme arrives, in order.
   ProgrammeTexts texts;
+  ProgrammeDropped dropped;
   const int count = 5000;
   std::string text = Written([&](XmltvDocument& d) {
     d.Begin("g");
     for (int i = 0; i < count; ++i) {
       const std::string title = std::to_string(i);
-      texts.title = title;
-      d.Programme("1", "2", "c.x", texts);
+      texts.title = title.c_str();
+      d.Programme("1", "2", "c.x", texts, &dropped);
     }
     d.End();
   });
