@@ -130,6 +130,18 @@ std::uint64_t PeakResident() {
 // Runs in a fresh process (so the high-water mark starts low): one read of
 // `path`, printing the growth of the peak and the allocations it made.
 int ChildMeasure(const std::string& mode, const char* path) {
+#ifdef LISTINGS_TOOL
+  // The tool's export, spawned from this small process: the peak resident
+  // memory the kernel reports for it is the tool's own.
+  if (mode == "xmltv") {
+    listings_bench::ToolRun run;
+    if (!listings_bench::RunTool(LISTINGS_TOOL, {"show", "--format", "xmltv", path}, &run) ||
+        run.status != 0)
+      return 1;
+    std::printf("%llu 0 0\n", static_cast<unsigned long long>(run.peakResident));
+    return 0;
+  }
+#endif
   std::uint64_t before = PeakResident();
   std::uint64_t allocationsBefore = g_allocations;
   std::uint64_t records = mode == "floor" ? FloorRead(path) : FullRead(path).records;
@@ -349,15 +361,13 @@ int main(int argc, char** argv) {
     if (!reporter.Has(fullName) || !reporter.Has(toolName)) continue;
     double fullSeconds = reporter.Seconds(fullName, "min");
     double toolSeconds = reporter.Seconds(toolName, "min");
-    listings_bench::ToolRun run;
-    bool measured =
-        listings_bench::RunTool(LISTINGS_TOOL, {"show", "--format", "xmltv", file.path}, &run);
+    ChildFigures tool = MeasureInChild("xmltv", file.path);
     std::printf(
         "%-12s %10llu %9.3f %9.3f %6.2f %12llu %11lld%s\n", file.label.c_str(),
         static_cast<unsigned long long>(file.generated.bytes), fullSeconds * 1e3, toolSeconds * 1e3,
-        toolSeconds / fullSeconds, static_cast<unsigned long long>(run.peakResident),
-        static_cast<long long>(run.peakResident) - static_cast<long long>(file.generated.bytes),
-        measured ? "" : "  (measurement failed)");
+        toolSeconds / fullSeconds, static_cast<unsigned long long>(tool.peakGrowth),
+        static_cast<long long>(tool.peakGrowth) - static_cast<long long>(file.generated.bytes),
+        tool.ok ? "" : "  (measurement failed)");
   }
 #endif
   return 0;
