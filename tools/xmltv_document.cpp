@@ -47,7 +47,6 @@ void XmltvDocument::Programme(std::string_view start, std::string_view stop,
 void XmltvDocument::End() {
   PutLiteral("</tv>\n");
   Flush();
-  if (ok_ && std::fflush(out_) != 0) ok_ = false;
 }
 
 std::size_t XmltvDocument::Element(const char* open, std::size_t open_size, const char* close,
@@ -67,12 +66,17 @@ std::size_t XmltvDocument::Element(const char* open, std::size_t open_size, cons
 }
 
 void XmltvDocument::Flush() {
+  Drain();
+  if (out_ != nullptr) out_->Flush();
+}
+
+void XmltvDocument::Drain() {
   Write(buffer_.get(), used_);
   used_ = 0;
 }
 
 void XmltvDocument::Write(const char* text, std::size_t size) {
-  if (ok_ && size > 0 && std::fwrite(text, 1, size, out_) != size) ok_ = false;
+  if (out_ != nullptr) out_->Write(text, size);
 }
 
 }  // namespace listings_cli

@@ -4,12 +4,12 @@
 #define LISTINGS_TOOLS_XMLTV_DOCUMENT_H
 
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "output.h"
 #include "text_encoding.h"
 
 namespace listings_cli {
@@ -33,8 +33,9 @@ struct ProgrammeDropped {
 
 class XmltvDocument {
  public:
-  // The programmes' texts are decoded from `encoding`.
-  XmltvDocument(std::FILE* out, Encoding encoding) : out_(out), encoding_(encoding) {}
+  // The programmes' texts are decoded from `encoding`. A null `out` takes
+  // the document nowhere (--quiet).
+  XmltvDocument(Output* out, Encoding encoding) : out_(out), encoding_(encoding) {}
   XmltvDocument(const XmltvDocument&) = delete;
   XmltvDocument& operator=(const XmltvDocument&) = delete;
 
@@ -50,15 +51,19 @@ class XmltvDocument {
   // The closing </tv>, and everything written out.
   void End();
 
-  // False once a write has failed; errno then holds the reason.
-  bool ok() const { return ok_; }
+  // False once a write has failed (the Output holds the reason).
+  bool ok() const { return out_ == nullptr || !out_->failed(); }
+
+  // Pushes what is buffered out to the Output and its stream, as before a
+  // message on the other stream.
+  void Flush();
 
  private:
   std::size_t Element(const char* open, std::size_t open_size, const char* close,
                       std::size_t close_size, const char* text);
   void Put(const char* text, std::size_t size) {
     if (size > kBufferSize - used_) {
-      Flush();
+      Drain();
       if (size > kBufferSize) {
         Write(text, size);
         return;
@@ -72,16 +77,15 @@ class XmltvDocument {
     Put(text, N - 1);
   }
   void Put(const std::string& text) { Put(text.data(), text.size()); }
-  void Flush();
+  void Drain();  // the buffer to the Output
   void Write(const char* text, std::size_t size);
 
   static constexpr std::size_t kBufferSize = 1 << 16;
-  std::FILE* out_;
+  Output* out_;
   Encoding encoding_;
   std::string scratch_;  // a text that needs more than copying
   std::unique_ptr<char[]> buffer_{new char[kBufferSize]};
   std::size_t used_ = 0;
-  bool ok_ = true;
 };
 
 }  // namespace listings_cli

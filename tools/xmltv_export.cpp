@@ -269,21 +269,28 @@ std::string ReadableTime(std::int64_t seconds) {
          (xmltv[12] != '0' || xmltv[13] != '0' ? ":" + std::string(xmltv + 12, 2) : std::string());
 }
 
-void Report(std::FILE* err, ProgressBar& bar, const std::string& path, std::size_t line,
-            const char* severity, const std::string& text) {
-  bar.Erase();
-  std::fprintf(err, "%s:%lu: %s: %s\n", path.c_str(), static_cast<unsigned long>(line), severity,
-               text.c_str());
-}
+#ifndef LISTINGS_VERSION
+#define LISTINGS_VERSION "unknown"
+#endif
 
 }  // namespace
 
-int RunShowXmltv(const std::vector<std::string>& files, const XmltvOptions& xmltv,
-                 Encoding encoding, const std::string& generator, std::FILE* out, std::FILE* err,
-                 bool progress) {
+int RunShowXmltv(const Options& options, Io& io) {
+  const std::vector<std::string>& files = options.files;
+  const XmltvOptions& xmltv = options.xmltv;
+  const Encoding encoding = options.encoding;
+  const bool progress = io.progress;
   ProgrammeReader reader(xmltv, encoding);
   ChannelTable channels(xmltv.channel_id_suffix, encoding);
-  ProgressBar bar(err, progress, kProgressWidth);
+  ProgressBar bar(io.err, progress, kProgressWidth);
+  // One line on stderr in the form of `check`; none with --quiet.
+  auto Report = [&](const std::string& path, std::size_t line, const char* severity,
+                    const std::string& text) {
+    if (options.quiet) return;
+    bar.Erase();
+    io.err.Printf("%s:%lu: %s: %s\n", path.c_str(), static_cast<unsigned long>(line), severity,
+                  text.c_str());
+  };
   Programme p;
   const bool need_fields = xmltv.channel_column < 4 || xmltv.title_column < 4 ||
                            (xmltv.sub_title_column != 0 && xmltv.sub_title_column < 4) ||
@@ -316,9 +323,9 @@ int RunShowXmltv(const std::vector<std::string>& files, const XmltvOptions& xmlt
     ++step;
   }
 
-  XmltvDocument document(out, encoding);
+  XmltvDocument document(options.quiet ? nullptr : &io.out, encoding);
   std::string escaped_generator;
-  AppendXmlText(escaped_generator, generator, Encoding::kUtf8);
+  AppendXmlText(escaped_generator, "listings/" LISTINGS_VERSION, Encoding::kUtf8);
   document.Begin(escaped_generator);
   for (const Channel& channel : channels.channels())
     document.Channel(channel.id, channel.display_name);
@@ -332,7 +339,8 @@ int RunShowXmltv(const std::vector<std::string>& files, const XmltvOptions& xmlt
     std::string failure;
     if (!source.Open(&failure)) {
       bar.Erase();
-      std::fprintf(err, "%s: error: %s\n", path.c_str(), failure.c_str());
+      document.Flush();
+      io.err.Printf("%s: error: %s\n", path.c_str(), failure.c_str());
       status = kExitTrouble;
       ++step;
       continue;
@@ -340,32 +348,32 @@ int RunShowXmltv(const std::vector<std::string>& files, const XmltvOptions& xmlt
     while (source.Next() && document.ok()) {
       update(source);
       if (!source.is_record()) {
-        Report(err, bar, path, source.line(), "error", source.error());
+        Report(path, source.line(), "error", source.error());
         if (status == kExitClean) status = kExitErrors;
         continue;
       }
       reader.Read(source.texts(), false, &p);
       if (!p.skip.empty()) {
-        Report(err, bar, path, source.line(), "warning", p.skip);
+        Report(path, source.line(), "warning", p.skip);
         continue;
       }
       const std::size_t index = channels.Find(p.channel);
       if (index == ChannelTable::kNone) {
-        Report(err, bar, path, source.line(), "error",
+        Report(path, source.line(), "error",
                "the file changed while it was read; the programme is not exported");
         status = kExitTrouble;
         continue;
       }
       Channel& channel = channels.channels()[index];
       if (!channel.has_programme && channel.dropped > 0)
-        Report(err, bar, path, source.line(), "warning",
+        Report(path, source.line(), "warning",
                Format("%lu %s XML cannot hold dropped from the channel (column %d)",
                       static_cast<unsigned long>(channel.dropped),
                       channel.dropped == 1 ? "control character" : "control characters",
                       xmltv.channel_column));
 
       if (channel.has_programme && p.start < channel.last_stop && channel.last_start < p.stop) {
-        Report(err, bar, path, source.line(), "warning",
+        Report(path, source.line(), "warning",
                "programme from " + ReadableTime(p.start) + " to " + ReadableTime(p.stop) +
                    " overlaps the one before it on its channel, from " +
                    ReadableTime(channel.last_start) + " to " + ReadableTime(channel.last_stop) +
@@ -385,8 +393,7 @@ int RunShowXmltv(const std::vector<std::string>& files, const XmltvOptions& xmlt
       document.Programme(std::string_view(start, start_size), std::string_view(stop, stop_size),
                          channel.id, p.texts, &dropped);
       reader.Dropped(dropped, &p);
-      for (const std::string& note : p.notes)
-        Report(err, bar, path, source.line(), "warning", note);
+      for (const std::string& note : p.notes) Report(path, source.line(), "warning", note);
     }
     // The lines of the programmes the next file may overlap, while this
     // file's lines can still be had.
@@ -398,14 +405,10 @@ int RunShowXmltv(const std::vector<std::string>& files, const XmltvOptions& xmlt
   }
   bar.Erase();
   document.End();
-  if (document.ok() && channels.channels().empty())
-    std::fprintf(err,
-                 "listings: warning: no programme exported; guide readers may refuse an "
-                 "empty document\n");
-  if (!document.ok()) {
-    std::fprintf(err, "listings: write error: %s\n", std::strerror(errno));
-    return kExitTrouble;
-  }
+  if (channels.channels().empty() && !options.quiet)
+    io.err.Printf(
+        "listings: warning: no programme exported; guide readers may refuse an empty "
+        "document\n");
   return status;
 }
 

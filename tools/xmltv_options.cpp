@@ -77,18 +77,4 @@ bool SetXmltvOption(const std::string& name, const std::string& value, XmltvOpti
   return true;
 }
 
-const char* XmltvHelpText() {
-  return "      --format xmltv    one XMLTV document of every file, in UTF-8; a channel\n"
-         "                          for each name in the channel column\n"
-         "      --channel-column N      the channel's name (default 4)\n"
-         "      --title-column N        <title> (default 5)\n"
-         "      --sub-title-column N    <sub-title> (default none)\n"
-         "      --desc-column N         <desc> (default 6)\n"
-         "      --category-column N     <category> (default none)\n"
-         "                          N is a column from 1 to 7; none leaves it out\n"
-         "      --utc-offset +HHMM      the files' time zone (default +0000)\n"
-         "      --duration-unit minutes|seconds  (default minutes)\n"
-         "      --channel-id-suffix S   ends every channel id (default .listings)\n";
-}
-
 }  // namespace listings_cli

@@ -27,9 +27,6 @@ bool IsXmltvOption(const std::string& name);
 bool SetXmltvOption(const std::string& name, const std::string& value, XmltvOptions* options,
                     std::string* error);
 
-// Their lines in --help.
-const char* XmltvHelpText();
-
 }  // namespace listings_cli
 
 #endif

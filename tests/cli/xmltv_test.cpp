@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "output.h"
 #include "xmltv_channels.h"
 #include "xmltv_document.h"
 #include "xmltv_options.h"
@@ -217,20 +218,11 @@ TEST(XmltvOptions, Values) {
 }
 
 std::string Written(const std::function<void(XmltvDocument&)>& write) {
-  std::FILE* file = std::tmpfile();
-  EXPECT_NE(file, nullptr);
-  if (file == nullptr) return "";
-  {
-    XmltvDocument document(file, Encoding::kCp1252);
-    write(document);
-    EXPECT_TRUE(document.ok());
-  }
-  std::rewind(file);
   std::string text;
-  char chunk[4096];
-  std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
-  std::fclose(file);
+  Output out(&text);
+  XmltvDocument document(&out, Encoding::kCp1252);
+  write(document);
+  EXPECT_TRUE(document.ok());
   return text;
 }
 
@@ -300,12 +292,22 @@ TEST(XmltvDocument, ManyProgrammesGoOutWhole) {
 TEST(XmltvDocument, AFailedWriteIsKnown) {
   std::FILE* full = std::fopen("/dev/full", "w");
   if (full == nullptr) GTEST_SKIP() << "no /dev/full";
-  XmltvDocument document(full, Encoding::kCp1252);
-  document.Begin("g");
-  document.End();
-  EXPECT_FALSE(document.ok());
+  {
+    Output out(full);
+    XmltvDocument document(&out, Encoding::kCp1252);
+    document.Begin("g");
+    document.End();
+    EXPECT_FALSE(document.ok());
+  }
   std::fclose(full);
 }
 #endif
+
+TEST(XmltvDocument, NowhereWithoutAnOutput) {
+  XmltvDocument document(nullptr, Encoding::kCp1252);
+  document.Begin("g");
+  document.End();
+  EXPECT_TRUE(document.ok());
+}
 
 }  // namespace
