@@ -4,11 +4,13 @@ gives the channels, titles, start times and durations that
 `listings show --format jsonl` gives for the same files.
 
 Usage: check_xmltv.py EMULATOR TOOL FILE...   (EMULATOR: a CMake list, may be empty)
-Each file is checked alone, then all of them merged into one document.
+Each file is checked alone, then all of them merged into one document; and
+the first one written to /dev/full must end with a write error.
 """
 import calendar
 import datetime
 import json
+import os
 import re
 import subprocess
 import sys
@@ -82,10 +84,22 @@ def check(prefix, files):
     return ["%s: %s" % (" ".join(files), f) for f in failures]
 
 
+def check_write_failure(prefix, path):
+    """A document that cannot be written ends with a write error, status 2."""
+    if not os.path.exists("/dev/full"):
+        return []
+    with open("/dev/full", "wb") as full:
+        done = subprocess.run(prefix + ["show", "--format", "xmltv", path], stdout=full,
+                              stderr=subprocess.PIPE)
+    if done.returncode != 2 or b"listings: write error: " not in done.stderr:
+        return ["%s > /dev/full: exit status %d, %r" % (path, done.returncode, done.stderr)]
+    return []
+
+
 def main():
     emulator, tool, files = sys.argv[1], sys.argv[2], sys.argv[3:]
     prefix = [part for part in emulator.split(";") if part] + [tool]
-    failures = []
+    failures = check_write_failure(prefix, files[0])
     for path in files:
         failures += check(prefix, [path])
     failures += check(prefix, files)
