@@ -2,7 +2,7 @@
 # Builds and runs every test. Each leg prints its test runner's summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh base test
+bash scripts/install-deps.sh base test bindings
 
 echo "== Linux: build and test"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON >/dev/null
