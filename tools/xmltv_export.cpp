@@ -1,18 +1,20 @@
 #include "xmltv_export.h"
 
-#include <cerrno>
-#include <cstdarg>
 #include <cinttypes>
-#include <cstring>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "commands.h"
-#include "line_map.h"
-#include "listings_file.h"
+#include "listings.h"
 #include "progress_bar.h"
 #include "xmltv_channels.h"
 #include "xmltv_document.h"
+#include "xmltv_source.h"
 #include "xmltv_text.h"
 #include "xmltv_time.h"
 
@@ -162,104 +164,6 @@ class ProgrammeReader {
   Encoding encoding_;
 };
 
-// The whole file in binary mode, as the library sees it.
-bool ReadWholeFile(const std::string& path, std::string* bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  bytes->clear();
-  char chunk[65536];
-  std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes->append(chunk, got);
-  const bool ok = std::ferror(file) == 0;
-  std::fclose(file);
-  return ok;
-}
-
-// One file read for the export. Through the library alone when no column
-// before the fourth is exported: the file's own bytes are then read, and its
-// lines mapped, only when a message needs a line number, which keeps a clean
-// file's export close to the library's own speed.
-class ExportSource {
- public:
-  ExportSource(const std::string& path, bool need_fields) : path_(path), fields_(need_fields) {}
-  ~ExportSource() {
-    if (raw_open_) ListingsCloseFile();
-  }
-  ExportSource(const ExportSource&) = delete;
-  ExportSource& operator=(const ExportSource&) = delete;
-
-  bool Open(std::string* failure) {
-    if (fields_) return file_.Open(path_, failure);
-    if (ListingsOpenFileA(path_.c_str())) {
-      raw_open_ = true;
-      raw_.size = sizeof raw_;
-      return true;
-    }
-    // The tool's own wording of the failure.
-    ListingsFile probe;
-    if (!probe.Open(path_, failure)) return false;
-    *failure = "Couldn't open file";
-    return false;
-  }
-
-  // The next record or error; false at the end of the data.
-  bool Next() {
-    const std::int32_t before = ListingsGetCurrentPosition();
-    before_ = before < 0 ? 0 : static_cast<std::size_t>(before);
-    if (fields_) {
-      if (!file_.Next(&read_)) return false;
-      for (std::size_t i = 0; i < 3 && i < read_.fields.size(); ++i)
-        first_columns_[i].assign(file_.bytes(), read_.fields[i].begin,
-                                 read_.fields[i].end - read_.fields[i].begin);
-      return true;
-    }
-    if (ListingsReadRecordA(&raw_)) {
-      is_record_ = true;
-      return true;
-    }
-    is_record_ = false;
-    error_ = ListingsGetLastErrorStringA();
-    return !error_.empty();
-  }
-
-  bool is_record() const { return fields_ ? read_.is_record : is_record_; }
-  const std::string& error() const { return fields_ ? read_.error : error_; }
-  RecordTexts texts() const {
-    if (fields_) return RecordTexts{&read_.record, first_columns_};
-    return RecordTexts{&raw_};
-  }
-  // Where the library started the current read; LineAt gives its line.
-  std::size_t start() const { return before_; }
-  std::size_t line() { return fields_ ? read_.line : LineAt(before_); }
-
-  // The physical line of the record whose read started at `before`.
-  std::size_t LineAt(std::size_t before) {
-    if (fields_) return file_.lines().LineOf(SkipLineBreaksAt(file_.bytes(), before));
-    if (lines_ == nullptr) {
-      if (!ReadWholeFile(path_, &bytes_)) bytes_.clear();
-      lines_.reset(new LineMap(bytes_));
-    }
-    return lines_->LineOf(SkipLineBreaksAt(bytes_, before));
-  }
-
-  std::int64_t position() const { return ListingsGetCurrentPosition(); }
-  std::int64_t size() const { return ListingsGetMaxSize(); }
-
- private:
-  const std::string& path_;
-  const bool fields_;
-  ListingsFile file_;
-  ReadResult read_;
-  std::string first_columns_[3];
-  bool raw_open_ = false;
-  ListingsRecord raw_{};
-  bool is_record_ = false;
-  std::string error_;
-  std::size_t before_ = 0;
-  std::string bytes_;
-  std::unique_ptr<LineMap> lines_;
-};
-
 // "2019-03-04 06:45" for the overlap warning.
 std::string ReadableTime(std::int64_t seconds) {
   char xmltv[32];
@@ -302,7 +206,7 @@ int RunShowXmltv(const Options& options, Io& io) {
   std::int64_t step = 0;
   // Drawn every so many records: it costs a string and a comparison.
   unsigned long reads = 0;
-  auto update = [&](const ExportSource& source) {
+  auto update = [&](const XmltvSource& source) {
     if (!progress || ++reads % 1024 != 0) return;
     const std::int64_t size = source.size() > 0 ? source.size() : 1;
     bar.Update(step * size + source.position(), steps * size);
@@ -310,12 +214,12 @@ int RunShowXmltv(const Options& options, Io& io) {
 
   // First pass, quiet: the channels of the programmes that will be exported.
   for (const std::string& path : files) {
-    ExportSource source(path, need_fields);
+    XmltvSource source(path, need_fields);
     std::string failure;
     if (source.Open(&failure)) {
       while (source.Next()) {
         if (!source.is_record()) continue;
-        reader.Read(source.texts(), true, &p);
+        reader.Read(RecordTexts{&source.record(), source.first_columns()}, true, &p);
         if (p.skip.empty()) channels.Add(p.channel);
         update(source);
       }
@@ -335,7 +239,7 @@ int RunShowXmltv(const Options& options, Io& io) {
   XmltvTimeFormatter times(FormatUtcOffset(xmltv.utc_offset_minutes));
   char start[32], stop[32];
   for (const std::string& path : files) {
-    ExportSource source(path, need_fields);
+    XmltvSource source(path, need_fields);
     std::string failure;
     if (!source.Open(&failure)) {
       bar.Erase();
@@ -352,7 +256,7 @@ int RunShowXmltv(const Options& options, Io& io) {
         if (status == kExitClean) status = kExitErrors;
         continue;
       }
-      reader.Read(source.texts(), false, &p);
+      reader.Read(RecordTexts{&source.record(), source.first_columns()}, false, &p);
       if (!p.skip.empty()) {
         Report(path, source.line(), "warning", p.skip);
         continue;
@@ -394,6 +298,11 @@ int RunShowXmltv(const Options& options, Io& io) {
                          channel.id, p.texts, &dropped);
       reader.Dropped(dropped, &p);
       for (const std::string& note : p.notes) Report(path, source.line(), "warning", note);
+    }
+    if (source.changed()) {
+      bar.Erase();
+      io.err.Printf("%s: error: the file changed while it was read\n", path.c_str());
+      status = kExitTrouble;
     }
     // The lines of the programmes the next file may overlap, while this
     // file's lines can still be had.
