@@ -108,10 +108,6 @@ class ProgrammeReader {
       p->skip = Format("duration %" PRId32 " is not positive%s", r.duration, kNotExported);
       return;
     }
-    p->start = LocalSeconds(year, month, day, hour, minute);
-    p->stop =
-        p->start + static_cast<std::int64_t>(r.duration) * (options_.duration_in_seconds ? 1 : 60);
-
     // The channel's name is escaped once, in the channel table, and what is
     // dropped from it told once, with its first programme.
     const char* channel = read.Column(options_.channel_column);
@@ -119,6 +115,9 @@ class ProgrammeReader {
     p->channel = channel;
     const char* title = read.Column(options_.title_column);
     if (!Expressible("title", options_.title_column, title, p) || channel_only) return;
+    p->start = LocalSeconds(year, month, day, hour, minute);
+    p->stop =
+        p->start + static_cast<std::int64_t>(r.duration) * (options_.duration_in_seconds ? 1 : 60);
     p->texts.title = title;
     p->texts.sub_title = Optional(options_.sub_title_column, read);
     p->texts.desc = Optional(options_.desc_column, read);
@@ -236,7 +235,7 @@ int RunShowXmltv(const Options& options, Io& io) {
 
   // Second pass: the programmes, and every message.
   int status = kExitClean;
-  XmltvTimeFormatter times(FormatUtcOffset(xmltv.utc_offset_minutes));
+  XmltvTimeFormatter times(xmltv.utc_offset_minutes);
   char start[32], stop[32];
   for (const std::string& path : files) {
     XmltvSource source(path, need_fields);

@@ -127,6 +127,10 @@ void FormatXmltvTime(std::int64_t seconds, const std::string& offset, char* out)
   FormatClock(second_of_day, offset, out + 8);
 }
 
+XmltvTimeFormatter::XmltvTimeFormatter(int offset_minutes) {
+  std::memcpy(offset_, FormatUtcOffset(offset_minutes).data(), sizeof offset_);
+}
+
 std::size_t XmltvTimeFormatter::Format(std::int64_t seconds, char* out) {
   std::int64_t days;
   unsigned second_of_day;
@@ -137,8 +141,14 @@ std::size_t XmltvTimeFormatter::Format(std::int64_t seconds, char* out) {
     cached_ = true;
   }
   std::memcpy(out, date_, sizeof date_);
-  FormatClock(second_of_day, offset_, out + 8);
-  return 15 + offset_.size();
+  const unsigned minutes = second_of_day / 60;
+  PutTwoDigits(minutes / 60, out + 8);
+  PutTwoDigits(minutes % 60, out + 10);
+  PutTwoDigits(second_of_day % 60, out + 12);
+  out[14] = ' ';
+  std::memcpy(out + 15, offset_, sizeof offset_);
+  out[20] = '\0';
+  return 20;
 }
 
 }  // namespace listings_cli

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <utility>
 
 namespace listings_cli {
 
@@ -32,16 +31,16 @@ std::int64_t LocalSeconds(unsigned year, unsigned month, unsigned day, unsigned 
 // followed by a space and `offset`, into `out` (at least 21 bytes).
 void FormatXmltvTime(std::int64_t seconds, const std::string& offset, char* out);
 
-// FormatXmltvTime for a stream of times that mostly fall on the day of the
-// one before: the date of the last day is kept.
+// FormatXmltvTime for a stream of times with one offset that mostly fall on
+// the day of the one before: the date of the last day is kept.
 class XmltvTimeFormatter {
  public:
-  explicit XmltvTimeFormatter(std::string offset) : offset_(std::move(offset)) {}
-  // Writes the time and a NUL; returns its length.
+  explicit XmltvTimeFormatter(int offset_minutes);
+  // Writes the time and a NUL (21 bytes); returns its length, 20.
   std::size_t Format(std::int64_t seconds, char* out);
 
  private:
-  std::string offset_;
+  char offset_[5];
   bool cached_ = false;
   std::int64_t day_ = 0;
   char date_[8] = {};

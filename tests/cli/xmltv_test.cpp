@@ -73,6 +73,20 @@ TEST(XmltvTime, StartAndStop) {
   EXPECT_EQ(DaysFromCivil(2000, 3, 1), 11017);
 }
 
+TEST(XmltvTime, FormatterKeepsTheDayAndWritesTheOffset) {
+  XmltvTimeFormatter times(-330);
+  char text[32];
+  const std::int64_t start = LocalSeconds(2019, 3, 4, 23, 59);
+  EXPECT_EQ(times.Format(start, text), 20u);
+  EXPECT_STREQ(text, "20190304235900 -0530");
+  times.Format(start + 60, text);  // the next day
+  EXPECT_STREQ(text, "20190305000000 -0530");
+  times.Format(start - 86400, text);  // back a day
+  EXPECT_STREQ(text, "20190303235900 -0530");
+  times.Format(start + 30, text);
+  EXPECT_STREQ(text, "20190304235930 -0530");
+}
+
 TEST(XmltvTime, EveryDayOfTheAcceptedYearsRoundTrips) {
   std::int64_t expected = DaysFromCivil(2001, 1, 1);
   for (unsigned year = 2001; year <= 2021; ++year) {
