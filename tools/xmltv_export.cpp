@@ -172,6 +172,19 @@ std::string ReadableTime(std::int64_t seconds) {
          (xmltv[12] != '0' || xmltv[13] != '0' ? ":" + std::string(xmltv + 12, 2) : std::string());
 }
 
+// The warning for a programme that overlaps the channel's one before it,
+// which lies in `path` (read by `source`) or in an earlier file.
+std::string OverlapText(const Programme& p, const Channel& channel, const std::string& path,
+                        XmltvSource& source) {
+  const std::size_t line =
+      channel.last_file == &path ? source.LineAt(channel.last_read) : channel.last_line;
+  return "programme from " + ReadableTime(p.start) + " to " + ReadableTime(p.stop) +
+         " overlaps the one before it on its channel, from " + ReadableTime(channel.last_start) +
+         " to " + ReadableTime(channel.last_stop) +
+         (channel.last_file == &path ? "" : " in " + *channel.last_file) + " on line " +
+         std::to_string(line);
+}
+
 #ifndef LISTINGS_VERSION
 #define LISTINGS_VERSION "unknown"
 #endif
@@ -275,16 +288,8 @@ int RunShowXmltv(const Options& options, Io& io) {
                       channel.dropped == 1 ? "control character" : "control characters",
                       xmltv.channel_column));
 
-      if (channel.has_programme && p.start < channel.last_stop && channel.last_start < p.stop) {
-        Report(path, source.line(), "warning",
-               "programme from " + ReadableTime(p.start) + " to " + ReadableTime(p.stop) +
-                   " overlaps the one before it on its channel, from " +
-                   ReadableTime(channel.last_start) + " to " + ReadableTime(channel.last_stop) +
-                   (channel.last_file == &path
-                        ? " on line " + std::to_string(source.LineAt(channel.last_read))
-                        : " in " + *channel.last_file + " on line " +
-                              std::to_string(channel.last_line)));
-      }
+      if (channel.has_programme && p.start < channel.last_stop && channel.last_start < p.stop)
+        Report(path, source.line(), "warning", OverlapText(p, channel, path, source));
       channel.has_programme = true;
       channel.last_start = p.start;
       channel.last_stop = p.stop;
