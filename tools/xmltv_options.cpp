@@ -27,12 +27,6 @@ std::string Invalid(const std::string& value, const std::string& name, const cha
 
 }  // namespace
 
-bool IsXmltvOption(const std::string& name) {
-  for (const ColumnOption& option : kColumnOptions)
-    if (name == option.name) return true;
-  return name == "--utc-offset" || name == "--duration-unit" || name == "--channel-id-suffix";
-}
-
 bool SetXmltvOption(const std::string& name, const std::string& value, XmltvOptions* options,
                     std::string* error) {
   for (const ColumnOption& option : kColumnOptions) {

@@ -19,10 +19,7 @@ struct XmltvOptions {
   std::string channel_id_suffix = ".listings";
 };
 
-// Whether `name` ("--title-column") is one of these options; all take a value.
-bool IsXmltvOption(const std::string& name);
-
-// Sets the option `name` from `value`; false with a message in GNU wording
+// Sets the option `name` ("--title-column") from `value`; false with a message in GNU wording
 // in *error for a value it does not take.
 bool SetXmltvOption(const std::string& name, const std::string& value, XmltvOptions* options,
                     std::string* error);

@@ -212,7 +212,6 @@ TEST(XmltvOptions, Values) {
   for (const Case& c : cases) {
     XmltvOptions options;
     std::string error;
-    EXPECT_TRUE(IsXmltvOption(c.name));
     EXPECT_EQ(SetXmltvOption(c.name, c.value, &options, &error), c.valid)
         << c.name << " " << c.value;
     EXPECT_EQ(error.empty(), c.valid) << error;
@@ -229,7 +228,7 @@ TEST(XmltvOptions, Values) {
   EXPECT_EQ(error,
             "invalid argument '0100' for '--utc-offset' (valid: +HHMM or -HHMM, such as +0100 or "
             "-0500)");
-  EXPECT_FALSE(IsXmltvOption("--format"));
+  EXPECT_FALSE(SetXmltvOption("--format", "xmltv", &options, &error));
 }
 
 TEST(XmltvSource, LinesOfOffsets) {
