@@ -4,7 +4,8 @@ gives the channels, titles, start times and durations that
 `listings show --format jsonl` gives for the same files.
 
 Usage: check_xmltv.py EMULATOR TOOL FILE...   (EMULATOR: a CMake list, may be empty)
-Each file is checked alone, then all of them merged into one document; and
+Each file is checked alone, then all of them merged into one document, with
+the texts decoded from Windows-1252 and from UTF-8; and
 the first one written to /dev/full must end with a write error.
 """
 import calendar
@@ -64,14 +65,16 @@ def from_xmltv(document):
     return list(names.values()), programmes
 
 
-def check(prefix, files):
+def check(prefix, files, encoding):
     wanted = []
     for path in files:
-        for line in run(prefix + ["show", "--format", "jsonl", path]).splitlines():
+        for line in run(prefix + ["show", "--format", "jsonl", "--encoding", encoding,
+                                  path]).splitlines():
             programme = exported(json.loads(line.decode("utf-8")))
             if programme is not None:
                 wanted.append(programme)
-    channels, programmes = from_xmltv(run(prefix + ["show", "--format", "xmltv"] + files))
+    channels, programmes = from_xmltv(
+        run(prefix + ["show", "--format", "xmltv", "--encoding", encoding] + files))
     failures = []
     first_seen = list(dict.fromkeys(p[0] for p in wanted))
     if channels != first_seen:
@@ -81,7 +84,7 @@ def check(prefix, files):
     for number, (got, expected) in enumerate(zip(programmes, wanted), 1):
         if got != expected:
             failures.append("programme %d: %r, expected %r" % (number, got, expected))
-    return ["%s: %s" % (" ".join(files), f) for f in failures]
+    return ["%s (%s): %s" % (" ".join(files), encoding, f) for f in failures]
 
 
 def check_write_failure(prefix, path):
@@ -100,9 +103,10 @@ def main():
     emulator, tool, files = sys.argv[1], sys.argv[2], sys.argv[3:]
     prefix = [part for part in emulator.split(";") if part] + [tool]
     failures = check_write_failure(prefix, files[0])
-    for path in files:
-        failures += check(prefix, [path])
-    failures += check(prefix, files)
+    for encoding in ("cp1252", "utf-8"):
+        for path in files:
+            failures += check(prefix, [path], encoding)
+        failures += check(prefix, files, encoding)
     if failures:
         print("\n".join(failures))
         sys.exit("%d failures" % len(failures))
