@@ -9,5 +9,5 @@ bash scripts/install-deps.sh base bench
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
   -DLISTINGS_BUILD_EXAMPLES=OFF -DLISTINGS_BENCH=ON >/dev/null
 cmake --build build-bench --target listings_bench
-./build-bench/bench/listings_bench \
+./build-bench/listings_bench \
   --listings_data_dir="${LISTINGS_BENCH_DATA:-/tmp/listings-bench}" "$@"

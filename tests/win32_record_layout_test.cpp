@@ -12,18 +12,9 @@
 #include "listings.h"
 #include "win32_temp_file.h"
 
+// The byte ranges below are those of 4-byte pointers; the library itself
+// asserts the layout field by field (src/listings_api.cpp).
 static_assert(sizeof(void*) == 4, "the DLL is built with 4-byte pointers");
-static_assert(offsetof(ListingsRecord, size) == 0, "record layout");
-static_assert(offsetof(ListingsRecord, start) == 4, "record layout");
-static_assert(sizeof(SYSTEMTIME) == 16, "record layout");
-static_assert(offsetof(ListingsRecord, duration) == 20, "record layout");
-static_assert(offsetof(ListingsRecord, column5Text) == 24, "record layout");
-static_assert(offsetof(ListingsRecord, column6Text) == 28, "record layout");
-static_assert(offsetof(ListingsRecord, column7Text) == 32, "record layout");
-static_assert(offsetof(ListingsRecord, column4Text) == 36, "record layout");
-static_assert(offsetof(ListingsRecord, reserved) == 40, "record layout");
-static_assert(offsetof(ListingsRecord, lineNumber) == 112, "record layout");
-static_assert(sizeof(ListingsRecord) == 116, "record layout");
 
 namespace {
 
