@@ -81,9 +81,9 @@ namespace {
 
 std::size_t RecentSlot(std::string_view name, std::size_t slots) {
   if (name.empty()) return 0;
-  const auto first = static_cast<unsigned char>(name.front());
-  const auto last = static_cast<unsigned char>(name.back());
-  return (name.size() * 31u + first * 7u + last) % slots;
+  const std::size_t first = static_cast<unsigned char>(name.front());
+  const std::size_t last = static_cast<unsigned char>(name.back());
+  return (name.size() * 31 + first * 7 + last) % slots;
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ class ChannelTable {
   // Recently found channels by a cheap hash of the name, tried before the
   // map: a file holds few channels and names them on every line.
   static constexpr std::size_t kRecentSize = 64;
-  mutable std::size_t recent_[kRecentSize];
+  mutable std::size_t recent_[kRecentSize] = {};  // kNone when empty, set in the constructor
 };
 
 }  // namespace listings_cli

@@ -71,10 +71,12 @@ struct RecordTexts {
 #if defined(__GNUC__)
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 #endif
-std::string Format(const char* format, ...) {
+// printf-style, as the messages are: variadic on purpose.
+std::string Format(const char* format, ...) {  // NOLINT(cert-dcl50-cpp)
   char text[256];
   va_list args;
   va_start(args, format);
+  // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized)
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
   return text;

@@ -95,8 +95,8 @@ void XmltvSource::LoadBytes() {
     ok = std::ferror(file) == 0;
     std::fclose(file);
   }
-  const std::int32_t size = ListingsGetMaxSize();
-  changed_ = !ok || size < 0 || bytes_.size() != static_cast<std::size_t>(size);
+  const std::int32_t loaded = ListingsGetMaxSize();
+  changed_ = !ok || loaded < 0 || bytes_.size() != static_cast<std::size_t>(loaded);
 }
 
 std::int64_t XmltvSource::position() const {
