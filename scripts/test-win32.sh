@@ -10,4 +10,4 @@ build=build-win32
 cmake -S . -B "$build" -G Ninja --toolchain cmake/i686-w64-mingw32.cmake \
   -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$build"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+bash scripts/ctest-quiet.sh "$build" -j "$(nproc)"
