@@ -1,39 +1,73 @@
-// Warnings about what the library accepts, or misreads, without a word.
+// What check says about a file beyond the library's own errors: the reading
+// of each error (what was read, what is accepted) and warnings about what the
+// library accepts but reads wrongly, or without a word.
 #ifndef LISTINGS_TOOLS_LINT_H
 #define LISTINGS_TOOLS_LINT_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "line_map.h"
+#include "listings_file.h"
 
 namespace listings_cli {
 
-struct Warning {
-  std::size_t line;  // physical, 1-based
-  std::string text;
+enum class Severity { kError, kWarning, kNote };
+
+// One diagnostic. `code` is stable (documented in docs/tool.md); `message`
+// holds file bytes as they are, escaped only when printed.
+struct Diagnostic {
+  std::size_t line;  // physical; 0 when it is about the whole file
+  Severity severity;
+  const char* code;
+  std::string message;
+  std::string library;  // the library's text, verbatim, or empty
+  std::string value;    // the bytes read from the file, or empty
 };
 
-// Warnings that come from the lines themselves, in line order: a line whose
-// field count is not seven, a blank CR LF line whose bytes were read as fields
-// (which shifts the records after it), the first line end of another kind than
-// the first line's, and a NUL byte, which ends the text. `read` holds the spans
-// of the records read, in order. Lines after the NUL are not looked at.
-std::vector<Warning> LintLines(const std::string& bytes, const LineMap& lines,
-                               const std::vector<RecordSpan>& read);
+// The library's number conversion: leading white space, a sign, digits up
+// to the first other byte; the value wraps in 32 bits.
+struct Number {
+  std::int32_t value;
+  bool digits;     // at least one digit
+  bool trailing;   // bytes follow the digits
+  bool overflows;  // the digits' value does not fit in 32 signed bits
+};
+Number ConvertNumber(const std::string& text);
 
-// What a record the library accepted says about a programme: its date, time
-// and duration as read (day, month, year, duration) and the record's fields
-// from ScanRecordFields. Warns of a date that is not in the calendar, a time
-// that is not HHMM (four digits, hour 00-23, minute 00-59) and a negative
-// duration, each on the line of its field.
-std::vector<Warning> LintRecord(const std::string& bytes, const LineMap& lines,
-                                const std::vector<FieldSpan>& fields, unsigned day, unsigned month,
-                                unsigned year, long duration);
+// The date's pieces, as the library splits it at '/'.
+std::vector<std::string> DatePieces(const std::string& date);
 
-// Days in `month` (1-12) of `year` in the Gregorian calendar.
+// Days in `month` (1-12) of `year` in the Gregorian calendar; 0 for another month.
 unsigned DaysInMonth(unsigned month, unsigned year);
+
+// The reading of a failed record: the library's text, then what was read and
+// what is accepted. `fields` are the record's seven texts.
+Diagnostic ExplainError(const RecordRead& read, const std::vector<std::string>& fields);
+
+// Warnings about an accepted record, each on the line of its field.
+void LintRecord(const RecordRead& read, const std::vector<std::string>& fields, ListingsFile& file,
+                std::vector<Diagnostic>* out);
+
+// Warnings about the lines themselves, fed one line at a time, in order;
+// then the notes that name a cause behind several of them.
+class LineLint {
+ public:
+  // `first_bytes` are the file's first three bytes (for a byte-order mark),
+  // `size` its length.
+  void Check(const Line& line, const std::string& first_bytes, std::size_t size,
+             std::vector<Diagnostic>* out);
+  void Notes(std::vector<Diagnostic>* out) const;
+
+ private:
+  LineEnd first_end_ = LineEnd::kNone;
+  bool mixed_reported_ = false;
+  std::size_t five_field_lines_ = 0;
+  std::size_t first_five_ = 0;
+  std::size_t blank_crlf_lines_ = 0;
+  std::size_t first_blank_ = 0;
+};
 
 }  // namespace listings_cli
 
