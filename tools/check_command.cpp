@@ -64,19 +64,31 @@ class Printer {
       io_.out.Write(json);
       return;
     }
-    std::string where = shown_name_;
-    if (d.line != 0) where += ":" + std::to_string(d.line);
     const char* label = SeverityName(d.severity);
-    std::string text;
-    if (color_) {
-      const char* hue = d.severity == Severity::kError     ? "\033[1;31m"
-                        : d.severity == Severity::kWarning ? "\033[1;35m"
-                                                           : "\033[1;36m";
-      text = "\033[1m" + where + ":\033[0m " + hue + label + ":\033[0m ";
-    } else {
-      text = where + ": " + label + ": ";
+    std::string& text = line_;
+    text.clear();
+    if (color_) text += "\033[1m";
+    text += shown_name_;
+    if (d.line != 0) {
+      char digits[24];
+      char* p = digits + sizeof digits;
+      for (std::size_t n = d.line; n != 0; n /= 10) *--p = static_cast<char>('0' + n % 10);
+      *--p = ':';
+      text.append(p, static_cast<std::size_t>(digits + sizeof digits - p));
     }
-    text += EscapeForTerminal(d.message);
+    if (color_) {
+      text += ":\033[0m ";
+      text += d.severity == Severity::kError     ? "\033[1;31m"
+              : d.severity == Severity::kWarning ? "\033[1;35m"
+                                                 : "\033[1;36m";
+      text += label;
+      text += ":\033[0m ";
+    } else {
+      text += ": ";
+      text += label;
+      text += ": ";
+    }
+    AppendEscaped(d.message, &text);
     text += '\n';
     io_.out.Write(text);
   }
@@ -128,6 +140,7 @@ class Printer {
   bool color_;
   std::string name_;
   std::string shown_name_;
+  std::string line_;  // the line being printed, its room kept
 };
 
 // Checks one file; returns false when it cannot be read to the end.
@@ -144,9 +157,9 @@ bool CheckFile(const Options& options, Io& io, Printer& printer, InputFile& inpu
     first_bytes += file.Byte(k);
 
   LineLint lint;
-  std::vector<Diagnostic> found;
-  std::vector<Diagnostic> line_found;
-  std::vector<std::string> fields(7);
+  DiagnosticList found;
+  DiagnosticList line_found;
+  std::string_view fields[7];
   auto flush_lines = [&](std::size_t last) {
     Line line;
     while (file.NextLine(last, &line)) {
@@ -162,7 +175,7 @@ bool CheckFile(const Options& options, Io& io, Printer& printer, InputFile& inpu
   ProgressBar bar(io.err, io.progress, io.width, EscapeForTerminal(input.name()), index, count);
   RecordRead read;
   while (!io.out.failed() && file.Next(&read)) {
-    for (int k = 0; k < 7; ++k) fields[k] = file.Text(read.fields[k]);
+    for (int k = 0; k < 7; ++k) fields[k] = file.View(read.fields[k]);
     found.clear();
     if (read.is_record) {
       ++counts->records;
@@ -173,8 +186,9 @@ bool CheckFile(const Options& options, Io& io, Printer& printer, InputFile& inpu
     }
     if (!found.empty()) {
       // The cause on a line comes before what it does to the records there.
-      std::stable_sort(found.begin(), found.end(),
-                       [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
+      for (std::size_t i = 1; i < found.size(); ++i)
+        for (std::size_t j = i; j > 0 && found[j - 1].line > found[j].line; --j)
+          std::swap(found[j - 1], found[j]);
       bar.Erase();
       for (const Diagnostic& d : found) {
         flush_lines(d.line);
@@ -211,7 +225,7 @@ bool CheckFile(const Options& options, Io& io, Printer& printer, InputFile& inpu
            file.size() == 0 ? "the file is empty: it has no records" : "the file has no records",
            "", ""});
     }
-    std::vector<Diagnostic> notes;
+    DiagnosticList notes;
     lint.Notes(&notes);
     for (const Diagnostic& d : notes) printer.Print(d);
   }

@@ -18,8 +18,8 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-std::string Quote(const std::string& text) {
-  return "\"" + text + "\"";
+std::string Quote(std::string_view text) {
+  return "\"" + std::string(text) + "\"";
 }
 
 std::string Plural(std::size_t n, const char* one, const char* many) {
@@ -36,7 +36,7 @@ std::string HostLine(const RecordRead& read) {
 
 // Four digits for a time written H:MM, HH:MM or HMM; empty when there is no
 // obvious fix.
-std::string TimeFix(const std::string& t) {
+std::string TimeFix(std::string_view t) {
   std::string digits;
   std::size_t colon = t.find(':');
   if (colon != std::string::npos && (colon == 1 || colon == 2) && t.size() == colon + 3) {
@@ -65,9 +65,9 @@ std::string HourMinute(unsigned hour, unsigned minute) {
   return text;
 }
 
-bool ValidUtf8(const std::string& text, bool* multibyte) {
+bool ValidUtf8(std::string_view text, bool* multibyte) {
   *multibyte = false;
-  std::string clean = SanitizeUtf8(text);
+  std::string clean = SanitizeUtf8(std::string(text));
   if (clean != text) return false;
   for (char c : text)
     if (static_cast<unsigned char>(c) >= 0x80) *multibyte = true;
@@ -76,7 +76,7 @@ bool ValidUtf8(const std::string& text, bool* multibyte) {
 
 }  // namespace
 
-Number ConvertNumber(const std::string& text) {
+Number ConvertNumber(std::string_view text) {
   Number n{0, false, false, false};
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
@@ -96,7 +96,7 @@ Number ConvertNumber(const std::string& text) {
   return n;
 }
 
-std::vector<std::string> DatePieces(const std::string& date) {
+std::vector<std::string> DatePieces(std::string_view date) {
   std::vector<std::string> pieces;
   std::string piece;
   for (char c : date) {
@@ -118,7 +118,7 @@ unsigned DaysInMonth(unsigned month, unsigned year) {
   return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
-Diagnostic ExplainError(const RecordRead& read, const std::vector<std::string>& f) {
+Diagnostic ExplainError(const RecordRead& read, const std::string_view* f) {
   Diagnostic d{read.line, Severity::kError, "record-error", "", read.error, ""};
   const std::string& lib = read.error;
   const ListingsRecord& r = read.record;
@@ -184,92 +184,155 @@ Diagnostic ExplainError(const RecordRead& read, const std::vector<std::string>& 
   return d;
 }
 
-void LintRecord(const RecordRead& read, const std::vector<std::string>& f, ListingsFile& file,
-                std::vector<Diagnostic>* out) {
+namespace {
+
+// A date's pieces as spans of the text, at most four (a fourth means more).
+int PieceSpans(std::string_view date, std::size_t (*spans)[2]) {
+  int count = 0;
+  std::size_t i = 0;
+  const std::size_t n = date.size();
+  while (i < n && count < 4) {
+    while (i < n && date[i] == '/') ++i;
+    if (i >= n) break;
+    std::size_t begin = i;
+    while (i < n && date[i] != '/') ++i;
+    spans[count][0] = begin;
+    spans[count][1] = i;
+    ++count;
+  }
+  return count;
+}
+
+void AppendTwoDigits(std::string& out, unsigned value) {
+  out += static_cast<char>('0' + value / 10);
+  out += static_cast<char>('0' + value % 10);
+}
+
+}  // namespace
+
+void LintRecord(const RecordRead& read, const std::string_view* f, ListingsFile& file,
+                DiagnosticList* out) {
   const ListingsRecord& r = read.record;
-  const std::size_t date_line = file.LineOf(read.fields[0].begin);
-  const std::size_t time_line = file.LineOf(read.fields[1].begin);
-  const std::size_t duration_line = file.LineOf(read.fields[2].begin);
 
   // The date's pieces: bytes after the digits, values cut to 16 bits.
-  std::vector<std::string> pieces = DatePieces(f[0]);
-  for (std::size_t k = 0; k < 3 && k < pieces.size(); ++k) {
-    Number n = ConvertNumber(pieces[k]);
-    auto value = static_cast<std::uint32_t>(n.value);
-    if (value > 0xFFFFu) {
-      out->push_back({date_line, Severity::kWarning, "number-cut-16-bits",
-                      std::string(kPieceNames[k]) + " " + Quote(pieces[k]) +
-                          " is cut to 16 bits and read as " + std::to_string(value & 0xFFFFu),
-                      "", pieces[k]});
-    } else if (n.trailing) {
-      out->push_back({date_line, Severity::kWarning, "trailing-characters",
-                      std::string(kPieceNames[k]) + " " + Quote(pieces[k]) + " is read as " +
-                          std::to_string(value) + "; write only digits",
-                      "", pieces[k]});
+  // The common date, three runs of one to four digits, needs no closer look.
+  int runs = 0, run = 0;
+  bool plain_date = true;
+  for (char c : f[0]) {
+    if (c == '/') {
+      plain_date = plain_date && run > 0 && run <= 4;
+      run = 0;
+    } else {
+      runs += run == 0;
+      plain_date = plain_date && IsDigit(c);
+      ++run;
     }
   }
-  if (pieces.size() > 3) {
-    out->push_back({date_line, Severity::kWarning, "date-extra-pieces",
-                    "date " + Quote(f[0]) + " has " + std::to_string(pieces.size()) +
-                        " pieces: all after the year are ignored",
-                    "", f[0]});
+  plain_date = plain_date && run > 0 && run <= 4 && runs == 3;
+  std::size_t spans[4][2];
+  const int pieces = plain_date ? 3 : PieceSpans(f[0], spans);
+  for (int k = 0; k < 3 && k < pieces && !plain_date; ++k) {
+    bool plain = spans[k][1] - spans[k][0] <= 4;
+    for (std::size_t i = spans[k][0]; plain && i < spans[k][1]; ++i) plain = IsDigit(f[0][i]);
+    if (plain) continue;  // the common case: a few digits
+    const std::string piece(f[0].substr(spans[k][0], spans[k][1] - spans[k][0]));
+    Number n = ConvertNumber(piece);
+    auto value = static_cast<std::uint32_t>(n.value);
+    if (value > 0xFFFFu) {
+      out->push_back({file.LineOf(read.fields[0].begin), Severity::kWarning, "number-cut-16-bits",
+                      std::string(kPieceNames[k]) + " " + Quote(piece) +
+                          " is cut to 16 bits and read as " + std::to_string(value & 0xFFFFu),
+                      "", piece});
+    } else if (n.trailing) {
+      out->push_back({file.LineOf(read.fields[0].begin), Severity::kWarning,
+                      "trailing-characters",
+                      std::string(kPieceNames[k]) + " " + Quote(piece) + " is read as " +
+                          std::to_string(value) + "; write only digits",
+                      "", piece});
+    }
+  }
+  if (pieces > 3) {
+    out->push_back({file.LineOf(read.fields[0].begin), Severity::kWarning, "date-extra-pieces",
+                    "date " + Quote(f[0]) + " has more than three pieces: all after the year are "
+                                            "ignored",
+                    "", std::string(f[0])});
   }
   unsigned days = DaysInMonth(r.start.wMonth, r.start.wYear);
   if (days != 0 && r.start.wDay > days) {
-    out->push_back({date_line, Severity::kWarning, "date-not-in-calendar",
+    out->push_back({file.LineOf(read.fields[0].begin), Severity::kWarning,
+                    "date-not-in-calendar",
                     "date " + std::to_string(r.start.wDay) + "/" + std::to_string(r.start.wMonth) +
-                        "/" + std::to_string(r.start.wYear) +
-                        " does not exist: " + kMonthNames[r.start.wMonth - 1] + " " +
-                        std::to_string(r.start.wYear) + " has " + std::to_string(days) + " days",
-                    "", f[0]});
+                        "/" + std::to_string(r.start.wYear) + " does not exist: " +
+                        kMonthNames[r.start.wMonth - 1] + " " + std::to_string(r.start.wYear) +
+                        " has " + std::to_string(days) + " days",
+                    "", std::string(f[0])});
   }
 
-  const std::string& t = f[1];
-  bool hhmm = t.size() == 4;
-  for (char c : t) hhmm = hhmm && IsDigit(c);
-  if (hhmm) hhmm = (t[0] - '0') * 10 + (t[1] - '0') <= 23 && (t[2] - '0') * 10 + (t[3] - '0') <= 59;
-  Number time = ConvertNumber(t);
+  const std::string_view t = f[1];
+  bool hhmm = t.size() == 4 && IsDigit(t[0]) && IsDigit(t[1]) && IsDigit(t[2]) && IsDigit(t[3]) &&
+              (t[0] - '0') * 10 + (t[1] - '0') <= 23 && (t[2] - '0') * 10 + (t[3] - '0') <= 59;
   if (!hhmm) {
-    std::string message =
-        "time " + Quote(t) + " is read as " + HourMinute(r.start.wHour, r.start.wMinute);
+    Diagnostic& d = out->Add(file.LineOf(read.fields[1].begin), Severity::kWarning,
+                             "time-not-hhmm");
+    d.value.assign(t.data(), t.size());
+    std::string& m = d.message;
+    m += "time \"";
+    m += t;
+    m += "\" is read as ";
+    if (r.start.wHour <= 99 && r.start.wMinute <= 99) {
+      AppendTwoDigits(m, r.start.wHour);
+      m += ':';
+      AppendTwoDigits(m, r.start.wMinute);
+    } else {
+      m += HourMinute(r.start.wHour, r.start.wMinute);
+    }
     std::string fix = TimeFix(t);
-    message +=
-        fix.empty() ? "; write HHMM: four digits, hour 00-23, minute 00-59" : "; write " + fix;
-    if (time.overflows) message += " (the number wraps in 32 bits)";
-    out->push_back({time_line, Severity::kWarning, "time-not-hhmm", message, "", t});
+    if (fix.empty()) {
+      m += "; write HHMM: four digits, hour 00-23, minute 00-59";
+    } else {
+      m += "; write ";
+      m += fix;
+    }
+    if (ConvertNumber(t).overflows) m += " (the number wraps in 32 bits)";
   }
 
-  Number duration = ConvertNumber(f[2]);
-  if (duration.overflows) {
-    out->push_back({duration_line, Severity::kWarning, "number-wraps",
-                    "duration " + Quote(f[2]) + " wraps in 32 bits and is read as " +
-                        std::to_string(r.duration),
-                    "", f[2]});
-  } else if (duration.trailing) {
-    out->push_back({duration_line, Severity::kWarning, "trailing-characters",
-                    "duration " + Quote(f[2]) + " is read as " + std::to_string(r.duration) +
-                        "; write only digits",
-                    "", f[2]});
-  }
-  if (r.duration < 0 && !duration.overflows) {
-    out->push_back({duration_line, Severity::kWarning, "negative-duration",
-                    "negative duration " + std::to_string(r.duration), "", f[2]});
+  const std::string_view dur = f[2];
+  bool plain_duration = !dur.empty() && dur.size() <= 9;
+  for (char c : dur) plain_duration = plain_duration && IsDigit(c);
+  if (!plain_duration) {
+    Number duration = ConvertNumber(dur);
+    const std::size_t line = file.LineOf(read.fields[2].begin);
+    if (duration.overflows) {
+      out->push_back({line, Severity::kWarning, "number-wraps",
+                      "duration " + Quote(dur) + " wraps in 32 bits and is read as " +
+                          std::to_string(r.duration),
+                      "", std::string(dur)});
+    } else if (duration.trailing) {
+      out->push_back({line, Severity::kWarning, "trailing-characters",
+                      "duration " + Quote(dur) + " is read as " + std::to_string(r.duration) +
+                          "; write only digits",
+                      "", std::string(dur)});
+    }
+    if (r.duration < 0 && !duration.overflows) {
+      out->push_back({line, Severity::kWarning, "negative-duration",
+                      "negative duration " + std::to_string(r.duration), "", std::string(dur)});
+    }
   }
 
   // Texts: the host reads them in the Windows code page.
-  for (int k = 3; k < 7; ++k) {
-    const std::string& text = f[k];
-    bool high = false;
-    for (char c : text) high = high || static_cast<unsigned char>(c) >= 0x80;
-    if (!high) continue;
+  for (int k = 3; k < 7 && read.high_bytes; ++k) {
+    const std::string_view text = f[k];
+    unsigned char any = 0;
+    for (char c : text) any |= static_cast<unsigned char>(c);
+    if (any < 0x80) continue;
     const std::size_t line = file.LineOf(read.fields[k].begin);
     bool multibyte = false;
     if (ValidUtf8(text, &multibyte)) {
       out->push_back({line, Severity::kWarning, "utf8-text",
                       "column " + std::to_string(k + 1) + " " + Quote(text) +
                           " is UTF-8; the host reads Windows-1252 and shows " +
-                          Quote(Cp1252ToUtf8(text)),
-                      "", text});
+                          Quote(Cp1252ToUtf8(std::string(text))),
+                      "", std::string(text)});
       continue;
     }
     for (char c : text) {
@@ -280,7 +343,7 @@ void LintRecord(const RecordRead& read, const std::vector<std::string>& f, Listi
         out->push_back({line, Severity::kWarning, "undefined-cp1252-byte",
                         "column " + std::to_string(k + 1) + " " + Quote(text) + " holds byte " +
                             hex + ", which has no character in Windows-1252",
-                        "", text});
+                        "", std::string(text)});
         break;
       }
     }
@@ -288,7 +351,7 @@ void LintRecord(const RecordRead& read, const std::vector<std::string>& f, Listi
 }
 
 void LineLint::Check(const Line& line, const std::string& first_bytes, std::size_t size,
-                     std::vector<Diagnostic>* out) {
+                     DiagnosticList* out) {
   const std::size_t n = line.number;
   if (n == 1 && first_bytes == "\xEF\xBB\xBF") {
     out->push_back({n, Severity::kWarning, "byte-order-mark",
@@ -340,7 +403,7 @@ void LineLint::Check(const Line& line, const std::string& first_bytes, std::size
   }
 }
 
-void LineLint::Notes(std::vector<Diagnostic>* out) const {
+void LineLint::Notes(DiagnosticList* out) const {
   if (five_field_lines_ >= 2) {
     out->push_back({0, Severity::kNote, "stripped-tabs",
                     std::to_string(five_field_lines_) + " lines (the first is line " +

@@ -4,11 +4,39 @@
 #include <cerrno>
 #include <cstring>
 
+#if !defined(_WIN32)
+#define LISTINGS_CLI_MMAP 1
+#include <sys/mman.h>
+#include <sys/stat.h>
+#else
+#define LISTINGS_CLI_MMAP 0
+#endif
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace listings_cli {
 
 namespace {
 
 constexpr std::size_t kChunk = std::size_t{1} << 20;
+#if LISTINGS_CLI_MMAP
+constexpr std::size_t kPage = 4096;
+#endif
+
+int PopCount(unsigned bits) {
+  int count = 0;
+  for (; bits != 0; bits &= bits - 1) ++count;
+  return count;
+}
+
+// Bytes that end a field: TAB, LF, CR and NUL.
+struct Delimiters {
+  bool is[256] = {};
+  Delimiters() { is['\t'] = is['\n'] = is['\r'] = is[0] = true; }
+};
+const Delimiters kDelimiters;
 
 }  // namespace
 
@@ -27,6 +55,9 @@ const char* LineEndName(LineEnd end) {
 }
 
 ListingsFile::~ListingsFile() {
+#if LISTINGS_CLI_MMAP
+  if (mapped_ != nullptr) munmap(mapped_, limit_);
+#endif
   if (open_) ListingsCloseFile();
 }
 
@@ -44,6 +75,22 @@ bool ListingsFile::Open(InputFile& input, bool lines, std::string* error) {
     *error = std::string("Couldn't read file: ") + std::strerror(errno);
     return false;
   }
+#if LISTINGS_CLI_MMAP
+  // A read-only map of the view saves copying the bytes; the pages behind
+  // the reading are given back as it goes (Discard).
+  struct stat info;
+  const int fd = fileno(view_);
+  if (limit_ > 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+      static_cast<std::uint64_t>(info.st_size) >= limit_) {
+    void* map = mmap(nullptr, limit_, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (map != MAP_FAILED) {
+      mapped_ = static_cast<char*>(map);
+      window_ = mapped_;
+      madvise(map, limit_, MADV_SEQUENTIAL);
+      mapped_size_ = static_cast<std::uint64_t>(info.st_size);
+    }
+  }
+#endif
   return true;
 }
 
@@ -63,11 +110,17 @@ void ListingsFile::LoadMore() {
   }
   Discard();
   std::size_t want = std::min(kChunk, limit_ - loaded_);
+  if (mapped_ != nullptr) {
+    loaded_ += want;  // the map holds it all; this only paces the scanning
+    ScanLines();
+    return;
+  }
   std::size_t old = data_.size();
   data_.resize(old + want);
   errno = 0;
   std::size_t got = std::fread(data_.data() + old, 1, want, view_);
   data_.resize(old + got);
+  window_ = data_.data();
   loaded_ += got;
   if (got < want) {
     if (std::ferror(view_)) {
@@ -90,19 +143,28 @@ char ListingsFile::Byte(std::size_t offset) {
     Load(offset + 1);
     if (offset >= loaded_) return '\0';
   }
-  return data_[offset - base_];
+  return window_[offset - base_];
+}
+
+void ListingsFile::CopyText(const Field& field, std::string* text) {
+  if (field.end > loaded_) Load(field.end);
+  if (field.begin >= field.end || field.begin < base_ || field.end > loaded_) {
+    text->clear();
+    return;
+  }
+  text->assign(window_ + (field.begin - base_), field.end - field.begin);
 }
 
 std::string ListingsFile::Text(std::size_t begin, std::size_t end) {
   if (end > begin) Load(end);
   if (end > loaded_) end = loaded_;
   if (begin >= end || begin < base_) return std::string();
-  return std::string(data_.data() + (begin - base_), end - begin);
+  return std::string(window_ + (begin - base_), end - begin);
 }
 
 void ListingsFile::ScanLines() {
   if (lines_over_) return;
-  const char* data = data_.data();
+  const char* data = window_;
   std::size_t i = scanned_;
   auto finish = [&](std::size_t end, LineEnd ending, bool nul) {
     ++lines_done_;
@@ -120,6 +182,28 @@ void ListingsFile::ScanLines() {
     line_begin_ = i;
   }
   for (; i < loaded_; ++i) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time while they hold only TABs and plain bytes.
+    while (i + 16 <= loaded_) {
+      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + (i - base_)));
+      int special = _mm_movemask_epi8(_mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
+                       _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))),
+          _mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+      int tabs = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')));
+      if (special == 0) {
+        line_tabs_ += static_cast<std::size_t>(PopCount(static_cast<unsigned>(tabs)));
+        i += 16;
+        continue;
+      }
+      // The TABs before the first special byte, then that byte below.
+      unsigned before = (static_cast<unsigned>(special) & (0u - static_cast<unsigned>(special))) - 1u;
+      line_tabs_ += static_cast<std::size_t>(PopCount(static_cast<unsigned>(tabs) & before));
+      i += static_cast<std::size_t>(PopCount(before));
+      break;
+    }
+    if (i >= loaded_) break;
+#endif
     char c = data[i - base_];
     if (static_cast<unsigned char>(c) > '\r') continue;
     if (c == '\t') {
@@ -171,29 +255,72 @@ void ListingsFile::Discard() {
       keep = std::min(keep, line_begin_);
     }
   }
-  while (lines_.size() > 1 && lines_[1].begin <= keep &&
-         (!want_lines_ || lines_.front().number < next_line_))
-    lines_.pop_front();
+  DropLines();
   if (!lines_.empty()) keep = std::min(keep, lines_.front().begin);
   keep = std::min(keep, line_begin_);
   // Move the kept bytes to the front only when that frees at least half.
+  if (mapped_ != nullptr) {
+#if LISTINGS_CLI_MMAP
+    // Pages behind the kept part leave the process's memory.
+    std::size_t page = kPage;
+    std::size_t until = keep / page * page;
+    if (until >= released_ + kChunk) {
+      madvise(mapped_ + released_, until - released_, MADV_DONTNEED);
+      released_ = until;
+    }
+#endif
+    return;
+  }
   if (keep > base_ && keep - base_ >= data_.size() / 2 && keep - base_ >= kChunk) {
     std::size_t drop = keep - base_;
     data_.erase(data_.begin(), data_.begin() + static_cast<std::ptrdiff_t>(drop));
+    window_ = data_.data();
     base_ = keep;
   }
 }
 
 std::size_t ListingsFile::LineOf(std::size_t offset) {
-  Load(offset + 1);
+  if (offset >= loaded_) Load(offset + 1);
+  // The line found last, or the one after it.
+  if (hint_ < lines_.size() && lines_[hint_].begin <= offset) {
+    if (hint_ + 1 < lines_.size()) {
+      if (offset < lines_[hint_ + 1].begin) return lines_[hint_].number;
+      if (hint_ + 2 < lines_.size() && offset < lines_[hint_ + 2].begin)
+        return lines_[++hint_].number;
+    } else if (lines_over_ || offset < line_begin_) {
+      return lines_[hint_].number;
+    }
+  }
   if (!lines_over_ && offset >= line_begin_) {
     // On the line being scanned (or past the text: the last line).
     return lines_done_ + 1;
   }
-  auto after = std::upper_bound(lines_.begin(), lines_.end(), offset,
-                                [](std::size_t o, const Line& line) { return o < line.begin; });
-  if (after == lines_.begin()) return lines_.empty() ? lines_done_ + 1 : lines_.front().number;
-  return (after - 1)->number;
+  if (lines_.empty()) return lines_done_ + 1;
+  // Mostly the offsets only grow: look from the line found last.
+  std::size_t i = hint_ < lines_.size() ? hint_ : 0;
+  if (lines_[i].begin > offset) i = 0;
+  while (i + 1 < lines_.size() && lines_[i + 1].begin <= offset) {
+    if (i + 9 < lines_.size() && lines_[i + 8].begin <= offset) {
+      auto after = std::upper_bound(lines_.begin() + static_cast<std::ptrdiff_t>(i), lines_.end(),
+                                    offset,
+                                    [](std::size_t o, const Line& line) { return o < line.begin; });
+      i = static_cast<std::size_t>(after - lines_.begin()) - 1;
+      break;
+    }
+    ++i;
+  }
+  hint_ = i;
+  return lines_[i].number;
+}
+
+void ListingsFile::DropLines() {
+  std::size_t dropped = 0;
+  while (lines_.size() > 1 && lines_[1].begin <= record_start_ &&
+         (!want_lines_ || lines_.front().number < next_line_)) {
+    lines_.pop_front();
+    ++dropped;
+  }
+  hint_ = hint_ > dropped ? hint_ - dropped : 0;
 }
 
 std::int64_t ListingsFile::position() const {
@@ -202,7 +329,7 @@ std::int64_t ListingsFile::position() const {
 
 bool ListingsFile::Next(RecordRead* result) {
   if (changed_ || finished_) return false;
-  std::memset(&result->record, 0, sizeof result->record);
+  // What a read call writes it writes whole; no need to clear the rest.
   result->record.size = sizeof result->record;
   const int read = ListingsReadRecordA(&result->record);
   result->is_record = read != 0;
@@ -217,6 +344,7 @@ bool ListingsFile::Next(RecordRead* result) {
   while (Byte(start) == '\r') ++start;
   while (Byte(start) == '\n') ++start;
   record_start_ = start;
+  DropLines();
   if (!result->is_record && result->error.empty()) {
     finished_ = true;
     if (start < limit_ && Byte(start) != '\0')
@@ -227,17 +355,77 @@ bool ListingsFile::Next(RecordRead* result) {
   ++reads_;
   result->host_line = static_cast<long>(reads_);
   result->start = start;
-  // The seven fields, cut as the library cuts them.
+  // The seven fields, cut as the library cuts them. The library says where
+  // they end; with those bytes present they are cut from the window itself.
   std::size_t cursor = start;
-  for (Field& field : result->fields) {
-    std::size_t begin = cursor;
-    while (Byte(begin) == ' ') ++begin;
-    std::size_t end = begin;
-    char c;
-    while ((c = Byte(end)) != '\t' && c != '\r' && c != '\n' && c != '\0') ++end;
-    cursor = c != '\0' ? end + 1 : end;  // a NUL is never passed
-    while (end > begin && Byte(end - 1) == ' ') --end;
-    field = {begin, end};
+  const std::size_t stop = after < 0 ? start : static_cast<std::size_t>(after);
+  Load(stop + 1);
+  result->high_bytes = true;
+  bool cut = false;
+#if defined(__SSE2__) && defined(__GNUC__)
+  // The delimiters of the record, sixteen bytes at a time.
+  if (stop < loaded_ && start >= base_) {
+    const char* base = window_ - base_;
+    const std::size_t last = stop + 1;
+    std::size_t ends[7];
+    int found = 0;
+    unsigned high = 0;
+    bool nul = false;
+    for (std::size_t i = start; found < 7 && i < last && i + 16 <= loaded_; i += 16) {
+      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
+      __m128i zero = _mm_cmpeq_epi8(bytes, _mm_setzero_si128());
+      unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')),
+                       _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
+          _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), zero))));
+      unsigned in_record = last - i >= 16 ? 0xFFFFu : (1u << (last - i)) - 1u;
+      mask &= in_record;
+      high |= static_cast<unsigned>(_mm_movemask_epi8(bytes)) & in_record;
+      nul = nul || (static_cast<unsigned>(_mm_movemask_epi8(zero)) & in_record) != 0;
+      for (; mask != 0 && found < 7; mask &= mask - 1)
+        ends[found++] = i + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+    if (found == 7 && !nul) {
+      std::size_t begin = start;
+      for (int k = 0; k < 7; ++k) {
+        std::size_t end = ends[k];
+        std::size_t value = begin;
+        while (value < end && base[value] == ' ') ++value;
+        while (end > value && base[end - 1] == ' ') --end;
+        result->fields[k] = {value, end};
+        begin = ends[k] + 1;
+      }
+      cursor = ends[6] + 1;
+      result->high_bytes = high != 0;
+      cut = true;
+    }
+  }
+#endif
+  if (cut) {
+  } else if (stop < loaded_ || (stop == loaded_ && stop >= limit_)) {
+    const char* base = window_ - base_;  // base[offset] for loaded offsets
+    const std::size_t last = stop < loaded_ ? stop + 1 : stop;  // bytes present
+    for (Field& field : result->fields) {
+      std::size_t begin = cursor;
+      while (begin < last && base[begin] == ' ') ++begin;
+      std::size_t end = begin;
+      while (end < last && !kDelimiters.is[static_cast<unsigned char>(base[end])]) ++end;
+      // A NUL, or the end of the file, is never passed.
+      cursor = end < last && base[end] != '\0' ? end + 1 : end;
+      while (end > begin && base[end - 1] == ' ') --end;
+      field = {begin, end};
+    }
+  } else {
+    for (Field& field : result->fields) {
+      std::size_t begin = cursor;
+      while (Byte(begin) == ' ') ++begin;
+      std::size_t end = begin;
+      char c;
+      while ((c = Byte(end)) != '\t' && c != '\r' && c != '\n' && c != '\0') ++end;
+      cursor = c != '\0' ? end + 1 : end;
+      while (end > begin && Byte(end - 1) == ' ') --end;
+      field = {begin, end};
+    }
   }
   if (after < 0 || static_cast<std::size_t>(after) != cursor)
     return Fail("the library's record ends elsewhere than in the tool's view");
@@ -247,8 +435,8 @@ bool ListingsFile::Next(RecordRead* result) {
     for (int k = 0; k < 4; ++k) {
       const Field& f = result->fields[3 + k];
       std::size_t length = f.end - f.begin;
-      if (texts[k] == nullptr || std::strlen(texts[k]) != length ||
-          Text(f.begin, f.end).compare(0, length, texts[k], length) != 0)
+      if (texts[k] == nullptr || std::memcmp(window_ + (f.begin - base_), texts[k], length) != 0 ||
+          texts[k][length] != '\0')
         return Fail("a text differs between the library and the tool's view");
     }
   }
@@ -263,6 +451,11 @@ void ListingsFile::CheckEnd() {
   if (nul_seen_) return;  // the bytes after the NUL are nobody's text
   Load(limit_);
   if (changed_) return;
+  if (mapped_ != nullptr) {
+    // Mapped: the size at the open tells, since nothing was read.
+    if (mapped_size_ > limit_) Fail("the file got longer between the library's read and the tool's");
+    return;
+  }
   char extra;
   if (std::fread(&extra, 1, 1, view_) == 1) {
     // A file whose reported size is 0 (those of /proc) is empty to the library.

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "input_file.h"
@@ -55,6 +56,7 @@ struct RecordRead {
   std::size_t start;  // offset of its first field
   std::size_t end;    // where the next call starts skipping line breaks
   Field fields[7];    // its seven fields in the file's bytes
+  bool high_bytes;  // whether the record may hold bytes above 0x7F
 };
 
 class ListingsFile {
@@ -81,6 +83,15 @@ class ListingsFile {
   char Byte(std::size_t offset);
   std::string Text(std::size_t begin, std::size_t end);
   std::string Text(const Field& field) { return Text(field.begin, field.end); }
+  // The same into *text, reusing its room.
+  void CopyText(const Field& field, std::string* text);
+  // The field's bytes in the window: valid until the next Next or NextLine.
+  std::string_view View(const Field& field) {
+    if (field.begin >= field.end) return {};
+    if (field.end > loaded_) Load(field.end);
+    if (field.begin < base_ || field.end > loaded_) return {};
+    return std::string_view(window_ + (field.begin - base_), field.end - field.begin);
+  }
   // Physical line of `offset` (within the kept part, or ahead of it).
   std::size_t LineOf(std::size_t offset);
 
@@ -104,14 +115,20 @@ class ListingsFile {
   void LoadMore();             // one more chunk
   void ScanLines();            // lines in the newly loaded bytes
   void Discard();              // drops bytes and lines no longer needed
+  void DropLines();            // drops lines no longer needed
   bool Fail(const std::string& reason);
   void CheckEnd();
 
   bool open_ = false;
   std::FILE* view_ = nullptr;
   std::size_t limit_ = 0;  // ListingsGetMaxSize()
-  // The window: bytes [base_, base_ + data_.size()) of the file.
+  // The window: bytes [base_, loaded_) of the file at window_, either in
+  // data_ (read) or in a read-only map of the whole file.
+  const char* window_ = nullptr;
   std::vector<char> data_;
+  char* mapped_ = nullptr;
+  std::uint64_t mapped_size_ = 0;  // the file's size when it was mapped
+  std::size_t released_ = 0;       // map pages before this are given back
   std::size_t base_ = 0;
   std::size_t loaded_ = 0;
   bool changed_ = false;
@@ -130,6 +147,7 @@ class ListingsFile {
   bool nul_seen_ = false;
   std::size_t text_end_ = 0;
   std::deque<Line> lines_;        // kept lines, from the oldest still needed
+  std::size_t hint_ = 0;  // index in lines_ of the line LineOf found last
   std::size_t next_line_ = 1;     // the number NextLine gives next
   std::deque<Field> spans_;       // [start, end) of recent reads, for inside_record
   std::size_t record_start_ = 0;  // of the current record: bytes before it may go

@@ -166,7 +166,21 @@ void AppendHex(std::string& out, unsigned char b) {
 
 std::string EscapeForTerminal(const std::string& bytes) {
   std::string out;
-  out.reserve(bytes.size());
+  AppendEscaped(bytes, &out);
+  return out;
+}
+
+void AppendEscaped(const std::string& bytes, std::string* escaped) {
+  unsigned special = 0;
+  for (char c : bytes) {
+    auto b = static_cast<unsigned char>(c);
+    special |= static_cast<unsigned>(b < 0x20) | static_cast<unsigned>(b >= 0x7F);
+  }
+  if (special == 0) {
+    *escaped += bytes;
+    return;
+  }
+  std::string& out = *escaped;
   std::size_t i = 0;
   while (i < bytes.size()) {
     auto b = static_cast<unsigned char>(bytes[i]);
@@ -185,7 +199,6 @@ std::string EscapeForTerminal(const std::string& bytes) {
       i += length;
     }
   }
-  return out;
 }
 
 std::string JsonQuote(const std::string& utf8) {

@@ -26,6 +26,8 @@ std::string ToUtf8(const std::string& bytes, Encoding encoding);
 // controls (U+0080 to U+009F); those, C0 controls, DEL and bytes that are not
 // UTF-8 become \xNN (for a C1 control, its two bytes).
 std::string EscapeForTerminal(const std::string& bytes);
+// The same, appended to *out.
+void AppendEscaped(const std::string& bytes, std::string* out);
 
 // `utf8` as a quoted JSON string: escapes '"', '\\', control characters,
 // DEL and the C1 controls.
