@@ -2,6 +2,7 @@
 // as soon as the reading has passed the line.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -65,18 +66,23 @@ class Printer {
       return;
     }
     const char* label = SeverityName(d.severity);
-    std::string& text = line_;
-    text.clear();
-    if (color_) text += "\033[1m";
-    text += shown_name_;
+    // "NAME:LINE: LABEL: " built in place: this runs once a diagnostic.
+    char head[64];
+    std::size_t head_size = 0;
     if (d.line != 0) {
-      char digits[24];
-      char* p = digits + sizeof digits;
+      char* end = head + sizeof head;
+      char* p = end;
       for (std::size_t n = d.line; n != 0; n /= 10) *--p = static_cast<char>('0' + n % 10);
       *--p = ':';
-      text.append(p, static_cast<std::size_t>(digits + sizeof digits - p));
+      head_size = static_cast<std::size_t>(end - p);
+      std::memmove(head, p, head_size);
     }
+    std::string& text = line_;
+    text.clear();
     if (color_) {
+      text += "\033[1m";
+      text += shown_name_;
+      text.append(head, head_size);
       text += ":\033[0m ";
       text += d.severity == Severity::kError     ? "\033[1;31m"
               : d.severity == Severity::kWarning ? "\033[1;35m"
@@ -84,9 +90,19 @@ class Printer {
       text += label;
       text += ":\033[0m ";
     } else {
-      text += ": ";
-      text += label;
-      text += ": ";
+      const std::size_t label_size = std::strlen(label);
+      text.resize(shown_name_.size() + head_size + label_size + 4);
+      char* out = &text[0];
+      std::memcpy(out, shown_name_.data(), shown_name_.size());
+      out += shown_name_.size();
+      std::memcpy(out, head, head_size);
+      out += head_size;
+      *out++ = ':';
+      *out++ = ' ';
+      std::memcpy(out, label, label_size);
+      out += label_size;
+      *out++ = ':';
+      *out++ = ' ';
     }
     AppendEscaped(d.message, &text);
     text += '\n';

@@ -203,11 +203,6 @@ int PieceSpans(std::string_view date, std::size_t (*spans)[2]) {
   return count;
 }
 
-void AppendTwoDigits(std::string& out, unsigned value) {
-  out += static_cast<char>('0' + value / 10);
-  out += static_cast<char>('0' + value % 10);
-}
-
 }  // namespace
 
 void LintRecord(const RecordRead& read, const std::string_view* f, ListingsFile& file,
@@ -244,8 +239,7 @@ void LintRecord(const RecordRead& read, const std::string_view* f, ListingsFile&
                           " is cut to 16 bits and read as " + std::to_string(value & 0xFFFFu),
                       "", piece});
     } else if (n.trailing) {
-      out->push_back({file.LineOf(read.fields[0].begin), Severity::kWarning,
-                      "trailing-characters",
+      out->push_back({file.LineOf(read.fields[0].begin), Severity::kWarning, "trailing-characters",
                       std::string(kPieceNames[k]) + " " + Quote(piece) + " is read as " +
                           std::to_string(value) + "; write only digits",
                       "", piece});
@@ -253,18 +247,18 @@ void LintRecord(const RecordRead& read, const std::string_view* f, ListingsFile&
   }
   if (pieces > 3) {
     out->push_back({file.LineOf(read.fields[0].begin), Severity::kWarning, "date-extra-pieces",
-                    "date " + Quote(f[0]) + " has more than three pieces: all after the year are "
-                                            "ignored",
+                    "date " + Quote(f[0]) +
+                        " has more than three pieces: all after the year are "
+                        "ignored",
                     "", std::string(f[0])});
   }
   unsigned days = DaysInMonth(r.start.wMonth, r.start.wYear);
   if (days != 0 && r.start.wDay > days) {
-    out->push_back({file.LineOf(read.fields[0].begin), Severity::kWarning,
-                    "date-not-in-calendar",
+    out->push_back({file.LineOf(read.fields[0].begin), Severity::kWarning, "date-not-in-calendar",
                     "date " + std::to_string(r.start.wDay) + "/" + std::to_string(r.start.wMonth) +
-                        "/" + std::to_string(r.start.wYear) + " does not exist: " +
-                        kMonthNames[r.start.wMonth - 1] + " " + std::to_string(r.start.wYear) +
-                        " has " + std::to_string(days) + " days",
+                        "/" + std::to_string(r.start.wYear) +
+                        " does not exist: " + kMonthNames[r.start.wMonth - 1] + " " +
+                        std::to_string(r.start.wYear) + " has " + std::to_string(days) + " days",
                     "", std::string(f[0])});
   }
 
@@ -272,18 +266,31 @@ void LintRecord(const RecordRead& read, const std::string_view* f, ListingsFile&
   bool hhmm = t.size() == 4 && IsDigit(t[0]) && IsDigit(t[1]) && IsDigit(t[2]) && IsDigit(t[3]) &&
               (t[0] - '0') * 10 + (t[1] - '0') <= 23 && (t[2] - '0') * 10 + (t[3] - '0') <= 59;
   if (!hhmm) {
-    Diagnostic& d = out->Add(file.LineOf(read.fields[1].begin), Severity::kWarning,
-                             "time-not-hhmm");
+    Diagnostic& d =
+        out->Add(file.LineOf(read.fields[1].begin), Severity::kWarning, "time-not-hhmm");
     d.value.assign(t.data(), t.size());
     std::string& m = d.message;
-    m += "time \"";
-    m += t;
-    m += "\" is read as ";
-    if (r.start.wHour <= 99 && r.start.wMinute <= 99) {
-      AppendTwoDigits(m, r.start.wHour);
-      m += ':';
-      AppendTwoDigits(m, r.start.wMinute);
+    char text[96];
+    char* p = text;
+    auto put = [&p](const char* piece, std::size_t size) {
+      std::memcpy(p, piece, size);
+      p += size;
+    };
+    if (t.size() <= 16 && r.start.wHour <= 99 && r.start.wMinute <= 99) {
+      // The common case, formatted in place: this runs once a line on some files.
+      put("time \"", 6);
+      put(t.data(), t.size());
+      put("\" is read as ", 13);
+      *p++ = static_cast<char>('0' + r.start.wHour / 10);
+      *p++ = static_cast<char>('0' + r.start.wHour % 10);
+      *p++ = ':';
+      *p++ = static_cast<char>('0' + r.start.wMinute / 10);
+      *p++ = static_cast<char>('0' + r.start.wMinute % 10);
+      m.assign(text, static_cast<std::size_t>(p - text));
     } else {
+      m += "time \"";
+      m += t;
+      m += "\" is read as ";
       m += HourMinute(r.start.wHour, r.start.wMinute);
     }
     std::string fix = TimeFix(t);

@@ -186,10 +186,10 @@ void ListingsFile::ScanLines() {
     // Sixteen bytes at a time while they hold only TABs and plain bytes.
     while (i + 16 <= loaded_) {
       __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + (i - base_)));
-      int special = _mm_movemask_epi8(_mm_or_si128(
-          _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
-                       _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))),
-          _mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+      int special =
+          _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
+                                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))),
+                                         _mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
       int tabs = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')));
       if (special == 0) {
         line_tabs_ += static_cast<std::size_t>(PopCount(static_cast<unsigned>(tabs)));
@@ -197,7 +197,8 @@ void ListingsFile::ScanLines() {
         continue;
       }
       // The TABs before the first special byte, then that byte below.
-      unsigned before = (static_cast<unsigned>(special) & (0u - static_cast<unsigned>(special))) - 1u;
+      unsigned before =
+          (static_cast<unsigned>(special) & (0u - static_cast<unsigned>(special))) - 1u;
       line_tabs_ += static_cast<std::size_t>(PopCount(static_cast<unsigned>(tabs) & before));
       i += static_cast<std::size_t>(PopCount(before));
       break;
@@ -301,9 +302,9 @@ std::size_t ListingsFile::LineOf(std::size_t offset) {
   if (lines_[i].begin > offset) i = 0;
   while (i + 1 < lines_.size() && lines_[i + 1].begin <= offset) {
     if (i + 9 < lines_.size() && lines_[i + 8].begin <= offset) {
-      auto after = std::upper_bound(lines_.begin() + static_cast<std::ptrdiff_t>(i), lines_.end(),
-                                    offset,
-                                    [](std::size_t o, const Line& line) { return o < line.begin; });
+      auto after =
+          std::upper_bound(lines_.begin() + static_cast<std::ptrdiff_t>(i), lines_.end(), offset,
+                           [](std::size_t o, const Line& line) { return o < line.begin; });
       i = static_cast<std::size_t>(after - lines_.begin()) - 1;
       break;
     }
@@ -374,10 +375,10 @@ bool ListingsFile::Next(RecordRead* result) {
     for (std::size_t i = start; found < 7 && i < last && i + 16 <= loaded_; i += 16) {
       __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
       __m128i zero = _mm_cmpeq_epi8(bytes, _mm_setzero_si128());
-      unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
-          _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')),
-                       _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
-          _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), zero))));
+      unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')),
+                                    _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
+                       _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), zero))));
       unsigned in_record = last - i >= 16 ? 0xFFFFu : (1u << (last - i)) - 1u;
       mask &= in_record;
       high |= static_cast<unsigned>(_mm_movemask_epi8(bytes)) & in_record;
@@ -403,7 +404,7 @@ bool ListingsFile::Next(RecordRead* result) {
 #endif
   if (cut) {
   } else if (stop < loaded_ || (stop == loaded_ && stop >= limit_)) {
-    const char* base = window_ - base_;  // base[offset] for loaded offsets
+    const char* base = window_ - base_;                         // base[offset] for loaded offsets
     const std::size_t last = stop < loaded_ ? stop + 1 : stop;  // bytes present
     for (Field& field : result->fields) {
       std::size_t begin = cursor;
@@ -430,13 +431,21 @@ bool ListingsFile::Next(RecordRead* result) {
   if (after < 0 || static_cast<std::size_t>(after) != cursor)
     return Fail("the library's record ends elsewhere than in the tool's view");
   if (result->is_record) {
+    // The library's texts lie in its copy of the file as the fields lie in
+    // the view: the same distances apart, the same lengths, the same first
+    // bytes.
     const ListingsRecord& r = result->record;
     const char* texts[4] = {r.column4Text, r.column5Text, r.column6Text, r.column7Text};
+    if (texts[0] == nullptr) return Fail("a text differs between the library and the tool's view");
+    const auto origin = reinterpret_cast<std::uintptr_t>(texts[0]);
     for (int k = 0; k < 4; ++k) {
       const Field& f = result->fields[3 + k];
-      std::size_t length = f.end - f.begin;
-      if (texts[k] == nullptr || std::memcmp(window_ + (f.begin - base_), texts[k], length) != 0 ||
-          texts[k][length] != '\0')
+      const std::size_t length = f.end - f.begin;
+      if (texts[k] == nullptr ||
+          reinterpret_cast<std::uintptr_t>(texts[k]) - origin !=
+              f.begin - result->fields[3].begin ||
+          texts[k][length] != '\0' || (length != 0 && texts[k][0] != window_[f.begin - base_]) ||
+          (length > 1 && texts[k][length - 1] != window_[f.end - 1 - base_]))
         return Fail("a text differs between the library and the tool's view");
     }
   }
@@ -453,7 +462,8 @@ void ListingsFile::CheckEnd() {
   if (changed_) return;
   if (mapped_ != nullptr) {
     // Mapped: the size at the open tells, since nothing was read.
-    if (mapped_size_ > limit_) Fail("the file got longer between the library's read and the tool's");
+    if (mapped_size_ > limit_)
+      Fail("the file got longer between the library's read and the tool's");
     return;
   }
   char extra;

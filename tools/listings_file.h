@@ -56,7 +56,7 @@ struct RecordRead {
   std::size_t start;  // offset of its first field
   std::size_t end;    // where the next call starts skipping line breaks
   Field fields[7];    // its seven fields in the file's bytes
-  bool high_bytes;  // whether the record may hold bytes above 0x7F
+  bool high_bytes;    // whether the record may hold bytes above 0x7F
 };
 
 class ListingsFile {
@@ -147,7 +147,7 @@ class ListingsFile {
   bool nul_seen_ = false;
   std::size_t text_end_ = 0;
   std::deque<Line> lines_;        // kept lines, from the oldest still needed
-  std::size_t hint_ = 0;  // index in lines_ of the line LineOf found last
+  std::size_t hint_ = 0;          // index in lines_ of the line LineOf found last
   std::size_t next_line_ = 1;     // the number NextLine gives next
   std::deque<Field> spans_;       // [start, end) of recent reads, for inside_record
   std::size_t record_start_ = 0;  // of the current record: bytes before it may go
