@@ -6,8 +6,10 @@
 
 #if !defined(_WIN32)
 #define LISTINGS_CLI_MMAP 1
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #else
 #define LISTINGS_CLI_MMAP 0
 #endif
@@ -23,6 +25,26 @@ namespace {
 constexpr std::size_t kChunk = std::size_t{1} << 20;
 #if LISTINGS_CLI_MMAP
 constexpr std::size_t kPage = 4096;
+
+// A mapped file cut short by someone else faults on the pages it lost: say
+// so and stop, as for any file that changes while it is read.
+extern "C" void OnBusError(int) {
+  static const char kMessage[] =
+      "listings: error: a file got shorter while it was read; check it again\n";
+  ssize_t ignored = write(2, kMessage, sizeof kMessage - 1);
+  (void)ignored;
+  _exit(2);
+}
+
+void InstallBusHandler() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = OnBusError;
+  sigaction(SIGBUS, &action, nullptr);
+}
 #endif
 
 int PopCount(unsigned bits) {
@@ -84,6 +106,7 @@ bool ListingsFile::Open(InputFile& input, bool lines, std::string* error) {
       static_cast<std::uint64_t>(info.st_size) >= limit_) {
     void* map = mmap(nullptr, limit_, PROT_READ, MAP_PRIVATE, fd, 0);
     if (map != MAP_FAILED) {
+      InstallBusHandler();
       mapped_ = static_cast<char*>(map);
       window_ = mapped_;
       madvise(map, limit_, MADV_SEQUENTIAL);
