@@ -56,7 +56,10 @@ int PopCount(unsigned bits) {
 // Bytes that end a field: TAB, LF, CR and NUL.
 struct Delimiters {
   bool is[256] = {};
-  Delimiters() { is['\t'] = is['\n'] = is['\r'] = is[0] = true; }
+  Delimiters() {
+    is[static_cast<unsigned char>('\t')] = is[static_cast<unsigned char>('\n')] =
+        is[static_cast<unsigned char>('\r')] = is[0] = true;
+  }
 };
 const Delimiters kDelimiters;
 

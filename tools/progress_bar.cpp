@@ -126,6 +126,7 @@ void ProgressBar::Erase() {
 }
 
 bool IsTerminal(std::FILE* stream) {
+  if (stream == nullptr) return false;
 #if defined(_WIN32)
   return _isatty(_fileno(stream)) != 0;
 #else
