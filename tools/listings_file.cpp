@@ -86,7 +86,7 @@ ListingsFile::~ListingsFile() {
   if (open_) ListingsCloseFile();
 }
 
-bool ListingsFile::Open(InputFile& input, bool lines, std::string* error) {
+bool ListingsFile::Open(InputFile& input, bool lines, std::string* error, bool map) {
   want_lines_ = lines;
   if (!ListingsOpenFileA(input.library_path().c_str())) {
     *error = input.ExplainFailure(ListingsGetLastErrorStringA());
@@ -100,12 +100,14 @@ bool ListingsFile::Open(InputFile& input, bool lines, std::string* error) {
     *error = std::string("Couldn't read file: ") + std::strerror(errno);
     return false;
   }
-#if LISTINGS_CLI_MMAP
+#if !LISTINGS_CLI_MMAP
+  (void)map;
+#else
   // A read-only map of the view saves copying the bytes; the pages behind
   // the reading are given back as it goes (Discard).
   struct stat info;
   const int fd = fileno(view_);
-  if (limit_ > 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+  if (map && limit_ > 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
       static_cast<std::uint64_t>(info.st_size) >= limit_) {
     void* map = mmap(nullptr, limit_, PROT_READ, MAP_PRIVATE, fd, 0);
     if (map != MAP_FAILED) {

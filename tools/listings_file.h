@@ -69,7 +69,9 @@ class ListingsFile {
   // Loads the input in the library and opens the tool's view of it. On
   // failure returns false with the library's text and the reason.
   // `lines` asks for NextLine; without it passed lines are dropped at once.
-  bool Open(InputFile& input, bool lines, std::string* error);
+  // `map` allows a memory map of the view (else it is read in chunks, as on
+  // Windows).
+  bool Open(InputFile& input, bool lines, std::string* error, bool map = true);
   // Reads the next record; false at the end of the data, and when the view
   // does not match the library's bytes (changed()).
   bool Next(RecordRead* result);
