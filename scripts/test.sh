@@ -4,7 +4,7 @@
 # main job's build/ is never rebuilt in another configuration.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh base test || exit 1
+bash scripts/install-deps.sh base test bindings || exit 1
 
 jobs=$(nproc)
 legs=()
@@ -25,8 +25,9 @@ linux() {
 }
 leg "Linux: build and test" linux
 
-# --- Windows leg: listings.dll cross-built with mingw-w64, tested under Wine ---
-leg "Windows (32-bit, Wine): build and test" bash scripts/test-win32.sh
+# --- Windows legs: listings.dll cross-built with mingw-w64, tested under Wine ---
+leg "Windows (32-bit, Wine): build and test" bash scripts/test-win32.sh 32
+leg "Windows (64-bit, Wine): build and test" bash scripts/test-win32.sh 64
 
 # --- Hardening legs: the whole suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer, a 60-second fuzz smoke run, the coverage gate
