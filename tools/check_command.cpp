@@ -172,6 +172,7 @@ bool CheckFile(const Options& options, Io& io, Printer& printer, InputFile& inpu
   for (std::size_t k = 0; k < 3 && k < static_cast<std::size_t>(file.size()); ++k)
     first_bytes += file.Byte(k);
 
+  ProgressBar bar(io.err, io.progress, io.width, EscapeForTerminal(input.name()), index, count);
   LineLint lint;
   DiagnosticList found;
   DiagnosticList line_found;
@@ -181,6 +182,7 @@ bool CheckFile(const Options& options, Io& io, Printer& printer, InputFile& inpu
     while (file.NextLine(last, &line)) {
       line_found.clear();
       lint.Check(line, first_bytes, static_cast<std::size_t>(file.size()), &line_found);
+      if (!line_found.empty()) bar.Erase();
       for (const Diagnostic& d : line_found) {
         if (d.severity == Severity::kWarning) ++counts->warnings;
         printer.Print(d);
@@ -188,7 +190,6 @@ bool CheckFile(const Options& options, Io& io, Printer& printer, InputFile& inpu
     }
   };
 
-  ProgressBar bar(io.err, io.progress, io.width, EscapeForTerminal(input.name()), index, count);
   RecordRead read;
   while (!io.out.failed() && file.Next(&read)) {
     for (int k = 0; k < 7; ++k) fields[k] = file.View(read.fields[k]);
