@@ -50,7 +50,7 @@ void RemoveTempAtExit() {
 }
 
 // Makes a private temporary file, open for reading and writing; its path
-// goes to *path and to the handler.
+// goes to *path and to the handlers that remove it.
 std::FILE* MakeTempFile(std::string* path) {
   static bool registered = false;
   if (!registered) {
@@ -59,16 +59,11 @@ std::FILE* MakeTempFile(std::string* path) {
   }
 #if defined(_WIN32)
   char dir[MAX_PATH + 1];
-  char name[MAX_PATH + 1];
   DWORD length = GetTempPathA(sizeof dir, dir);
-  if (length == 0 || length > MAX_PATH || GetTempFileNameA(dir, "lst", 0, name) == 0)
+  if (length == 0 || length > MAX_PATH || GetTempFileNameA(dir, "lst", 0, g_temp_path) == 0)
     return nullptr;
-  *path = name;
-  std::FILE* file = std::fopen(name, "w+b");
-  if (file == nullptr) {
-    std::remove(name);
-    return nullptr;
-  }
+  g_temp_live = 1;
+  std::FILE* file = std::fopen(g_temp_path, "w+b");
 #else
   const char* dir = std::getenv("TMPDIR");
   std::string pattern =
@@ -79,21 +74,15 @@ std::FILE* MakeTempFile(std::string* path) {
   int fd = mkstemp(g_temp_path);  // mode 0600, a fresh name
   if (fd < 0) return nullptr;
   g_temp_live = 1;
-  *path = g_temp_path;
   std::FILE* file = fdopen(fd, "w+b");
+  if (file == nullptr) close(fd);
+#endif
   if (file == nullptr) {
-    close(fd);
-    unlink(g_temp_path);
-    g_temp_live = 0;
+    RemoveTempAtExit();
     return nullptr;
   }
+  *path = g_temp_path;
   return file;
-#endif
-#if defined(_WIN32)
-  std::strncpy(g_temp_path, name, sizeof g_temp_path - 1);
-  g_temp_live = 1;
-  return file;
-#endif
 }
 
 // Copies `from` into `to` up to kTooLarge bytes. Returns 0, or the errno
