@@ -5,6 +5,7 @@
 
 #include "commands.h"
 #include "input_file.h"
+#include "lint.h"
 #include "listings_file.h"
 #include "progress_bar.h"
 #include "text_encoding.h"
@@ -102,8 +103,11 @@ int RunShow(const Options& options, Io& io) {
             if (!options.quiet) {
               bar.Erase();
               out.Flush();
+              // The same reading of the error as check gives.
+              std::string_view fields[7];
+              for (int k = 0; k < 7; ++k) fields[k] = file.View(read.fields[k]);
               err.Printf("%s:%lu: error: %s\n", name.c_str(), static_cast<unsigned long>(read.line),
-                         read.error.c_str());
+                         EscapeForTerminal(ExplainError(read, fields).message).c_str());
             }
           }
           bar.Update(file.position(), file.size(), file.reads());
