@@ -109,12 +109,12 @@ bool ListingsFile::Open(InputFile& input, bool lines, std::string* error, bool m
   const int fd = fileno(view_);
   if (map && limit_ > 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
       static_cast<std::uint64_t>(info.st_size) >= limit_) {
-    void* map = mmap(nullptr, limit_, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (map != MAP_FAILED) {
+    void* mapping = mmap(nullptr, limit_, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (mapping != MAP_FAILED) {
       InstallBusHandler();
-      mapped_ = static_cast<char*>(map);
+      mapped_ = static_cast<char*>(mapping);
       window_ = mapped_;
-      madvise(map, limit_, MADV_SEQUENTIAL);
+      madvise(mapping, limit_, MADV_SEQUENTIAL);
       mapped_size_ = static_cast<std::uint64_t>(info.st_size);
     }
   }
@@ -172,22 +172,6 @@ char ListingsFile::Byte(std::size_t offset) {
     if (offset >= loaded_) return '\0';
   }
   return window_[offset - base_];
-}
-
-void ListingsFile::CopyText(const Field& field, std::string* text) {
-  if (field.end > loaded_) Load(field.end);
-  if (field.begin >= field.end || field.begin < base_ || field.end > loaded_) {
-    text->clear();
-    return;
-  }
-  text->assign(window_ + (field.begin - base_), field.end - field.begin);
-}
-
-std::string ListingsFile::Text(std::size_t begin, std::size_t end) {
-  if (end > begin) Load(end);
-  if (end > loaded_) end = loaded_;
-  if (begin >= end || begin < base_) return std::string();
-  return std::string(window_ + (begin - base_), end - begin);
 }
 
 void ListingsFile::ScanLines() {

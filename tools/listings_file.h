@@ -83,10 +83,6 @@ class ListingsFile {
   // The byte at `offset`, at or after the current record's start (or the
   // first line NextLine has not given); NUL from the end of the file on.
   char Byte(std::size_t offset);
-  std::string Text(std::size_t begin, std::size_t end);
-  std::string Text(const Field& field) { return Text(field.begin, field.end); }
-  // The same into *text, reusing its room.
-  void CopyText(const Field& field, std::string* text);
   // The field's bytes in the window: valid until the next Next or NextLine.
   std::string_view View(const Field& field) {
     if (field.begin >= field.end) return {};
