@@ -25,11 +25,13 @@ linux() {
 }
 leg "Linux: build and test" linux
 
-# --- Windows legs: listings.dll cross-built with mingw-w64, tested under Wine ---
+leg "Linux: every combination of the CMake options builds" bash scripts/build-options.sh
+
+# The Windows legs: listings.dll cross-built with mingw-w64, tested under Wine.
 leg "Windows (32-bit, Wine): build and test" bash scripts/test-win32.sh 32
 leg "Windows (64-bit, Wine): build and test" bash scripts/test-win32.sh 64
 
-# --- Hardening legs: the whole suite under AddressSanitizer and
+# The hardening legs: the whole suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer, a 60-second fuzz smoke run, the coverage gate
 # (100% of lines, 95% of branches of src/) and the linters.
 leg "Linux: every test under AddressSanitizer and UndefinedBehaviorSanitizer" \
@@ -37,7 +39,6 @@ leg "Linux: every test under AddressSanitizer and UndefinedBehaviorSanitizer" \
 leg "Linux: fuzz smoke run, 60 seconds" bash scripts/fuzz.sh 60
 leg "Linux: coverage of src/" bash scripts/coverage.sh
 leg "Linux: clang-tidy and cppcheck" bash scripts/lint.sh
-# --- end of hardening legs
 
 echo "== Verdict"
 status=0

@@ -90,19 +90,11 @@ class Printer {
       text += label;
       text += ":\033[0m ";
     } else {
-      const std::size_t label_size = std::strlen(label);
-      text.resize(shown_name_.size() + head_size + label_size + 4);
-      char* out = &text[0];
-      std::memcpy(out, shown_name_.data(), shown_name_.size());
-      out += shown_name_.size();
-      std::memcpy(out, head, head_size);
-      out += head_size;
-      *out++ = ':';
-      *out++ = ' ';
-      std::memcpy(out, label, label_size);
-      out += label_size;
-      *out++ = ':';
-      *out++ = ' ';
+      text += shown_name_;
+      text.append(head, head_size);
+      text += ": ";
+      text += label;
+      text += ": ";
     }
     AppendEscaped(d.message, &text);
     text += '\n';

@@ -64,23 +64,27 @@ std::FILE* MakeTempFile(std::string* path) {
     return nullptr;
   g_temp_live = 1;
   std::FILE* file = std::fopen(g_temp_path, "w+b");
+  if (file == nullptr) {
+    RemoveTempAtExit();
+    return nullptr;
+  }
 #else
   const char* dir = std::getenv("TMPDIR");
   std::string pattern =
       std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/listings-stdin-XXXXXX";
   if (pattern.size() >= sizeof g_temp_path) return nullptr;
   InstallSignalHandlers();
-  std::strcpy(g_temp_path, pattern.c_str());
-  int fd = mkstemp(g_temp_path);  // mode 0600, a fresh name
+  std::memcpy(g_temp_path, pattern.c_str(), pattern.size() + 1);  // fits: tested above
+  int fd = mkstemp(g_temp_path);                                  // mode 0600, a fresh name
   if (fd < 0) return nullptr;
   g_temp_live = 1;
   std::FILE* file = fdopen(fd, "w+b");
-  if (file == nullptr) close(fd);
-#endif
   if (file == nullptr) {
+    close(fd);
     RemoveTempAtExit();
     return nullptr;
   }
+#endif
   *path = g_temp_path;
   return file;
 }

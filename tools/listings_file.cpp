@@ -54,14 +54,9 @@ int PopCount(unsigned bits) {
 }
 
 // Bytes that end a field: TAB, LF, CR and NUL.
-struct Delimiters {
-  bool is[256] = {};
-  Delimiters() {
-    is[static_cast<unsigned char>('\t')] = is[static_cast<unsigned char>('\n')] =
-        is[static_cast<unsigned char>('\r')] = is[0] = true;
-  }
-};
-const Delimiters kDelimiters;
+constexpr bool IsDelimiter(unsigned char c) {
+  return c == '\t' || c == '\n' || c == '\r' || c == 0;
+}
 
 }  // namespace
 
@@ -93,8 +88,8 @@ bool ListingsFile::Open(InputFile& input, bool lines, std::string* error, bool m
     return false;
   }
   open_ = true;
-  std::int32_t size = ListingsGetMaxSize();
-  limit_ = size > 0 ? static_cast<std::size_t>(size) : 0;
+  const std::int32_t reported = ListingsGetMaxSize();
+  limit_ = reported > 0 ? static_cast<std::size_t>(reported) : 0;
   view_ = input.OpenView();
   if (view_ == nullptr) {
     *error = std::string("Couldn't read file: ") + std::strerror(errno);
@@ -340,6 +335,55 @@ std::int64_t ListingsFile::position() const {
   return ListingsGetCurrentPosition();
 }
 
+// Cuts the record's fields from a mask of its delimiters, sixteen bytes at a
+// time; false when that cannot be done (no SSE2, a NUL in the record, the
+// record at the window's end), for the byte loop in Next to do it.
+bool ListingsFile::CutFields(std::size_t start, std::size_t stop, RecordRead* result,
+                             std::size_t* cursor) {
+#if defined(__SSE2__) && defined(__GNUC__)
+  if (stop >= loaded_ || start < base_) return false;
+  const char* base = window_ - base_;
+  const std::size_t last = stop + 1;
+  std::size_t ends[7];
+  int found = 0;
+  unsigned high = 0;
+  bool nul = false;
+  for (std::size_t i = start; found < 7 && i < last && i + 16 <= loaded_; i += 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
+    __m128i zero = _mm_cmpeq_epi8(bytes, _mm_setzero_si128());
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')),
+                                  _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
+                     _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), zero))));
+    unsigned in_record = last - i >= 16 ? 0xFFFFu : (1u << (last - i)) - 1u;
+    mask &= in_record;
+    high |= static_cast<unsigned>(_mm_movemask_epi8(bytes)) & in_record;
+    nul = nul || (static_cast<unsigned>(_mm_movemask_epi8(zero)) & in_record) != 0;
+    for (; mask != 0 && found < 7; mask &= mask - 1)
+      ends[found++] = i + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+  if (found < 7 || nul) return false;
+  std::size_t begin = start;
+  for (int k = 0; k < 7; ++k) {
+    std::size_t end = ends[k];
+    std::size_t value = begin;
+    while (value < end && base[value] == ' ') ++value;
+    while (end > value && base[end - 1] == ' ') --end;
+    result->fields[k] = {value, end};
+    begin = ends[k] + 1;
+  }
+  *cursor = ends[6] + 1;
+  result->high_bytes = high != 0;
+  return true;
+#else
+  (void)start;
+  (void)stop;
+  (void)result;
+  (void)cursor;
+  return false;
+#endif
+}
+
 bool ListingsFile::Next(RecordRead* result) {
   if (changed_ || finished_) return false;
   // What a read call writes it writes whole; no need to clear the rest.
@@ -374,70 +418,32 @@ bool ListingsFile::Next(RecordRead* result) {
   const std::size_t stop = after < 0 ? start : static_cast<std::size_t>(after);
   Load(stop + 1);
   result->high_bytes = true;
-  bool cut = false;
-#if defined(__SSE2__) && defined(__GNUC__)
-  // The delimiters of the record, sixteen bytes at a time.
-  if (stop < loaded_ && start >= base_) {
-    const char* base = window_ - base_;
-    const std::size_t last = stop + 1;
-    std::size_t ends[7];
-    int found = 0;
-    unsigned high = 0;
-    bool nul = false;
-    for (std::size_t i = start; found < 7 && i < last && i + 16 <= loaded_; i += 16) {
-      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
-      __m128i zero = _mm_cmpeq_epi8(bytes, _mm_setzero_si128());
-      unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
-          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')),
-                                    _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
-                       _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), zero))));
-      unsigned in_record = last - i >= 16 ? 0xFFFFu : (1u << (last - i)) - 1u;
-      mask &= in_record;
-      high |= static_cast<unsigned>(_mm_movemask_epi8(bytes)) & in_record;
-      nul = nul || (static_cast<unsigned>(_mm_movemask_epi8(zero)) & in_record) != 0;
-      for (; mask != 0 && found < 7; mask &= mask - 1)
-        ends[found++] = i + static_cast<std::size_t>(__builtin_ctz(mask));
-    }
-    if (found == 7 && !nul) {
-      std::size_t begin = start;
-      for (int k = 0; k < 7; ++k) {
-        std::size_t end = ends[k];
-        std::size_t value = begin;
-        while (value < end && base[value] == ' ') ++value;
-        while (end > value && base[end - 1] == ' ') --end;
-        result->fields[k] = {value, end};
-        begin = ends[k] + 1;
+  if (!CutFields(start, stop, result, &cursor)) {
+    // Byte by byte: from the window when it holds the record, else loading.
+    if (stop < loaded_ || (stop == loaded_ && stop >= limit_)) {
+      const char* base = window_ - base_;                         // base[offset] for loaded offsets
+      const std::size_t last = stop < loaded_ ? stop + 1 : stop;  // bytes present
+      for (Field& field : result->fields) {
+        std::size_t begin = cursor;
+        while (begin < last && base[begin] == ' ') ++begin;
+        std::size_t end = begin;
+        while (end < last && !IsDelimiter(static_cast<unsigned char>(base[end]))) ++end;
+        // A NUL, or the end of the file, is never passed.
+        cursor = end < last && base[end] != '\0' ? end + 1 : end;
+        while (end > begin && base[end - 1] == ' ') --end;
+        field = {begin, end};
       }
-      cursor = ends[6] + 1;
-      result->high_bytes = high != 0;
-      cut = true;
-    }
-  }
-#endif
-  if (cut) {
-  } else if (stop < loaded_ || (stop == loaded_ && stop >= limit_)) {
-    const char* base = window_ - base_;                         // base[offset] for loaded offsets
-    const std::size_t last = stop < loaded_ ? stop + 1 : stop;  // bytes present
-    for (Field& field : result->fields) {
-      std::size_t begin = cursor;
-      while (begin < last && base[begin] == ' ') ++begin;
-      std::size_t end = begin;
-      while (end < last && !kDelimiters.is[static_cast<unsigned char>(base[end])]) ++end;
-      // A NUL, or the end of the file, is never passed.
-      cursor = end < last && base[end] != '\0' ? end + 1 : end;
-      while (end > begin && base[end - 1] == ' ') --end;
-      field = {begin, end};
-    }
-  } else {
-    for (Field& field : result->fields) {
-      std::size_t begin = cursor;
-      while (Byte(begin) == ' ') ++begin;
-      std::size_t end = begin;
-      char c;
-      while ((c = Byte(end)) != '\t' && c != '\r' && c != '\n' && c != '\0') ++end;
-      cursor = c != '\0' ? end + 1 : end;
-      while (end > begin && Byte(end - 1) == ' ') --end;
-      field = {begin, end};
+    } else {
+      for (Field& field : result->fields) {
+        std::size_t begin = cursor;
+        while (Byte(begin) == ' ') ++begin;
+        std::size_t end = begin;
+        char c;
+        while ((c = Byte(end)) != '\t' && c != '\r' && c != '\n' && c != '\0') ++end;
+        cursor = c != '\0' ? end + 1 : end;
+        while (end > begin && Byte(end - 1) == ' ') --end;
+        field = {begin, end};
+      }
     }
   }
   if (after < 0 || static_cast<std::size_t>(after) != cursor)

@@ -94,7 +94,7 @@ class ListingsFile {
   std::size_t LineOf(std::size_t offset);
 
   std::int64_t position() const;
-  std::int64_t size() const { return limit_; }
+  std::int64_t size() const { return static_cast<std::int64_t>(limit_); }
   // The view failed to be read, or does not hold the library's bytes: the
   // file changed between the two reads.
   bool changed() const { return changed_; }
@@ -112,8 +112,9 @@ class ListingsFile {
   void Load(std::size_t end);  // makes the bytes before `end` present
   void LoadMore();             // one more chunk
   void ScanLines();            // lines in the newly loaded bytes
-  void Discard();              // drops bytes and lines no longer needed
-  void DropLines();            // drops lines no longer needed
+  bool CutFields(std::size_t start, std::size_t stop, RecordRead* result, std::size_t* cursor);
+  void Discard();    // drops bytes and lines no longer needed
+  void DropLines();  // drops lines no longer needed
   bool Fail(const std::string& reason);
   void CheckEnd();
 

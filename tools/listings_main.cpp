@@ -98,8 +98,10 @@ int main(int argc, char** argv) {
 #endif
   GuardStandardStreams();
   // Diagnostics come by the million on some files: write them in big blocks.
-  static char out_buffer[1 << 16];
-  if (!IsTerminal(stdout)) std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
+  if (!IsTerminal(stdout)) {
+    static char out_buffer[1 << 16];
+    std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
+  }
   Output out(stdout);
   Output err(stderr);
   int status = kExitTrouble;

@@ -55,7 +55,7 @@ std::string RenderProgressBar(const Progress& p, int width) {
   }
   char label[8];
   std::snprintf(label, sizeof label, "%3d%%", static_cast<int>(percent));
-  const std::string pct = label;  // 4 columns
+  std::string pct = label;  // 4 columns
   if (room < pct.size()) return std::string();
   constexpr std::size_t kMinCells = 8, kMaxCells = 50;
   // "[" cells "] " before the percentage.
