@@ -8,6 +8,9 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh base bench
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
   -DLISTINGS_BUILD_EXAMPLES=OFF -DLISTINGS_BENCH=ON >/dev/null
-cmake --build build-bench --target listings_bench
+cmake --build build-bench --target listings_bench listings_check_bench listings_cli
 ./build-bench/listings_bench \
   --listings_data_dir="${LISTINGS_BENCH_DATA:-/tmp/listings-bench}" "$@"
+# The tool's check against the same full read: time ratio and peak memory.
+./build-bench/listings_check_bench \
+  --data_dir="${LISTINGS_BENCH_DATA:-/tmp/listings-bench}"

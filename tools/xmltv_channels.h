@@ -35,9 +35,10 @@ struct Channel {
   bool has_programme = false;
   std::int64_t last_start = 0;
   std::int64_t last_stop = 0;
-  const std::string* last_file = nullptr;
-  std::size_t last_read = 0;  // where the library started reading it
-  std::size_t last_line = 0;  // its line, once its file is done
+  const std::string* last_file = nullptr;  // its operand
+  const std::string* last_name = nullptr;  // and that file's name in messages
+  std::size_t last_read = 0;               // where the library started reading it
+  std::size_t last_line = 0;               // its line, once its file is done
 };
 
 class ChannelTable {

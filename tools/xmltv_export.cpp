@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "commands.h"
+#include "input_file.h"
 #include "listings.h"
 #include "progress_bar.h"
+#include "text_encoding.h"
 #include "xmltv_channels.h"
 #include "xmltv_document.h"
 #include "xmltv_source.h"
@@ -21,8 +23,6 @@
 namespace listings_cli {
 
 namespace {
-
-constexpr int kProgressWidth = 60;
 
 const char* const kNotExported = "; the programme is not exported";
 
@@ -183,7 +183,7 @@ std::string OverlapText(const Programme& p, const Channel& channel, const std::s
   return "programme from " + ReadableTime(p.start) + " to " + ReadableTime(p.stop) +
          " overlaps the one before it on its channel, from " + ReadableTime(channel.last_start) +
          " to " + ReadableTime(channel.last_stop) +
-         (channel.last_file == &path ? "" : " in " + *channel.last_file) + " on line " +
+         (channel.last_file == &path ? "" : " in " + *channel.last_name) + " on line " +
          std::to_string(line);
 }
 
@@ -197,48 +197,46 @@ int RunShowXmltv(const Options& options, Io& io) {
   const std::vector<std::string>& files = options.files;
   const XmltvOptions& xmltv = options.xmltv;
   const Encoding encoding = options.encoding;
-  const bool progress = io.progress;
   ProgrammeReader reader(xmltv, encoding);
   ChannelTable channels(xmltv.channel_id_suffix, encoding);
-  ProgressBar bar(io.err, progress, kProgressWidth);
-  // One line on stderr in the form of `check`; none with --quiet.
-  auto Report = [&](const std::string& path, std::size_t line, const char* severity,
-                    const std::string& text) {
-    if (options.quiet) return;
-    bar.Erase();
-    io.err.Printf("%s:%lu: %s: %s\n", path.c_str(), static_cast<unsigned long>(line), severity,
-                  text.c_str());
-  };
   Programme p;
   const bool need_fields = xmltv.channel_column < 4 || xmltv.title_column < 4 ||
                            (xmltv.sub_title_column != 0 && xmltv.sub_title_column < 4) ||
                            (xmltv.desc_column != 0 && xmltv.desc_column < 4) ||
                            (xmltv.category_column != 0 && xmltv.category_column < 4);
 
-  // The bar covers both passes, each file twice.
-  const auto steps = static_cast<std::int64_t>(files.size()) * 2;
-  std::int64_t step = 0;
-  // Drawn every so many records: it costs a string and a comparison.
+  // Each operand is prepared once for both passes: a copy of standard input
+  // is read twice.
+  const std::size_t count = files.size();
+  std::unique_ptr<InputFile[]> inputs(new InputFile[count]);
+  std::vector<std::string> failures(count);
+  std::vector<std::string> names(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!inputs[i].Prepare(files[i], &failures[i]) && failures[i].empty())
+      failures[i] = "Couldn't open file";
+    names[i] = EscapeForTerminal(inputs[i].name().empty() ? files[i] : inputs[i].name());
+  }
+  // A bar for each file in each pass; drawn every so many records, as it
+  // costs a call and a clock reading.
+  const int bars = static_cast<int>(count * 2);
   unsigned long reads = 0;
-  auto update = [&](const XmltvSource& source) {
-    if (!progress || ++reads % 1024 != 0) return;
-    const std::int64_t size = source.size() > 0 ? source.size() : 1;
-    bar.Update(step * size + source.position(), steps * size);
+  auto update = [&](ProgressBar& bar, const XmltvSource& source) {
+    if (io.progress && ++reads % 1024 == 0) bar.Update(source.position(), source.size(), reads);
   };
 
   // First pass, quiet: the channels of the programmes that will be exported.
-  for (const std::string& path : files) {
-    XmltvSource source(path, need_fields);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!failures[i].empty()) continue;
+    XmltvSource source(inputs[i], need_fields);
     std::string failure;
-    if (source.Open(&failure)) {
-      while (source.Next()) {
-        if (!source.is_record()) continue;
-        reader.Read(RecordTexts{&source.record(), source.first_columns()}, true, &p);
-        if (p.skip.empty()) channels.Add(p.channel);
-        update(source);
-      }
+    if (!source.Open(&failure)) continue;  // told in the second pass
+    ProgressBar bar(io.err, io.progress, io.width, names[i], static_cast<int>(i) + 1, bars);
+    while (source.Next()) {
+      if (!source.is_record()) continue;
+      reader.Read(RecordTexts{&source.record(), source.first_columns()}, true, &p);
+      if (p.skip.empty()) channels.Add(p.channel);
+      update(bar, source);
     }
-    ++step;
   }
 
   XmltvDocument document(options.quiet ? nullptr : &io.out, encoding);
@@ -252,50 +250,57 @@ int RunShowXmltv(const Options& options, Io& io) {
   int status = kExitClean;
   XmltvTimeFormatter times(xmltv.utc_offset_minutes);
   char start[32], stop[32];
-  for (const std::string& path : files) {
-    XmltvSource source(path, need_fields);
-    std::string failure;
-    if (!source.Open(&failure)) {
-      bar.Erase();
+  for (std::size_t i = 0; i < count && document.ok(); ++i) {
+    const std::string& path = files[i];
+    const std::string& name = names[i];
+    XmltvSource source(inputs[i], need_fields);
+    if (failures[i].empty() && !source.Open(&failures[i]) && failures[i].empty())
+      failures[i] = "Couldn't open file";
+    if (!failures[i].empty()) {
       document.Flush();
-      io.err.Printf("%s: error: %s\n", path.c_str(), failure.c_str());
+      io.err.Write(name + ": error: " + EscapeForTerminal(failures[i]) + "\n");
       status = kExitTrouble;
-      ++step;
       continue;
     }
+    ProgressBar bar(io.err, io.progress, io.width, name, static_cast<int>(count + i) + 1, bars);
+    // One line on stderr in the form of `check`; none with --quiet.
+    auto report = [&](const char* severity, const std::string& text) {
+      if (options.quiet) return;
+      bar.Erase();
+      io.err.Printf("%s:%lu: %s: %s\n", name.c_str(), static_cast<unsigned long>(source.line()),
+                    severity, text.c_str());
+    };
     while (source.Next() && document.ok()) {
-      update(source);
+      update(bar, source);
       if (!source.is_record()) {
-        Report(path, source.line(), "error", source.error());
         if (status == kExitClean) status = kExitErrors;
+        if (!options.quiet) report("error", EscapeForTerminal(source.ExplainedError()));
         continue;
       }
       reader.Read(RecordTexts{&source.record(), source.first_columns()}, false, &p);
       if (!p.skip.empty()) {
-        Report(path, source.line(), "warning", p.skip);
+        report("warning", p.skip);
         continue;
       }
       const std::size_t index = channels.Find(p.channel);
       if (index == ChannelTable::kNone) {
-        Report(path, source.line(), "error",
-               "the file changed while it was read; the programme is not exported");
+        report("error", "the file changed while it was read; the programme is not exported");
         status = kExitTrouble;
         continue;
       }
       Channel& channel = channels.channels()[index];
       if (!channel.has_programme && channel.dropped > 0)
-        Report(path, source.line(), "warning",
-               Format("%lu %s XML cannot hold dropped from the channel (column %d)",
-                      static_cast<unsigned long>(channel.dropped),
-                      channel.dropped == 1 ? "control character" : "control characters",
-                      xmltv.channel_column));
-
+        report("warning", Format("%lu %s XML cannot hold dropped from the channel (column %d)",
+                                 static_cast<unsigned long>(channel.dropped),
+                                 channel.dropped == 1 ? "control character" : "control characters",
+                                 xmltv.channel_column));
       if (channel.has_programme && p.start < channel.last_stop && channel.last_start < p.stop)
-        Report(path, source.line(), "warning", OverlapText(p, channel, path, source));
+        report("warning", OverlapText(p, channel, path, source));
       channel.has_programme = true;
       channel.last_start = p.start;
       channel.last_stop = p.stop;
       channel.last_file = &path;
+      channel.last_name = &name;
       channel.last_read = source.start();
       const std::size_t start_size = times.Format(p.start, start);
       const std::size_t stop_size = times.Format(p.stop, stop);
@@ -303,22 +308,21 @@ int RunShowXmltv(const Options& options, Io& io) {
       document.Programme(std::string_view(start, start_size), std::string_view(stop, stop_size),
                          channel.id, p.texts, &dropped);
       reader.Dropped(dropped, &p);
-      for (const std::string& note : p.notes) Report(path, source.line(), "warning", note);
+      for (const std::string& note : p.notes) report("warning", note);
     }
+    bar.Erase();
     if (source.changed()) {
-      bar.Erase();
-      io.err.Printf("%s: error: the file changed while it was read\n", path.c_str());
+      document.Flush();
+      io.err.Write(name + ": error: the file changed while it was read\n");
       status = kExitTrouble;
     }
     // The lines of the programmes the next file may overlap, while this
     // file's lines can still be had.
-    if (&path != &files.back())
+    if (i + 1 < count)
       for (Channel& channel : channels.channels())
         if (channel.last_file == &path) channel.last_line = source.LineAt(channel.last_read);
-    ++step;
-    if (!document.ok()) break;
   }
-  bar.Erase();
+  for (std::size_t i = 0; i < count; ++i) inputs[i].Close();
   document.End();
   if (channels.channels().empty() && !options.quiet)
     io.err.Printf(

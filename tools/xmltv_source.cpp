@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
+
+#include "lint.h"
+#include "listings_file.h"
 
 namespace listings_cli {
 
@@ -55,8 +59,8 @@ XmltvSource::~XmltvSource() {
 }
 
 bool XmltvSource::Open(std::string* failure) {
-  if (!ListingsOpenFileA(path_.c_str())) {
-    *failure = ListingsGetLastErrorStringA();
+  if (!ListingsOpenFileA(input_.library_path().c_str())) {
+    *failure = input_.ExplainFailure(ListingsGetLastErrorStringA());
     return false;
   }
   open_ = true;
@@ -68,6 +72,7 @@ bool XmltvSource::Open(std::string* failure) {
 bool XmltvSource::Next() {
   const std::int32_t before = ListingsGetCurrentPosition();
   start_ = before < 0 ? 0 : static_cast<std::size_t>(before);
+  ++reads_;
   is_record_ = ListingsReadRecordA(&record_) != 0;
   if (!is_record_) {
     error_ = ListingsGetLastErrorStringA();
@@ -78,6 +83,21 @@ bool XmltvSource::Next() {
   return true;
 }
 
+std::string XmltvSource::ExplainedError() {
+  RecordRead read{};
+  read.is_record = false;
+  read.record = record_;
+  read.error = error_;
+  read.host_line = reads_;
+  read.line = line();
+  read.start = RecordStart(bytes_, start_);
+  std::string texts[7];
+  RecordFields(bytes_, read.start, 7, texts);
+  std::string_view fields[7];
+  for (int k = 0; k < 7; ++k) fields[k] = texts[k];
+  return ExplainError(read, fields).message;
+}
+
 std::size_t XmltvSource::LineAt(std::size_t start) {
   if (!loaded_) LoadBytes();
   if (lines_ == nullptr) lines_.reset(new LineStarts(bytes_));
@@ -86,7 +106,7 @@ std::size_t XmltvSource::LineAt(std::size_t start) {
 
 void XmltvSource::LoadBytes() {
   loaded_ = true;
-  std::FILE* file = std::fopen(path_.c_str(), "rb");
+  std::FILE* file = std::fopen(input_.library_path().c_str(), "rb");
   bool ok = file != nullptr;
   if (ok) {
     char chunk[65536];

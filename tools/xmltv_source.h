@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "input_file.h"
 #include "listings.h"
 
 namespace listings_cli {
@@ -40,15 +41,18 @@ void RecordFields(const std::string& bytes, std::size_t offset, std::size_t coun
 
 class XmltvSource {
  public:
-  // `path` must outlive the source. With `first_columns` the file's bytes
-  // are read at the open and columns 1 to 3 are cut for every record.
-  XmltvSource(const std::string& path, bool first_columns)
-      : path_(path), first_columns_(first_columns) {}
+  // `input`, prepared, must outlive the source; it is read again for the
+  // second pass, so a copy of standard input stays until input.Close(). With
+  // `first_columns` the file's bytes are read at the open and columns 1 to 3
+  // are cut for every record.
+  XmltvSource(InputFile& input, bool first_columns)
+      : input_(input), first_columns_(first_columns) {}
   ~XmltvSource();  // closes the file in the library
   XmltvSource(const XmltvSource&) = delete;
   XmltvSource& operator=(const XmltvSource&) = delete;
 
-  // Loads the file in the library; false with the library's text.
+  // Loads the file in the library; false with the library's text and the
+  // reason.
   bool Open(std::string* failure);
   // The next record or error; false at the end of the data.
   bool Next();
@@ -56,6 +60,9 @@ class XmltvSource {
   bool is_record() const { return is_record_; }
   const ListingsRecord& record() const { return record_; }
   const std::string& error() const { return error_; }
+  // The current error as `check` gives it: the library's text, then what
+  // was read and what is accepted.
+  std::string ExplainedError();
   // Columns 1 to 3 of the current record; null without `first_columns`.
   const std::string* first_columns() const { return first_columns_ ? columns_ : nullptr; }
 
@@ -75,8 +82,9 @@ class XmltvSource {
  private:
   void LoadBytes();
 
-  const std::string& path_;
+  InputFile& input_;
   const bool first_columns_;
+  long reads_ = 0;  // the library's line count
   bool open_ = false;
   ListingsRecord record_{};
   bool is_record_ = false;
