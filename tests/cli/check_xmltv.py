@@ -6,7 +6,8 @@ gives the channels, titles, start times and durations that
 Usage: check_xmltv.py EMULATOR TOOL FILE...   (EMULATOR: a CMake list, may be empty)
 Each file is checked alone, then all of them merged into one document, with
 the texts decoded from Windows-1252 and from UTF-8; and
-the first one written to /dev/full must end with a write error.
+the first one written to /dev/full must end with a write error; and each one
+given on standard input must give the same document.
 """
 import calendar
 import datetime
@@ -99,10 +100,27 @@ def check_write_failure(prefix, path):
     return []
 
 
+def check_stdin(prefix, path):
+    """Standard input gives the document its file gives (read twice, from a copy)."""
+    with open(path, "rb") as source:
+        piped = subprocess.run(prefix + ["show", "--format", "xmltv", "-"], stdin=source,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    named = subprocess.run(prefix + ["show", "--format", "xmltv", path],
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    if piped.returncode != named.returncode or piped.stdout != named.stdout:
+        return ["%s from standard input: exit status %d, %d bytes; from its path: %d, %d bytes" %
+                (path, piped.returncode, len(piped.stdout), named.returncode, len(named.stdout))]
+    if piped.stderr != named.stderr.replace(path.encode(), b"<stdin>"):
+        return ["%s from standard input: messages %r" % (path, piped.stderr)]
+    return []
+
+
 def main():
     emulator, tool, files = sys.argv[1], sys.argv[2], sys.argv[3:]
     prefix = [part for part in emulator.split(";") if part] + [tool]
     failures = check_write_failure(prefix, files[0])
+    for path in files:
+        failures += check_stdin(prefix, path)
     for encoding in ("cp1252", "utf-8"):
         for path in files:
             failures += check(prefix, [path], encoding)
