@@ -1,13 +1,35 @@
 #!/usr/bin/env bash
-# Builds the read benchmark in Release and runs it: full read through the
-# library against the floor of loading the same generated files.
-# Usage: bench.sh [benchmark flags], e.g. --listings_large_mb=50
+# Builds the read benchmarks in Release and runs them: on Linux, full reads
+# through the library against the floor of loading the same generated files
+# the library's way, warm and with freshly mapped buffers; then the Windows
+# leg's (scripts/bench-win32.sh), the 32-bit DLL under Wine. Ends with every
+# target's figure beside its goal.
+# Usage: bench.sh [Linux benchmark flags], e.g. --listings_large_mb=50
 # Generated files go to $LISTINGS_BENCH_DATA (default /tmp/listings-bench).
+# LISTINGS_BENCH_WIN32=0 leaves out the Windows leg.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh base bench
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
   -DLISTINGS_BUILD_EXAMPLES=OFF -DLISTINGS_BENCH=ON >/dev/null
 cmake --build build-bench --target listings_bench
-./build-bench/bench/listings_bench \
-  --listings_data_dir="${LISTINGS_BENCH_DATA:-/tmp/listings-bench}" "$@"
+data="${LISTINGS_BENCH_DATA:-/tmp/listings-bench}"
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+
+echo "== Linux (x86-64): warm buffers"
+./build-bench/bench/listings_bench --listings_data_dir="$data" "$@" | tee -a "$log"
+echo "== Linux (x86-64): 1 MB CR LF, every buffer freshly mapped"
+./build-bench/bench/listings_bench --listings_data_dir="$data" --listings_fresh_buffers=1 \
+  --listings_pause_s=0 --benchmark_filter='/crlf-1MB' "$@" | tee -a "$log"
+
+if [ "${LISTINGS_BENCH_WIN32:-1}" != 0 ]; then
+  echo "== Windows (32-bit DLL, Wine)"
+  cost64=$(sed -n 's/^record-cost-ns: //p' "$log" | tail -1)
+  large=$(printf '%s\n' "$@" | sed -n 's/^--listings_large_mb=//p' | tail -1)
+  bash scripts/bench-win32.sh ${cost64:+--cost-64="$cost64"} ${large:+--large-mb="$large"} |
+    tee -a "$log"
+fi
+
+echo "== Targets"
+grep '^target: ' "$log" | sed 's/^target: //'
