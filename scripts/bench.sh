@@ -18,9 +18,9 @@ log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 
 echo "== Linux (x86-64): warm buffers"
-./build-bench/bench/listings_bench --listings_data_dir="$data" "$@" | tee -a "$log"
+./build-bench/listings_bench --listings_data_dir="$data" "$@" | tee -a "$log"
 echo "== Linux (x86-64): 1 MB CR LF, every buffer freshly mapped"
-./build-bench/bench/listings_bench --listings_data_dir="$data" --listings_fresh_buffers=1 \
+./build-bench/listings_bench --listings_data_dir="$data" --listings_fresh_buffers=1 \
   --listings_pause_s=0 --benchmark_filter='/crlf-1MB' "$@" | tee -a "$log"
 
 if [ "${LISTINGS_BENCH_WIN32:-1}" != 0 ]; then
