@@ -70,7 +70,7 @@ LISTINGS_COLD std::int32_t Fail(ReaderState& state, const char* format) {
 
 }  // namespace
 
-std::int32_t ReadRecord(ReaderState& state, ListingsRecord* record) {
+LISTINGS_SSE2_FUNCTION std::int32_t ReadRecord(ReaderState& state, ListingsRecord* record) {
   // Counts every call, whatever follows; wraps as unsigned.
   state.lineCounter = ToSigned(static_cast<std::uint32_t>(state.lineCounter) + 1u);
   if (state.errorText != nullptr) SetErrorText(state, nullptr);
