@@ -299,6 +299,20 @@ void Register(const std::string& name, const BenchFile& file, int pauseSeconds, 
     bench->UseRealTime()->Repetitions(kRepetitions);
 }
 
+// The record calls alone of a full read, in seconds (the open and close
+// untimed): the cost of the records, the same on every platform.
+double RecordLoopSeconds(const char* path) {
+  if (ListingsOpenFileA(path) != 1) return 0;
+  ListingsRecord record{};
+  record.size = sizeof record;
+  auto start = std::chrono::steady_clock::now();
+  while (ListingsReadRecordA(&record) == 1 || ListingsGetLastErrorStringA()[0] != '\0')
+    benchmark::DoNotOptimize(record);
+  std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  ListingsCloseFile();
+  return took.count();
+}
+
 std::uint64_t FullReadRecords(const char* path) {
   ReadResult result = FullRead(path);
   return result.opened ? result.records + result.errors : 0;
@@ -362,6 +376,16 @@ int main(int argc, char** argv) {
     Register("Floor/" + file.label, file, 0, floorWith(FloorBuffer::kLibrary));
     Register("FullRead/" + file.label, file, 0, FullReadRecords);
   }
+  benchmark::RegisterBenchmark(("RecordLoop/" + small.label).c_str(),
+                               [small](benchmark::State& state) {
+                                 for (auto _ : state)
+                                   state.SetIterationTime(RecordLoopSeconds(small.path.c_str()));
+                               })
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond)
+      ->Repetitions(kRepetitions)
+      ->ComputeStatistics("min", Fastest)
+      ->ReportAggregatesOnly(true);
   Register("FloorPlain/" + large.label, large, 0, floorWith(FloorBuffer::kPlain));
   Register("FloorHinted/" + large.label, large, 0, floorWith(FloorBuffer::kHinted));
   if (pauseSeconds > 0) {
@@ -447,12 +471,18 @@ int main(int argc, char** argv) {
     } else {
       double ns = (fullSeconds - floorSeconds) * 1e9 / static_cast<double>(small.generated.lines);
       double hz = MeasureClockHz();
-      std::printf("record-cost-ns: %.2f\n", ns);
       PrintTarget((small.label + " cost per record beyond the load, x86-64").c_str(),
                   hz > 0 ? Format("%.1f cycles, %.1f ns at %.2f GHz", ns * hz / 1e9, ns, hz / 1e9)
                          : Format("%.1f ns", ns),
                   "<= 85 cycles", hz > 0 && ns * hz / 1e9 <= 85);
     }
+  }
+  std::string loopSmall = "RecordLoop/" + small.label;
+  if (!freshBuffers && reporter.Has(loopSmall)) {
+    double ns =
+        reporter.Seconds(loopSmall, "min") * 1e9 / static_cast<double>(small.generated.lines);
+    std::printf("record-loop-ns: %.2f\n", ns);
+    std::printf("%s: the record calls alone, %.1f ns a record\n", small.label.c_str(), ns);
   }
   std::string floorLarge = "Floor/" + large.label, fullLarge = "FullRead/" + large.label;
   if (!freshBuffers && reporter.Has(floorLarge) && reporter.Has(fullLarge)) {

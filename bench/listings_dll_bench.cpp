@@ -1,14 +1,15 @@
 // Times full reads through listings.dll against the floor of loading the
 // same file as the DLL's loader does (CreateFileA with the sequential hint,
 // GetFileSize, one malloc of the size plus one, one ReadFile, one memchr
-// pass), and reports the ratio and the cost of a record beyond the load. A
+// pass), and reports the ratio, the cost of a record beyond the load and
+// the time of the record calls alone (the open and close untimed). A
 // Windows program; scripts/bench-win32.sh runs it under Wine.
 //
 //   listings_dll_bench [--data-dir=DIR] [--large-mb=N] [--cost-64=NS]
 //
 // DIR (default: the current directory) receives the generated files, the
-// same as the Linux benchmark's. --cost-64 gives the 64-bit build's cost per
-// record in ns, for the ratio of the two. Lines starting with "target:"
+// same as the Linux benchmark's. --cost-64 gives the x86-64 build's time of
+// the record calls per record in ns, for the ratio of the two. Lines starting with "target:"
 // state a figure beside its goal.
 #include <windows.h>
 
@@ -79,8 +80,23 @@ std::uint64_t FloorRead(const char* path) {
 struct Timing {
   double floorSeconds = 1e30;
   double fullSeconds = 1e30;
+  double recordLoopSeconds = 1e30;  // the record calls alone
   std::uint64_t records = 0;
 };
+
+// The record calls alone of a full read (the open and close untimed).
+double RecordLoopSeconds(const char* path) {
+  if (ListingsOpenFileA(path) != 1) return 1e30;
+  ListingsRecord record;
+  std::memset(&record, 0, sizeof record);
+  record.size = sizeof record;
+  double start = Now();
+  while (ListingsReadRecordA(&record) == 1 || ListingsGetLastErrorStringA()[0] != '\0') {
+  }
+  double took = Now() - start;
+  ListingsCloseFile();
+  return took;
+}
 
 // The fastest of kRepetitions for each, the floor and the full read taking
 // turns; a repetition's time is the mean of `loads` loads.
@@ -93,6 +109,9 @@ Timing Measure(const std::string& path, int loads) {
     start = Now();
     for (int i = 0; i < loads; ++i) timing.records = FullRead(path.c_str());
     timing.fullSeconds = std::min(timing.fullSeconds, (Now() - start) / loads);
+    double loop = 0;
+    for (int i = 0; i < loads; ++i) loop += RecordLoopSeconds(path.c_str());
+    timing.recordLoopSeconds = std::min(timing.recordLoopSeconds, loop / loads);
   }
   return timing;
 }
@@ -114,9 +133,9 @@ int main(int argc, char** argv) {
 
   std::printf("listings.dll (%d-bit) against a CreateFileA/ReadFile floor; fastest of %d\n",
               static_cast<int>(sizeof(void*) * 8), kRepetitions);
-  std::printf("%-12s %10s %9s %9s %6s %9s %11s %16s\n", "file", "bytes", "floor ms", "full ms",
-              "ratio", "full MB/s", "records/s", "ns/record beyond");
-  double smallCost = 0;
+  std::printf("%-12s %10s %9s %9s %6s %9s %11s %15s %15s\n", "file", "bytes", "floor ms", "full ms",
+              "ratio", "full MB/s", "records/s", "ns/rec beyond", "ns/rec calls");
+  double smallLoop = 0;
   const unsigned long long kMb = 1000 * 1000;
   for (unsigned long long mb : {1ull, largeMb}) {
     for (bool crlf : {false, true}) {
@@ -134,23 +153,24 @@ int main(int argc, char** argv) {
                      static_cast<unsigned long long>(generated.lines));
         return 1;
       }
-      double cost =
-          (timing.fullSeconds - timing.floorSeconds) * 1e9 / static_cast<double>(generated.lines);
-      if (mb == 1 && crlf) smallCost = cost;
-      std::printf("%-12s %10llu %9.3f %9.3f %6.3f %9.1f %11.0f %16.1f\n", label.c_str(),
+      const double lines = static_cast<double>(generated.lines);
+      double beyond = (timing.fullSeconds - timing.floorSeconds) * 1e9 / lines;
+      double loop = timing.recordLoopSeconds * 1e9 / lines;
+      if (mb == 1 && crlf) smallLoop = loop;
+      std::printf("%-12s %10llu %9.3f %9.3f %6.3f %9.1f %11.0f %15.1f %15.1f\n", label.c_str(),
                   static_cast<unsigned long long>(generated.bytes), timing.floorSeconds * 1e3,
                   timing.fullSeconds * 1e3, timing.fullSeconds / timing.floorSeconds,
                   static_cast<double>(generated.bytes) / timing.fullSeconds / 1e6,
-                  static_cast<double>(generated.lines) / timing.fullSeconds, cost);
+                  lines / timing.fullSeconds, beyond, loop);
       DeleteFileA(path.c_str());
     }
   }
-  std::printf("record-cost-ns-%d: %.2f\n", static_cast<int>(sizeof(void*) * 8), smallCost);
+  std::printf("record-loop-ns-%d: %.2f\n", static_cast<int>(sizeof(void*) * 8), smallLoop);
   if (cost64 > 0) {
-    double ratio = smallCost / cost64;
+    double ratio = smallLoop / cost64;
     char figure[64];
-    std::snprintf(figure, sizeof figure, "%.2f (%.1f / %.1f ns)", ratio, smallCost, cost64);
-    std::printf("target: %-44s %-34s %-22s %s\n", "crlf-1MB cost per record, 32-bit / 64-bit",
+    std::snprintf(figure, sizeof figure, "%.2f (%.1f / %.1f ns)", ratio, smallLoop, cost64);
+    std::printf("target: %-44s %-34s %-22s %s\n", "crlf-1MB record calls, 32-bit DLL / x86-64",
                 figure, "<= 1.2", ratio <= 1.2 ? "met" : "NOT MET");
   }
   return 0;

@@ -25,7 +25,7 @@ echo "== Linux (x86-64): 1 MB CR LF, every buffer freshly mapped"
 
 if [ "${LISTINGS_BENCH_WIN32:-1}" != 0 ]; then
   echo "== Windows (32-bit DLL, Wine)"
-  cost64=$(sed -n 's/^record-cost-ns: //p' "$log" | tail -1)
+  cost64=$(sed -n 's/^record-loop-ns: //p' "$log" | tail -1)
   large=$(printf '%s\n' "$@" | sed -n 's/^--listings_large_mb=//p' | tail -1)
   bash scripts/bench-win32.sh ${cost64:+--cost-64="$cost64"} ${large:+--large-mb="$large"} |
     tee -a "$log"
