@@ -449,12 +449,11 @@ int main(int argc, char** argv) {
       std::printf("%-14s %10.2f %10.2f %10.2f %10.2f\n",
                   prefix.empty() ? "back to back" : "after a pause", ms(plain), ms(hinted),
                   ms("Floor/" + large.label), ms("FullRead/" + large.label));
-      double gain = ms(plain) / ms(hinted);
       PrintTarget(
           (std::string("huge-page hint, ") + (prefix.empty() ? "back to back" : "after a pause"))
               .c_str(),
-          Format("plain %.1f ms, hinted %.1f ms", ms(plain), ms(hinted)), "hinted not slower",
-          gain >= 1.0);
+          Format("plain %.1f ms, hinted %.1f ms", ms(plain), ms(hinted)), "keep only if not slower",
+          ms(hinted) <= ms(plain));
     }
   }
 

@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
     double ratio = smallLoop / cost64;
     char figure[64];
     std::snprintf(figure, sizeof figure, "%.2f (%.1f / %.1f ns)", ratio, smallLoop, cost64);
-    std::printf("target: %-44s %-34s %-22s %s\n", "crlf-1MB record calls, 32-bit DLL / x86-64",
+    std::printf("target: %-44s %-34s %-24s %s\n", "crlf-1MB record calls, 32-bit DLL / x86-64",
                 figure, "<= 1.2", ratio <= 1.2 ? "met" : "NOT MET");
   }
   return 0;

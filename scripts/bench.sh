@@ -27,8 +27,9 @@ if [ "${LISTINGS_BENCH_WIN32:-1}" != 0 ]; then
   echo "== Windows (32-bit DLL, Wine)"
   cost64=$(sed -n 's/^record-loop-ns: //p' "$log" | tail -1)
   large=$(printf '%s\n' "$@" | sed -n 's/^--listings_large_mb=//p' | tail -1)
+  # Wine's console ends lines with CR LF.
   bash scripts/bench-win32.sh ${cost64:+--cost-64="$cost64"} ${large:+--large-mb="$large"} |
-    tee -a "$log"
+    tr -d '\r' | tee -a "$log"
 fi
 
 echo "== Targets"
