@@ -318,8 +318,10 @@ std::uint64_t FullReadRecords(const char* path) {
   return result.opened ? result.records + result.errors : 0;
 }
 
+// One figure beside its goal; `met` says whether it is reached (for the
+// huge-page hint, whether the hint is not slower).
 void PrintTarget(const char* what, const std::string& figure, const char* goal, bool met) {
-  std::printf("target: %-44s %-34s %-22s %s\n", what, figure.c_str(), goal,
+  std::printf("target: %-44s %-34s %-24s %s\n", what, figure.c_str(), goal,
               met ? "met" : "NOT MET");
 }
 
