@@ -245,7 +245,7 @@ struct BenchFile {
 };
 
 constexpr int kRepetitions = 7;
-constexpr int kPauseRepetitions = 3;
+constexpr int kPauseRepetitions = 5;
 
 double Fastest(const std::vector<double>& times) {
   return *std::min_element(times.begin(), times.end());
@@ -434,19 +434,22 @@ int main(int argc, char** argv) {
   }
 
   // The huge-page hint, on the large CR LF file: the floor with a plain and
-  // with a hinted buffer, back to back and after a pause.
+  // with a hinted buffer, back to back (the fastest load) and after a pause
+  // (the median load: each stands for a host's single load after idling, and
+  // the fastest would hide the ones the pause slows).
   std::string plain = "FloorPlain/" + large.label, hinted = "FloorHinted/" + large.label;
   if (reporter.Has(plain) && reporter.Has(hinted)) {
     std::printf(
-        "\nHuge-page hint, floor of %s (fastest; %d repetitions back to back, %d after "
+        "\nHuge-page hint, floor of %s (fastest of %d back to back; median of %d, each after "
         "a pause of %d s):\n",
         large.label.c_str(), kRepetitions, kPauseRepetitions, pauseSeconds);
     std::printf("%-14s %10s %10s %10s %10s\n", "load", "plain ms", "hinted ms", "library ms",
                 "full ms");
     for (std::string prefix : {std::string(), std::string("AfterPause/")}) {
       if (!reporter.Has(prefix + plain) || !reporter.Has(prefix + hinted)) continue;
+      const char* statistic = prefix.empty() ? "min" : "median";
       auto ms = [&](const std::string& name) {
-        return reporter.Has(prefix + name) ? reporter.Seconds(prefix + name, "min") * 1e3 : 0.0;
+        return reporter.Has(prefix + name) ? reporter.Seconds(prefix + name, statistic) * 1e3 : 0.0;
       };
       std::printf("%-14s %10.2f %10.2f %10.2f %10.2f\n",
                   prefix.empty() ? "back to back" : "after a pause", ms(plain), ms(hinted),
