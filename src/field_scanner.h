@@ -118,23 +118,34 @@ class FieldScanner {
   // Cuts out the field at the cursor: writes NUL over its delimiter and
   // after its value, moves the cursor past the delimiter (not past a NUL)
   // and returns the value, never null, empty once the text is exhausted.
-  LISTINGS_SSE2_INLINE char* NextField() noexcept { return Cut(false); }
+  LISTINGS_SSE2_INLINE char* NextField() noexcept {
+    char* end;
+    return Cut(false, &end);
+  }
+  // The same, also setting *end to the value's end (its NUL).
+  LISTINGS_SSE2_INLINE char* NextField(char** end) noexcept { return Cut(false, end); }
 
   // As NextField, where the cursor is not on the first byte of the text's
   // memory (as after any field or line break): the test for trailing spaces
   // may then read the byte before an empty field.
-  LISTINGS_SSE2_INLINE char* NextFieldAfterText() noexcept { return Cut(true); }
+  LISTINGS_SSE2_INLINE char* NextFieldAfterText() noexcept {
+    char* end;
+    return Cut(true, &end);
+  }
+  LISTINGS_SSE2_INLINE char* NextFieldAfterText(char** end) noexcept { return Cut(true, end); }
 
  private:
   static constexpr std::size_t kWindow = 8 * sizeof(DelimiterBits);
 
-  // Writes NUL over the spaces that end the value from `value` to `end`.
-  static void TrimTrailingSpaces(const char* value, char* end) noexcept {
+  // Writes NUL over the spaces that end the value from `value` to `end`;
+  // returns the value's new end.
+  static char* TrimTrailingSpaces(const char* value, char* end) noexcept {
     while (end != value && end[-1] == ' ') --end;
     *end = '\0';
+    return end;
   }
 
-  LISTINGS_SSE2_INLINE char* Cut(bool byteBeforeReadable) noexcept {
+  LISTINGS_SSE2_INLINE char* Cut(bool byteBeforeReadable, char** valueEnd) noexcept {
     char* value = cursor_;
     while (*value == ' ') ++value;
     // Spaces are not delimiters, so the field's end is at or after `value`.
@@ -151,10 +162,11 @@ class FieldScanner {
     // skipped space; where it may lie outside the text's memory, the NUL
     // just written is tested instead.
     if (byteBeforeReadable) {
-      if (LISTINGS_UNLIKELY(end[-1] == ' ')) TrimTrailingSpaces(value, end);
+      if (LISTINGS_UNLIKELY(end[-1] == ' ')) end = TrimTrailingSpaces(value, end);
     } else if (end[end != value ? -1 : 0] == ' ') {
-      TrimTrailingSpaces(value, end);
+      end = TrimTrailingSpaces(value, end);
     }
+    *valueEnd = end;
     return value;
   }
 
