@@ -2,7 +2,7 @@
 # Builds and runs every test. Each leg prints its test runner's summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh base test
+bash scripts/install-deps.sh base test bindings
 
 # The tests run on the optimised objects that ship (Release).
 echo "== Linux: build and test"
@@ -10,11 +10,16 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >/dev
 cmake --build build
 ctest --test-dir build --output-on-failure --no-tests=error -j "$(nproc)"
 
-# --- Windows leg: listings.dll cross-built with mingw-w64, tested under Wine ---
-echo "== Windows (32-bit, Wine): build and test"
-bash scripts/test-win32.sh
+echo "== Linux: every combination of the CMake options builds"
+bash scripts/build-options.sh
 
-# --- Hardening legs: the whole suite under AddressSanitizer and
+# The Windows legs: listings.dll cross-built with mingw-w64, tested under Wine.
+echo "== Windows (32-bit, Wine): build and test"
+bash scripts/test-win32.sh 32
+echo "== Windows (64-bit, Wine): build and test"
+bash scripts/test-win32.sh 64
+
+# The hardening legs: the whole suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer, a 60-second fuzz smoke run, the coverage gate
 # (100% of lines, 95% of branches of src/) and the linters.
 echo "== Linux: every test under AddressSanitizer and UndefinedBehaviorSanitizer"
@@ -25,4 +30,3 @@ echo "== Linux: coverage of src/"
 bash scripts/coverage.sh
 echo "== Linux: clang-tidy and cppcheck"
 bash scripts/lint.sh
-# --- end of hardening legs

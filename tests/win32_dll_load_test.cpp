@@ -2,6 +2,8 @@
 // by name and by ordinal, and a file read through them.
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
 
 #include <cstdint>
 #include <cstring>
@@ -12,12 +14,14 @@
 
 namespace {
 
-using OpenFn = std::int32_t(__stdcall*)(const char*);
-using CloseFn = std::int32_t(__stdcall*)();
-using ReadFn = std::int32_t(__stdcall*)(ListingsRecord*);
-using ErrorFn = const char*(__stdcall*)();
-using SizeFn = std::int32_t(__stdcall*)();
-using PositionFn = std::int32_t(__stdcall*)();
+// The header's calling convention: __stdcall on 32-bit Windows, the one x64
+// convention on 64-bit Windows.
+using OpenFn = std::int32_t(LISTINGS_CALL*)(const char*);
+using CloseFn = std::int32_t(LISTINGS_CALL*)();
+using ReadFn = std::int32_t(LISTINGS_CALL*)(ListingsRecord*);
+using ErrorFn = const char*(LISTINGS_CALL*)();
+using SizeFn = std::int32_t(LISTINGS_CALL*)();
+using PositionFn = std::int32_t(LISTINGS_CALL*)();
 
 struct Export {
   const char* name;
@@ -66,8 +70,8 @@ TEST_F(DllLoad, ExportsNoOtherOrdinalsOrDecoratedNames) {
   EXPECT_EQ(GetProcAddress(module_, "DllMain"), nullptr);
 }
 
-// Calls go through __stdcall pointers: a mismatch in the calling convention
-// would unbalance the stack across these calls.
+// On 32-bit Windows calls go through __stdcall pointers: a mismatch in the
+// calling convention would unbalance the stack across these calls.
 TEST_F(DllLoad, ReadsAFileThroughTheExports) {
   auto open = Find<OpenFn>("ListingsOpenFileA");
   auto close = Find<CloseFn>("ListingsCloseFile");
@@ -120,6 +124,46 @@ TEST_F(DllLoad, ReadsAFileThroughTheExports) {
   EXPECT_EQ(size(), static_cast<std::int32_t>(text.size()));
   EXPECT_EQ(read(&r), 0);
   EXPECT_STREQ(error(), "File wasn't open");
+}
+
+// The process's committed private bytes (its heap among them). Wine fills
+// PagefileUsage, which Windows gives the same value as PrivateUsage.
+SIZE_T PrivateBytes() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return 0;
+  return counters.PagefileUsage;
+}
+
+// A host that loads the DLL, opens a file and frees the DLL without closing
+// it, again and again: FreeLibrary releases the text and the error copy, so
+// the process does not grow with the cycles.
+TEST(DllUnload, FreeLibraryReleasesTheLoadedFile) {
+  Win32TempFile file(std::string(1 << 20, 'x'));
+  ASSERT_TRUE(file.ok());
+  const int kCycles = 100;
+  SIZE_T before = 0;
+  for (int cycle = 0; cycle <= kCycles; ++cycle) {
+    HMODULE module = LoadLibraryA(LISTINGS_DLL_PATH);
+    ASSERT_NE(module, nullptr);
+    auto open = reinterpret_cast<OpenFn>(
+        reinterpret_cast<void*>(GetProcAddress(module, "ListingsOpenFileA")));
+    auto read = reinterpret_cast<ReadFn>(
+        reinterpret_cast<void*>(GetProcAddress(module, "ListingsReadRecordA")));
+    ASSERT_TRUE(open != nullptr && read != nullptr);
+    ASSERT_EQ(open(file.path()), 1);
+    ListingsRecord record{};
+    record.size = sizeof record;
+    EXPECT_EQ(read(&record), 0) << "one field only: an error copy is held too";
+    ASSERT_TRUE(FreeLibrary(module));
+    ASSERT_EQ(GetModuleHandleA(LISTINGS_DLL_PATH), nullptr) << "the DLL stayed loaded";
+    // The first cycle's own allocations are not the DLL's to give back.
+    if (cycle == 0) before = PrivateBytes();
+  }
+  const SIZE_T after = PrivateBytes();
+  ASSERT_NE(before, 0u) << "no memory counter";
+  EXPECT_LT(after, before + (SIZE_T{4} << 20))
+      << "private bytes grew by " << (after - before) << " over " << kCycles << " cycles";
 }
 
 }  // namespace
