@@ -8,9 +8,9 @@
 //   listings_dll_bench [--data-dir=DIR] [--large-mb=N] [--cost-64=NS]
 //
 // DIR (default: the current directory) receives the generated files, the
-// same as the Linux benchmark's. --cost-64 gives the x86-64 build's time of
-// the record calls per record in ns, for the ratio of the two. Lines starting with "target:"
-// state a figure beside its goal.
+// same as the Linux benchmark's. --cost-64 gives the 64-bit DLL's time of
+// the record calls per record in ns, for the ratio of the two. Lines
+// starting with "target:" state a figure beside its goal.
 #include <windows.h>
 
 #include <algorithm>
@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
     double ratio = smallLoop / cost64;
     char figure[64];
     std::snprintf(figure, sizeof figure, "%.2f (%.1f / %.1f ns)", ratio, smallLoop, cost64);
-    std::printf("target: %-44s %-34s %-24s %s\n", "crlf-1MB record calls, 32-bit DLL / x86-64",
+    std::printf("target: %-44s %-34s %-24s %s\n", "crlf-1MB record calls, 32-bit / 64-bit DLL",
                 figure, "<= 1.2", ratio <= 1.2 ? "met" : "NOT MET");
   }
   return 0;

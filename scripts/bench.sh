@@ -2,11 +2,11 @@
 # Builds the read benchmarks in Release and runs them: on Linux, full reads
 # through the library against the floor of loading the same generated files
 # the library's way, warm and with freshly mapped buffers; then the Windows
-# leg's (scripts/bench-win32.sh), the 32-bit DLL under Wine. Ends with every
-# target's figure beside its goal.
+# legs' (scripts/bench-win32.sh), the 64-bit and the 32-bit DLL under Wine.
+# Ends with every target's figure beside its goal.
 # Usage: bench.sh [Linux benchmark flags], e.g. --listings_large_mb=50
 # Generated files go to $LISTINGS_BENCH_DATA (default /tmp/listings-bench).
-# LISTINGS_BENCH_WIN32=0 leaves out the Windows leg.
+# LISTINGS_BENCH_WIN32=0 leaves out the Windows legs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh base bench
@@ -24,11 +24,13 @@ echo "== Linux (x86-64): 1 MB CR LF, every buffer freshly mapped"
   --listings_pause_s=0 --benchmark_filter='/crlf-1MB' "$@" | tee -a "$log"
 
 if [ "${LISTINGS_BENCH_WIN32:-1}" != 0 ]; then
-  echo "== Windows (32-bit DLL, Wine)"
-  cost64=$(sed -n 's/^record-loop-ns: //p' "$log" | tail -1)
   large=$(printf '%s\n' "$@" | sed -n 's/^--listings_large_mb=//p' | tail -1)
   # Wine's console ends lines with CR LF.
-  bash scripts/bench-win32.sh ${cost64:+--cost-64="$cost64"} ${large:+--large-mb="$large"} |
+  echo "== Windows (64-bit DLL, Wine)"
+  bash scripts/bench-win32.sh 64 ${large:+--large-mb="$large"} | tr -d '\r' | tee -a "$log"
+  echo "== Windows (32-bit DLL, Wine)"
+  cost64=$(sed -n 's/^record-loop-ns-64: //p' "$log" | tail -1)
+  bash scripts/bench-win32.sh 32 ${cost64:+--cost-64="$cost64"} ${large:+--large-mb="$large"} |
     tr -d '\r' | tee -a "$log"
 fi
 
