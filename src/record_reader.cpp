@@ -86,9 +86,9 @@ LISTINGS_SSE2_INLINE inline bool CutPlainDate(char* date, std::size_t length, st
                                               std::int32_t* month, std::int32_t* year) {
   if (length - 8u > 2u) return false;
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(date));
-  const __m128i values = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
-  // A digit's value, and only a digit's, is at most 9 unsigned.
-  const __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
+  // Signed compares: bytes of 0x80 and above are below '0'.
+  const __m128i digits = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)),
+                                       _mm_cmplt_epi8(bytes, _mm_set1_epi8('9' + 1)));
   const __m128i slashes = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('/'));
   const std::uint32_t within = (1u << length) - 1u;
   const std::uint32_t slashBits = static_cast<std::uint32_t>(_mm_movemask_epi8(slashes)) & within;
