@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the read benchmarks in Release and runs them: on Linux, full reads
 # through the library against the floor of loading the same generated files
-# the library's way, warm and with freshly mapped buffers; then the Windows
-# legs' (scripts/bench-win32.sh), the 64-bit and the 32-bit DLL under Wine.
-# Ends with every target's figure beside its goal.
+# the library's way, warm and with freshly mapped buffers, and the listings
+# tool's check against the same full read; then the Windows legs'
+# (scripts/bench-win32.sh), the 64-bit and the 32-bit DLL under Wine. Ends
+# with every target's figure beside its goal.
 # Usage: bench.sh [Linux benchmark flags], e.g. --listings_large_mb=50
 # Generated files go to $LISTINGS_BENCH_DATA (default /tmp/listings-bench).
 # LISTINGS_BENCH_WIN32=0 leaves out the Windows legs.
@@ -12,7 +13,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh base bench
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
   -DLISTINGS_BUILD_EXAMPLES=OFF -DLISTINGS_BENCH=ON >/dev/null
-cmake --build build-bench --target listings_bench
+cmake --build build-bench --target listings_bench listings_check_bench listings_cli
 data="${LISTINGS_BENCH_DATA:-/tmp/listings-bench}"
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
@@ -22,6 +23,9 @@ echo "== Linux (x86-64): warm buffers"
 echo "== Linux (x86-64): 1 MB CR LF, every buffer freshly mapped"
 ./build-bench/listings_bench --listings_data_dir="$data" --listings_fresh_buffers=1 \
   --listings_pause_s=0 --benchmark_filter='/crlf-1MB' "$@" | tee -a "$log"
+# The tool's check against the same full read: time ratio and peak memory.
+echo "== Linux (x86-64): the listings tool's check"
+./build-bench/listings_check_bench --data_dir="$data"
 
 if [ "${LISTINGS_BENCH_WIN32:-1}" != 0 ]; then
   large=$(printf '%s\n' "$@" | sed -n 's/^--listings_large_mb=//p' | tail -1)
