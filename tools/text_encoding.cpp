@@ -34,6 +34,39 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
+// Length of the valid UTF-8 sequence at `i`, or 0 with `*seen` set to the
+// bytes before the one that breaks it (at least 1). The range of the second
+// byte rules out overlong forms, surrogates and values above U+10FFFF.
+std::size_t Utf8Length(const std::string& bytes, std::size_t i, std::size_t* seen) {
+  *seen = 1;
+  auto lead = static_cast<unsigned char>(bytes[i]);
+  if (lead < 0x80) return 1;
+  int more = 0;
+  unsigned char low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    more = 1;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    more = 2;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    more = 3;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  for (int k = 1; k <= more; ++k) {
+    *seen = static_cast<std::size_t>(k);
+    if (i + k >= bytes.size()) return 0;
+    auto b = static_cast<unsigned char>(bytes[i + k]);
+    if (b < low || b > high) return 0;
+    low = 0x80;
+    high = 0xBF;
+  }
+  return static_cast<std::size_t>(more) + 1;
+}
+
 }  // namespace
 
 std::string Cp1252ToUtf8(const std::string& bytes) {
@@ -55,54 +88,17 @@ std::string Cp1252ToUtf8(const std::string& bytes) {
 std::string SanitizeUtf8(const std::string& bytes) {
   std::string out;
   out.reserve(bytes.size());
-  const std::size_t size = bytes.size();
   std::size_t i = 0;
-  while (i < size) {
-    auto lead = static_cast<unsigned char>(bytes[i]);
-    if (lead < 0x80) {
-      out += bytes[i++];
-      continue;
-    }
-    // Continuation count and the allowed range of the second byte, which
-    // rules out overlong forms, surrogates and values above U+10FFFF.
-    int more = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      more = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      more = 2;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      more = 3;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
+  while (i < bytes.size()) {
+    std::size_t seen = 0;
+    const std::size_t length = Utf8Length(bytes, i, &seen);
+    if (length != 0) {
+      out.append(bytes, i, length);
+      i += length;
     } else {
       AppendUtf8(out, kReplacement);
-      ++i;
-      continue;
+      i += seen;  // the offending byte starts afresh
     }
-    std::size_t j = i + 1;
-    bool valid = true;
-    for (int k = 0; k < more; ++k, ++j) {
-      if (j >= size) {
-        valid = false;
-        break;
-      }
-      auto b = static_cast<unsigned char>(bytes[j]);
-      if (b < low || b > high) {
-        valid = false;
-        break;
-      }
-      low = 0x80;
-      high = 0xBF;
-    }
-    if (valid) {
-      out.append(bytes, i, j - i);
-    } else {
-      AppendUtf8(out, kReplacement);  // the offending byte starts afresh
-    }
-    i = j;
   }
   return out;
 }
@@ -125,35 +121,6 @@ std::string ToUtf8(const std::string& bytes, Encoding encoding) {
 }
 
 namespace {
-
-// Length of the valid UTF-8 sequence at `i`, or 0.
-std::size_t Utf8Length(const std::string& bytes, std::size_t i) {
-  auto lead = static_cast<unsigned char>(bytes[i]);
-  if (lead < 0x80) return 1;
-  int more = 0;
-  unsigned char low = 0x80, high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    more = 1;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    more = 2;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    more = 3;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  for (int k = 1; k <= more; ++k) {
-    if (i + k >= bytes.size()) return 0;
-    auto b = static_cast<unsigned char>(bytes[i + k]);
-    if (b < low || b > high) return 0;
-    low = 0x80;
-    high = 0xBF;
-  }
-  return static_cast<std::size_t>(more) + 1;
-}
 
 void AppendHex(std::string& out, unsigned char b) {
   static const char kHex[] = "0123456789abcdef";
@@ -188,7 +155,8 @@ void AppendEscaped(const std::string& bytes, std::string* escaped) {
       out += bytes[i++];
       continue;
     }
-    std::size_t length = b < 0x80 ? 0 : Utf8Length(bytes, i);
+    std::size_t seen = 0;
+    const std::size_t length = b < 0x80 ? 0 : Utf8Length(bytes, i, &seen);
     const bool c1 = length == 2 && b == 0xC2 && static_cast<unsigned char>(bytes[i + 1]) < 0xA0;
     if (length == 0 || c1) {
       AppendHex(out, b);
