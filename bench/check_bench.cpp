@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "listings.h"
+#include "bench_support.h"
 #include "listings_generator.h"
 
 extern char** environ;
@@ -114,20 +115,14 @@ bool WriteWarningCopy(const std::string& from, const std::string& to) {
   return static_cast<bool>(out);
 }
 
-std::string Flag(int argc, char** argv, const char* name, const char* fallback) {
-  std::string prefix = std::string("--") + name + "=";
-  for (int i = 1; i < argc; ++i)
-    if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0) return argv[i] + prefix.size();
-  return fallback;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string dir = Flag(argc, argv, "data_dir", "/tmp/listings-bench");
-  const std::uint64_t mb = std::strtoull(Flag(argc, argv, "mb", "200").c_str(), nullptr, 10);
-  const int runs = std::atoi(Flag(argc, argv, "runs", "5").c_str());
-  const std::string tool = Flag(argc, argv, "tool", LISTINGS_TOOL);
+  const std::string dir = listings_bench::FlagValue(argc, argv, "data_dir", "/tmp/listings-bench");
+  const std::uint64_t mb =
+      std::strtoull(listings_bench::FlagValue(argc, argv, "mb", "200").c_str(), nullptr, 10);
+  const int runs = std::atoi(listings_bench::FlagValue(argc, argv, "runs", "5").c_str());
+  const std::string tool = listings_bench::FlagValue(argc, argv, "tool", LISTINGS_TOOL);
   if (std::system(("mkdir -p '" + dir + "'").c_str()) != 0 || runs < 1) return 1;
 
   const std::string label = "lf-" + std::to_string(mb) + "MB";

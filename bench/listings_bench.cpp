@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "listings.h"
+#include "bench_support.h"
 #include "listings_generator.h"
 #include "platform.h"
 #include "tool_run.h"
@@ -132,13 +133,7 @@ std::uint64_t FloorRead(const char* path, FloorBuffer kind = FloorBuffer::kLibra
   if (buffer != nullptr) {
     if (listings::PlatformRead(file, buffer, static_cast<std::uint32_t>(size))) {
       buffer[size] = '\0';
-      const char* p = buffer;
-      const char* end = buffer + size;
-      while ((p = static_cast<const char*>(
-                  std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr) {
-        ++lines;
-        ++p;
-      }
+      lines = listings_bench::CountLineFeeds(buffer, static_cast<std::size_t>(size));
     }
     benchmark::DoNotOptimize(buffer);
     ReleaseFloorBuffer(kind, buffer);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "listings.h"
+#include "bench_support.h"
 #include "listings_generator.h"
 
 namespace {
@@ -64,13 +65,7 @@ std::uint64_t FloorRead(const char* path) {
   DWORD got = 0;
   if (buffer != nullptr && ReadFile(file, buffer, size, &got, nullptr) && got == size) {
     buffer[size] = '\0';
-    const char* p = buffer;
-    const char* end = buffer + size;
-    while ((p = static_cast<const char*>(
-                std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr) {
-      ++lines;
-      ++p;
-    }
+    lines = listings_bench::CountLineFeeds(buffer, static_cast<std::size_t>(size));
   }
   std::free(buffer);
   CloseHandle(file);
@@ -116,20 +111,13 @@ Timing Measure(const std::string& path, int loads) {
   return timing;
 }
 
-std::string TakeFlag(int argc, char** argv, const char* name, const char* fallback) {
-  std::string prefix = std::string("--") + name + "=";
-  for (int i = 1; i < argc; ++i)
-    if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0) return argv[i] + prefix.size();
-  return fallback;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string dir = TakeFlag(argc, argv, "data-dir", ".");
+  std::string dir = listings_bench::FlagValue(argc, argv, "data-dir", ".");
   unsigned long long largeMb =
-      std::strtoull(TakeFlag(argc, argv, "large-mb", "200").c_str(), nullptr, 10);
-  double cost64 = std::atof(TakeFlag(argc, argv, "cost-64", "0").c_str());
+      std::strtoull(listings_bench::FlagValue(argc, argv, "large-mb", "200").c_str(), nullptr, 10);
+  double cost64 = std::atof(listings_bench::FlagValue(argc, argv, "cost-64", "0").c_str());
 
   std::printf("listings.dll (%d-bit) against a CreateFileA/ReadFile floor; fastest of %d\n",
               static_cast<int>(sizeof(void*) * 8), kRepetitions);
