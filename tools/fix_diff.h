@@ -1,0 +1,20 @@
+// The change `listings fix` makes, as a unified diff with every line end shown.
+#ifndef LISTINGS_TOOLS_FIX_DIFF_H
+#define LISTINGS_TOOLS_FIX_DIFF_H
+
+#include <string>
+
+#include "fix_repair.h"
+#include "line_map.h"
+
+namespace listings_cli {
+
+// The diff from `bytes` (lines `lines`) to `result`, three lines of context.
+// Line ends are written \n, \r\n or \r at the end of each line, and other
+// control bytes \xNN, so that what changed is visible; empty when nothing did.
+std::string UnifiedDiff(const std::string& name, const std::string& bytes, const LineMap& lines,
+                        const RepairedText& result);
+
+}  // namespace listings_cli
+
+#endif

@@ -1,0 +1,234 @@
+#include "fix_file_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#if defined(_WIN32)
+#include <io.h>
+#include <process.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace listings_cli {
+
+namespace {
+
+#if defined(_WIN32)
+int OpenNew(const char* path, int mode) {
+  (void)mode;
+  return _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
+long Write(int fd, const void* data, std::size_t size) {
+  unsigned chunk = size > (1u << 30) ? (1u << 30) : static_cast<unsigned>(size);
+  return _write(fd, data, chunk);
+}
+int Sync(int fd) {
+  return _commit(fd);
+}
+int Close(int fd) {
+  return _close(fd);
+}
+int Rename(const char* from, const char* to) {
+  if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
+  errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+  return -1;
+}
+int Remove(const char* path) {
+  return _unlink(path);
+}
+int ProcessId() {
+  return _getpid();
+}
+#else
+int OpenNew(const char* path, int mode) {
+  return ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+}
+long Write(int fd, const void* data, std::size_t size) {
+  return static_cast<long>(::write(fd, data, size));
+}
+int Sync(int fd) {
+  return ::fsync(fd);
+}
+int Close(int fd) {
+  return ::close(fd);
+}
+int Rename(const char* from, const char* to) {
+  return std::rename(from, to);
+}
+int Remove(const char* path) {
+  return ::unlink(path);
+}
+int ProcessId() {
+  return static_cast<int>(::getpid());
+}
+#endif
+
+const FileOps kRealOps = {OpenNew, Write, Sync, Close, Rename, Remove};
+
+std::string Reason() {
+  return std::strerror(errno);
+}
+
+std::string DirectoryOf(const std::string& path) {
+  std::size_t slash = path.find_last_of("/\\");
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& path) {
+  std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string SystemTempDirectory() {
+#if defined(_WIN32)
+  char buffer[MAX_PATH + 1];
+  DWORD n = GetTempPathA(sizeof buffer, buffer);
+  if (n > 0 && n < sizeof buffer) return std::string(buffer, n);
+  return ".";
+#else
+  const char* dir = std::getenv("TMPDIR");
+  return dir != nullptr && dir[0] != '\0' ? dir : "/tmp";
+#endif
+}
+
+#if !defined(_WIN32)
+// Makes a rename in `dir` last; a failure here loses nothing, so is ignored.
+void SyncDirectory(const std::string& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+}
+#endif
+
+}  // namespace
+
+const FileOps& RealFileOps() {
+  return kRealOps;
+}
+
+TempFile::~TempFile() {
+  if (!path_.empty()) ops_.remove(path_.c_str());
+}
+
+bool TempFile::Write(const std::string& beside, const std::string& bytes, bool durable,
+                     std::string* error) {
+  std::string dir, stem;
+  int mode = 0666;
+  if (beside.empty()) {
+    dir = SystemTempDirectory();
+    stem = "listings-fix";
+  } else {
+    dir = DirectoryOf(beside);
+    stem = "." + BaseName(beside);
+#if !defined(_WIN32)
+    struct stat info;
+    if (::stat(beside.c_str(), &info) == 0) mode = static_cast<int>(info.st_mode & 07777);
+#endif
+  }
+  std::string base = dir;
+  if (base.back() != '/' && base.back() != '\\') base += '/';
+  static unsigned counter = 0;
+  int fd = -1;
+  std::string name;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, ".%d.%u.%lx.tmp", ProcessId(), ++counter,
+                  static_cast<unsigned long>(std::time(nullptr)) ^
+                      static_cast<unsigned long>(attempt * 2654435761u));
+    name = base + stem + suffix;
+    fd = ops_.open_new(name.c_str(), mode);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    *error = "cannot create a temporary file in " + dir + ": " + Reason();
+    return false;
+  }
+  path_ = name;
+  const char* data = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    long done = ops_.write(fd, data, left);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) {
+      if (done == 0) errno = ENOSPC;
+      *error = "cannot write " + path_ + ": " + Reason();
+      ops_.close(fd);
+      return false;
+    }
+    data += done;
+    left -= static_cast<std::size_t>(done);
+  }
+  if (durable && ops_.sync(fd) != 0) {
+    *error = "cannot flush " + path_ + " to disk: " + Reason();
+    ops_.close(fd);
+    return false;
+  }
+  if (ops_.close(fd) != 0) {
+    *error = "cannot write " + path_ + ": " + Reason();
+    return false;
+  }
+  return true;
+}
+
+bool TempFile::Commit(const std::string& target, std::string* error) {
+  if (ops_.rename(path_.c_str(), target.c_str()) != 0) {
+    *error = "cannot rename " + path_ + " to " + target + ": " + Reason();
+    return false;
+  }
+  path_.clear();
+#if !defined(_WIN32)
+  SyncDirectory(DirectoryOf(target));
+#endif
+  return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* error) {
+  bool is_stdin = path == "-";
+  std::FILE* file = is_stdin ? stdin : std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    *error = "Couldn't open file: " + Reason();
+    return false;
+  }
+#if defined(_WIN32)
+  if (is_stdin) _setmode(_fileno(stdin), _O_BINARY);
+#else
+  if (!is_stdin) {
+    struct stat info;
+    if (::fstat(::fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+      std::fclose(file);
+      errno = EISDIR;
+      *error = "Couldn't open file: " + Reason();
+      return false;
+    }
+  }
+#endif
+  bytes->clear();
+#if !defined(_WIN32)
+  struct stat info;
+  if (::fstat(::fileno(file), &info) == 0 && S_ISREG(info.st_mode))
+    bytes->reserve(static_cast<std::size_t>(info.st_size));
+#endif
+  char chunk[1 << 16];
+  std::size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes->append(chunk, got);
+  bool ok = std::ferror(file) == 0;
+  int saved = errno;
+  if (!is_stdin) std::fclose(file);
+  if (!ok) {
+    errno = saved;
+    *error = "Couldn't read file: " + Reason();
+  }
+  return ok;
+}
+
+}  // namespace listings_cli

@@ -1,0 +1,630 @@
+#include "fix_repair.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "lint.h"
+
+namespace listings_cli {
+
+namespace {
+
+constexpr char kBom[] = "\xEF\xBB\xBF";
+
+struct Range {
+  std::size_t begin, end;
+};
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// A field's value: without the spaces around it, as the library trims.
+Range Trim(const std::string& s, Range r) {
+  while (r.begin < r.end && s[r.begin] == ' ') ++r.begin;
+  while (r.end > r.begin && s[r.end - 1] == ' ') --r.end;
+  return r;
+}
+
+std::vector<Range> SplitFields(const std::string& content) {
+  std::vector<Range> fields;
+  std::size_t begin = 0;
+  for (;;) {
+    std::size_t tab = content.find('\t', begin);
+    if (tab == std::string::npos) break;
+    fields.push_back({begin, tab});
+    begin = tab + 1;
+  }
+  fields.push_back({begin, content.size()});
+  return fields;
+}
+
+// The library's number conversion: leading white space, a sign, digits;
+// the value wraps in 32 bits.
+std::uint32_t ConvertNumber(const std::string& s, Range r) {
+  std::size_t i = r.begin;
+  while (i < r.end && std::strchr(" \t\n\v\f\r", s[i]) != nullptr && s[i] != '\0') ++i;
+  bool negative = false;
+  if (i < r.end && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  std::uint32_t value = 0;
+  for (; i < r.end && IsDigit(s[i]); ++i)
+    value = value * 10u + static_cast<std::uint32_t>(s[i] - '0');
+  return negative ? 0u - value : value;
+}
+
+std::string Quote(const std::string& s, Range r) {
+  return "\"" + EscapeForMessage(s.substr(r.begin, r.end - r.begin)) + "\"";
+}
+
+const char* OrderName(DateOrder order) {
+  switch (order) {
+    case DateOrder::kMdy:
+      return "month/day/year";
+    case DateOrder::kYmd:
+      return "year/month/day";
+    case DateOrder::kDmy:
+      break;
+  }
+  return "day/month/year";
+}
+
+// What the library makes of a line of seven fields: whether it reads a good
+// record, and if not, why (empty when it is good). An impossible calendar
+// date is no error to the library; it is named in *doubt.
+bool Validate(const std::string& c, std::string* why, std::string* doubt) {
+  std::vector<Range> f = SplitFields(c);
+  for (Range& r : f) r = Trim(c, r);
+  static const char* const kColumnNames[5] = {"date", "time", "duration", "text", "text"};
+  for (int i = 0; i < 5; ++i) {
+    if (f[i].begin == f[i].end) {
+      *why = "column " + std::to_string(i + 1) + " (" + kColumnNames[i] + ") is empty";
+      return false;
+    }
+  }
+  if (f[1].end - f[1].begin < 3) {
+    *why = "time " + Quote(c, f[1]) + " is shorter than three characters";
+    return false;
+  }
+  Range pieces[3];
+  int count = 0;
+  for (std::size_t i = f[0].begin; i < f[0].end && count < 3;) {
+    if (c[i] == '/') {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < f[0].end && c[j] != '/') ++j;
+    pieces[count++] = {i, j};
+    i = j;
+  }
+  if (count < 3) {
+    *why = "date " + Quote(c, f[0]) + " is not day/month/year";
+    return false;
+  }
+  unsigned day = ConvertNumber(c, pieces[0]) & 0xFFFFu;
+  unsigned month = ConvertNumber(c, pieces[1]) & 0xFFFFu;
+  unsigned year = ConvertNumber(c, pieces[2]) & 0xFFFFu;
+  if (month < 1 || month > 12) {
+    *why = "month " + std::to_string(month) + " in " + Quote(c, f[0]) +
+           "; dates are day/month/year (--date-order names another order)";
+    return false;
+  }
+  if (year < 2001 || year > 2020) {
+    *why = "year " + std::to_string(year) + " in " + Quote(c, f[0]) +
+           " is outside 2001 to 2020, the years the host accepts";
+    return false;
+  }
+  if (day < 1 || day > 31) {
+    *why = "day " + std::to_string(day) + " in " + Quote(c, f[0]) + " is outside 1 to 31";
+    return false;
+  }
+  if (ConvertNumber(c, f[2]) == 0) {
+    *why = "duration " + Quote(c, f[2]) + " is read as zero";
+    return false;
+  }
+  if (day > DaysInMonth(month, year)) {
+    *doubt = "date " + Quote(c, f[0]) + " does not exist";
+  }
+  return true;
+}
+
+// How one line comes out of the repairs.
+struct LineRepair {
+  std::string content;  // without the line end
+  bool blank = false;   // nothing left: the line is dropped
+  bool broken = false;  // fewer than five or more than seven fields
+  bool good = false;    // predicted to read as a good record
+  bool added_fields = false;
+  std::vector<std::string> fixes;
+  std::vector<std::string> not_fixed;
+  bool time_set = false, date_set = false, converted = false;
+  std::uint16_t hour = 0, minute = 0, day = 0, month = 0, year = 0;
+};
+
+struct Context {
+  const std::string& bytes;
+  const FixSettings& settings;
+  std::size_t first_nul_line;   // 0-based; lines.size() without a NUL
+  std::size_t bytes_after_nul;  // text the host newly reads after the first NUL
+};
+
+// A time H:MM or HH:MM of a real time of day, as HHMM.
+bool RepairTime(std::string& c, Range field, LineRepair* r) {
+  Range t = Trim(c, field);
+  std::size_t n = t.end - t.begin;
+  std::size_t colon = c.find(':', t.begin);
+  if (colon == std::string::npos || colon >= t.end) return false;
+  std::size_t hour_digits = colon - t.begin;
+  if ((hour_digits != 1 && hour_digits != 2) || n != hour_digits + 3) return false;
+  for (std::size_t i = t.begin; i < t.end; ++i)
+    if (i != colon && !IsDigit(c[i])) return false;
+  unsigned hour = 0;
+  for (std::size_t i = t.begin; i < colon; ++i)
+    hour = hour * 10 + static_cast<unsigned>(c[i] - '0');
+  unsigned minute = static_cast<unsigned>((c[colon + 1] - '0') * 10 + (c[colon + 2] - '0'));
+  if (hour > 23 || minute > 59) {
+    r->not_fixed.push_back("time " + Quote(c, t) + " is not a time of day");
+    return false;
+  }
+  char hhmm[8];
+  std::snprintf(hhmm, sizeof hhmm, "%02u%02u", hour, minute);
+  r->fixes.push_back("time " + Quote(c, t) + " written " + hhmm);
+  c.replace(t.begin, n, hhmm);
+  r->time_set = true;
+  r->hour = static_cast<std::uint16_t>(hour);
+  r->minute = static_cast<std::uint16_t>(minute);
+  return true;
+}
+
+// A date in the order the person named, rewritten day/month/year.
+void RepairDateOrder(std::string& c, Range field, DateOrder order, LineRepair* r) {
+  Range d = Trim(c, field);
+  Range p[3];
+  int count = 0;
+  std::size_t i = d.begin;
+  bool shape = d.begin < d.end;
+  while (shape && count < 3) {
+    std::size_t j = i;
+    while (j < d.end && IsDigit(c[j])) ++j;
+    if (j == i || j - i > 4) shape = false;
+    p[count++] = {i, j};
+    if (count < 3) {
+      if (j >= d.end || c[j] != '/') shape = false;
+      i = j + 1;
+    } else if (j != d.end) {
+      shape = false;
+    }
+  }
+  if (!shape) {
+    r->not_fixed.push_back("date " + Quote(c, d) + " is not three numbers " + OrderName(order));
+    return;
+  }
+  Range dp, mp, yp;
+  if (order == DateOrder::kMdy) {
+    mp = p[0], dp = p[1], yp = p[2];
+  } else {
+    yp = p[0], mp = p[1], dp = p[2];
+  }
+  unsigned day = ConvertNumber(c, dp), month = ConvertNumber(c, mp), year = ConvertNumber(c, yp);
+  std::string as_read = Quote(c, d) + " (" + OrderName(order) + ")";
+  if (month < 1 || month > 12) {
+    r->not_fixed.push_back("month " + std::to_string(month) + " in " + as_read);
+    return;
+  }
+  if (year < 2001 || year > 2020) {
+    r->not_fixed.push_back("year " + std::to_string(year) + " in " + as_read +
+                           " is outside 2001 to 2020, the years the host accepts");
+    return;
+  }
+  if (day < 1 || day > DaysInMonth(month, year)) {
+    r->not_fixed.push_back("date " + as_read + " does not exist");
+    return;
+  }
+  std::string written = c.substr(dp.begin, dp.end - dp.begin) + "/" +
+                        c.substr(mp.begin, mp.end - mp.begin) + "/" +
+                        c.substr(yp.begin, yp.end - yp.begin);
+  r->date_set = true;
+  r->day = static_cast<std::uint16_t>(day);
+  r->month = static_cast<std::uint16_t>(month);
+  r->year = static_cast<std::uint16_t>(year);
+  if (written == c.substr(d.begin, d.end - d.begin)) return;
+  r->fixes.push_back("date " + as_read + " written " + written);
+  c.replace(d.begin, d.end - d.begin, written);
+}
+
+std::string PluralBytes(std::size_t n) {
+  return std::to_string(n) + (n == 1 ? " byte" : " bytes");
+}
+
+// Every repair of the line with index `index`; `keep_structure` leaves its
+// field count alone (the lines after it are read as they are).
+LineRepair RepairLine(const Context& cx, const Line& line, std::size_t index, bool keep_structure) {
+  LineRepair r;
+  std::size_t begin = line.begin;
+  if (index == 0 && cx.bytes.compare(0, 3, kBom) == 0) {
+    begin += 3;
+    r.fixes.push_back("UTF-8 byte-order mark removed");
+  }
+  r.content.assign(cx.bytes, begin, line.end - begin);
+  std::size_t nuls = 0;
+  if (r.content.find('\0') != std::string::npos) {
+    std::string kept;
+    for (char ch : r.content)
+      if (ch != '\0') kept += ch;
+    nuls = r.content.size() - kept.size();
+    r.content.swap(kept);
+    std::string text = (nuls == 1 ? "NUL byte" : std::to_string(nuls) + " NUL bytes") + " removed";
+    if (index == cx.first_nul_line)
+      text += "; the host now reads the " + PluralBytes(cx.bytes_after_nul) + " after " +
+              (nuls == 1 ? "it" : "the first");
+    r.fixes.push_back(text);
+  }
+  if (r.content.empty()) {
+    r.blank = true;
+    r.fixes.push_back("blank line removed");
+    return r;
+  }
+  if (cx.settings.to_cp1252) {
+    std::string converted;
+    char32_t missing = 0;
+    bool high = false;
+    for (char ch : r.content) high = high || static_cast<unsigned char>(ch) >= 0x80;
+    if (high) {
+      if (Utf8ToCp1252(r.content, &converted, &missing)) {
+        r.content.swap(converted);
+        r.converted = true;
+        r.fixes.push_back("UTF-8 text converted to Windows-1252");
+      } else if (missing != 0) {
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(missing));
+        r.not_fixed.push_back(std::string(code) +
+                              " has no byte in Windows-1252; the line stays in UTF-8");
+      }
+      // Not UTF-8: taken to be Windows-1252 already.
+    }
+  }
+  std::vector<Range> fields = SplitFields(r.content);
+  std::size_t count = fields.size();
+  if (count < 5 || count > 7) {
+    r.broken = true;
+    r.not_fixed.insert(r.not_fixed.begin(), "line has " + std::to_string(count) +
+                                                (count == 1 ? " field" : " fields") +
+                                                "; only a line of 5 or 6 can be completed to 7");
+    return r;
+  }
+  if (count < 7 && !keep_structure) {
+    r.content.append(7 - count, '\t');
+    r.added_fields = true;
+    r.fixes.push_back(count == 5 ? "empty columns 6 and 7 restored" : "empty column 7 restored");
+  }
+  RepairTime(r.content, fields[1], &r);
+  bool date_reported = false;
+  if (cx.settings.date_order != DateOrder::kDmy) {
+    std::size_t before = r.not_fixed.size();
+    RepairDateOrder(r.content, SplitFields(r.content)[0], cx.settings.date_order, &r);
+    date_reported = r.not_fixed.size() > before;
+  }
+  // Six fields kept as they are are read whole only in CR LF text, where the
+  // LF ends an empty seventh: judge them as that record.
+  std::string probe = r.content;
+  std::size_t now = SplitFields(probe).size();
+  if (now < 7) probe.append(7 - now, '\t');
+  std::string why, doubt;
+  r.good = Validate(probe, &why, &doubt);
+  bool about_date = why.compare(0, 5, "date ") == 0 || why.compare(0, 6, "month ") == 0 ||
+                    why.compare(0, 5, "year ") == 0 || why.compare(0, 4, "day ") == 0;
+  if (!r.good && !(date_reported && about_date)) r.not_fixed.push_back(why);
+  if (!doubt.empty() && !date_reported) r.not_fixed.push_back(doubt);
+  return r;
+}
+
+const char* EndBytes(LineEnd end) {
+  switch (end) {
+    case LineEnd::kLf:
+      return "\n";
+    case LineEnd::kCrLf:
+      return "\r\n";
+    case LineEnd::kCr:
+      return "\r";
+    case LineEnd::kNone:
+      break;
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string EscapeForMessage(const std::string& text) {
+  std::string out;
+  for (char ch : text) {
+    auto b = static_cast<unsigned char>(ch);
+    if ((b < 0x20 && b != '\t') || b == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", b);
+      out += hex;
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+bool IsWholeLine(std::size_t begin, std::size_t end, LineEnd ending, std::size_t start,
+                 std::size_t after) {
+  if (start != begin || end == begin) return false;
+  switch (ending) {
+    case LineEnd::kNone:
+      return after == end;
+    case LineEnd::kLf:
+    case LineEnd::kCr:
+      return after == end + 1;
+    case LineEnd::kCrLf:
+      // Seven fields end at the CR; six take the LF as an empty seventh.
+      return after == end + 1 || after == end + 2;
+  }
+  return false;
+}
+
+std::uint64_t TextsDigest(const char* column4, const char* column5, const char* column6,
+                          const char* column7) {
+  // FNV-1a over eight bytes at a time, each text closed by its length.
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (const char* text : {column4, column5, column6, column7}) {
+    std::size_t n = std::strlen(text);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text + i, 8);
+      h = (h ^ word) * 0x100000001b3ull;
+      h ^= h >> 29;
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, text + i, n - i);
+    h = (h ^ tail ^ (static_cast<std::uint64_t>(n) << 56)) * 0x100000001b3ull;
+    h ^= h >> 29;
+  }
+  return h;
+}
+
+bool Utf8ToCp1252(const std::string& text, std::string* out, char32_t* missing) {
+  static const char32_t kHigh[32] = {
+      0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+  std::string result;
+  result.reserve(text.size());
+  *missing = 0;
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n;) {
+    auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      result += text[i++];
+      continue;
+    }
+    int more;
+    char32_t c;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      more = 1, c = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      more = 2, c = lead & 0x0F;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      more = 3, c = lead & 0x07;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (i + static_cast<std::size_t>(more) >= n) return false;
+    for (int k = 1; k <= more; ++k) {
+      auto b = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+      if (b < low || b > high) {
+        *missing = 0;
+        return false;
+      }
+      low = 0x80, high = 0xBF;
+      c = (c << 6) | (b & 0x3F);
+    }
+    i += static_cast<std::size_t>(more) + 1;
+    int byte = -1;
+    if (c >= 0xA0 && c <= 0xFF) {
+      byte = static_cast<int>(c);
+    } else {
+      for (int k = 0; k < 32; ++k)
+        if (kHigh[k] == c) byte = 0x80 + k;
+    }
+    if (byte < 0) {
+      if (*missing == 0) *missing = c;
+      continue;  // the rest must still be UTF-8 for the report to be true
+    }
+    result += static_cast<char>(byte);
+  }
+  if (*missing != 0) return false;
+  out->swap(result);
+  return true;
+}
+
+void RepairText(const std::string& bytes, const LineMap& lines, const FixSettings& settings,
+                InputReading* reading, const ReportSink& report, RepairedText* result) {
+  const std::vector<Line>& all = lines.lines();
+  const std::size_t n = all.size();
+  std::vector<std::uint16_t>& flags = reading->lines;
+  if (flags.size() < n) flags.resize(n, 0);
+
+  // The first NUL byte, and how much text after it the host will now read.
+  std::size_t first_nul = bytes.find('\0');
+  std::size_t first_nul_line = n, after_nul = 0;
+  if (first_nul != std::string::npos) {
+    first_nul_line = lines.LineOf(first_nul) - 1;
+    std::size_t later_nuls = 0;
+    for (std::size_t i = first_nul + 1; i < bytes.size(); ++i) later_nuls += bytes[i] == '\0';
+    after_nul = bytes.size() - first_nul - 1 - later_nuls;
+  }
+  Context cx{bytes, settings, first_nul_line, after_nul};
+
+  // The line end to write: the file's most common one (the first seen wins a
+  // tie), unless the person named one.
+  std::size_t counts[4] = {0, 0, 0, 0};
+  LineEnd order[3];
+  int seen = 0;
+  for (const Line& line : all) {
+    if (line.ending == LineEnd::kNone || line.end == line.begin) continue;
+    int k = static_cast<int>(line.ending);
+    if (counts[k]++ == 0) order[seen++] = line.ending;
+  }
+  LineEnd dominant = LineEnd::kNone;
+  for (int i = 0; i < seen; ++i)
+    if (dominant == LineEnd::kNone ||
+        counts[static_cast<int>(order[i])] > counts[static_cast<int>(dominant)])
+      dominant = order[i];
+  LineEnd target = dominant;
+  if (settings.line_ends == LineEndChoice::kCrLf) target = LineEnd::kCrLf;
+  if (settings.line_ends == LineEndChoice::kLf) target = LineEnd::kLf;
+  std::size_t forced_ends = 0;
+
+  std::string& out = result->text;
+  out.clear();
+  out.reserve(bytes.size() + bytes.size() / 16);
+  result->line_start.assign(n + 1, 0);
+  std::size_t kept_index = 0;
+  std::vector<KeptRecord>& kept = reading->kept;
+
+  auto emit_reports = [&](std::size_t i, const LineRepair& r) {
+    for (const std::string& f : r.fixes) {
+      report({i + 1, true, f});
+      ++result->fixed;
+    }
+    for (const std::string& f : r.not_fixed) {
+      report({i + 1, false, f});
+      ++result->not_fixed;
+    }
+  };
+
+  // Writes the repaired line i; its line end is kept as it is when `keep_end`.
+  auto emit_repaired = [&](std::size_t i, LineRepair& r, bool keep_end) {
+    result->line_start[i] = out.size();
+    if (r.blank) {
+      emit_reports(i, r);
+      return;
+    }
+    LineEnd end = all[i].ending;
+    if (end != LineEnd::kNone && end != target) {
+      if (keep_end) {
+        if (end != dominant)
+          r.not_fixed.push_back(std::string("line end ") + LineEndName(end) +
+                                " kept: the lines after it are left as they are");
+      } else {
+        if (end != dominant) {
+          r.fixes.push_back(std::string("line end ") + LineEndName(end) + " written " +
+                            LineEndName(target));
+        } else {
+          ++forced_ends;
+        }
+        end = target;
+      }
+    }
+    emit_reports(i, r);
+    out += r.content;
+    out += EndBytes(end);
+    if (kept_index < kept.size() && kept[kept_index].line == i) {
+      RecordValues& v = kept[kept_index].values;
+      if (r.time_set) v.hour = r.hour, v.minute = r.minute;
+      if (r.date_set) v.day = r.day, v.month = r.month, v.year = r.year;
+      if (r.converted) v.texts = v.texts_cp1252;
+      ++kept_index;
+    }
+  };
+
+  // Copies line i as it is, naming what was held back and why.
+  auto emit_verbatim = [&](std::size_t i, const LineRepair& r, const std::string& why) {
+    result->line_start[i] = out.size();
+    std::size_t end = i + 1 < n ? all[i + 1].begin : bytes.size();
+    out.append(bytes, all[i].begin, end - all[i].begin);
+    if (r.broken) {
+      report({i + 1, false, r.not_fixed.front()});
+      ++result->not_fixed;
+    }
+    std::string held;
+    for (const std::string& f : r.fixes) held += (held.empty() ? "" : "; ") + f;
+    if (all[i].ending != LineEnd::kNone && all[i].ending != target && all[i].ending != dominant)
+      held += (held.empty() ? std::string() : "; ") + "line end " + LineEndName(all[i].ending) +
+              " written " + LineEndName(target);
+    if (!held.empty()) {
+      report({i + 1, false, "left as it is (" + held + "): " + why});
+      ++result->not_fixed;
+    }
+  };
+
+  // A run of lines not read whole [g0, g1): repaired when every line in it
+  // can be, and the repair reads at least as many good records from it.
+  struct Gap {
+    std::size_t end;
+    bool repair;
+    std::size_t broken_line;  // 1-based, 0 when none
+  };
+  auto plan_gap = [&](std::size_t g0) {
+    Gap gap{g0, true, 0};
+    std::size_t before = 0, after = 0;
+    while (gap.end < n && !(flags[gap.end] & InputReading::kWhole)) {
+      before += flags[gap.end] & InputReading::kCountMask;
+      LineRepair r = RepairLine(cx, all[gap.end], gap.end, false);
+      if (r.broken && gap.broken_line == 0) gap.broken_line = gap.end + 1;
+      if (r.good) ++after;
+      ++gap.end;
+    }
+    gap.repair = gap.broken_line == 0 && after >= before;
+    return gap;
+  };
+
+  std::string held_text;
+  std::size_t i = 0;
+  Gap next{0, true, 0};
+  bool next_planned = false;
+  while (i < n) {
+    if (flags[i] & InputReading::kWhole) {
+      bool next_held = false;
+      if (i + 1 < n && !(flags[i + 1] & InputReading::kWhole)) {
+        next = plan_gap(i + 1);
+        next_planned = true;
+        next_held = !next.repair;
+      }
+      LineRepair r = RepairLine(cx, all[i], i, next_held);
+      if (next_held && r.content.size() > 0 && SplitFields(r.content).size() == 6) {
+        r.not_fixed.push_back(
+            "empty column 7 not restored: the lines after it are left as they are");
+      }
+      emit_repaired(i, r, next_held);
+      ++i;
+      continue;
+    }
+    Gap gap = next_planned ? next : plan_gap(i);
+    next_planned = false;
+    if (gap.repair) {
+      for (; i < gap.end; ++i) {
+        LineRepair r = RepairLine(cx, all[i], i, false);
+        emit_repaired(i, r, false);
+      }
+    } else {
+      held_text = gap.broken_line != 0
+                      ? "line " + std::to_string(gap.broken_line) +
+                            " cannot be repaired, and the records read around it depend on "
+                            "these lines as they are"
+                      : "the records read from these lines as they are would be lost";
+      for (; i < gap.end; ++i) {
+        LineRepair r = RepairLine(cx, all[i], i, false);
+        emit_verbatim(i, r, held_text);
+      }
+    }
+  }
+  result->line_start[n] = out.size();
+  if (forced_ends > 0) {
+    report({0, true,
+            std::to_string(forced_ends) + (forced_ends == 1 ? " line end" : " line ends") +
+                " written " + LineEndName(target)});
+    ++result->fixed;
+  }
+}
+
+}  // namespace listings_cli
