@@ -261,7 +261,8 @@ LineRepair RepairLine(const Context& cx, const Line& line, std::size_t index, bo
   }
   if (r.content.empty()) {
     r.blank = true;
-    r.fixes.push_back("blank line removed");
+    // Nothing after the last line end is no line.
+    if (line.ending != LineEnd::kNone) r.fixes.push_back("blank line removed");
     return r;
   }
   if (cx.settings.to_cp1252) {
