@@ -23,14 +23,16 @@ struct Diagnostic {
 
 }  // namespace
 
-int RunCheck(const Options& options, std::FILE* out, std::FILE* err, bool progress) {
+int RunCheck(const Options& options, Io& io) {
+  Output& out = io.out;
+  Output& err = io.err;
   int status = kExitClean;
   for (const std::string& path : options.files) {
     ListingsFile file;
     std::string failure;
     if (!file.Open(path, &failure)) {
-      std::fflush(out);
-      std::fprintf(err, "%s: error: %s\n", path.c_str(), failure.c_str());
+      out.Flush();
+      err.Printf("%s: error: %s\n", path.c_str(), failure.c_str());
       status = kExitTrouble;
       continue;
     }
@@ -42,7 +44,7 @@ int RunCheck(const Options& options, std::FILE* out, std::FILE* err, bool progre
     bool stopped = false;
     std::size_t last_line = 0;
     {
-      ProgressBar bar(err, progress, kProgressWidth);
+      ProgressBar bar(err, io.progress, kProgressWidth);
       ReadResult read;
       while (file.Next(&read)) {
         last_line = read.line;
@@ -82,19 +84,21 @@ int RunCheck(const Options& options, std::FILE* out, std::FILE* err, bool progre
     unsigned long warnings = 0;
     for (const Diagnostic& d : found) {
       if (!d.is_error) ++warnings;
-      std::fprintf(out, "%s:%lu: %s: %s\n", path.c_str(), static_cast<unsigned long>(d.line),
+      if (!options.quiet)
+        out.Printf("%s:%lu: %s: %s\n", path.c_str(), static_cast<unsigned long>(d.line),
                    d.is_error ? "error" : "warning", d.text.c_str());
     }
-    if (stopped)
-      std::fprintf(out, "%s: note: stopped after %lu %s (--max-errors)\n", path.c_str(), errors,
-                   errors == 1 ? "error" : "errors");
-    std::fprintf(out, "%s: %lu %s, %lu %s, %lu %s\n", path.c_str(), records,
+    if (stopped && !options.quiet)
+      out.Printf("%s: note: stopped after %lu %s (--max-errors)\n", path.c_str(), errors,
+                 errors == 1 ? "error" : "errors");
+    if (!options.quiet)
+      out.Printf("%s: %lu %s, %lu %s, %lu %s\n", path.c_str(), records,
                  records == 1 ? "record" : "records", errors, errors == 1 ? "error" : "errors",
                  warnings, warnings == 1 ? "warning" : "warnings");
     if ((errors > 0 || (options.strict && warnings > 0)) && status == kExitClean)
       status = kExitErrors;
   }
-  std::fflush(out);
+  out.Flush();
   return status;
 }
 

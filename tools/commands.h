@@ -1,21 +1,28 @@
-// The two commands of the tool; each returns the exit status.
+// The tool's commands and what they write to; each returns the exit status.
 #ifndef LISTINGS_TOOLS_COMMANDS_H
 #define LISTINGS_TOOLS_COMMANDS_H
 
-#include <cstdio>
-
 #include "command_line.h"
+#include "output.h"
 
 namespace listings_cli {
 
 // Exit statuses.
 constexpr int kExitClean = 0;
 constexpr int kExitErrors = 1;
-constexpr int kExitTrouble = 2;  // a file that cannot be read, or bad arguments
+constexpr int kExitTrouble = 2;  // a file or an output that fails, or bad arguments
 
-// `progress` says whether to draw the progress bar on `err`.
-int RunCheck(const Options& options, std::FILE* out, std::FILE* err, bool progress);
-int RunShow(const Options& options, std::FILE* out, std::FILE* err, bool progress);
+// Where a command writes, and what main found out about the two streams.
+struct Io {
+  Output& out;
+  Output& err;
+  bool progress;  // draw the progress bar on err
+  bool color;     // colour the diagnostics on out
+  int width;      // columns of the terminal behind err; 0 when unknown
+};
+
+int RunCheck(const Options& options, Io& io);
+int RunShow(const Options& options, Io& io);
 
 }  // namespace listings_cli
 

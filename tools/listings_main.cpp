@@ -1,15 +1,23 @@
 // listings: checks and shows programme listings files through the library.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 #include "command_line.h"
 #include "commands.h"
+#include "output.h"
 #include "progress_bar.h"
 
 #ifndef LISTINGS_VERSION
@@ -18,42 +26,100 @@
 
 namespace {
 
+using namespace listings_cli;
+
+// A closed standard stream would be taken by the next file the tool or the
+// library opens. Put a read-only /dev/null in its place: writes to it fail
+// with EBADF, as they would on the closed descriptor, and are reported.
+void GuardStandardStreams() {
+#if !defined(_WIN32)
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1) continue;
+    int null = open("/dev/null", O_RDONLY);
+    if (null >= 0 && null != fd) {
+      dup2(null, fd);
+      close(null);
+    }
+  }
+#endif
+}
+
+bool WantColor(ColorMode mode, bool on_terminal) {
+  if (mode != ColorMode::kAuto) return mode == ColorMode::kAlways;
+  const char* no_color = std::getenv("NO_COLOR");
+  const char* term = std::getenv("TERM");
+  return on_terminal && (no_color == nullptr || *no_color == '\0') &&
+         !(term != nullptr && std::strcmp(term, "dumb") == 0);
+}
+
 // The bar is drawn when asked for, or by default when it goes to a terminal.
-bool WantProgress(listings_cli::ProgressMode mode, bool on_terminal) {
-  return mode == listings_cli::ProgressMode::kOn ||
-         (mode == listings_cli::ProgressMode::kAuto && on_terminal);
+bool WantProgress(ProgressMode mode, bool on_terminal) {
+  return mode == ProgressMode::kOn || (mode == ProgressMode::kAuto && on_terminal);
+}
+
+int Run(const std::vector<std::string>& args, Output& out, Output& err) {
+  Options options;
+  std::string error;
+  if (!ParseCommandLine(args, &options, &error)) {
+    const CommandSpec* command = options.command;
+    err.Printf("listings: %s\nTry 'listings %s%s--help' for more information.\n", error.c_str(),
+               command != nullptr && command->run != nullptr ? command->name : "",
+               command != nullptr && command->run != nullptr ? " " : "");
+    return kExitTrouble;
+  }
+  if (options.version) {
+    out.Printf("listings %s\n", LISTINGS_VERSION);
+    return kExitClean;
+  }
+  const CommandSpec* command = options.command;
+  if (options.help || command == nullptr || command->run == nullptr) {
+    if (command != nullptr && command->run == nullptr && !options.help_topic.empty())
+      command = FindCommand(options.help_topic);
+    out.Write(HelpText(command));
+    return kExitClean;
+  }
+  const bool out_terminal = IsTerminal(stdout);
+  const bool err_terminal = IsTerminal(stderr);
+  // Records on the same terminal as the bar would tear it apart.
+  const bool progress_place =
+      err_terminal && (std::strcmp(command->name, "check") == 0 || !out_terminal);
+  Io io{out, err, !options.quiet && WantProgress(options.progress, progress_place),
+        WantColor(options.color, out_terminal), TerminalWidth(stderr)};
+  return command->run(options, io);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  using namespace listings_cli;
 #if defined(_WIN32)
   // Line ends go out as written, the same on every platform.
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
 #endif
-  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  Options options;
-  std::string error;
-  if (!ParseCommandLine(args, &options, &error)) {
-    std::fprintf(stderr, "listings: %s\nTry 'listings --help' for more information.\n",
-                 error.c_str());
-    return kExitTrouble;
+  GuardStandardStreams();
+  Output out(stdout);
+  Output err(stderr);
+  int status = kExitTrouble;
+  // No exception leaves main: each ends the run with a reason and status 2.
+  try {
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    status = Run(args, out, err);
+  } catch (const std::bad_alloc&) {
+    err.Printf("listings: out of memory\n");
+    status = kExitTrouble;
+  } catch (const std::exception& e) {
+    err.Printf("listings: %s\n", e.what());
+    status = kExitTrouble;
+  } catch (...) {
+    err.Printf("listings: unexpected failure\n");
+    status = kExitTrouble;
   }
-  switch (options.command) {
-    case Command::kHelp:
-      std::fputs(HelpText().c_str(), stdout);
-      return kExitClean;
-    case Command::kVersion:
-      std::printf("listings %s\n", LISTINGS_VERSION);
-      return kExitClean;
-    case Command::kCheck:
-      return RunCheck(options, stdout, stderr, WantProgress(options.progress, IsTerminal(stderr)));
-    case Command::kShow:
-      // Records on the same terminal would tear the bar apart.
-      return RunShow(options, stdout, stderr,
-                     WantProgress(options.progress, IsTerminal(stderr) && !IsTerminal(stdout)));
+  out.Close();
+  if (out.failed()) {
+    err.Printf("listings: write error: %s\n", out.Reason().c_str());
+    status = kExitTrouble;
   }
-  return kExitTrouble;
+  err.Close();
+  if (err.failed()) status = kExitTrouble;
+  return status;
 }

@@ -1,8 +1,12 @@
 #include "progress_bar.h"
 
+#include <cstdlib>
+
 #if defined(_WIN32)
 #include <io.h>
+#include <windows.h>
 #else
+#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 
@@ -36,22 +40,22 @@ std::string RenderProgressBar(std::int64_t position, std::int64_t maximum, int w
   return bar;
 }
 
-ProgressBar::ProgressBar(std::FILE* stream, bool enabled, int width)
+ProgressBar::ProgressBar(Output& stream, bool enabled, int width)
     : stream_(stream), enabled_(enabled), width_(width) {}
 
 void ProgressBar::Update(std::int64_t position, std::int64_t maximum) {
   if (!enabled_) return;
   std::string bar = RenderProgressBar(position, maximum, width_);
   if (bar == shown_) return;
-  std::fprintf(stream_, "\r%s", bar.c_str());
-  std::fflush(stream_);
+  stream_.Printf("\r%s", bar.c_str());
+  stream_.Flush();
   shown_ = bar;
 }
 
 void ProgressBar::Erase() {
   if (!enabled_ || shown_.empty()) return;
-  std::fprintf(stream_, "\r%s\r", std::string(shown_.size(), ' ').c_str());
-  std::fflush(stream_);
+  stream_.Printf("\r%s\r", std::string(shown_.size(), ' ').c_str());
+  stream_.Flush();
   shown_.clear();
 }
 
@@ -61,6 +65,24 @@ bool IsTerminal(std::FILE* stream) {
 #else
   return isatty(fileno(stream)) != 0;
 #endif
+}
+
+int TerminalWidth(std::FILE* stream) {
+#if defined(_WIN32)
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  if (GetConsoleScreenBufferInfo(handle, &info))
+    return info.srWindow.Right - info.srWindow.Left + 1;
+#else
+  struct winsize size;
+  if (ioctl(fileno(stream), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+#endif
+  const char* columns = std::getenv("COLUMNS");
+  if (columns != nullptr) {
+    long value = std::strtol(columns, nullptr, 10);
+    if (value > 0 && value < 10000) return static_cast<int>(value);
+  }
+  return 0;
 }
 
 }  // namespace listings_cli

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "output.h"
+
 namespace listings_cli {
 
 // The bar for `position` of `maximum` bytes, exactly `width` characters:
@@ -18,7 +20,7 @@ std::string RenderProgressBar(std::int64_t position, std::int64_t maximum, int w
 // erases it again; does nothing when disabled.
 class ProgressBar {
  public:
-  ProgressBar(std::FILE* stream, bool enabled, int width);
+  ProgressBar(Output& stream, bool enabled, int width);
   ~ProgressBar() { Erase(); }
   ProgressBar(const ProgressBar&) = delete;
   ProgressBar& operator=(const ProgressBar&) = delete;
@@ -28,7 +30,7 @@ class ProgressBar {
   void Erase();
 
  private:
-  std::FILE* stream_;
+  Output& stream_;
   bool enabled_;
   int width_;
   std::string shown_;
@@ -36,6 +38,8 @@ class ProgressBar {
 
 // Whether the stream is a terminal.
 bool IsTerminal(std::FILE* stream);
+// Columns of the terminal behind the stream, else $COLUMNS, else 0.
+int TerminalWidth(std::FILE* stream);
 
 }  // namespace listings_cli
 

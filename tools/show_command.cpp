@@ -17,16 +17,15 @@ std::string Text(const char* text) {
   return text != nullptr ? text : "";
 }
 
-void PrintTsv(std::FILE* out, const ListingsRecord& r) {
-  std::fprintf(out, "%04u-%02u-%02u\t%02u:%02u\t%" PRId32 "\t%s\t%s\t%s\t%s\n",
-               static_cast<unsigned>(r.start.wYear), static_cast<unsigned>(r.start.wMonth),
-               static_cast<unsigned>(r.start.wDay), static_cast<unsigned>(r.start.wHour),
-               static_cast<unsigned>(r.start.wMinute), r.duration, Text(r.column4Text).c_str(),
-               Text(r.column5Text).c_str(), Text(r.column6Text).c_str(),
-               Text(r.column7Text).c_str());
+void PrintTsv(Output& out, const ListingsRecord& r) {
+  out.Printf("%04u-%02u-%02u\t%02u:%02u\t%" PRId32 "\t%s\t%s\t%s\t%s\n",
+             static_cast<unsigned>(r.start.wYear), static_cast<unsigned>(r.start.wMonth),
+             static_cast<unsigned>(r.start.wDay), static_cast<unsigned>(r.start.wHour),
+             static_cast<unsigned>(r.start.wMinute), r.duration, Text(r.column4Text).c_str(),
+             Text(r.column5Text).c_str(), Text(r.column6Text).c_str(), Text(r.column7Text).c_str());
 }
 
-void PrintJson(std::FILE* out, const ListingsRecord& r, std::size_t line, Encoding encoding) {
+void PrintJson(Output& out, const ListingsRecord& r, std::size_t line, Encoding encoding) {
   char head[160];
   std::snprintf(head, sizeof head,
                 "{\"line\":%lu,\"date\":\"%04u-%02u-%02u\",\"hour\":%u,\"minute\":%u,"
@@ -45,41 +44,50 @@ void PrintJson(std::FILE* out, const ListingsRecord& r, std::size_t line, Encodi
     json += JsonQuote(ToUtf8(Text(values[i]), encoding));
   }
   json += "}\n";
-  std::fwrite(json.data(), 1, json.size(), out);
+  out.Write(json);
 }
 
 }  // namespace
 
-int RunShow(const Options& options, std::FILE* out, std::FILE* err, bool progress) {
-  const std::string& path = options.files.front();
-  ListingsFile file;
-  std::string failure;
-  if (!file.Open(path, &failure)) {
-    std::fprintf(err, "%s: error: %s\n", path.c_str(), failure.c_str());
-    return kExitTrouble;
-  }
-  unsigned long errors = 0;
-  ProgressBar bar(err, progress, kProgressWidth);
-  ReadResult read;
-  while (file.Next(&read)) {
-    if (read.is_record) {
-      if (options.format == OutputFormat::kJsonl) {
-        PrintJson(out, read.record, read.line, options.encoding);
-      } else {
-        PrintTsv(out, read.record);
-      }
-    } else {
-      ++errors;
-      bar.Erase();
-      std::fflush(out);
-      std::fprintf(err, "%s:%lu: error: %s\n", path.c_str(), static_cast<unsigned long>(read.line),
-                   read.error.c_str());
+int RunShow(const Options& options, Io& io) {
+  Output& out = io.out;
+  Output& err = io.err;
+  const Encoding encoding = options.encoding;
+  const bool jsonl = options.format == "jsonl";
+  int status = kExitClean;
+  for (const std::string& path : options.files) {
+    ListingsFile file;
+    std::string failure;
+    if (!file.Open(path, &failure)) {
+      out.Flush();
+      err.Printf("%s: error: %s\n", path.c_str(), failure.c_str());
+      status = kExitTrouble;
+      continue;
     }
-    bar.Update(file.position(), file.size());
+    ProgressBar bar(err, io.progress, kProgressWidth);
+    ReadResult read;
+    while (!out.failed() && file.Next(&read)) {
+      if (read.is_record) {
+        if (options.quiet) {
+        } else if (jsonl) {
+          PrintJson(out, read.record, read.line, encoding);
+        } else {
+          PrintTsv(out, read.record);
+        }
+      } else {
+        if (status == kExitClean) status = kExitErrors;
+        if (options.quiet) continue;
+        bar.Erase();
+        out.Flush();
+        err.Printf("%s:%lu: error: %s\n", path.c_str(), static_cast<unsigned long>(read.line),
+                   read.error.c_str());
+      }
+      bar.Update(file.position(), file.size());
+    }
+    bar.Erase();
+    out.Flush();
   }
-  bar.Erase();
-  std::fflush(out);
-  return errors > 0 ? kExitErrors : kExitClean;
+  return status;
 }
 
 }  // namespace listings_cli

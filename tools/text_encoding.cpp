@@ -107,6 +107,19 @@ std::string SanitizeUtf8(const std::string& bytes) {
   return out;
 }
 
+bool ParseEncodingName(const std::string& name, Encoding* encoding) {
+  std::string lower;
+  for (char c : name) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (lower == "cp1252" || lower == "windows-1252" || lower == "windows1252" || lower == "1252") {
+    *encoding = Encoding::kCp1252;
+  } else if (lower == "utf-8" || lower == "utf8") {
+    *encoding = Encoding::kUtf8;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 std::string ToUtf8(const std::string& bytes, Encoding encoding) {
   return encoding == Encoding::kUtf8 ? SanitizeUtf8(bytes) : Cp1252ToUtf8(bytes);
 }

@@ -17,6 +17,9 @@ std::string Cp1252ToUtf8(const std::string& bytes);
 // values above U+10FFFF) by one U+FFFD.
 std::string SanitizeUtf8(const std::string& bytes);
 
+// Reads an encoding name, in any case: cp1252, windows-1252, utf-8, utf8.
+bool ParseEncodingName(const std::string& name, Encoding* encoding);
+
 std::string ToUtf8(const std::string& bytes, Encoding encoding);
 
 // `utf8` as a quoted JSON string: escapes '"', '\\' and control characters.

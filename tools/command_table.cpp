@@ -1,0 +1,143 @@
+// The commands and options of the tool: these two tables drive the parsing
+// and the help (command_line.cpp). To add a command: a row in kCommands with
+// its run function (commands.h), its options in kOptions naming it, and its
+// settings in Options.
+#include <cctype>
+#include <cstdlib>
+
+#include "command_line.h"
+#include "commands.h"
+
+namespace listings_cli {
+
+namespace {
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool SetQuiet(const std::string&, Options* o, std::string*) {
+  o->quiet = true;
+  return true;
+}
+bool SetHelp(const std::string&, Options* o, std::string*) {
+  o->help = true;
+  return true;
+}
+bool SetVersion(const std::string&, Options* o, std::string*) {
+  o->version = true;
+  return true;
+}
+bool SetProgress(const std::string&, Options* o, std::string*) {
+  o->progress = ProgressMode::kOn;
+  return true;
+}
+bool SetNoProgress(const std::string&, Options* o, std::string*) {
+  o->progress = ProgressMode::kOff;
+  return true;
+}
+bool SetStrict(const std::string&, Options* o, std::string*) {
+  o->strict = true;
+  return true;
+}
+bool SetFormat(const std::string& value, Options* o, std::string*) {
+  o->format = Lower(value);  // checked against the command's formats afterwards
+  return true;
+}
+
+bool SetColor(const std::string& value, Options* o, std::string* error) {
+  const std::string v = Lower(value);
+  if (v.empty() || v == "always" || v == "yes" || v == "force") {
+    o->color = ColorMode::kAlways;
+  } else if (v == "never" || v == "no" || v == "none") {
+    o->color = ColorMode::kNever;
+  } else if (v == "auto" || v == "tty" || v == "if-tty") {
+    o->color = ColorMode::kAuto;
+  } else {
+    *error = "invalid argument '" + value + "' for '--color' (valid: auto, always, never)";
+    return false;
+  }
+  return true;
+}
+
+bool SetMaxErrors(const std::string& value, Options* o, std::string* error) {
+  bool digits = !value.empty() && value.size() <= 9;
+  for (char c : value) digits = digits && c >= '0' && c <= '9';
+  if (!digits) {
+    *error = "invalid argument '" + value + "' for '--max-errors'";
+    return false;
+  }
+  o->max_errors = std::strtoul(value.c_str(), nullptr, 10);
+  return true;
+}
+
+bool SetEncoding(const std::string& value, Options* o, std::string* error) {
+  if (!ParseEncodingName(value, &o->encoding)) {
+    *error = "invalid argument '" + value +
+             "' for '--encoding' (valid: cp1252 or windows-1252, utf-8 or utf8)";
+    return false;
+  }
+  o->encoding_given = true;
+  return true;
+}
+
+}  // namespace
+
+const CommandSpec kCommands[] = {
+    {"check", "FILE...", "report every problem of each file, on its line",
+     "Read each FILE through the listings library and report every problem as\n"
+     "FILE:LINE: error: TEXT or FILE:LINE: warning: TEXT, where LINE is the line of\n"
+     "the file on which the record starts. Errors are the library's own texts,\n"
+     "followed by what was read and what is accepted; warnings name what the\n"
+     "library reads without a word but wrongly. A summary line per file follows,\n"
+     "and a total line when there are several files.\n",
+     "text jsonl", true, RunCheck},
+    {"show", "FILE...", "print the records the library reads, as TSV or JSON Lines",
+     "Print each record that the listings library reads from each FILE, one a\n"
+     "line; errors go to standard error as FILE:LINE: error: TEXT.\n",
+     "tsv jsonl", true, RunShow},
+    {"help", "[COMMAND]", "show the help of the tool or of one command",
+     "Show the help of the tool, or of COMMAND.\n", nullptr, false, nullptr},
+};
+const std::size_t kCommandCount = sizeof kCommands / sizeof kCommands[0];
+
+const OptionSpec kOptions[] = {
+    {"strict", 0, Argument::kNone, nullptr, "check", "count warnings as errors for the exit status",
+     SetStrict},
+    {"max-errors", 0, Argument::kRequired, "N", "check",
+     "stop reading a file after N errors (0: no limit)", SetMaxErrors},
+    {"format", 0, Argument::kRequired, "FORMAT", "check",
+     "text: lines for people (default)\n"
+     "jsonl: one JSON object per diagnostic and per file",
+     SetFormat},
+    {"format", 0, Argument::kRequired, "FORMAT", "show",
+     "tsv: YYYY-MM-DD, HH:MM, duration and the four texts,\n"
+     "  tab-separated (default)\n"
+     "jsonl: one JSON object a line, in UTF-8",
+     SetFormat},
+    {"encoding", 0, Argument::kRequired, "NAME", "show",
+     "decode the texts from NAME to UTF-8: cp1252\n"
+     "(windows-1252, the default for JSON) or utf-8\n"
+     "(utf8; invalid bytes become U+FFFD). Without it,\n"
+     "TSV output keeps the file's bytes as they are",
+     SetEncoding},
+    {"quiet", 'q', Argument::kNone, nullptr, nullptr,
+     "print nothing on standard output; the exit status\n"
+     "tells the result",
+     SetQuiet},
+    {"color", 0, Argument::kOptional, "WHEN", nullptr,
+     "colour the diagnostics: auto (on a terminal, unless\n"
+     "NO_COLOR is set; the default), always or never",
+     SetColor},
+    {"progress", 0, Argument::kNone, nullptr, nullptr, "draw a progress bar on standard error",
+     SetProgress},
+    {"no-progress", 0, Argument::kNone, nullptr, nullptr,
+     "never draw it (default: only on a terminal)", SetNoProgress},
+    {"help", 'h', Argument::kNone, nullptr, nullptr, "display this help and exit", SetHelp},
+    {"version", 'V', Argument::kNone, nullptr, nullptr, "output version information and exit",
+     SetVersion},
+};
+const std::size_t kOptionCount = sizeof kOptions / sizeof kOptions[0];
+
+}  // namespace listings_cli
