@@ -36,6 +36,15 @@ struct Options {
   // show
   Encoding encoding = Encoding::kCp1252;
   bool encoding_given = false;
+  // fix
+  bool dry_run = false;
+  bool diff = false;
+  bool in_place = false;
+  std::string output;  // -o OUT
+  std::string backup;  // --backup SUFFIX
+  std::string line_ends = "keep";
+  bool to_cp1252 = false;
+  std::string date_order = "dmy";
   std::vector<std::string> files;
 };
 

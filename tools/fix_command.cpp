@@ -1,8 +1,6 @@
 #include "fix_command.h"
 
-#include <cerrno>
-#include <cstring>
-
+#include "commands.h"
 #include "fix_check.h"
 #include "fix_diff.h"
 #include "line_map.h"
@@ -13,22 +11,17 @@ namespace {
 
 constexpr int kClean = 0, kErrors = 1, kTrouble = 2;
 
-// Writes all of `bytes` to `stream`; false when the stream failed.
-bool Put(std::FILE* stream, const std::string& bytes) {
-  return std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
-}
-
 }  // namespace
 
-int RunFix(const FixOptions& options, std::FILE* out, std::FILE* err, const FileOps& ops) {
+int FixFile(const FixOptions& options, Output& out, Output& err, const FileOps& ops) {
   const bool from_stdin = options.file == "-";
   const std::string name = from_stdin ? "<stdin>" : options.file;
   const bool text_on_stdout = !options.dry_run && !options.diff && !options.in_place &&
                               (options.output.empty() || options.output == "-");
-  std::FILE* reports = text_on_stdout || options.diff ? err : out;
+  Output& reports = text_on_stdout || options.diff ? err : out;
   auto trouble = [&](const std::string& message) {
-    std::fflush(out);
-    std::fprintf(err, "%s: error: %s\n", name.c_str(), message.c_str());
+    out.Flush();
+    err.Printf("%s: error: %s\n", name.c_str(), message.c_str());
     return kTrouble;
   };
 
@@ -48,15 +41,15 @@ int RunFix(const FixOptions& options, std::FILE* out, std::FILE* err, const File
     return trouble(error);
 
   RepairedText result;
-  bool report_failed = false;
   RepairText(
       bytes, lines, options.settings, &reading,
       [&](const FixReport& r) {
+        if (options.quiet) return;
         std::string text = r.line == 0 ? name : name + ":" + std::to_string(r.line);
         text += r.fixed ? ": fixed: " : ": not fixed: ";
         text += r.text;
         text += '\n';
-        report_failed = !Put(reports, text) || report_failed;
+        reports.Write(text);
       },
       &result);
 
@@ -73,15 +66,15 @@ int RunFix(const FixOptions& options, std::FILE* out, std::FILE* err, const File
   if (!CheckResult(written.path(), result, reading, &outcome, &error))
     return trouble("cannot read the result back: " + error + "; nothing written");
   if (!outcome.kept) {
-    std::fflush(out);
+    out.Flush();
     if (outcome.broken_line != 0)
-      std::fprintf(err,
-                   "%s:%zu: error: the repair would lose this line's record (%s); nothing "
-                   "written. This is a fault in listings fix.\n",
-                   name.c_str(), outcome.broken_line, outcome.what.c_str());
+      err.Printf(
+          "%s:%zu: error: the repair would lose this line's record (%s); nothing "
+          "written. This is a fault in listings fix.\n",
+          name.c_str(), outcome.broken_line, outcome.what.c_str());
     else
-      std::fprintf(err, "%s: error: %s; nothing written. This is a fault in listings fix.\n",
-                   name.c_str(), outcome.what.c_str());
+      err.Printf("%s: error: %s; nothing written. This is a fault in listings fix.\n", name.c_str(),
+                 outcome.what.c_str());
     return kTrouble;
   }
 
@@ -96,9 +89,9 @@ int RunFix(const FixOptions& options, std::FILE* out, std::FILE* err, const File
       return trouble(error + "; " +
                      (options.in_place ? name + " is unchanged" : "nothing written"));
   } else if (options.diff) {
-    if (!Put(out, UnifiedDiff(name, bytes, lines, result))) report_failed = true;
+    out.Write(UnifiedDiff(name, bytes, lines, result));
   } else if (text_on_stdout) {
-    if (!Put(out, result.text)) report_failed = true;
+    out.Write(result.text);
   }
 
   std::string summary =
@@ -106,14 +99,45 @@ int RunFix(const FixOptions& options, std::FILE* out, std::FILE* err, const File
       " not fixed; the result " + (options.dry_run || options.diff ? "would read " : "reads ") +
       std::to_string(outcome.records) + (outcome.records == 1 ? " record, " : " records, ") +
       std::to_string(outcome.errors) + (outcome.errors == 1 ? " error\n" : " errors\n");
-  if (!Put(reports, summary)) report_failed = true;
-  if (std::fflush(out) != 0 || std::ferror(out)) report_failed = true;
-  if (std::fflush(err) != 0 || std::ferror(err)) report_failed = true;
-  if (report_failed) {
-    std::fprintf(stderr, "listings: write error: %s\n", std::strerror(errno ? errno : EIO));
-    return kTrouble;
-  }
+  if (!options.quiet) reports.Write(summary);
+  out.Flush();
+  if (out.failed()) return kTrouble;  // main names the reason
   return outcome.errors > 0 ? kErrors : kClean;
+}
+
+int RunFix(const Options& options, Io& io) {
+  auto refuse = [&](const std::string& message) {
+    io.err.Printf("listings: %s\nTry 'listings fix --help' for more information.\n",
+                  message.c_str());
+    return kExitTrouble;
+  };
+  if (options.files.size() != 1)
+    return refuse("'fix' takes one file, not " + std::to_string(options.files.size()));
+  if (options.dry_run && options.diff) return refuse("--dry-run and --diff exclude each other");
+  if (options.in_place && !options.output.empty())
+    return refuse("-o and --in-place exclude each other");
+  if ((options.dry_run || options.diff) && (options.in_place || !options.output.empty()))
+    return refuse(std::string(options.dry_run ? "--dry-run" : "--diff") +
+                  " writes nothing: it takes neither -o nor --in-place");
+  if (!options.backup.empty() && !options.in_place) return refuse("--backup needs --in-place");
+  if (options.in_place && options.files.front() == "-")
+    return refuse("--in-place needs a file, not standard input");
+  FixOptions fix;
+  fix.dry_run = options.dry_run;
+  fix.diff = options.diff;
+  fix.in_place = options.in_place;
+  fix.output = options.output;
+  fix.backup = options.backup;
+  fix.quiet = options.quiet;
+  fix.file = options.files.front();
+  fix.settings.to_cp1252 = options.to_cp1252;
+  fix.settings.line_ends = options.line_ends == "crlf" ? LineEndChoice::kCrLf
+                           : options.line_ends == "lf" ? LineEndChoice::kLf
+                                                       : LineEndChoice::kKeep;
+  fix.settings.date_order = options.date_order == "mdy"   ? DateOrder::kMdy
+                            : options.date_order == "ymd" ? DateOrder::kYmd
+                                                          : DateOrder::kDmy;
+  return FixFile(fix, io.out, io.err);
 }
 
 }  // namespace listings_cli

@@ -4,11 +4,11 @@
 #ifndef LISTINGS_TOOLS_FIX_COMMAND_H
 #define LISTINGS_TOOLS_FIX_COMMAND_H
 
-#include <cstdio>
 #include <string>
 
 #include "fix_file_writer.h"
 #include "fix_repair.h"
+#include "output.h"
 
 namespace listings_cli {
 
@@ -18,6 +18,7 @@ struct FixOptions {
   bool in_place = false;
   std::string output;  // -o; empty: standard output
   std::string backup;  // --backup SUFFIX with --in-place
+  bool quiet = false;  // no reports
   FixSettings settings;
   std::string file;
 };
@@ -26,8 +27,8 @@ struct FixOptions {
 // library error, 1 when errors remain, 2 when something failed (and then
 // nothing was written). Reports go to `out`, or to `err` when `out` carries
 // the repaired text or the diff.
-int RunFix(const FixOptions& options, std::FILE* out, std::FILE* err,
-           const FileOps& ops = RealFileOps());
+int FixFile(const FixOptions& options, Output& out, Output& err,
+            const FileOps& ops = RealFileOps());
 
 }  // namespace listings_cli
 

@@ -13,18 +13,9 @@
 
 namespace {
 
+using listings_cli::FixFile;
 using listings_cli::FixOptions;
-using listings_cli::RunFix;
 using listings_test::Random;
-
-std::string ReadStream(std::FILE* f) {
-  std::string s;
-  std::rewind(f);
-  char chunk[4096];
-  std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) s.append(chunk, got);
-  return s;
-}
 
 std::string ReadFile(const std::string& path) {
   std::string bytes, error;
@@ -51,14 +42,9 @@ std::string Escaped(const std::string& bytes) {
 }
 
 FixRun RunOn(FixOptions options, const listings_cli::FileOps& ops = listings_cli::RealFileOps()) {
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
   FixRun run;
-  run.status = RunFix(options, out, err, ops);
-  run.out = ReadStream(out);
-  run.err = ReadStream(err);
-  std::fclose(out);
-  std::fclose(err);
+  listings_cli::Output out(&run.out), err(&run.err);
+  run.status = FixFile(options, out, err, ops);
   return run;
 }
 
@@ -68,11 +54,19 @@ std::string RandomLine(Random& random) {
   static const char* const kDates[] = {"1/2/2001", "4/3/2019", "12/13/2019", "31/2/2001",
                                        "1/1/2024", "x",        "2019/03/04", "3/4/2019",
                                        "0/1/2001", "1/2",      "13/12/2019", " 5/5/2005 "};
-  static const char* const kTimes[] = {"0930", "9:30", "12:30", "930", "21", "25:70", "",
-                                       "1200", "abc", " 0600 "};
+  static const char* const kTimes[] = {"0930",  "9:30", "12:30", "930", "21",
+                                       "25:70", "",     "1200",  "abc", " 0600 "};
   static const char* const kDurations[] = {"30", "0", "-5", "abc", "60", "45min", ""};
-  static const char* const kTexts[] = {"BBC One", "", "Caf\xC3\xA9", "\xCE\xA9mega", "A",
-                                       "Caf\xE9", " x ", "\xE2\x82\xAC" "5", "B\0C"};
+  static const char* const kTexts[] = {"BBC One",
+                                       "",
+                                       "Caf\xC3\xA9",
+                                       "\xCE\xA9mega",
+                                       "A",
+                                       "Caf\xE9",
+                                       " x ",
+                                       "\xE2\x82\xAC"
+                                       "5",
+                                       "B\0C"};
   static const char* const kEnds[] = {"\n", "\r\n", "\r", "\n", "\r\n", ""};
   std::string line;
   switch (random.Below(10)) {
@@ -83,7 +77,8 @@ std::string RandomLine(Random& random) {
       break;
     case 2: {
       std::size_t n = 1 + random.Below(10);
-      for (std::size_t i = 0; i < n; ++i) line += (i ? "\t" : "") + std::string(random.Pick(kTexts));
+      for (std::size_t i = 0; i < n; ++i)
+        line += (i ? "\t" : "") + std::string(random.Pick(kTexts));
       break;
     }
     default: {
@@ -130,9 +125,11 @@ void ExpectSafeAndIdempotent(const ScratchDir& dir, const std::string& input,
   FixRun twice = RunOn(second);
   ASSERT_EQ(twice.status, once.status) << what << "\ninput: " << Escaped(input);
   EXPECT_EQ(Escaped(twice.out), Escaped(once.out))
-      << what << ": not idempotent\ninput: " << Escaped(input) << "\n" << twice.err;
+      << what << ": not idempotent\ninput: " << Escaped(input) << "\n"
+      << twice.err;
   EXPECT_EQ(twice.err.find(": fixed: "), std::string::npos)
-      << what << "\ninput: " << Escaped(input) << "\n" << twice.err;
+      << what << "\ninput: " << Escaped(input) << "\n"
+      << twice.err;
 }
 
 TEST(FixProperty, RandomListingsKeepTheirRecordsAndFixOnce) {
