@@ -59,12 +59,14 @@ int FixFile(const FixOptions& options, Output& out, Output& err, const FileOps& 
   const std::string target = options.in_place                                    ? options.file
                              : text_on_stdout || options.dry_run || options.diff ? ""
                                                                                  : options.output;
+  const std::string nothing_written =
+      options.in_place ? "; " + name + " is unchanged" : "; nothing written";
   TempFile written(ops);
   if (!written.Write(target, result.text, !target.empty(), &error))
-    return trouble(error + "; nothing written");
+    return trouble(error + nothing_written);
   CheckOutcome outcome;
   if (!CheckResult(written.path(), result, reading, &outcome, &error))
-    return trouble("cannot read the result back: " + error + "; nothing written");
+    return trouble("cannot read the result back: " + error + nothing_written);
   if (!outcome.kept) {
     out.Flush();
     if (outcome.broken_line != 0)
@@ -82,12 +84,11 @@ int FixFile(const FixOptions& options, Output& out, Output& err, const FileOps& 
     TempFile backup(ops);
     const std::string backup_path = options.file + options.backup;
     if (!backup.Write(backup_path, bytes, true, &error) || !backup.Commit(backup_path, &error))
-      return trouble(error + "; " + name + " is unchanged");
+      return trouble(error + nothing_written);
   }
   if (!target.empty()) {
     if (!written.Commit(target, &error))
-      return trouble(error + "; " +
-                     (options.in_place ? name + " is unchanged" : "nothing written"));
+      return trouble(error + nothing_written);
   } else if (options.diff) {
     out.Write(UnifiedDiff(name, bytes, lines, result));
   } else if (text_on_stdout) {

@@ -2,11 +2,18 @@
 // writing that loses nothing, and idempotence.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "../scratch_dir.h"
+#include "fix_check.h"
 #include "fix_command.h"
 #include "fix_file_writer.h"
 #include "test_support.h"
@@ -156,6 +163,249 @@ TEST(FixProperty, FuzzCorpusKeepsItsRecordsAndFixesOnce) {
     all.to_cp1252 = true;
     all.line_ends = listings_cli::LineEndChoice::kLf;
     ExpectSafeAndIdempotent(dir, input, all, entry.path().filename().string() + " (cp1252, LF)");
+  }
+}
+
+// --- Writing: the in-place matrix. Whatever fails, the input keeps every byte.
+
+const char kStripped[] =
+    "4/3/2019\t0600\t45\tBBC One\tBreakfast\n"
+    "4/3/2019\t0645\t60\tBBC One\tHomes Under the Hammer\tSigned\n";
+const char kRepaired[] =
+    "4/3/2019\t0600\t45\tBBC One\tBreakfast\t\t\n"
+    "4/3/2019\t0645\t60\tBBC One\tHomes Under the Hammer\tSigned\t\n";
+
+std::size_t FilesIn(const std::string& dir) {
+  std::size_t n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) n += entry.exists();
+  return n;
+}
+
+FixOptions InPlace(const std::string& path) {
+  FixOptions o;
+  o.file = path;
+  o.in_place = true;
+  return o;
+}
+
+TEST(FixInPlace, ReplacesTheFileAndLeavesNoTemporaryFile) {
+  ScratchDir dir;
+  std::string path = dir.Write("in.tsv", kStripped);
+  FixRun run = RunOn(InPlace(path));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFile(path), kRepaired);
+  EXPECT_EQ(FilesIn(dir.path()), 1u);
+  EXPECT_NE(run.out.find("in.tsv: 2 fixed, 0 not fixed"), std::string::npos) << run.out;
+}
+
+TEST(FixInPlace, BackupKeepsTheOriginalBesideIt) {
+  ScratchDir dir;
+  std::string path = dir.Write("in.tsv", kStripped);
+  FixOptions o = InPlace(path);
+  o.backup = ".orig";
+  FixRun run = RunOn(o);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFile(path), kRepaired);
+  EXPECT_EQ(ReadFile(path + ".orig"), kStripped);
+  EXPECT_EQ(FilesIn(dir.path()), 2u);
+}
+
+TEST(FixInPlace, OutputFileIsWrittenAndTheInputUntouched) {
+  ScratchDir dir;
+  std::string path = dir.Write("in.tsv", kStripped);
+  FixOptions o;
+  o.file = path;
+  o.output = dir.PathOf("out.tsv");
+  FixRun run = RunOn(o);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFile(o.output), kRepaired);
+  EXPECT_EQ(ReadFile(path), kStripped);
+  EXPECT_EQ(FilesIn(dir.path()), 2u);
+}
+
+// File calls that fail at one step, as a full disk or a failing device does.
+int g_fail_step = 0;  // 1 open, 2 write, 3 sync, 4 close, 5 rename
+int FailingOpen(const char* path, int mode) {
+  if (g_fail_step == 1) return errno = EACCES, -1;
+  return listings_cli::RealFileOps().open_new(path, mode);
+}
+long FailingWrite(int fd, const void* data, std::size_t size) {
+  // Half of the first write lands, then the disk is full.
+  if (g_fail_step == 2) {
+    static bool first = true;
+    if (first && size > 1) {
+      first = false;
+      return listings_cli::RealFileOps().write(fd, data, size / 2);
+    }
+    first = true;
+    return errno = ENOSPC, -1;
+  }
+  return listings_cli::RealFileOps().write(fd, data, size);
+}
+int FailingSync(int fd) {
+  if (g_fail_step == 3) return errno = EIO, -1;
+  return listings_cli::RealFileOps().sync(fd);
+}
+int FailingClose(int fd) {
+  int result = listings_cli::RealFileOps().close(fd);
+  if (g_fail_step == 4) return errno = ENOSPC, -1;
+  return result;
+}
+int FailingRename(const char* from, const char* to) {
+  if (g_fail_step == 5) return errno = EXDEV, -1;
+  return listings_cli::RealFileOps().rename(from, to);
+}
+int RealRemove(const char* path) {
+  return listings_cli::RealFileOps().remove(path);
+}
+const listings_cli::FileOps kFailingOps = {FailingOpen,  FailingWrite,  FailingSync,
+                                           FailingClose, FailingRename, RealRemove};
+
+TEST(FixInPlace, EveryFailingStepLeavesTheInputByteIdentical) {
+  const struct {
+    int step;
+    const char* reason;
+  } kSteps[] = {{1, "Permission denied"},
+                {2, "No space left on device"},
+                {3, "Input/output error"},
+                {4, "No space left on device"},
+                {5, "Invalid cross-device link"}};
+  for (bool backup : {false, true}) {
+    for (const auto& step : kSteps) {
+      ScratchDir dir;
+      std::string path = dir.Write("in.tsv", kStripped);
+      FixOptions o = InPlace(path);
+      if (backup) o.backup = ".orig";
+      g_fail_step = step.step;
+      FixRun run = RunOn(o, kFailingOps);
+      g_fail_step = 0;
+      SCOPED_TRACE("step " + std::to_string(step.step) + (backup ? " with --backup" : ""));
+      EXPECT_EQ(run.status, 2);
+      EXPECT_EQ(ReadFile(path), kStripped);
+      EXPECT_NE(run.err.find(step.reason), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find("is unchanged"), std::string::npos) << run.err;
+      // Neither the temporary file nor a half-made backup is left.
+      EXPECT_EQ(FilesIn(dir.path()), 1u);
+    }
+  }
+}
+
+// A real full disk: a small tmpfs, where mounting one is allowed (root).
+TEST(FixInPlace, FullFileSystemLeavesTheInputByteIdentical) {
+  ScratchDir dir;
+  std::string mount_point = dir.PathOf("small");
+  std::filesystem::create_directory(mount_point);
+  std::string mount = "mount -t tmpfs -o size=64k tmpfs '" + mount_point + "' 2>/dev/null";
+  if (std::system(mount.c_str()) != 0) GTEST_SKIP() << "cannot mount a small file system here";
+  std::string input(40 * 1024, '\0');
+  input.clear();
+  while (input.size() < 40 * 1024) input += kStripped;
+  std::string path = mount_point + "/in.tsv";
+  {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(input.data(), 1, input.size(), f);
+    std::fclose(f);
+  }
+  FixRun run = RunOn(InPlace(path));
+  std::string after = ReadFile(path);
+  std::size_t files = FilesIn(mount_point);
+  std::string umount = "umount '" + mount_point + "'";
+  EXPECT_EQ(std::system(umount.c_str()), 0);
+  EXPECT_EQ(run.status, 2) << run.err;
+  EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+  EXPECT_TRUE(after == input);
+  EXPECT_EQ(files, 1u);
+}
+
+#if !defined(_WIN32)
+// A directory the user may not write to; root, who may, runs it as nobody.
+TEST(FixInPlace, ReadOnlyDirectoryLeavesTheInputByteIdentical) {
+  ScratchDir dir;
+  std::string sub = dir.PathOf("ro");
+  std::filesystem::create_directory(sub);
+  std::string path = sub + "/in.tsv";
+  {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs(kStripped, f);
+    std::fclose(f);
+  }
+  ::chmod(path.c_str(), 0644);
+  ::chmod(dir.path().c_str(), 0755);
+  ::chmod(sub.c_str(), 0555);
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && ::setuid(65534) != 0) ::_exit(100);
+    FixRun run = RunOn(InPlace(path));
+    std::string report = std::to_string(run.status) + "\n" + run.err;
+    (void)!::write(pipe_fds[1], report.data(), report.size());
+    ::_exit(0);
+  }
+  ::close(pipe_fds[1]);
+  std::string report;
+  char chunk[512];
+  ssize_t got;
+  while ((got = ::read(pipe_fds[0], chunk, sizeof chunk)) > 0)
+    report.append(chunk, static_cast<std::size_t>(got));
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::chmod(sub.c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+  EXPECT_EQ(report.substr(0, 2), "2\n") << report;
+  EXPECT_NE(report.find("Permission denied"), std::string::npos) << report;
+  EXPECT_EQ(ReadFile(path), kStripped);
+  EXPECT_EQ(FilesIn(sub), 1u);
+}
+#endif
+
+// --- The record check itself: a result that loses a record is refused.
+
+TEST(FixCheck, ResultThatChangesAWholeLineRecordIsRefused) {
+  ScratchDir dir;
+  const std::string input =
+      "4/3/2019\t0600\t45\tBBC One\tBreakfast\t\t\n"
+      "4/3/2019\t0645\t60\tBBC One\tNews\t\t\n"
+      "4/3/2019\t0700\t30\tBBC One\tWeather\t\t\n";
+  std::string path = dir.Write("in.tsv", input);
+  listings_cli::LineMap lines(input);
+  const struct {
+    std::string result;
+    std::size_t line;
+    const char* what;
+  } kCases[] = {
+      {input, 0, ""},
+      {"4/3/2019\t0600\t45\tBBC One\tBreakfast\t\t\n4/3/2019\t0645\t60\tBBC One\tNewz\t\t\n"
+       "4/3/2019\t0700\t30\tBBC One\tWeather\t\t\n",
+       2, "its texts would change"},
+      {"4/3/2019\t0600\t45\tBBC One\tBreakfast\t\t\n4/3/2019\t0645\t61\tBBC One\tNews\t\t\n"
+       "4/3/2019\t0700\t30\tBBC One\tWeather\t\t\n",
+       2, "its duration would change"},
+      {"4/3/2019\t0600\t45\tBBC One\tBreakfast\t\t\n4/3/2019\t0645\t60\tBBC One\tNews\t\n"
+       "4/3/2019\t0700\t30\tBBC One\tWeather\t\t\n",
+       2, "its record is no longer read from its line"},
+  };
+  for (const auto& c : kCases) {
+    listings_cli::InputReading reading;
+    std::string error;
+    ASSERT_TRUE(listings_cli::ReadThroughLibrary(path, input, lines, false, &reading, &error));
+    listings_cli::RepairedText result;
+    result.text = c.result;
+    // Line i of the result is line i of the input.
+    listings_cli::LineMap out_lines(c.result);
+    for (const listings_cli::Line& l : out_lines.lines()) result.line_start.push_back(l.begin);
+    result.line_start.push_back(c.result.size());
+    std::string out_path = dir.Write("out.tsv", c.result);
+    listings_cli::CheckOutcome outcome;
+    ASSERT_TRUE(listings_cli::CheckResult(out_path, result, reading, &outcome, &error));
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(outcome.kept, c.line == 0);
+    EXPECT_EQ(outcome.broken_line, c.line);
+    EXPECT_EQ(outcome.what, c.what);
   }
 }
 
