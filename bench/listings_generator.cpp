@@ -2,30 +2,13 @@
 
 #include <cstdio>
 
+#include "random.h"
+
 namespace listings_bench {
 
 namespace {
 
-// A small fixed generator (xorshift32), so the files are the same with every
-// standard library.
-class Random {
- public:
-  explicit Random(std::uint32_t seed) : state_(seed != 0 ? seed : 0x9E3779B9u) {}
-  std::uint32_t Next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 17;
-    state_ ^= state_ << 5;
-    return state_;
-  }
-  std::uint32_t Below(std::uint32_t n) { return Next() % n; }
-  template <std::size_t N>
-  const char* Pick(const char* const (&words)[N]) {
-    return words[Below(N)];
-  }
-
- private:
-  std::uint32_t state_;
-};
+using listings_test::Random;
 
 const char* const kChannels[] = {"Channel One", "Channel Two",    "Northern TV",  "Film Four+1",
                                  "News 24",     "Kids Channel",   "History HD",   "Sports Live",

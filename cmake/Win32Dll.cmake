@@ -1,12 +1,13 @@
 # The Windows build: listings.dll with its import library. The 32-bit DLL
 # exports the six __stdcall functions under their plain names with the
 # ordinals of include/listings.def. The DLL and every program link the
-# compiler's runtime statically, so they need no DLL but Windows' own.
+# compiler's runtime statically (-static takes in libgcc, libstdc++ and
+# winpthread), so they need no DLL but Windows' own.
 if(MINGW)
-  string(APPEND CMAKE_SHARED_LINKER_FLAGS " -static -static-libgcc -static-libstdc++")
-  string(APPEND CMAKE_EXE_LINKER_FLAGS " -static -static-libgcc -static-libstdc++")
+  foreach(kind SHARED EXE)
+    string(APPEND CMAKE_${kind}_LINKER_FLAGS " -static")
+  endforeach()
 endif()
-target_sources(listings PRIVATE src/dll_main_win32.cpp)
 set_target_properties(listings PROPERTIES PREFIX "")
 
 # The .def names carry the stdcall decoration, which exists on 32-bit x86 only.
@@ -31,13 +32,6 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4)
       WORKING_DIRECTORY $<TARGET_LINKER_FILE_DIR:listings>
       COMMENT "Making the import library of listings.dll from listings.def")
   endif()
-endif()
-
-# Programs built after this point land beside the DLL, where Windows looks
-# for it first, so the example host and the tests run from the build tree.
-if(NOT CMAKE_RUNTIME_OUTPUT_DIRECTORY)
-  get_target_property(listings_dll_dir listings BINARY_DIR)
-  set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${listings_dll_dir})
 endif()
 
 # Under Wine, the build makes Wine's prefix once, so that no test or test

@@ -1,7 +1,8 @@
 // Invariant fuzz target: each input is a whole file. It is loaded, read to
 // the end with record sizes that vary from call to call, queried between the
 // calls and closed; whatever the bytes, what the library hands a host must
-// keep to the rules below.
+// keep to the rules below. The target drives a reading state of its own
+// through the operations the six exported functions are made of.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "listings.h"
 #include "posix_seam.h"
 #include "reader_state.h"
+#include "sentinel_record.h"
 
 namespace {
 
@@ -23,7 +25,31 @@ namespace {
     }                                                                                        \
   } while (0)
 
-constexpr unsigned char kSentinel = 0xA5;
+using listings_test::AllSentinel;
+using listings_test::SentinelRecord;
+
+listings::ReaderState g_reader;
+
+// The exported functions, over the target's own state.
+std::int32_t Open(const char* path) {
+  return listings::LoadFile(g_reader, path) ? 1 : 0;
+}
+std::int32_t Close() {
+  listings::CloseFile(g_reader);
+  return 1;
+}
+std::int32_t Read(ListingsRecord* record) {
+  return listings::ReadRecord(g_reader, record);
+}
+const char* ErrorText() {
+  return listings::ErrorText(g_reader);
+}
+std::int32_t MaxSize() {
+  return g_reader.fileSize;
+}
+std::int32_t Position() {
+  return listings::CurrentPosition(g_reader);
+}
 
 const char* const kRecordMessages[] = {
     "One or more fields are missing on line %d",
@@ -43,13 +69,6 @@ bool IsRecordMessage(const char* error, int line) {
     if (std::strcmp(text, error) == 0) return true;
   }
   return false;
-}
-
-bool AllSentinel(const void* bytes, std::size_t count) {
-  const unsigned char* p = static_cast<const unsigned char*>(bytes);
-  for (std::size_t i = 0; i < count; ++i)
-    if (p[i] != kSentinel) return false;
-  return true;
 }
 
 // A text handed to the host: inside the loaded text, ended by a NUL there,
@@ -106,11 +125,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Some inputs arrive in small pieces, to take the read loop round.
   s->LimitReadChunk(seed % 4 == 0 ? 1 + seed % 13 : 0);
 
-  CHECK(ListingsOpenFileA(seam::kMemoryPath) == 1);
-  CHECK(std::strcmp(ListingsGetLastErrorStringA(), "") == 0);
-  CHECK(ListingsGetMaxSize() == static_cast<std::int32_t>(size));
-  CHECK(ListingsGetCurrentPosition() == 0);
-  const char* buffer = listings::g_state.buffer;
+  CHECK(Open(seam::kMemoryPath) == 1);
+  CHECK(std::strcmp(ErrorText(), "") == 0);
+  CHECK(MaxSize() == static_cast<std::int32_t>(size));
+  CHECK(Position() == 0);
+  const char* buffer = g_reader.buffer;
   CHECK(buffer != nullptr);
   const std::size_t textEnd = std::strlen(buffer);  // the first NUL ends the text
 
@@ -123,16 +142,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CHECK(static_cast<std::size_t>(line) <= textEnd + 3);
     std::uint32_t recordSize = differential::kRecordSizes[(static_cast<unsigned>(line) + seed) %
                                                           differential::kRecordSizeCount];
-    ListingsRecord record;
-    std::memset(&record, kSentinel, sizeof record);
-    record.size = recordSize;
-    int result = ListingsReadRecordA(&record);
-    const char* error = ListingsGetLastErrorStringA();
+    ListingsRecord record = SentinelRecord(recordSize);
+    int result = Read(&record);
+    const char* error = ErrorText();
     CHECK(result == 0 || result == 1);
     CHECK(error != nullptr);
-    CHECK(ListingsGetLastErrorStringA() == error);  // the queries leave it alone
-    CHECK(ListingsGetMaxSize() == static_cast<std::int32_t>(size));
-    std::int32_t now = ListingsGetCurrentPosition();
+    CHECK(ErrorText() == error);  // the queries leave it alone
+    CHECK(MaxSize() == static_cast<std::int32_t>(size));
+    std::int32_t now = Position();
     CHECK(now >= position && static_cast<std::size_t>(now) <= textEnd);
     bool ended = result == 0 && error[0] == '\0';
     if (afterEnd > 0) CHECK(ended && now == position);  // the end stays the end
@@ -150,28 +167,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (seed & 1) {
     // Opening again while loaded releases the earlier text and the error
     // copy, and counts lines from 1 again.
-    CHECK(ListingsOpenFileA(seam::kMemoryPath) == 1);
-    CHECK(ListingsGetCurrentPosition() == 0);
+    CHECK(Open(seam::kMemoryPath) == 1);
+    CHECK(Position() == 0);
     CHECK(s->counters().liveBlocks.size() == 1);
-    ListingsRecord again;
-    std::memset(&again, kSentinel, sizeof again);
-    again.size = sizeof again;
-    ListingsReadRecordA(&again);
+    ListingsRecord again = SentinelRecord();
+    Read(&again);
     CHECK(again.lineNumber == 1 || AllSentinel(&again.lineNumber, sizeof again.lineNumber));
   }
 
-  CHECK(ListingsCloseFile() == 1);
-  CHECK(ListingsGetCurrentPosition() == 0);
-  CHECK(ListingsGetMaxSize() == static_cast<std::int32_t>(size));
-  ListingsRecord record;
-  std::memset(&record, kSentinel, sizeof record);
-  record.size = sizeof record;
-  CHECK(ListingsReadRecordA(&record) == 0);
-  CHECK(std::strcmp(ListingsGetLastErrorStringA(), "File wasn't open") == 0);
+  CHECK(Close() == 1);
+  CHECK(Position() == 0);
+  CHECK(MaxSize() == static_cast<std::int32_t>(size));
+  ListingsRecord record = SentinelRecord();
+  CHECK(Read(&record) == 0);
+  CHECK(std::strcmp(ErrorText(), "File wasn't open") == 0);
   CHECK(AllSentinel(&record.start, sizeof record.start));
-  CHECK(ListingsCloseFile() == 1);
+  CHECK(Close() == 1);
   // Nothing held once closed: no block, no descriptor.
-  CHECK(s->counters().liveBlocks.empty());
-  CHECK(s->counters().opens == s->counters().closes);
+  CHECK(s->WhatIsHeld(nullptr).empty());
   return 0;
 }

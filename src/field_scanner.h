@@ -1,55 +1,22 @@
 // Cuts loaded text into fields in place: a field ends at TAB, CR, LF or NUL,
 // loses its surrounding spaces and is handed on as a pointer into the text.
 //
-// Two implementations give the same fields, the same NUL bytes written into
-// the text and the same cursor: the byte-at-a-time functions (`...Simple`),
-// and FieldScanner, which the record reader uses. Where the build has SSE2,
-// FieldScanner marks the delimiters of 64 bytes at a time in a bit mask and
-// takes field after field from it; elsewhere, and within the last 64 bytes
-// of the text's memory, it goes byte by byte.
+// Where the build has SSE2, FieldScanner marks the delimiters of 64 bytes at
+// a time in a bit mask and takes field after field from it; elsewhere, and
+// within the last 64 bytes of the text's memory, it goes byte by byte.
 #ifndef LISTINGS_SRC_FIELD_SCANNER_H
 #define LISTINGS_SRC_FIELD_SCANNER_H
 
 #include <cstddef>
 #include <cstdint>
 
-#include "bit_count.h"
-
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-#define LISTINGS_SCANNER_SSE2 1
-#define LISTINGS_SSE2_FUNCTION
-#elif defined(_WIN32) && defined(__i386__) && (defined(__GNUC__) || defined(__clang__))
-// A 32-bit Windows build for plain i686 still uses SSE2 in the scanner
-// alone: every machine that runs a 32-bit Windows host today has it. The
-// host may call in with the stack aligned to 4 bytes only.
-#define LISTINGS_SCANNER_SSE2 1
-#define LISTINGS_SSE2_FUNCTION __attribute__((target("sse2"), force_align_arg_pointer))
-#else
-#define LISTINGS_SCANNER_SSE2 0
-#endif
+#include "compiler.h"
 
 #if LISTINGS_SCANNER_SSE2
 #include <emmintrin.h>
 #endif
 
-#if defined(__GNUC__) || defined(__clang__)
-#define LISTINGS_LIKELY(condition) __builtin_expect(!!(condition), 1)
-#define LISTINGS_UNLIKELY(condition) __builtin_expect(!!(condition), 0)
-#else
-#define LISTINGS_LIKELY(condition) (condition)
-#define LISTINGS_UNLIKELY(condition) (condition)
-#endif
-
 namespace listings {
-
-// Moves `cursor` past a run of CR bytes and then a run of LF bytes; returns
-// whether text is left (the byte there is not NUL).
-bool SkipLineBreaksSimple(char*& cursor);
-
-// Cuts out the field at `cursor`: writes NUL over its delimiter and after its
-// value, moves `cursor` past the delimiter (not past a NUL) and returns the
-// value, never null, empty once the text is exhausted.
-char* NextFieldSimple(char*& cursor);
 
 #if LISTINGS_SCANNER_SSE2
 // The delimiters among 16 bytes, one bit each. TAB and CR are the only bytes
@@ -72,7 +39,7 @@ LISTINGS_SSE2_FUNCTION inline std::uint64_t DelimiterMask64(const char* p) noexc
 }
 #endif
 
-// Scans the text at `cursor` as the functions above do. `limit` is one past
+// Scans the text at `cursor`. `limit` is one past
 // the last byte that may be read, at or after the text's terminating NUL
 // (for the loaded file, buffer + fileSize + 1). Between calls, no byte at or
 // after the cursor may change: the scanner remembers where delimiters are.
@@ -100,8 +67,8 @@ class FieldScanner {
   char* cursor() const noexcept { return cursor_; }
   Marks marks() const noexcept { return Marks{window_, unmarked_, delimiters_}; }
 
-  // Written out here, not by calling SkipLineBreaksSimple, so that the
-  // scanner's members can live in registers.
+  // Moves the cursor past a run of CR bytes and then a run of LF bytes;
+  // returns whether text is left (the byte there is not NUL).
   bool SkipLineBreaks() noexcept {
     char* p = cursor_;
     // Each byte skipped is a delimiter: the next one marked, if any is.
@@ -117,6 +84,9 @@ class FieldScanner {
     return *p != '\0';
   }
 
+  // Cuts out the field at the cursor: writes NUL over its delimiter and
+  // after its value, moves the cursor past the delimiter (not past a NUL)
+  // and returns the value, never null, empty once the text is exhausted.
   char* NextField() noexcept { return Cut(false); }
 
   // As NextField, where the cursor is not on the first byte of the text's
@@ -207,14 +177,6 @@ inline char* NextField(char*& cursor, const char* limit) noexcept {
   char* value = scanner.NextField();
   cursor = scanner.cursor();
   return value;
-}
-
-// For callers that do not know where the text's memory ends: byte by byte.
-inline bool SkipLineBreaks(char*& cursor) {
-  return SkipLineBreaksSimple(cursor);
-}
-inline char* NextField(char*& cursor) {
-  return NextFieldSimple(cursor);
 }
 
 }  // namespace listings

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "bit_count.h"
+#include "compiler.h"
 
 namespace listings {
 

@@ -1,42 +1,14 @@
-// ListingsReadRecordA: seven fields of the loaded text checked and converted
+// Reading a record: seven fields of the loaded text checked and converted
 // into the host's record.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
+#include "compiler.h"
 #include "field_scanner.h"
 #include "listings.h"
 #include "number_conversion.h"
 #include "reader_state.h"
-
-// The record is shared byte for byte with hosts: with 4-byte pointers as
-// below, with 8-byte pointers in the same order, each pointer on its own 8.
-static_assert(offsetof(ListingsRecord, size) == 0, "record layout");
-static_assert(offsetof(ListingsRecord, start) == 4, "record layout");
-static_assert(offsetof(ListingsRecord, start.wYear) == 4, "record layout");
-static_assert(offsetof(ListingsRecord, start.wMonth) == 6, "record layout");
-static_assert(offsetof(ListingsRecord, start.wDayOfWeek) == 8, "record layout");
-static_assert(offsetof(ListingsRecord, start.wDay) == 10, "record layout");
-static_assert(offsetof(ListingsRecord, start.wHour) == 12, "record layout");
-static_assert(offsetof(ListingsRecord, start.wMinute) == 14, "record layout");
-static_assert(offsetof(ListingsRecord, start.wSecond) == 16, "record layout");
-static_assert(offsetof(ListingsRecord, start.wMilliseconds) == 18, "record layout");
-static_assert(offsetof(ListingsRecord, duration) == 20, "record layout");
-static_assert(sizeof(void*) == 4 || sizeof(void*) == 8, "4- or 8-byte pointers");
-static_assert(offsetof(ListingsRecord, column5Text) == (sizeof(void*) == 4 ? 24 : 24),
-              "record layout");
-static_assert(offsetof(ListingsRecord, column6Text) == (sizeof(void*) == 4 ? 28 : 32),
-              "record layout");
-static_assert(offsetof(ListingsRecord, column7Text) == (sizeof(void*) == 4 ? 32 : 40),
-              "record layout");
-static_assert(offsetof(ListingsRecord, column4Text) == (sizeof(void*) == 4 ? 36 : 48),
-              "record layout");
-static_assert(offsetof(ListingsRecord, reserved) == (sizeof(void*) == 4 ? 40 : 56),
-              "record layout");
-static_assert(sizeof(((ListingsRecord*)nullptr)->reserved) == 72, "record layout");
-static_assert(offsetof(ListingsRecord, lineNumber) == (sizeof(void*) == 4 ? 112 : 128),
-              "record layout");
-static_assert(sizeof(ListingsRecord) == (sizeof(void*) == 4 ? 116 : 136), "record layout");
 
 namespace listings {
 
@@ -44,19 +16,10 @@ namespace {
 
 // A `size` above this declares the long layout, which has `lineNumber`.
 constexpr std::uint32_t kShortLayoutSize = 64;
-constexpr std::size_t kMinTimeWidth = 3;
+// Columns 1 to 5 must not be empty; 6 and 7 may be.
+constexpr int kRequiredColumns = 5;
 constexpr std::uint16_t kFirstYear = 2001;
 constexpr std::uint16_t kLastYear = 2020;
-
-#if defined(__GNUC__) || defined(__clang__)
-#define LISTINGS_NOINLINE __attribute__((noinline, cold))
-#elif defined(_MSC_VER)
-#define LISTINGS_NOINLINE __declspec(noinline)
-#else
-#define LISTINGS_NOINLINE
-#endif
-
-constexpr int kFieldCount = 7;
 
 // Reinterprets the low 32 bits as two's complement without relying on the
 // conversion of an out-of-range value.
@@ -96,89 +59,72 @@ inline bool CutDatePiece(char*& text, std::int32_t* number) {
   return true;
 }
 
-// The scanner's marks at the end of the last record, kept so that the next
-// call goes on with them instead of marking the same bytes again. They hold
-// while the reading state still has the buffer and cursor they were taken
-// at: only this function moves the cursor, and an open puts it back on the
-// buffer's first byte, where no record ends.
-struct ScanProgress {
-  const char* buffer = nullptr;
-  const char* cursor = nullptr;
-  // cppcheck-suppress unusedStructMember ; read whole, when the scanner resumes
-  FieldScanner::Marks marks;
-};
-ScanProgress g_progress;
-
 // Sets the message `format`, whose %d takes the line number, and fails. Kept
 // out of line, so that reading a good record does not set up its buffer.
-LISTINGS_NOINLINE std::int32_t Fail(const char* format) {
+LISTINGS_COLD std::int32_t Fail(ReaderState& state, const char* format) {
   char message[1024];
-  std::snprintf(message, sizeof message, format, static_cast<int>(g_state.lineCounter));
-  SetErrorText(message);
+  std::snprintf(message, sizeof message, format, static_cast<int>(state.lineCounter));
+  SetErrorText(state, message);
   return 0;
 }
 
 }  // namespace
 
-}  // namespace listings
-
-extern "C" LISTINGS_API std::int32_t LISTINGS_CALL ListingsReadRecordA(ListingsRecord* record) {
-  using namespace listings;
+std::int32_t ReadRecord(ReaderState& state, ListingsRecord* record) {
   // Counts every call, whatever follows; wraps as unsigned.
-  g_state.lineCounter = ToSigned(static_cast<std::uint32_t>(g_state.lineCounter) + 1u);
-  if (g_state.errorText != nullptr) SetErrorText(nullptr);
-  if (g_state.buffer == nullptr) {
-    SetErrorText("File wasn't open");
+  state.lineCounter = ToSigned(static_cast<std::uint32_t>(state.lineCounter) + 1u);
+  if (state.errorText != nullptr) SetErrorText(state, nullptr);
+  if (state.buffer == nullptr) {
+    SetErrorText(state, "File wasn't open");
     return 0;
   }
-  // The scanner may look ahead up to the text's terminating NUL.
-  const char* limit = g_state.buffer + g_state.fileSize + 1;
-  FieldScanner scanner = g_progress.buffer == g_state.buffer && g_progress.cursor == g_state.cursor
-                             ? FieldScanner(g_state.cursor, limit, g_progress.marks)
-                             : FieldScanner(g_state.cursor, limit);
+  // The scanner may look ahead up to the text's terminating NUL, and goes on
+  // with the marks the last record left.
+  FieldScanner scanner(state.cursor, state.buffer + state.fileSize + 1, state.marks);
   if (!scanner.SkipLineBreaks()) {
-    g_state.cursor = scanner.cursor();
+    state.cursor = scanner.cursor();
+    state.marks = scanner.marks();
     return 0;
   }
-  if (record->size > kShortLayoutSize) record->lineNumber = g_state.lineCounter;
+  if (record->size > kShortLayoutSize) record->lineNumber = state.lineCounter;
 
-  // Written out, so that the seven pointers can stay in registers. The
-  // first field has moved the cursor past the text's first byte.
-  char* column[kFieldCount] = {scanner.NextField(),          scanner.NextFieldAfterText(),
-                               scanner.NextFieldAfterText(), scanner.NextFieldAfterText(),
-                               scanner.NextFieldAfterText(), scanner.NextFieldAfterText(),
-                               scanner.NextFieldAfterText()};
-  static_assert(kFieldCount == 7, "one call per field");
-  g_state.cursor = scanner.cursor();
-  g_progress = ScanProgress{g_state.buffer, g_state.cursor, scanner.marks()};
+  // Written out, one call per field, so that the seven pointers can stay in
+  // registers. The first field has moved the cursor past the text's first
+  // byte.
+  char* column[] = {scanner.NextField(),          scanner.NextFieldAfterText(),
+                    scanner.NextFieldAfterText(), scanner.NextFieldAfterText(),
+                    scanner.NextFieldAfterText(), scanner.NextFieldAfterText(),
+                    scanner.NextFieldAfterText()};
+  state.cursor = scanner.cursor();
+  state.marks = scanner.marks();
 
-  for (int i = 0; i < 5; ++i)
-    if (column[i][0] == '\0') return Fail("One or more fields are missing on line %d");
-  // Column 2 is not empty (checked above); at least kMinTimeWidth bytes long
-  // unless a NUL comes sooner.
-  static_assert(kMinTimeWidth == 3, "the width check looks at three bytes");
+  for (int i = 0; i < kRequiredColumns; ++i)
+    if (column[i][0] == '\0') return Fail(state, "One or more fields are missing on line %d");
+  // Column 2 is not empty (checked above); at least three bytes long unless
+  // a NUL comes sooner.
   if (column[1][1] == '\0' || column[1][2] == '\0')
-    return Fail("Error on line %d, time needs to be four characters wide");
+    return Fail(state, "Error on line %d, time needs to be four characters wide");
 
   // Day, month and year; anything after the year is left as it is.
   char* date = column[0];
   std::int32_t day, month, year;
   if (!CutDatePiece(date, &day) || !CutDatePiece(date, &month) || !CutDatePiece(date, &year))
-    return Fail("Date was incorrectly formatted on line %d");
+    return Fail(state, "Date was incorrectly formatted on line %d");
   record->start.wDay = Low16(day);
   record->start.wMonth = Low16(month);
   record->start.wYear = Low16(year);
   if (record->start.wMonth < 1 || record->start.wMonth > 12)
-    return Fail("Invalid month on line %d");
+    return Fail(state, "Invalid month on line %d");
   if (record->start.wYear < kFirstYear || record->start.wYear > kLastYear)
-    return Fail("Invalid year on line %d");
-  if (record->start.wDay < 1 || record->start.wDay > 31) return Fail("Invalid day on line %d");
+    return Fail(state, "Invalid year on line %d");
+  if (record->start.wDay < 1 || record->start.wDay > 31)
+    return Fail(state, "Invalid day on line %d");
 
   std::int32_t time = ColumnNumber(column[1]);
   record->start.wHour = Low16(time / 100);
   record->start.wMinute = Low16(time % 100);
   record->duration = ColumnNumber(column[2]);
-  if (record->duration == 0) return Fail("Zero duration for a programme on line %d");
+  if (record->duration == 0) return Fail(state, "Zero duration for a programme on line %d");
 
   record->column5Text = column[4];
   record->column6Text = column[5];
@@ -186,3 +132,5 @@ extern "C" LISTINGS_API std::int32_t LISTINGS_CALL ListingsReadRecordA(ListingsR
   record->column4Text = column[3];
   return 1;
 }
+
+}  // namespace listings

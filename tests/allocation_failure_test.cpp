@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "listings.h"
-#include "test_support.h"
+#include "loader_fixture.h"
 
 extern "C" void* __real_malloc(std::size_t size);
 

@@ -7,13 +7,14 @@
 
 #include <cstdint>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "differential.h"
 #include "posix_seam.h"
+#include "random.h"
+#include "reader_state.h"
 #include "reference_reader.h"
 
 namespace {
@@ -41,10 +42,15 @@ TEST(Differential, CorpusAndSample) {
   std::vector<std::string> files = CorpusFiles();
   ASSERT_GT(files.size(), 10u);
   seam::Seam s;
+  listings::ReaderState state{};
   for (const std::string& path : files) {
     std::string bytes = ReadWhole(path);
-    for (int seed = 0; seed < differential::kRecordSizeCount; ++seed)
-      EXPECT_EQ(differential::Compare(s, bytes, static_cast<unsigned>(seed)), "") << path;
+    s.ServeFromMemory(bytes);
+    for (int seed = 0; seed < differential::kRecordSizeCount; ++seed) {
+      EXPECT_EQ(differential::Compare(state, seam::kMemoryPath, bytes, static_cast<unsigned>(seed)),
+                "")
+          << path;
+    }
   }
 }
 
@@ -72,7 +78,8 @@ const std::vector<std::string> kPieces = {"\t",          "\t",
                                           "31/12/2020",  "\t930\t30\tA\tB\t\t\n",
                                           "\t0\t",       std::string(1, '\0')};
 
-std::string Generate(std::mt19937& rng) {
+std::string Generate(listings_test::Random& random) {
+  auto rng = [&random] { return random.Next(); };
   std::string file;
   std::uint32_t count = rng() % 60;
   for (std::uint32_t i = 0; i < count; ++i) {
@@ -93,11 +100,15 @@ std::string Generate(std::mt19937& rng) {
 }
 
 TEST(Differential, GeneratedFiles) {
-  std::mt19937 rng(20010201);
+  listings_test::Random random(20010201u);
   seam::Seam s;
+  listings::ReaderState state{};
   for (int i = 0; i < 20000; ++i) {
-    std::string bytes = Generate(rng);
-    std::string diff = differential::Compare(s, bytes, static_cast<unsigned>(i));
+    std::string bytes = Generate(random);
+    s.ResetCounters();  // keeps the call trace from growing over many files
+    s.ServeFromMemory(bytes);
+    std::string diff =
+        differential::Compare(state, seam::kMemoryPath, bytes, static_cast<unsigned>(i));
     ASSERT_EQ(diff, "") << "generated file " << i;
   }
 }

@@ -1,8 +1,8 @@
-// Every step of a load made to fail in turn, the way SQLite tests its
-// out-of-memory and I/O-error paths: for N = 1, 2, ... the N-th system call or
-// allocation fails, until a load passes with none failing. After each failure
-// the result, error text, sizes and positions must be the documented ones,
-// nothing may leak, and the next load must work.
+// Every step of a load made to fail in turn: for N = 1, 2, ... the N-th
+// system call or allocation the library makes fails, until a load passes
+// with none failing. After each failure the result, error text, sizes and
+// positions must be the documented ones, nothing may leak, and the next load
+// must work.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +19,7 @@
 
 namespace {
 
+using listings_test::ScratchDir;
 using seam::Op;
 
 const std::string kEarlierFile = "1/2/2001\t930\t30\tA\tB\t\t\n";
@@ -34,14 +35,6 @@ void ExpectFirstRecordOfFile() {
   EXPECT_STREQ(record.column5Text, "Breakfast");
   EXPECT_EQ(record.start.wHour, 6);
   EXPECT_EQ(record.lineNumber, 1);
-}
-
-// Nothing the library allocated or opened is left but the error copy.
-void ExpectNothingHeld(seam::Seam& s) {
-  std::set<const void*> live = s.counters().liveBlocks;
-  live.erase(ListingsGetLastErrorStringA());
-  EXPECT_TRUE(live.empty()) << live.size() << " block(s) leaked";
-  EXPECT_EQ(s.counters().opens, s.counters().closes) << "descriptor leaked";
 }
 
 // How a load ends when the given call fails. `statsBefore` tells the stat in
@@ -120,7 +113,7 @@ TEST(FaultInjection, EachStepOfALoadFailsInTurn) {
         EXPECT_EQ(error, "");
         ExpectFirstRecordOfFile();
         ListingsCloseFile();
-        ExpectNothingHeld(s);
+        EXPECT_EQ(s.WhatIsHeld(ListingsGetLastErrorStringA()), "");
         break;
       }
       failedOps.insert(op);
@@ -131,7 +124,8 @@ TEST(FaultInjection, EachStepOfALoadFailsInTurn) {
       EXPECT_EQ(ListingsGetMaxSize(), want.size);
       if (want.result == 0) {
         EXPECT_EQ(ListingsGetCurrentPosition(), 0);
-        ExpectNothingHeld(s);  // the earlier file is released too
+        EXPECT_EQ(s.WhatIsHeld(ListingsGetLastErrorStringA()),
+                  "");  // the earlier file is released too
         ListingsRecord record{};
         EXPECT_EQ(ListingsReadRecordA(&record), 0);
         EXPECT_STREQ(ListingsGetLastErrorStringA(), "File wasn't open");
@@ -180,7 +174,7 @@ TEST(FaultInjection, InterruptedCallsAreRepeated) {
     EXPECT_EQ(ListingsGetMaxSize(), static_cast<std::int32_t>(kFile.size()));
     ExpectFirstRecordOfFile();
     ListingsCloseFile();
-    ExpectNothingHeld(s);
+    EXPECT_EQ(s.WhatIsHeld(ListingsGetLastErrorStringA()), "");
   }
 }
 
@@ -221,7 +215,7 @@ TEST(FaultInjection, FileEndingBeforeItsMeasuredSizeIsAReadFailure) {
   EXPECT_STREQ(ListingsGetLastErrorStringA(), "Couldn't read file");
   EXPECT_EQ(ListingsGetMaxSize(), static_cast<std::int32_t>(kFile.size()));
   EXPECT_EQ(reads, 2);
-  ExpectNothingHeld(s);
+  EXPECT_EQ(s.WhatIsHeld(ListingsGetLastErrorStringA()), "");
 }
 
 // What the stat calls report, changed after the real call.
@@ -271,7 +265,7 @@ TEST(FaultInjection, WhatTheStatReports) {
       EXPECT_LT(s.counters().largestAllocation, 64u);
     }
     ListingsCloseFile();
-    ExpectNothingHeld(s);
+    EXPECT_EQ(s.WhatIsHeld(ListingsGetLastErrorStringA()), "");
   }
 }
 
@@ -289,7 +283,7 @@ TEST(FaultInjection, FileTruncatedBetweenMeasuringAndReading) {
   EXPECT_STREQ(ListingsGetLastErrorStringA(), "Couldn't read file");
   EXPECT_EQ(ListingsGetMaxSize(), static_cast<std::int32_t>(kFile.size()));
   EXPECT_EQ(ListingsGetCurrentPosition(), 0);
-  ExpectNothingHeld(s);
+  EXPECT_EQ(s.WhatIsHeld(ListingsGetLastErrorStringA()), "");
 }
 
 TEST(FaultInjection, FileReplacedBetweenOpenAndReadLoadsTheOpenedOne) {
@@ -307,7 +301,7 @@ TEST(FaultInjection, FileReplacedBetweenOpenAndReadLoadsTheOpenedOne) {
   EXPECT_EQ(ListingsGetMaxSize(), static_cast<std::int32_t>(kFile.size()));
   ExpectFirstRecordOfFile();
   ListingsCloseFile();
-  ExpectNothingHeld(s);
+  EXPECT_EQ(s.WhatIsHeld(ListingsGetLastErrorStringA()), "");
 }
 
 TEST(FaultInjection, ErrorCopyThatCannotBeAllocatedStillShows) {
@@ -340,7 +334,7 @@ TEST(FaultInjection, ErrorCopyThatCannotBeAllocatedStillShows) {
   s.FailAt(0);
   EXPECT_EQ(ListingsCloseFile(), 1);  // clears the fallback without releasing it
   EXPECT_STREQ(ListingsGetLastErrorStringA(), "");
-  ExpectNothingHeld(s);
+  EXPECT_EQ(s.WhatIsHeld(ListingsGetLastErrorStringA()), "");
   EXPECT_TRUE(s.counters().liveBlocks.empty());
 }
 

@@ -1,10 +1,8 @@
-// The FieldScanner against the byte-at-a-time scanner: the same fields, the
-// same bytes in the text and the same cursor after every call, on texts
-// whose delimiters, spaces and ends fall at every offset from the 16- and
-// 64-byte blocks the scanner loads.
+// The FieldScanner against the reference reader's field by field reading:
+// the same fields, the same bytes in the text and the same cursor after
+// every call, on texts whose delimiters, spaces and ends fall at every
+// offset from the 16- and 64-byte blocks the scanner loads.
 #include <gtest/gtest.h>
-
-#include "test_support.h"
 
 #include <cstdint>
 #include <cstring>
@@ -12,6 +10,9 @@
 #include <string>
 
 #include "field_scanner.h"
+#include "random.h"
+#include "reference_reader.h"
+#include "text_escape.h"
 
 namespace listings {
 namespace {
@@ -48,14 +49,21 @@ enum class Drive {
   kSingleFields,      // NextField(cursor, limit), a scanner per field
 };
 
-// Reads `text` record by record (line breaks skipped, then seven fields) with
-// both scanners, comparing after every call, and on past the end.
+// Reads `text` record by record (line breaks skipped, then seven fields)
+// with the scanner and the reference, comparing after every call, and on
+// past the end.
 void ExpectSameScan(const std::string& text, std::size_t lead, Drive drive) {
   SCOPED_TRACE("text \"" + listings_test::Escaped(text) + "\", lead " + std::to_string(lead) +
                ", drive " + std::to_string(static_cast<int>(drive)));
-  TextBuffer simple(text, lead), fast(text, lead);
-  char* simpleCursor = simple.start();
+  TextBuffer fast(text, lead);
+  reference::Reader reference;
+  reference.Open(text);
   char* fastCursor = fast.start();
+  // The offset of the cursor from the start of the text.
+  auto offset = [&fast](const char* p) { return static_cast<std::size_t>(p - fast.start()); };
+  auto sameBytes = [&] {
+    return std::memcmp(fast.start(), reference.bytes().data(), reference.bytes().size()) == 0;
+  };
   FieldScanner whole(fastCursor, fast.limit());
   FieldScanner::Marks marks;
   bool haveMarks = false;
@@ -67,18 +75,20 @@ void ExpectSameScan(const std::string& text, std::size_t lead, Drive drive) {
                                ? FieldScanner(fastCursor, fast.limit(), marks)
                                : FieldScanner(fastCursor, fast.limit());
     FieldScanner& active = drive == Drive::kOneScanner ? whole : scanner;
-    bool simpleLeft = SkipLineBreaksSimple(simpleCursor);
+    bool referenceLeft = reference.SkipLineBreaks();
     bool fastLeft;
     if (drive == Drive::kSingleFields) {
-      fastLeft = SkipLineBreaks(fastCursor);
+      FieldScanner skipper(fastCursor, fast.limit());
+      fastLeft = skipper.SkipLineBreaks();
+      fastCursor = skipper.cursor();
     } else {
       fastLeft = active.SkipLineBreaks();
       fastCursor = active.cursor();
     }
-    ASSERT_EQ(simpleLeft, fastLeft) << "record " << record;
-    ASSERT_EQ(simpleCursor - simple.data(), fastCursor - fast.data()) << "record " << record;
+    ASSERT_EQ(referenceLeft, fastLeft) << "record " << record;
+    ASSERT_EQ(reference.position(), offset(fastCursor)) << "record " << record;
     for (int field = 0; field < 7; ++field) {
-      char* simpleValue = NextFieldSimple(simpleCursor);
+      reference::Field want = reference.NextField();
       char* fastValue;
       if (drive == Drive::kSingleFields) {
         fastValue = NextField(fastCursor, fast.limit());
@@ -91,17 +101,18 @@ void ExpectSameScan(const std::string& text, std::size_t lead, Drive drive) {
         fastValue = afterText ? active.NextFieldAfterText() : active.NextField();
         fastCursor = active.cursor();
       }
-      ASSERT_EQ(simpleValue - simple.data(), fastValue - fast.data())
+      ASSERT_EQ(want.start, offset(fastValue)) << "record " << record << " field " << field;
+      ASSERT_EQ(want.value, fastValue) << "record " << record << " field " << field;
+      ASSERT_EQ(reference.position(), offset(fastCursor))
           << "record " << record << " field " << field;
-      ASSERT_EQ(simpleCursor - simple.data(), fastCursor - fast.data())
-          << "record " << record << " field " << field;
-      ASSERT_EQ(0, std::memcmp(simple.data(), fast.data(), simple.size()))
-          << "record " << record << " field " << field;
+      ASSERT_TRUE(sameBytes()) << "record " << record << " field " << field;
     }
     marks = active.marks();
     haveMarks = true;
   }
-  EXPECT_EQ('\0', *simpleCursor);
+  EXPECT_EQ('\0', *fastCursor);
+  // The filler before the text is never touched.
+  EXPECT_EQ(std::string(lead, 'x'), std::string(fast.data(), lead));
 }
 
 void ExpectSameScanEveryWay(const std::string& text, std::size_t lead = 0) {

@@ -1,22 +1,27 @@
-// SkipLineBreaks and NextField on text held in a local buffer.
+// The FieldScanner's SkipLineBreaks and NextField on text held in a local
+// buffer.
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "field_scanner.h"
-#include "test_support.h"
+#include "text_escape.h"
 
 namespace {
 
-using listings::NextField;
-using listings::SkipLineBreaks;
+using listings::FieldScanner;
 
 // The text as the loader leaves it: the bytes followed by one NUL.
 std::vector<char> Loaded(const std::string& text) {
   std::vector<char> buffer(text.begin(), text.end());
   buffer.push_back('\0');
   return buffer;
+}
+
+// A scanner over the whole of `buffer`, from `cursor`.
+FieldScanner ScannerOver(std::vector<char>& buffer, char* cursor) {
+  return FieldScanner(cursor, buffer.data() + buffer.size());
 }
 
 // ---------------------------------------------------------------------------
@@ -36,11 +41,11 @@ class OneField : public ::testing::TestWithParam<FieldCase> {};
 TEST_P(OneField, ValueAndCursor) {
   const FieldCase& c = GetParam();
   std::vector<char> buffer = Loaded(c.text);
-  char* cursor = buffer.data();
-  char* value = NextField(cursor);
+  FieldScanner scanner = ScannerOver(buffer, buffer.data());
+  char* value = scanner.NextField();
   ASSERT_NE(value, nullptr);
   EXPECT_STREQ(value, c.value);
-  EXPECT_EQ(static_cast<std::size_t>(cursor - buffer.data()), c.cursorAfter);
+  EXPECT_EQ(static_cast<std::size_t>(scanner.cursor() - buffer.data()), c.cursorAfter);
   // The value is cut out in place, not copied.
   EXPECT_GE(value, buffer.data());
   EXPECT_LE(value, buffer.data() + buffer.size() - 1);
@@ -67,20 +72,20 @@ INSTANTIATE_TEST_SUITE_P(Fields, OneField, ::testing::Values(
 TEST(NextFieldTest, TrimStopsAtTheValue) {
   // A space just before the field must not be taken for its trailing space.
   std::vector<char> buffer = Loaded(" \tb");
-  char* cursor = buffer.data() + 1;
-  EXPECT_STREQ(NextField(cursor), "");
+  FieldScanner scanner = ScannerOver(buffer, buffer.data() + 1);
+  EXPECT_STREQ(scanner.NextField(), "");
   EXPECT_EQ(buffer[0], ' ');
 }
 
 TEST(NextFieldTest, AtTheEndStaysOnTheNul) {
   std::vector<char> buffer = Loaded("a");
-  char* cursor = buffer.data();
-  EXPECT_STREQ(NextField(cursor), "a");
+  FieldScanner scanner = ScannerOver(buffer, buffer.data());
+  EXPECT_STREQ(scanner.NextField(), "a");
   for (int i = 0; i < 3; ++i) {
-    EXPECT_STREQ(NextField(cursor), "");
-    EXPECT_EQ(cursor, buffer.data() + 1);
+    EXPECT_STREQ(scanner.NextFieldAfterText(), "");
+    EXPECT_EQ(scanner.cursor(), buffer.data() + 1);
   }
-  EXPECT_FALSE(SkipLineBreaks(cursor));
+  EXPECT_FALSE(scanner.SkipLineBreaks());
 }
 
 // ---------------------------------------------------------------------------
@@ -100,9 +105,9 @@ class Skip : public ::testing::TestWithParam<SkipCase> {};
 TEST_P(Skip, ResultAndCursor) {
   const SkipCase& c = GetParam();
   std::vector<char> buffer = Loaded(c.text);
-  char* cursor = buffer.data();
-  EXPECT_EQ(SkipLineBreaks(cursor), c.textLeft);
-  EXPECT_EQ(static_cast<std::size_t>(cursor - buffer.data()), c.cursorAfter);
+  FieldScanner scanner = ScannerOver(buffer, buffer.data());
+  EXPECT_EQ(scanner.SkipLineBreaks(), c.textLeft);
+  EXPECT_EQ(static_cast<std::size_t>(scanner.cursor() - buffer.data()), c.cursorAfter);
 }
 
 // clang-format off
@@ -136,15 +141,15 @@ class Records : public ::testing::TestWithParam<TextCase> {};
 TEST_P(Records, FieldsOfEachRecord) {
   const TextCase& c = GetParam();
   std::vector<char> buffer = Loaded(c.text);
-  char* cursor = buffer.data();
+  FieldScanner scanner = ScannerOver(buffer, buffer.data());
   std::vector<std::vector<std::string>> records;
-  while (SkipLineBreaks(cursor) && records.size() < 20) {
+  while (scanner.SkipLineBreaks() && records.size() < 20) {
     std::vector<std::string> fields;
-    for (int i = 0; i < 7; ++i) fields.push_back(NextField(cursor));
+    for (int i = 0; i < 7; ++i) fields.push_back(scanner.NextField());
     records.push_back(fields);
   }
   EXPECT_EQ(records, c.records);
-  EXPECT_EQ(cursor, buffer.data() + buffer.size() - 1) << "stops on the terminating NUL";
+  EXPECT_EQ(scanner.cursor(), buffer.data() + buffer.size() - 1) << "stops on the terminating NUL";
 }
 
 using R = std::vector<std::string>;
@@ -178,14 +183,14 @@ INSTANTIATE_TEST_SUITE_P(Texts, Records, ::testing::Values(
 
 TEST(ScannerTest, NulInsideTextEndsIt) {
   std::vector<char> buffer = Loaded(std::string("a\tb\0c\td\n", 8));
-  char* cursor = buffer.data();
-  ASSERT_TRUE(SkipLineBreaks(cursor));
-  EXPECT_STREQ(NextField(cursor), "a");
-  EXPECT_STREQ(NextField(cursor), "b");
-  EXPECT_EQ(cursor, buffer.data() + 3);
-  EXPECT_STREQ(NextField(cursor), "");
-  EXPECT_EQ(cursor, buffer.data() + 3);
-  EXPECT_FALSE(SkipLineBreaks(cursor));
+  FieldScanner scanner = ScannerOver(buffer, buffer.data());
+  ASSERT_TRUE(scanner.SkipLineBreaks());
+  EXPECT_STREQ(scanner.NextField(), "a");
+  EXPECT_STREQ(scanner.NextField(), "b");
+  EXPECT_EQ(scanner.cursor(), buffer.data() + 3);
+  EXPECT_STREQ(scanner.NextField(), "");
+  EXPECT_EQ(scanner.cursor(), buffer.data() + 3);
+  EXPECT_FALSE(scanner.SkipLineBreaks());
 }
 
 }  // namespace

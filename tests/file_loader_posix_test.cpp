@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "listings.h"
-#include "test_support.h"
+#include "loader_fixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "listings.h"
-#include "test_support.h"
+#include "loader_fixture.h"
 
 namespace {
 
@@ -185,8 +185,7 @@ TEST_F(OpenTest, OpenCloseAndReadClearTheErrorText) {
 class HugeFile : public LoaderTest, public ::testing::WithParamInterface<std::uint64_t> {};
 
 TEST_P(HugeFile, IsRefusedWithSizeMinusOne) {
-  std::filesystem::path path = dir_ / "huge.tsv";
-  listings_test::WriteFile(path, kFirst);
+  std::filesystem::path path = MakeFile(kFirst, "huge.tsv");
   std::error_code error;
   std::filesystem::resize_file(path, GetParam(), error);
   if (error || std::filesystem::file_size(path, error) != GetParam())

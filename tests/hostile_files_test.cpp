@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <set>
 #include <string>
 
 #include "listings.h"
@@ -15,12 +14,7 @@
 
 namespace {
 
-void ExpectNothingHeld(seam::Seam& s) {
-  std::set<const void*> live = s.counters().liveBlocks;
-  live.erase(ListingsGetLastErrorStringA());
-  EXPECT_TRUE(live.empty());
-  EXPECT_EQ(s.counters().opens, s.counters().closes);
-}
+using listings_test::ScratchDir;
 
 // Reads until the end of the data; returns the number of calls that failed
 // with a message, checking that the position never goes back.
@@ -60,7 +54,7 @@ TEST(HostileFiles, SparseFileOfThreeGibibytesIsRefusedWithoutAllocating) {
   EXPECT_EQ(s.counters().allocations, 1);
   EXPECT_LT(s.counters().largestAllocation, 64u);
   for (seam::Op op : s.counters().trace) EXPECT_NE(op, seam::Op::kRead);
-  ExpectNothingHeld(s);
+  EXPECT_EQ(s.WhatIsHeld(ListingsGetLastErrorStringA()), "");
 }
 
 // Files of one repeated pattern and what reading them must give.
@@ -136,7 +130,7 @@ TEST(HostileFiles, PatternFiles) {
     EXPECT_STREQ(ListingsGetLastErrorStringA(), "");
     EXPECT_EQ(ListingsGetCurrentPosition(), c.endPosition);
     ListingsCloseFile();
-    ExpectNothingHeld(s);
+    EXPECT_EQ(s.WhatIsHeld(ListingsGetLastErrorStringA()), "");
     EXPECT_TRUE(s.counters().liveBlocks.empty());
   }
 }
@@ -159,7 +153,7 @@ TEST(HostileFiles, ThingsThatAreNotRegularFilesAreNotOpened) {
     EXPECT_STREQ(ListingsGetLastErrorStringA(), "Couldn't open file");
     EXPECT_EQ(ListingsGetMaxSize(), static_cast<std::int32_t>(kRecord.size()));
     EXPECT_EQ(ListingsGetCurrentPosition(), 0);
-    ExpectNothingHeld(s);
+    EXPECT_EQ(s.WhatIsHeld(ListingsGetLastErrorStringA()), "");
   }
   EXPECT_EQ(ListingsOpenFileA(nullptr), 0);
   EXPECT_STREQ(ListingsGetLastErrorStringA(), "Couldn't open file");

@@ -4,7 +4,8 @@
 // reads four bytes at a time, which the record reader guarantees are there).
 #include <gtest/gtest.h>
 
-#include "test_support.h"
+#include "random.h"
+#include "text_escape.h"
 
 #include <algorithm>
 #include <cstdint>

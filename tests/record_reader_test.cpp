@@ -8,7 +8,7 @@
 
 #include "listings.h"
 #include "reader_state.h"
-#include "test_support.h"
+#include "loader_fixture.h"
 
 namespace {
 
@@ -74,15 +74,17 @@ TEST_F(ReadTest, FillsTheRecordThenReportsTheEnd) {
 }
 
 TEST_F(ReadTest, TextsPointIntoTheLoadedFile) {
-  OpenText(Line("1/2/2001", "930", "30"));
+  listings::ReaderState state{};
+  ASSERT_TRUE(listings::LoadFile(state, MakeFile(Line("1/2/2001", "930", "30")).c_str()));
   ListingsRecord r = SentinelRecord();
-  ASSERT_EQ(ListingsReadRecordA(&r), 1);
-  const char* begin = listings::g_state.buffer;
-  const char* end = begin + ListingsGetMaxSize();
+  ASSERT_EQ(listings::ReadRecord(state, &r), 1);
+  const char* begin = state.buffer;
+  const char* end = begin + state.fileSize;
   for (const char* text : {r.column4Text, r.column5Text, r.column6Text, r.column7Text}) {
     EXPECT_GE(text, begin);
     EXPECT_LT(text, end);
   }
+  listings::ReleaseAll(state);
 }
 
 TEST_F(ReadTest, TextsOutliveLaterReads) {
@@ -101,15 +103,15 @@ TEST_F(ReadTest, TextsOutliveLaterReads) {
 }
 
 TEST_F(ReadTest, WithoutAFileEveryCallFails) {
-  ListingsCloseFile();
-  const std::int32_t counter = listings::g_state.lineCounter;
+  listings::ReaderState state{};
   for (int i = 1; i <= 2; ++i) {
     ListingsRecord r = SentinelRecord();
-    EXPECT_EQ(ListingsReadRecordA(&r), 0);
-    EXPECT_STREQ(ListingsGetLastErrorStringA(), "File wasn't open");
+    EXPECT_EQ(listings::ReadRecord(state, &r), 0);
+    EXPECT_STREQ(listings::ErrorText(state), "File wasn't open");
     EXPECT_EQ(UnexpectedWrites(r, {}), "");
-    EXPECT_EQ(listings::g_state.lineCounter, counter + i) << "every call counts";
+    EXPECT_EQ(state.lineCounter, i) << "every call counts";
   }
+  listings::ReleaseAll(state);
 }
 
 TEST_F(ReadTest, EmptyFileIsAtItsEnd) {

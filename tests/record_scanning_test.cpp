@@ -3,32 +3,18 @@
 // spaces, and the time width decided from the first bytes of column 2.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "listings.h"
+#include "loader_fixture.h"
 
 namespace {
 
-// Writes `text` to a file of the test's own and opens it in the library.
-class RecordScanning : public ::testing::Test {
+// Opens a text in the library; reads records and the end from it.
+class RecordScanning : public listings_test::LoaderTest {
  protected:
-  void TearDown() override {
-    ListingsCloseFile();
-    std::remove(path_.c_str());
-  }
-
-  void Open(const std::string& text) {
-    // ctest runs the cases side by side: each writes a file of its own.
-    path_ = ::testing::TempDir() + "listings_record_scanning_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".tsv";
-    std::FILE* file = std::fopen(path_.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), file), text.size());
-    ASSERT_EQ(std::fclose(file), 0);
-    ASSERT_EQ(ListingsOpenFileA(path_.c_str()), 1);
-  }
+  void Open(const std::string& text) { OpenText(text); }
 
   ListingsRecord Read(int expected) {
     ListingsRecord record{};
@@ -41,9 +27,6 @@ class RecordScanning : public ::testing::Test {
     Read(0);
     EXPECT_STREQ(ListingsGetLastErrorStringA(), "");
   }
-
- private:
-  std::string path_;
 };
 
 struct TimeCase {

@@ -1,9 +1,15 @@
 // Loads the built shared library as a host would, by its six plain names, and
 // reads a file through them. Nothing else of the library is linked in.
 #include <dlfcn.h>
+#include <elf.h>
 
 #include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -39,11 +45,49 @@ TEST_F(SharedLibrary, ExportsTheSixFunctions) {
     EXPECT_NE(::dlsym(handle_, name), nullptr) << name;
 }
 
+// The names of the symbols that an ELF file defines in its dynamic symbol
+// table (those a host can resolve), read from the file's section headers.
+template <typename Ehdr, typename Shdr, typename Sym>
+std::set<std::string> DefinedDynamicSymbols(const std::vector<char>& file) {
+  std::set<std::string> names;
+  auto at = [&file](std::size_t offset, std::size_t size) {
+    return offset <= file.size() && size <= file.size() - offset;
+  };
+  Ehdr header;
+  if (!at(0, sizeof header)) return names;
+  std::memcpy(&header, file.data(), sizeof header);
+  std::vector<Shdr> sections(header.e_shnum);
+  if (!at(header.e_shoff, sections.size() * sizeof(Shdr))) return names;
+  std::memcpy(sections.data(), file.data() + header.e_shoff, sections.size() * sizeof(Shdr));
+  for (const Shdr& section : sections) {
+    if (section.sh_type != SHT_DYNSYM || section.sh_link >= sections.size()) continue;
+    const Shdr& strings = sections[section.sh_link];
+    if (!at(section.sh_offset, section.sh_size) || !at(strings.sh_offset, strings.sh_size))
+      continue;
+    for (std::size_t i = 0; i < section.sh_size / sizeof(Sym); ++i) {
+      Sym symbol;
+      std::memcpy(&symbol, file.data() + section.sh_offset + i * sizeof(Sym), sizeof symbol);
+      if (symbol.st_shndx == SHN_UNDEF || symbol.st_name >= strings.sh_size) continue;
+      names.insert(std::string(file.data() + strings.sh_offset + symbol.st_name));
+    }
+  }
+  return names;
+}
+
+// A host sees the six functions and nothing else of the library: no
+// internal function, no state, no part of the C++ runtime.
 TEST_F(SharedLibrary, HidesItsInternals) {
-  for (const char* name :
-       {"_ZN8listings7g_stateE", "_ZN8listings12SetErrorTextEPKc", "_ZN8listings9NextFieldERPc",
-        "_ZN8listings14SkipLineBreaksERPc", "_ZN8listings12PlatformOpenEPKcPNS_12PlatformFileE"})
-    EXPECT_EQ(::dlsym(handle_, name), nullptr) << name;
+  std::ifstream in(LISTINGS_SHARED_LIBRARY, std::ios::binary);
+  std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(file.size(), static_cast<std::size_t>(EI_NIDENT));
+  ASSERT_EQ(std::memcmp(file.data(), ELFMAG, SELFMAG), 0);
+  std::set<std::string> defined =
+      file[EI_CLASS] == ELFCLASS64 ? DefinedDynamicSymbols<Elf64_Ehdr, Elf64_Shdr, Elf64_Sym>(file)
+                                   : DefinedDynamicSymbols<Elf32_Ehdr, Elf32_Shdr, Elf32_Sym>(file);
+  const std::set<std::string> exported = {"ListingsOpenFileA",   "ListingsCloseFile",
+                                          "ListingsReadRecordA", "ListingsGetLastErrorStringA",
+                                          "ListingsGetMaxSize",  "ListingsGetCurrentPosition"};
+  EXPECT_EQ(defined, exported);
 }
 
 TEST_F(SharedLibrary, ReadsAFile) {

@@ -1,8 +1,8 @@
 // The test side of the POSIX seam: replaces the library's system calls and
 // heap functions with counting ones that can fail on request, and can serve a
 // file from memory so that fuzzing and table tests need no disk.
-#ifndef LISTINGS_TESTS_POSIX_SEAM_H
-#define LISTINGS_TESTS_POSIX_SEAM_H
+#ifndef LISTINGS_TESTS_SUPPORT_POSIX_SEAM_H
+#define LISTINGS_TESTS_SUPPORT_POSIX_SEAM_H
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -46,6 +46,11 @@ class Seam {
 
   Counters& counters();
   void ResetCounters();
+
+  // "" when no block the library allocated is live but `errorCopy` (the
+  // error text it may keep), and every descriptor it opened is closed;
+  // otherwise what it still holds.
+  std::string WhatIsHeld(const void* errorCopy) const;
 
   // Fails the n-th failable call from now on (1-based; 0: none); with
   // `persistent`, that call and every later one fail. A failing call sets

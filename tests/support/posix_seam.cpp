@@ -174,6 +174,16 @@ Counters& Seam::counters() {
   return g.counters;
 }
 
+std::string Seam::WhatIsHeld(const void* errorCopy) const {
+  std::size_t blocks = g.counters.liveBlocks.size() - g.counters.liveBlocks.count(errorCopy);
+  int descriptors = g.counters.opens - g.counters.closes;
+  std::string held;
+  if (blocks != 0) held = std::to_string(blocks) + " block(s) leaked";
+  if (descriptors != 0)
+    held += (held.empty() ? "" : ", ") + std::to_string(descriptors) + " descriptor(s) leaked";
+  return held;
+}
+
 void Seam::ResetCounters() {
   // Blocks still live (a loaded file, an error copy) stay tracked.
   std::set<const void*> live = std::move(g.counters.liveBlocks);

@@ -4,8 +4,9 @@
 #include <sstream>
 
 #include "listings.h"
-#include "reader_state.h"
 #include "reference_reader.h"
+#include "sentinel_record.h"
+#include "text_escape.h"
 
 namespace differential {
 
@@ -14,16 +15,15 @@ const int kRecordSizeCount = sizeof kRecordSizes / sizeof kRecordSizes[0];
 
 namespace {
 
-constexpr unsigned char kSentinel = 0xA5;
-
 // True when `p` points into the loaded text, at or before its final NUL.
-bool InBuffer(const char* p) {
-  const char* begin = listings::g_state.buffer;
-  return begin != nullptr && p != nullptr && p >= begin && p <= begin + listings::g_state.fileSize;
+bool InBuffer(const listings::ReaderState& state, const char* p) {
+  const char* begin = state.buffer;
+  return begin != nullptr && p != nullptr && p >= begin && p <= begin + state.fileSize;
 }
 
-std::string CheckText(const char* name, const char* got, const std::string& want) {
-  if (!InBuffer(got)) return std::string(name) + " points outside the loaded text";
+std::string CheckText(const listings::ReaderState& state, const char* name, const char* got,
+                      const std::string& want) {
+  if (!InBuffer(state, got)) return std::string(name) + " points outside the loaded text";
   if (want != got) return std::string(name) + " is \"" + got + "\", expected \"" + want + "\"";
   return "";
 }
@@ -31,9 +31,7 @@ std::string CheckText(const char* name, const char* got, const std::string& want
 // The record as the reference says the library must leave it.
 ListingsRecord Expected(std::uint32_t size, const reference::Outcome& o,
                         const ListingsRecord& got) {
-  ListingsRecord e;
-  std::memset(&e, kSentinel, sizeof e);
-  e.size = size;
+  ListingsRecord e = listings_test::SentinelRecord(size);
   if (o.wroteLineNumber) e.lineNumber = o.lineNumber;
   if (o.wroteDate) {
     e.start.wDay = o.day;
@@ -55,42 +53,24 @@ ListingsRecord Expected(std::uint32_t size, const reference::Outcome& o,
   return e;
 }
 
-std::string Escaped(const std::string& bytes) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (c >= 0x20 && c < 0x7F && c != '\\') {
-      out += static_cast<char>(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
-std::string Compare(seam::Seam& seam, const std::string& file, unsigned sizeSeed) {
-  seam.ResetCounters();  // keeps the call trace from growing over many files
-  seam.ServeFromMemory(file);
+std::string Compare(listings::ReaderState& state, const std::string& path, const std::string& file,
+                    unsigned sizeSeed) {
   reference::Reader ref;
   ref.Open(file);
-  std::ostringstream where;
-  where << " (file \"" << Escaped(file.substr(0, 200)) << "\"";
-  if (ListingsOpenFileA(seam::kMemoryPath) != 1) return "open failed" + where.str() + ")";
-  if (ListingsGetMaxSize() != static_cast<std::int32_t>(file.size()))
-    return "wrong size" + where.str() + ")";
+  const std::string where = " (file \"" + listings_test::Escaped(file.substr(0, 200)) + "\")";
+  if (!listings::LoadFile(state, path.c_str())) return "load failed" + where;
+  if (state.fileSize != static_cast<std::int32_t>(file.size())) return "wrong size" + where;
 
+  std::string found;
   int afterEnd = 0;
-  for (unsigned call = 1; afterEnd < 3; ++call) {
+  for (unsigned call = 1; afterEnd < 3 && found.empty(); ++call) {
     std::uint32_t size = kRecordSizes[(call + sizeSeed) % kRecordSizeCount];
-    ListingsRecord got;
-    std::memset(&got, kSentinel, sizeof got);
-    got.size = size;
-    int result = ListingsReadRecordA(&got);
-    std::string error = ListingsGetLastErrorStringA();
-    std::size_t position = static_cast<std::size_t>(ListingsGetCurrentPosition());
+    ListingsRecord got = listings_test::SentinelRecord(size);
+    int result = listings::ReadRecord(state, &got);
+    std::string error = listings::ErrorText(state);
+    std::size_t position = static_cast<std::size_t>(listings::CurrentPosition(state));
     reference::Outcome want = ref.Read(size);
 
     std::ostringstream diff;
@@ -101,10 +81,10 @@ std::string Compare(seam::Seam& seam, const std::string& file, unsigned sizeSeed
     } else if (position != want.position) {
       diff << "position " << position << ", expected " << want.position;
     } else if (want.wroteTexts) {
-      std::string bad = CheckText("column4Text", got.column4Text, want.column4);
-      if (bad.empty()) bad = CheckText("column5Text", got.column5Text, want.column5);
-      if (bad.empty()) bad = CheckText("column6Text", got.column6Text, want.column6);
-      if (bad.empty()) bad = CheckText("column7Text", got.column7Text, want.column7);
+      std::string bad = CheckText(state, "column4Text", got.column4Text, want.column4);
+      if (bad.empty()) bad = CheckText(state, "column5Text", got.column5Text, want.column5);
+      if (bad.empty()) bad = CheckText(state, "column6Text", got.column6Text, want.column6);
+      if (bad.empty()) bad = CheckText(state, "column7Text", got.column7Text, want.column7);
       diff << bad;
     }
     if (diff.str().empty()) {
@@ -118,15 +98,25 @@ std::string Compare(seam::Seam& seam, const std::string& file, unsigned sizeSeed
         }
       }
     }
+    if (diff.str().empty()) {
+      const std::string& bytes = ref.bytes();
+      for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (state.buffer[i] != bytes[i]) {
+          diff << "loaded byte " << i << " is \""
+               << listings_test::Escaped(std::string(1, state.buffer[i])) << "\", expected \""
+               << listings_test::Escaped(std::string(1, bytes[i])) << "\"";
+          break;
+        }
+      }
+    }
     if (!diff.str().empty()) {
-      ListingsCloseFile();
-      return "call " + std::to_string(call) + " (size " + std::to_string(size) +
-             "): " + diff.str() + where.str() + ")";
+      found = "call " + std::to_string(call) + " (size " + std::to_string(size) +
+              "): " + diff.str() + where;
     }
     if (result == 0 && error.empty()) ++afterEnd;
   }
-  ListingsCloseFile();
-  return "";
+  listings::ReleaseAll(state);
+  return found;
 }
 
 }  // namespace differential

@@ -22,18 +22,25 @@ std::string LineMessage(const char* format, std::int32_t line) {
   return text;
 }
 
-std::vector<std::string> DatePieces(const std::string& date) {
-  std::vector<std::string> pieces;
+// A date piece: a maximal run of bytes other than '/', and the offset in the
+// date just past it.
+struct Piece {
+  std::string text;
+  std::size_t end;
+};
+
+std::vector<Piece> DatePieces(const std::string& date) {
+  std::vector<Piece> pieces;
   std::string piece;
-  for (char c : date) {
-    if (c != '/') {
-      piece += c;
+  for (std::size_t i = 0; i < date.size(); ++i) {
+    if (date[i] != '/') {
+      piece += date[i];
     } else if (!piece.empty()) {
-      pieces.push_back(piece);
+      pieces.push_back({piece, i});
       piece.clear();
     }
   }
-  if (!piece.empty()) pieces.push_back(piece);
+  if (!piece.empty()) pieces.push_back({piece, date.size()});
   return pieces;
 }
 
@@ -53,6 +60,7 @@ std::int32_t Number(const std::string& text) {
 
 void Reader::Open(const std::string& fileBytes) {
   text_ = fileBytes.substr(0, fileBytes.find('\0'));
+  bytes_ = fileBytes + '\0';
   loaded_ = true;
   pos_ = 0;
   calls_ = 0;
@@ -62,19 +70,31 @@ void Reader::Close() {
   loaded_ = false;
 }
 
-void Reader::SkipLineBreaks() {
+bool Reader::SkipLineBreaks() {
   while (pos_ < text_.size() && text_[pos_] == '\r') ++pos_;
   while (pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
+  return pos_ < text_.size();
 }
 
-std::string Reader::Field() {
+Field Reader::NextField() {
+  // The field runs to its delimiter, or to the end of the text.
   std::size_t end = text_.find_first_of("\t\r\n", pos_);
   if (end == std::string::npos) end = text_.size();
   std::string raw = text_.substr(pos_, end - pos_);
-  pos_ = end < text_.size() ? end + 1 : end;
   std::size_t first = raw.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return raw.substr(first, raw.find_last_not_of(' ') - first + 1);
+  Field field;
+  if (first == std::string::npos) {
+    field.start = end;  // spaces only: the value starts, empty, at the delimiter
+  } else {
+    field.start = pos_ + first;
+    field.value = raw.substr(first, raw.find_last_not_of(' ') - first + 1);
+  }
+  // The delimiter and the byte after the value become NUL; the end of the
+  // text is not passed.
+  bytes_[end] = '\0';
+  bytes_[field.start + field.value.size()] = '\0';
+  pos_ = end < text_.size() ? end + 1 : end;
+  return field;
 }
 
 Outcome Reader::Read(std::uint32_t recordSize) {
@@ -84,15 +104,17 @@ Outcome Reader::Read(std::uint32_t recordSize) {
     out.error = "File wasn't open";
     return out;
   }
-  SkipLineBreaks();
+  bool textLeft = SkipLineBreaks();
   out.position = pos_;
-  if (pos_ == text_.size()) return out;
+  if (!textLeft) return out;
   if (recordSize > 64) {
     out.wroteLineNumber = true;
     out.lineNumber = line;
   }
+  Field fields[7];
+  for (Field& field : fields) field = NextField();
   std::string column[7];
-  for (std::string& c : column) c = Field();
+  for (int i = 0; i < 7; ++i) column[i] = fields[i].value;
   out.position = pos_;
 
   for (int i = 0; i < 5; ++i) {
@@ -105,15 +127,18 @@ Outcome Reader::Read(std::uint32_t recordSize) {
     out.error = LineMessage("Error on line %d, time needs to be four characters wide", line);
     return out;
   }
-  std::vector<std::string> pieces = DatePieces(column[0]);
+  std::vector<Piece> pieces = DatePieces(column[0]);
+  // The '/' after each of the first three pieces becomes NUL.
+  for (std::size_t i = 0; i < pieces.size() && i < 3; ++i)
+    if (pieces[i].end < column[0].size()) bytes_[fields[0].start + pieces[i].end] = '\0';
   if (pieces.size() < 3) {
     out.error = LineMessage("Date was incorrectly formatted on line %d", line);
     return out;
   }
   out.wroteDate = true;
-  out.day = Low16(Number(pieces[0]));
-  out.month = Low16(Number(pieces[1]));
-  out.year = Low16(Number(pieces[2]));
+  out.day = Low16(Number(pieces[0].text));
+  out.month = Low16(Number(pieces[1].text));
+  out.year = Low16(Number(pieces[2].text));
   if (out.month < 1 || out.month > 12) {
     out.error = LineMessage("Invalid month on line %d", line);
     return out;
