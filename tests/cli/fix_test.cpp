@@ -2,9 +2,11 @@
 // writing that loses nothing, and idempotence.
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -12,17 +14,18 @@
 #include <filesystem>
 #include <string>
 
-#include "../scratch_dir.h"
 #include "fix_check.h"
 #include "fix_command.h"
 #include "fix_file_writer.h"
-#include "test_support.h"
+#include "random.h"
+#include "scratch_dir.h"
 
 namespace {
 
 using listings_cli::FixFile;
 using listings_cli::FixOptions;
 using listings_test::Random;
+using listings_test::ScratchDir;
 
 std::string ReadFile(const std::string& path) {
   std::string bytes, error;
@@ -290,6 +293,7 @@ TEST(FixInPlace, EveryFailingStepLeavesTheInputByteIdentical) {
   }
 }
 
+#if !defined(_WIN32)
 // A real full disk: a small tmpfs, where mounting one is allowed (root).
 TEST(FixInPlace, FullFileSystemLeavesTheInputByteIdentical) {
   ScratchDir dir;
@@ -318,7 +322,6 @@ TEST(FixInPlace, FullFileSystemLeavesTheInputByteIdentical) {
   EXPECT_EQ(files, 1u);
 }
 
-#if !defined(_WIN32)
 // A directory the user may not write to; root, who may, runs it as nobody.
 TEST(FixInPlace, ReadOnlyDirectoryLeavesTheInputByteIdentical) {
   ScratchDir dir;
