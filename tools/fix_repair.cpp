@@ -236,16 +236,13 @@ std::string PluralBytes(std::size_t n) {
   return std::to_string(n) + (n == 1 ? " byte" : " bytes");
 }
 
-// Every repair of the line with index `index`; `keep_structure` leaves its
-// field count alone (the lines after it are read as they are).
-LineRepair RepairLine(const Context& cx, const Line& line, std::size_t index, bool keep_structure) {
+// Every repair of the line with index `index`; `at_start` when nothing is
+// written before it, `keep_structure` to leave its field count alone (the
+// lines after it are read as they are).
+LineRepair RepairLine(const Context& cx, const Line& line, std::size_t index, bool at_start,
+                      bool keep_structure) {
   LineRepair r;
-  std::size_t begin = line.begin;
-  if (index == 0 && cx.bytes.compare(0, 3, kBom) == 0) {
-    begin += 3;
-    r.fixes.push_back("UTF-8 byte-order mark removed");
-  }
-  r.content.assign(cx.bytes, begin, line.end - begin);
+  r.content.assign(cx.bytes, line.begin, line.end - line.begin);
   std::size_t nuls = 0;
   if (r.content.find('\0') != std::string::npos) {
     std::string kept;
@@ -258,6 +255,15 @@ LineRepair RepairLine(const Context& cx, const Line& line, std::size_t index, bo
       text += "; the host now reads the " + PluralBytes(cx.bytes_after_nul) + " after " +
               (nuls == 1 ? "it" : "the first");
     r.fixes.push_back(text);
+  }
+  // A byte-order mark is one at the start of the result, where it would be
+  // once the NUL bytes and blank lines before it are gone.
+  std::size_t marks = 0;
+  while (at_start && r.content.compare(marks, 3, kBom) == 0) marks += 3;
+  if (marks > 0) {
+    r.content.erase(0, marks);
+    r.fixes.push_back(marks == 3 ? "UTF-8 byte-order mark removed"
+                                 : "UTF-8 byte-order marks removed");
   }
   if (r.content.empty()) {
     r.blank = true;
@@ -565,12 +571,13 @@ void RepairText(const std::string& bytes, const LineMap& lines, const FixSetting
     bool repair;
     std::size_t broken_line;  // 1-based, 0 when none
   };
-  auto plan_gap = [&](std::size_t g0) {
+  auto plan_gap = [&](std::size_t g0, bool at_start) {
     Gap gap{g0, true, 0};
     std::size_t before = 0, after = 0;
     while (gap.end < n && !(flags[gap.end] & InputReading::kWhole)) {
       before += flags[gap.end] & InputReading::kCountMask;
-      LineRepair r = RepairLine(cx, all[gap.end], gap.end, false);
+      LineRepair r = RepairLine(cx, all[gap.end], gap.end, at_start, false);
+      at_start = at_start && r.blank;
       if (r.broken && gap.broken_line == 0) gap.broken_line = gap.end + 1;
       if (r.good) ++after;
       ++gap.end;
@@ -587,11 +594,11 @@ void RepairText(const std::string& bytes, const LineMap& lines, const FixSetting
     if (flags[i] & InputReading::kWhole) {
       bool next_held = false;
       if (i + 1 < n && !(flags[i + 1] & InputReading::kWhole)) {
-        next = plan_gap(i + 1);
+        next = plan_gap(i + 1, false);
         next_planned = true;
         next_held = !next.repair;
       }
-      LineRepair r = RepairLine(cx, all[i], i, next_held);
+      LineRepair r = RepairLine(cx, all[i], i, out.empty(), next_held);
       if (next_held && r.content.size() > 0 && SplitFields(r.content).size() == 6) {
         r.not_fixed.push_back(
             "empty column 7 not restored: the lines after it are left as they are");
@@ -600,11 +607,11 @@ void RepairText(const std::string& bytes, const LineMap& lines, const FixSetting
       ++i;
       continue;
     }
-    Gap gap = next_planned ? next : plan_gap(i);
+    Gap gap = next_planned ? next : plan_gap(i, out.empty());
     next_planned = false;
     if (gap.repair) {
       for (; i < gap.end; ++i) {
-        LineRepair r = RepairLine(cx, all[i], i, false);
+        LineRepair r = RepairLine(cx, all[i], i, out.empty(), false);
         emit_repaired(i, r, false);
       }
     } else {
@@ -614,7 +621,7 @@ void RepairText(const std::string& bytes, const LineMap& lines, const FixSetting
                             "these lines as they are"
                       : "the records read from these lines as they are would be lost";
       for (; i < gap.end; ++i) {
-        LineRepair r = RepairLine(cx, all[i], i, false);
+        LineRepair r = RepairLine(cx, all[i], i, out.empty(), false);
         emit_verbatim(i, r, held_text);
       }
     }

@@ -137,7 +137,7 @@ void ExpectSafeAndIdempotent(const ScratchDir& dir, const std::string& input,
   EXPECT_EQ(Escaped(twice.out), Escaped(once.out))
       << what << ": not idempotent\ninput: " << Escaped(input) << "\n"
       << twice.err;
-  EXPECT_EQ(twice.err.find(": fixed: "), std::string::npos)
+  EXPECT_NE(twice.err.find("again.tsv: 0 fixed, "), std::string::npos)
       << what << "\ninput: " << Escaped(input) << "\n"
       << twice.err;
 }
