@@ -90,13 +90,14 @@ bool Same(const RecordValues& a, const RecordValues& b, std::string* what) {
 
 }  // namespace
 
-bool ReadThroughLibrary(const std::string& path, const std::string& bytes, const LineMap& lines,
-                        bool to_cp1252, InputReading* reading, std::string* error) {
+bool ReadThroughLibrary(const std::string& path, const std::string& bytes,
+                        const std::vector<Line>& all, bool to_cp1252, InputReading* reading,
+                        std::string* error) {
   Loaded loaded;
   if (!loaded.Open(path, bytes.size(), error)) return false;
-  const std::vector<Line>& all = lines.lines();
   reading->lines.assign(all.size(), 0);
   reading->kept.clear();
+  reading->kept.reserve(all.size());
   reading->good_records = reading->errors = 0;
   std::size_t li = 0;
   Read read;

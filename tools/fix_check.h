@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "fix_repair.h"
 #include "line_map.h"
@@ -15,8 +16,9 @@ namespace listings_cli {
 // Reads the file at `path` through the library into *reading, by the lines
 // of `bytes`, which must be the file's bytes. `to_cp1252` also keeps each
 // record's texts converted to Windows-1252. False with a message on failure.
-bool ReadThroughLibrary(const std::string& path, const std::string& bytes, const LineMap& lines,
-                        bool to_cp1252, InputReading* reading, std::string* error);
+bool ReadThroughLibrary(const std::string& path, const std::string& bytes,
+                        const std::vector<Line>& lines, bool to_cp1252, InputReading* reading,
+                        std::string* error);
 
 struct CheckOutcome {
   bool kept = true;                     // every whole good record came back, none fewer

@@ -35,7 +35,7 @@ int FixFile(const FixOptions& options, Output& out, Output& err, const FileOps& 
     if (!input_copy.Write("", bytes, false, &error)) return trouble(error);
     library_path = input_copy.path();
   }
-  LineMap lines(bytes);
+  std::vector<Line> lines = SplitLines(bytes);
   InputReading reading;
   if (!ReadThroughLibrary(library_path, bytes, lines, options.settings.to_cp1252, &reading, &error))
     return trouble(error);
@@ -87,8 +87,7 @@ int FixFile(const FixOptions& options, Output& out, Output& err, const FileOps& 
       return trouble(error + nothing_written);
   }
   if (!target.empty()) {
-    if (!written.Commit(target, &error))
-      return trouble(error + nothing_written);
+    if (!written.Commit(target, &error)) return trouble(error + nothing_written);
   } else if (options.diff) {
     out.Write(UnifiedDiff(name, bytes, lines, result));
   } else if (text_on_stdout) {

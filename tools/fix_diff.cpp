@@ -33,9 +33,8 @@ std::string Shown(const std::string& bytes, std::size_t begin, std::size_t end) 
 
 }  // namespace
 
-std::string UnifiedDiff(const std::string& name, const std::string& bytes, const LineMap& lines,
-                        const RepairedText& result) {
-  const std::vector<Line>& all = lines.lines();
+std::string UnifiedDiff(const std::string& name, const std::string& bytes,
+                        const std::vector<Line>& all, const RepairedText& result) {
   const std::size_t n = all.size();
   const std::string& out = result.text;
   const std::vector<std::size_t>& starts = result.line_start;

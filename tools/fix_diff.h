@@ -12,8 +12,8 @@ namespace listings_cli {
 // The diff from `bytes` (lines `lines`) to `result`, three lines of context.
 // Line ends are written \n, \r\n or \r at the end of each line, and other
 // control bytes \xNN, so that what changed is visible; empty when nothing did.
-std::string UnifiedDiff(const std::string& name, const std::string& bytes, const LineMap& lines,
-                        const RepairedText& result);
+std::string UnifiedDiff(const std::string& name, const std::string& bytes,
+                        const std::vector<Line>& lines, const RepairedText& result);
 
 }  // namespace listings_cli
 

@@ -213,11 +213,18 @@ bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* err
   }
 #endif
   bytes->clear();
+  // A regular file is read straight into a buffer of its size; whatever
+  // follows (a file that grew, a pipe) in chunks.
+  std::size_t expected = 0;
 #if !defined(_WIN32)
   struct stat info;
   if (::fstat(::fileno(file), &info) == 0 && S_ISREG(info.st_mode))
-    bytes->reserve(static_cast<std::size_t>(info.st_size));
+    expected = static_cast<std::size_t>(info.st_size);
 #endif
+  if (expected > 0) {
+    bytes->resize(expected);
+    bytes->resize(std::fread(&(*bytes)[0], 1, expected, file));
+  }
   char chunk[1 << 16];
   std::size_t got;
   while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes->append(chunk, got);

@@ -1,5 +1,6 @@
 #include "fix_repair.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -26,16 +27,25 @@ Range Trim(const std::string& s, Range r) {
   return r;
 }
 
-std::vector<Range> SplitFields(const std::string& content) {
-  std::vector<Range> fields;
-  std::size_t begin = 0;
+// The first eight fields of a line (TAB-separated) and how many there are.
+struct Fields {
+  Range f[8];
+  std::size_t count = 0;
+};
+
+Fields SplitFields(const std::string& content) {
+  Fields fields;
+  const char* data = content.data();
+  std::size_t begin = 0, size = content.size();
   for (;;) {
-    std::size_t tab = content.find('\t', begin);
-    if (tab == std::string::npos) break;
-    fields.push_back({begin, tab});
-    begin = tab + 1;
+    const void* tab = std::memchr(data + begin, '\t', size - begin);
+    std::size_t end =
+        tab == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(tab) - data);
+    if (fields.count < 8) fields.f[fields.count] = {begin, end};
+    ++fields.count;
+    if (tab == nullptr) break;
+    begin = end + 1;
   }
-  fields.push_back({begin, content.size()});
   return fields;
 }
 
@@ -43,7 +53,7 @@ std::vector<Range> SplitFields(const std::string& content) {
 // the value wraps in 32 bits.
 std::uint32_t ConvertNumber(const std::string& s, Range r) {
   std::size_t i = r.begin;
-  while (i < r.end && std::strchr(" \t\n\v\f\r", s[i]) != nullptr && s[i] != '\0') ++i;
+  while (i < r.end && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r'))) ++i;
   bool negative = false;
   if (i < r.end && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
   std::uint32_t value = 0;
@@ -68,12 +78,13 @@ const char* OrderName(DateOrder order) {
   return "day/month/year";
 }
 
-// What the library makes of a line of seven fields: whether it reads a good
-// record, and if not, why (empty when it is good). An impossible calendar
+// What the library makes of a line of seven fields (fewer: the missing ones
+// empty): whether it reads a good record, and if not, why. An impossible calendar
 // date is no error to the library; it is named in *doubt.
-bool Validate(const std::string& c, std::string* why, std::string* doubt) {
-  std::vector<Range> f = SplitFields(c);
-  for (Range& r : f) r = Trim(c, r);
+bool Validate(const std::string& c, const Fields& fields, std::string* why, std::string* doubt) {
+  Range f[5];
+  for (std::size_t i = 0; i < 5; ++i)
+    f[i] = i < fields.count ? Trim(c, fields.f[i]) : Range{c.size(), c.size()};
   static const char* const kColumnNames[5] = {"date", "time", "duration", "text", "text"};
   for (int i = 0; i < 5; ++i) {
     if (f[i].begin == f[i].end) {
@@ -130,6 +141,14 @@ bool Validate(const std::string& c, std::string* why, std::string* doubt) {
 
 // How one line comes out of the repairs.
 struct LineRepair {
+  // Clears it for the next line, keeping what it has allocated.
+  void Reset() {
+    content.clear();
+    fixes.clear();
+    not_fixed.clear();
+    blank = broken = good = added_fields = false;
+    time_set = date_set = converted = false;
+  }
   std::string content;  // without the line end
   bool blank = false;   // nothing left: the line is dropped
   bool broken = false;  // fewer than five or more than seven fields
@@ -152,8 +171,9 @@ struct Context {
 bool RepairTime(std::string& c, Range field, LineRepair* r) {
   Range t = Trim(c, field);
   std::size_t n = t.end - t.begin;
-  std::size_t colon = c.find(':', t.begin);
-  if (colon == std::string::npos || colon >= t.end) return false;
+  const void* found = std::memchr(c.data() + t.begin, ':', n);
+  if (found == nullptr) return false;
+  std::size_t colon = static_cast<std::size_t>(static_cast<const char*>(found) - c.data());
   std::size_t hour_digits = colon - t.begin;
   if ((hour_digits != 1 && hour_digits != 2) || n != hour_digits + 3) return false;
   for (std::size_t i = t.begin; i < t.end; ++i)
@@ -239,9 +259,10 @@ std::string PluralBytes(std::size_t n) {
 // Every repair of the line with index `index`; `at_start` when nothing is
 // written before it, `keep_structure` to leave its field count alone (the
 // lines after it are read as they are).
-LineRepair RepairLine(const Context& cx, const Line& line, std::size_t index, bool at_start,
-                      bool keep_structure) {
-  LineRepair r;
+void RepairLine(const Context& cx, const Line& line, std::size_t index, bool at_start,
+                bool keep_structure, LineRepair* out) {
+  LineRepair& r = *out;
+  r.Reset();
   r.content.assign(cx.bytes, line.begin, line.end - line.begin);
   std::size_t nuls = 0;
   if (r.content.find('\0') != std::string::npos) {
@@ -269,7 +290,7 @@ LineRepair RepairLine(const Context& cx, const Line& line, std::size_t index, bo
     r.blank = true;
     // Nothing after the last line end is no line.
     if (line.ending != LineEnd::kNone) r.fixes.push_back("blank line removed");
-    return r;
+    return;
   }
   if (cx.settings.to_cp1252) {
     std::string converted;
@@ -290,39 +311,37 @@ LineRepair RepairLine(const Context& cx, const Line& line, std::size_t index, bo
       // Not UTF-8: taken to be Windows-1252 already.
     }
   }
-  std::vector<Range> fields = SplitFields(r.content);
-  std::size_t count = fields.size();
+  Fields fields = SplitFields(r.content);
+  std::size_t count = fields.count;
   if (count < 5 || count > 7) {
     r.broken = true;
     r.not_fixed.insert(r.not_fixed.begin(), "line has " + std::to_string(count) +
                                                 (count == 1 ? " field" : " fields") +
                                                 "; only a line of 5 or 6 can be completed to 7");
-    return r;
+    return;
   }
   if (count < 7 && !keep_structure) {
     r.content.append(7 - count, '\t');
     r.added_fields = true;
     r.fixes.push_back(count == 5 ? "empty columns 6 and 7 restored" : "empty column 7 restored");
   }
-  RepairTime(r.content, fields[1], &r);
+  bool rewritten = RepairTime(r.content, fields.f[1], &r);
   bool date_reported = false;
   if (cx.settings.date_order != DateOrder::kDmy) {
-    std::size_t before = r.not_fixed.size();
-    RepairDateOrder(r.content, SplitFields(r.content)[0], cx.settings.date_order, &r);
+    std::size_t before = r.not_fixed.size(), fixes = r.fixes.size();
+    RepairDateOrder(r.content, SplitFields(r.content).f[0], cx.settings.date_order, &r);
     date_reported = r.not_fixed.size() > before;
+    rewritten = rewritten || r.fixes.size() > fixes;
   }
+  if (rewritten || count < 7) fields = SplitFields(r.content);
   // Six fields kept as they are are read whole only in CR LF text, where the
   // LF ends an empty seventh: judge them as that record.
-  std::string probe = r.content;
-  std::size_t now = SplitFields(probe).size();
-  if (now < 7) probe.append(7 - now, '\t');
   std::string why, doubt;
-  r.good = Validate(probe, &why, &doubt);
+  r.good = Validate(r.content, fields, &why, &doubt);
   bool about_date = why.compare(0, 5, "date ") == 0 || why.compare(0, 6, "month ") == 0 ||
                     why.compare(0, 5, "year ") == 0 || why.compare(0, 4, "day ") == 0;
   if (!r.good && !(date_reported && about_date)) r.not_fixed.push_back(why);
   if (!doubt.empty() && !date_reported) r.not_fixed.push_back(doubt);
-  return r;
 }
 
 const char* EndBytes(LineEnd end) {
@@ -340,6 +359,36 @@ const char* EndBytes(LineEnd end) {
 }
 
 }  // namespace
+
+std::vector<Line> SplitLines(const std::string& bytes) {
+  std::vector<Line> lines;
+  lines.reserve(bytes.size() / 48 + 1);
+  const char* data = bytes.data();
+  const std::size_t size = bytes.size();
+  std::size_t begin = 0;
+  while (begin < size) {
+    const void* lf = std::memchr(data + begin, '\n', size - begin);
+    std::size_t stop =
+        lf == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(lf) - data);
+    // Lone CRs end lines of their own before the LF.
+    const void* cr;
+    while ((cr = std::memchr(data + begin, '\r', stop - begin)) != nullptr) {
+      std::size_t at = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
+      if (at + 1 == stop && lf != nullptr) break;  // the CR of a CR LF
+      lines.push_back({begin, at, LineEnd::kCr});
+      begin = at + 1;
+    }
+    if (lf == nullptr) break;
+    if (stop > begin && data[stop - 1] == '\r') {
+      lines.push_back({begin, stop - 1, LineEnd::kCrLf});
+    } else {
+      lines.push_back({begin, stop, LineEnd::kLf});
+    }
+    begin = stop + 1;
+  }
+  if (begin < size || lines.empty()) lines.push_back({begin, size, LineEnd::kNone});
+  return lines;
+}
 
 std::string EscapeForMessage(const std::string& text) {
   std::string out;
@@ -374,21 +423,22 @@ bool IsWholeLine(std::size_t begin, std::size_t end, LineEnd ending, std::size_t
 
 std::uint64_t TextsDigest(const char* column4, const char* column5, const char* column6,
                           const char* column7) {
-  // FNV-1a over eight bytes at a time, each text closed by its length.
-  std::uint64_t h = 0xcbf29ce484222325ull;
+  // Multiply-xor over eight bytes at a time, each text closed by its length.
+  constexpr std::uint64_t kPrime = 0x9E3779B97F4A7C15ull;
+  std::uint64_t h = 0;
   for (const char* text : {column4, column5, column6, column7}) {
     std::size_t n = std::strlen(text);
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
       std::uint64_t word;
       std::memcpy(&word, text + i, 8);
-      h = (h ^ word) * 0x100000001b3ull;
-      h ^= h >> 29;
+      h = (h ^ word) * kPrime;
     }
     std::uint64_t tail = 0;
-    std::memcpy(&tail, text + i, n - i);
-    h = (h ^ tail ^ (static_cast<std::uint64_t>(n) << 56)) * 0x100000001b3ull;
-    h ^= h >> 29;
+    for (std::size_t k = 0; i + k < n; ++k)
+      tail |= static_cast<std::uint64_t>(static_cast<unsigned char>(text[i + k])) << (8 * k);
+    h = (h ^ tail ^ (static_cast<std::uint64_t>(n) << 56)) * kPrime;
+    h ^= h >> 31;
   }
   return h;
 }
@@ -453,9 +503,8 @@ bool Utf8ToCp1252(const std::string& text, std::string* out, char32_t* missing) 
   return true;
 }
 
-void RepairText(const std::string& bytes, const LineMap& lines, const FixSettings& settings,
+void RepairText(const std::string& bytes, const std::vector<Line>& all, const FixSettings& settings,
                 InputReading* reading, const ReportSink& report, RepairedText* result) {
-  const std::vector<Line>& all = lines.lines();
   const std::size_t n = all.size();
   std::vector<std::uint16_t>& flags = reading->lines;
   if (flags.size() < n) flags.resize(n, 0);
@@ -464,7 +513,10 @@ void RepairText(const std::string& bytes, const LineMap& lines, const FixSetting
   std::size_t first_nul = bytes.find('\0');
   std::size_t first_nul_line = n, after_nul = 0;
   if (first_nul != std::string::npos) {
-    first_nul_line = lines.LineOf(first_nul) - 1;
+    first_nul_line = static_cast<std::size_t>(
+        std::upper_bound(all.begin(), all.end(), first_nul,
+                         [](std::size_t o, const Line& l) { return o < l.begin; }) -
+        all.begin() - 1);
     std::size_t later_nuls = 0;
     for (std::size_t i = first_nul + 1; i < bytes.size(); ++i) later_nuls += bytes[i] == '\0';
     after_nul = bytes.size() - first_nul - 1 - later_nuls;
@@ -571,12 +623,14 @@ void RepairText(const std::string& bytes, const LineMap& lines, const FixSetting
     bool repair;
     std::size_t broken_line;  // 1-based, 0 when none
   };
+  LineRepair line, planned;  // reused from line to line
   auto plan_gap = [&](std::size_t g0, bool at_start) {
     Gap gap{g0, true, 0};
     std::size_t before = 0, after = 0;
     while (gap.end < n && !(flags[gap.end] & InputReading::kWhole)) {
       before += flags[gap.end] & InputReading::kCountMask;
-      LineRepair r = RepairLine(cx, all[gap.end], gap.end, at_start, false);
+      LineRepair& r = planned;
+      RepairLine(cx, all[gap.end], gap.end, at_start, false, &r);
       at_start = at_start && r.blank;
       if (r.broken && gap.broken_line == 0) gap.broken_line = gap.end + 1;
       if (r.good) ++after;
@@ -598,8 +652,9 @@ void RepairText(const std::string& bytes, const LineMap& lines, const FixSetting
         next_planned = true;
         next_held = !next.repair;
       }
-      LineRepair r = RepairLine(cx, all[i], i, out.empty(), next_held);
-      if (next_held && r.content.size() > 0 && SplitFields(r.content).size() == 6) {
+      LineRepair& r = line;
+      RepairLine(cx, all[i], i, out.empty(), next_held, &r);
+      if (next_held && r.content.size() > 0 && SplitFields(r.content).count == 6) {
         r.not_fixed.push_back(
             "empty column 7 not restored: the lines after it are left as they are");
       }
@@ -611,8 +666,8 @@ void RepairText(const std::string& bytes, const LineMap& lines, const FixSetting
     next_planned = false;
     if (gap.repair) {
       for (; i < gap.end; ++i) {
-        LineRepair r = RepairLine(cx, all[i], i, out.empty(), false);
-        emit_repaired(i, r, false);
+        RepairLine(cx, all[i], i, out.empty(), false, &line);
+        emit_repaired(i, line, false);
       }
     } else {
       held_text = gap.broken_line != 0
@@ -621,8 +676,8 @@ void RepairText(const std::string& bytes, const LineMap& lines, const FixSetting
                             "these lines as they are"
                       : "the records read from these lines as they are would be lost";
       for (; i < gap.end; ++i) {
-        LineRepair r = RepairLine(cx, all[i], i, out.empty(), false);
-        emit_verbatim(i, r, held_text);
+        RepairLine(cx, all[i], i, out.empty(), false, &line);
+        emit_verbatim(i, line, held_text);
       }
     }
   }

@@ -17,6 +17,7 @@
 #include "fix_check.h"
 #include "fix_command.h"
 #include "fix_file_writer.h"
+#include "line_map.h"
 #include "random.h"
 #include "scratch_dir.h"
 
@@ -122,6 +123,16 @@ std::string RandomListing(Random& random) {
 // the second runs with the defaults when the first rewrote dates.
 void ExpectSafeAndIdempotent(const ScratchDir& dir, const std::string& input,
                              const listings_cli::FixSettings& settings, const std::string& what) {
+  // fix cuts lines as check does.
+  std::vector<listings_cli::Line> lines = listings_cli::SplitLines(input);
+  listings_cli::LineMap map(input);
+  const std::vector<listings_cli::Line>& expected = map.lines();
+  ASSERT_EQ(lines.size(), expected.size()) << what;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    ASSERT_EQ(lines[i].begin, expected[i].begin) << what << " line " << i;
+    ASSERT_EQ(lines[i].end, expected[i].end) << what << " line " << i;
+    ASSERT_EQ(lines[i].ending, expected[i].ending) << what << " line " << i;
+  }
   std::string path = dir.Write("in.tsv", input);
   FixOptions first;
   first.file = path;
@@ -375,7 +386,7 @@ TEST(FixCheck, ResultThatChangesAWholeLineRecordIsRefused) {
       "4/3/2019\t0645\t60\tBBC One\tNews\t\t\n"
       "4/3/2019\t0700\t30\tBBC One\tWeather\t\t\n";
   std::string path = dir.Write("in.tsv", input);
-  listings_cli::LineMap lines(input);
+  std::vector<listings_cli::Line> lines = listings_cli::SplitLines(input);
   const struct {
     std::string result;
     std::size_t line;
@@ -399,8 +410,8 @@ TEST(FixCheck, ResultThatChangesAWholeLineRecordIsRefused) {
     listings_cli::RepairedText result;
     result.text = c.result;
     // Line i of the result is line i of the input.
-    listings_cli::LineMap out_lines(c.result);
-    for (const listings_cli::Line& l : out_lines.lines()) result.line_start.push_back(l.begin);
+    for (const listings_cli::Line& l : listings_cli::SplitLines(c.result))
+      result.line_start.push_back(l.begin);
     result.line_start.push_back(c.result.size());
     std::string out_path = dir.Write("out.tsv", c.result);
     listings_cli::CheckOutcome outcome;
