@@ -110,6 +110,7 @@ bool ReadThroughLibrary(const std::string& path, const std::string& bytes,
       ++reading->good_records;
       if (whole) {
         flags |= InputReading::kWhole | InputReading::kWholeGood;
+        if (read.after == line.end + 2) flags |= InputReading::kSixFields;
         reading->kept.push_back({li, ValuesOf(read.record, to_cp1252)});
       } else if ((flags & InputReading::kCountMask) != InputReading::kCountMask) {
         ++flags;

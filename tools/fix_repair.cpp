@@ -596,6 +596,38 @@ void RepairText(const std::string& bytes, const std::vector<Line>& all, const Fi
     }
   };
 
+  // The common case: a good record read from its whole line that needs no
+  // repair but perhaps its line end. Written as it is, without a look at its
+  // fields beyond the time (its date is the one the library read).
+  auto Untouched = [&](std::size_t i, bool keep_end) {
+    if (!(flags[i] & InputReading::kWholeGood) || (flags[i] & InputReading::kSixFields) ||
+        out.empty() || settings.to_cp1252 || settings.date_order != DateOrder::kDmy ||
+        kept_index >= kept.size() || kept[kept_index].line != i)
+      return false;
+    const RecordValues& v = kept[kept_index].values;
+    if (v.day > DaysInMonth(v.month, v.year)) return false;  // reported
+    const Line& l = all[i];
+    const char* data = bytes.data();
+    const void* tab1 = std::memchr(data + l.begin, '\t', l.end - l.begin);
+    if (tab1 == nullptr) return false;
+    const char* time = static_cast<const char*>(tab1) + 1;
+    const void* tab2 = std::memchr(time, '\t', static_cast<std::size_t>(data + l.end - time));
+    if (tab2 == nullptr ||
+        std::memchr(time, ':', static_cast<std::size_t>(static_cast<const char*>(tab2) - time)))
+      return false;
+    LineEnd end = l.ending;
+    if (end != LineEnd::kNone && end != target && (keep_end || end != dominant)) return false;
+    result->line_start[i] = out.size();
+    if (end != target && end != LineEnd::kNone) {
+      ++forced_ends;
+      end = target;
+    }
+    out.append(data + l.begin, l.end - l.begin);
+    out += EndBytes(end);
+    ++kept_index;
+    return true;
+  };
+
   // Copies line i as it is, naming what was held back and why.
   auto emit_verbatim = [&](std::size_t i, const LineRepair& r, const std::string& why) {
     result->line_start[i] = out.size();
@@ -651,6 +683,10 @@ void RepairText(const std::string& bytes, const std::vector<Line>& all, const Fi
         next = plan_gap(i + 1, false);
         next_planned = true;
         next_held = !next.repair;
+      }
+      if (Untouched(i, next_held)) {
+        ++i;
+        continue;
       }
       LineRepair& r = line;
       RepairLine(cx, all[i], i, out.empty(), next_held, &r);
