@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the read benchmark in Release and runs it: full read through the
-# library against the floor of loading the same generated files.
+# Builds the benchmarks in Release and runs them: full read through the
+# library against the floor of loading the same generated files, then
+# `listings fix` against the library's full read.
 # Usage: bench.sh [benchmark flags], e.g. --listings_large_mb=50
 # Generated files go to $LISTINGS_BENCH_DATA (default /tmp/listings-bench).
 set -euo pipefail
@@ -8,6 +9,10 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh base bench
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
   -DLISTINGS_BUILD_EXAMPLES=OFF -DLISTINGS_BENCH=ON >/dev/null
-cmake --build build-bench --target listings_bench
-./build-bench/bench/listings_bench \
+cmake --build build-bench --target listings_bench listings_fix_bench
+bin=build-bench  # programs are built at the top of the build tree
+[ -x "$bin/listings_bench" ] || bin=build-bench/bench
+"$bin/listings_bench" \
   --listings_data_dir="${LISTINGS_BENCH_DATA:-/tmp/listings-bench}" "$@"
+echo
+"$bin/listings_fix_bench" --data_dir="${LISTINGS_BENCH_DATA:-/tmp/listings-bench}"
