@@ -69,14 +69,13 @@ int FixFile(const FixOptions& options, Output& out, Output& err, const FileOps& 
     return trouble("cannot read the result back: " + error + nothing_written);
   if (!outcome.kept) {
     out.Flush();
-    if (outcome.broken_line != 0)
-      err.Printf(
-          "%s:%zu: error: the repair would lose this line's record (%s); nothing "
-          "written. This is a fault in listings fix.\n",
-          name.c_str(), outcome.broken_line, outcome.what.c_str());
-    else
-      err.Printf("%s: error: %s; nothing written. This is a fault in listings fix.\n", name.c_str(),
-                 outcome.what.c_str());
+    std::string where = name;
+    if (outcome.broken_line != 0) where += ":" + std::to_string(outcome.broken_line);
+    std::string what = outcome.broken_line != 0
+                           ? "the repair would lose this line's record (" + outcome.what + ")"
+                           : outcome.what;
+    err.Printf("%s: error: %s; nothing written. This is a fault in listings fix.\n", where.c_str(),
+               what.c_str());
     return kTrouble;
   }
 

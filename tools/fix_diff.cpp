@@ -82,10 +82,10 @@ std::string UnifiedDiff(const std::string& name, const std::string& bytes,
       }
     }
     for (std::size_t c = i; c < stop; ++c) out_line += starts[c + 1] > starts[c];
-    char header[96];
-    std::snprintf(header, sizeof header, "@@ -%zu,%zu +%zu,%zu @@\n",
-                  old_count == 0 ? first : first + 1, old_count,
-                  new_count == 0 ? out_first : out_first + 1, new_count);
+    std::string header = "@@ -" + std::to_string(old_count == 0 ? first : first + 1) + "," +
+                         std::to_string(old_count) + " +" +
+                         std::to_string(new_count == 0 ? out_first : out_first + 1) + "," +
+                         std::to_string(new_count) + " @@\n";
     if (diff.empty()) diff = "--- " + name + "\n+++ " + name + " (fixed)\n";
     diff += header + body;
     i = stop;

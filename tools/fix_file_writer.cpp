@@ -194,6 +194,12 @@ bool TempFile::Commit(const std::string& target, std::string* error) {
 
 bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* error) {
   bool is_stdin = path == "-";
+  struct stat info;
+  if (!is_stdin && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    errno = EISDIR;  // fopen takes a directory on some systems, or names another reason
+    *error = "Couldn't open file: " + Reason();
+    return false;
+  }
   std::FILE* file = is_stdin ? stdin : std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
     *error = "Couldn't open file: " + Reason();
@@ -201,26 +207,13 @@ bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* err
   }
 #if defined(_WIN32)
   if (is_stdin) _setmode(_fileno(stdin), _O_BINARY);
-#else
-  if (!is_stdin) {
-    struct stat info;
-    if (::fstat(::fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
-      std::fclose(file);
-      errno = EISDIR;
-      *error = "Couldn't open file: " + Reason();
-      return false;
-    }
-  }
 #endif
   bytes->clear();
   // A regular file is read straight into a buffer of its size; whatever
   // follows (a file that grew, a pipe) in chunks.
   std::size_t expected = 0;
-#if !defined(_WIN32)
-  struct stat info;
-  if (::fstat(::fileno(file), &info) == 0 && S_ISREG(info.st_mode))
+  if (::fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode))
     expected = static_cast<std::size_t>(info.st_size);
-#endif
   if (expected > 0) {
     bytes->resize(expected);
     bytes->resize(std::fread(&(*bytes)[0], 1, expected, file));

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -172,7 +173,8 @@ TEST(FixProperty, FuzzCorpusKeepsItsRecordsAndFixesOnce) {
   ScratchDir dir;
   for (const auto& entry : std::filesystem::directory_iterator(LISTINGS_CORPUS)) {
     std::string input = ReadFile(entry.path().string());
-    ExpectSafeAndIdempotent(dir, input, listings_cli::FixSettings(), entry.path().filename());
+    ExpectSafeAndIdempotent(dir, input, listings_cli::FixSettings(),
+                            entry.path().filename().string());
     listings_cli::FixSettings all;
     all.to_cp1252 = true;
     all.line_ends = listings_cli::LineEndChoice::kLf;
@@ -278,12 +280,8 @@ const listings_cli::FileOps kFailingOps = {FailingOpen,  FailingWrite,  FailingS
 TEST(FixInPlace, EveryFailingStepLeavesTheInputByteIdentical) {
   const struct {
     int step;
-    const char* reason;
-  } kSteps[] = {{1, "Permission denied"},
-                {2, "No space left on device"},
-                {3, "Input/output error"},
-                {4, "No space left on device"},
-                {5, "Invalid cross-device link"}};
+    int error;
+  } kSteps[] = {{1, EACCES}, {2, ENOSPC}, {3, EIO}, {4, ENOSPC}, {5, EXDEV}};
   for (bool backup : {false, true}) {
     for (const auto& step : kSteps) {
       ScratchDir dir;
@@ -296,7 +294,7 @@ TEST(FixInPlace, EveryFailingStepLeavesTheInputByteIdentical) {
       SCOPED_TRACE("step " + std::to_string(step.step) + (backup ? " with --backup" : ""));
       EXPECT_EQ(run.status, 2);
       EXPECT_EQ(ReadFile(path), kStripped);
-      EXPECT_NE(run.err.find(step.reason), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find(std::strerror(step.error)), std::string::npos) << run.err;
       EXPECT_NE(run.err.find("is unchanged"), std::string::npos) << run.err;
       // Neither the temporary file nor a half-made backup is left.
       EXPECT_EQ(FilesIn(dir.path()), 1u);
