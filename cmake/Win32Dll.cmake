@@ -1,6 +1,6 @@
-# The Windows build: listings.dll with its import library. The 32-bit DLL
-# exports the six __stdcall functions under their plain names with the
-# ordinals of include/listings.def. The DLL and every program link the
+# The Windows build: listings.dll with its import library, for 32-bit or
+# 64-bit Windows. The DLL exports the six functions under their plain names
+# with the ordinals of include/listings.def. The DLL and every program link the
 # compiler's runtime statically (-static takes in libgcc, libstdc++ and
 # winpthread), so they need no DLL but Windows' own.
 if(MINGW)
@@ -32,6 +32,33 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4)
       WORKING_DIRECTORY $<TARGET_LINKER_FILE_DIR:listings>
       COMMENT "Making the import library of listings.dll from listings.def")
   endif()
+else()
+  # 64-bit Windows has one calling convention and no decorations: the same
+  # names and ordinals with the @N taken off, written into the build tree.
+  # Without a .def the linker would number the exports alphabetically.
+  set(listings_def_32 ${PROJECT_SOURCE_DIR}/include/listings.def)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${listings_def_32})
+  file(STRINGS ${listings_def_32} listings_exports REGEX "^  Listings")
+  string(CONCAT listings_def_64
+    "; Exports of the 64-bit listings.dll: the functions under their plain names,\n"
+    "; with the ordinals of the 32-bit DLL.\n"
+    "LIBRARY listings.dll\nEXPORTS\n")
+  foreach(line IN LISTS listings_exports)
+    if(NOT line MATCHES "^  (Listings[A-Za-z]+)@[0-9]+ (@[0-9]+)$")
+      message(FATAL_ERROR "${listings_def_32}: unexpected export line '${line}'")
+    endif()
+    string(APPEND listings_def_64 "  ${CMAKE_MATCH_1} ${CMAKE_MATCH_2}\n")
+  endforeach()
+  # Written only when it changes, so that configuring again relinks nothing.
+  set(listings_def_old "")
+  if(EXISTS ${PROJECT_BINARY_DIR}/listings.def)
+    file(READ ${PROJECT_BINARY_DIR}/listings.def listings_def_old)
+  endif()
+  if(NOT listings_def_old STREQUAL listings_def_64)
+    file(WRITE ${PROJECT_BINARY_DIR}/listings.def "${listings_def_64}")
+  endif()
+  target_sources(listings PRIVATE ${PROJECT_BINARY_DIR}/listings.def)
+  install(FILES ${PROJECT_BINARY_DIR}/listings.def DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 endif()
 
 # Under Wine, the build makes Wine's prefix once, so that no test or test

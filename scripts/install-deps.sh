@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the named parts of the build need, when missing.
-# Usage: install-deps.sh [base] [test] [win32] [harden] [bench] ...   (root, or sudo, is needed to install)
+# Usage: install-deps.sh [base] [test] [bindings] [win32] [win64] [harden] [bench] ...   (root, or sudo, is needed to install)
 set -euo pipefail
 
 packages=()
@@ -9,10 +9,15 @@ for part in "$@"; do
     base) packages+=(cmake ninja-build g++ gcc make) ;;
     # python3: the listings tool's JSON round-trip test.
     test) packages+=(googletest libgtest-dev python3) ;;
+    # The bindings' tests: Mono's C# compiler and runtime, Free Pascal, Python.
+    bindings) packages+=(mono-mcs mono-runtime fpc python3) ;;
     # The Windows leg: i686 mingw-w64 compilers (POSIX thread model) and
     # 32-bit Wine, which needs the i386 architecture in dpkg.
     win32) packages+=(gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
                       wine wine32:i386) ;;
+    # The 64-bit Windows leg: x86-64 mingw-w64 compilers and 64-bit Wine.
+    win64) packages+=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix
+                      binutils-mingw-w64-x86-64 wine wine64) ;;
     bench) packages+=(libbenchmark-dev) ;;
     # hardening legs: sanitizers, fuzzing (clang), coverage, linters
     harden) packages+=(clang libclang-rt-14-dev gcovr clang-tidy cppcheck) ;;

@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
-# The Windows leg: cross-builds listings.dll and the tests for 32-bit Windows
-# with mingw-w64 and runs them under Wine (the build makes Wine's prefix in the
-# build tree). Build tree: build-win32.
+# A Windows leg: cross-builds listings.dll and the tests for 32-bit or 64-bit
+# Windows with mingw-w64 and runs them under Wine of the same bitness (the
+# build makes Wine's prefix in the build tree). Build tree: build-win32 or
+# build-win64.
+# Usage: test-win32.sh [32|64]   (default 32)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh base test win32
+bits=${1:-32}
+case "$bits" in
+  32) toolchain=cmake/i686-w64-mingw32.cmake ;;
+  64) toolchain=cmake/x86_64-w64-mingw32.cmake ;;
+  *) echo "test-win32.sh: bitness must be 32 or 64, not '$bits'" >&2; exit 2 ;;
+esac
+bash scripts/install-deps.sh base test "win$bits"
 
-build=build-win32
-cmake -S . -B "$build" -G Ninja --toolchain cmake/i686-w64-mingw32.cmake \
+build=build-win$bits
+cmake -S . -B "$build" -G Ninja --toolchain "$toolchain" \
   -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$build"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

@@ -2,16 +2,18 @@
 # Builds and runs every test. Each leg prints its test runner's summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh base test
+bash scripts/install-deps.sh base test bindings
 
 echo "== Linux: build and test"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON >/dev/null
 cmake --build build
 ctest --test-dir build --output-on-failure --no-tests=error -j "$(nproc)"
 
-# --- Windows leg: listings.dll cross-built with mingw-w64, tested under Wine ---
+# --- Windows legs: listings.dll cross-built with mingw-w64, tested under Wine ---
 echo "== Windows (32-bit, Wine): build and test"
-bash scripts/test-win32.sh
+bash scripts/test-win32.sh 32
+echo "== Windows (64-bit, Wine): build and test"
+bash scripts/test-win32.sh 64
 
 # --- Hardening legs: the whole suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer, a 60-second fuzz smoke run, the coverage gate

@@ -84,6 +84,12 @@ TEST_F(SharedLibrary, HidesItsInternals) {
   std::set<std::string> defined =
       file[EI_CLASS] == ELFCLASS64 ? DefinedDynamicSymbols<Elf64_Ehdr, Elf64_Shdr, Elf64_Sym>(file)
                                    : DefinedDynamicSymbols<Elf32_Ehdr, Elf32_Shdr, Elf32_Sym>(file);
+  // A --coverage build links gcc's profiling runtime into the library, which
+  // exports its own entry points; they are not ours to hide.
+  for (auto it = defined.begin(); it != defined.end();) {
+    const bool gcov = it->rfind("__gcov_", 0) == 0 || *it == "mangle_path";
+    it = gcov ? defined.erase(it) : std::next(it);
+  }
   const std::set<std::string> exported = {"ListingsOpenFileA",   "ListingsCloseFile",
                                           "ListingsReadRecordA", "ListingsGetLastErrorStringA",
                                           "ListingsGetMaxSize",  "ListingsGetCurrentPosition"};

@@ -12,12 +12,14 @@
 
 namespace {
 
-using OpenFn = std::int32_t(__stdcall*)(const char*);
-using CloseFn = std::int32_t(__stdcall*)();
-using ReadFn = std::int32_t(__stdcall*)(ListingsRecord*);
-using ErrorFn = const char*(__stdcall*)();
-using SizeFn = std::int32_t(__stdcall*)();
-using PositionFn = std::int32_t(__stdcall*)();
+// The header's calling convention: __stdcall on 32-bit Windows, the one x64
+// convention on 64-bit Windows.
+using OpenFn = std::int32_t(LISTINGS_CALL*)(const char*);
+using CloseFn = std::int32_t(LISTINGS_CALL*)();
+using ReadFn = std::int32_t(LISTINGS_CALL*)(ListingsRecord*);
+using ErrorFn = const char*(LISTINGS_CALL*)();
+using SizeFn = std::int32_t(LISTINGS_CALL*)();
+using PositionFn = std::int32_t(LISTINGS_CALL*)();
 
 struct Export {
   const char* name;
@@ -66,8 +68,8 @@ TEST_F(DllLoad, ExportsNoOtherOrdinalsOrDecoratedNames) {
   EXPECT_EQ(GetProcAddress(module_, "DllMain"), nullptr);
 }
 
-// Calls go through __stdcall pointers: a mismatch in the calling convention
-// would unbalance the stack across these calls.
+// On 32-bit Windows calls go through __stdcall pointers: a mismatch in the
+// calling convention would unbalance the stack across these calls.
 TEST_F(DllLoad, ReadsAFileThroughTheExports) {
   auto open = Find<OpenFn>("ListingsOpenFileA");
   auto close = Find<CloseFn>("ListingsCloseFile");

@@ -1,7 +1,9 @@
-# Checks listings.dll's export and import tables with objdump -p: exactly the
-# six functions, by their plain names with ordinals 1 to 6, and imports from
+# Checks listings.dll's export and import tables with objdump -p: an image of
+# the given format (pei-i386 or pei-x86-64) exporting exactly the six
+# functions, by their plain names with ordinals 1 to 6, and importing from
 # Windows' own DLLs only.
-# Usage: cmake -DOBJDUMP=<objdump> -DDLL=<listings.dll> -P win32_dll_tables.cmake
+# Usage: cmake -DOBJDUMP=<objdump> -DDLL=<listings.dll> -DFORMAT=<format>
+#              -P win32_dll_tables.cmake
 cmake_minimum_required(VERSION 3.16)
 execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
 if(failed)
@@ -12,8 +14,8 @@ string(REPLACE "\n" ";" lines "${dump}")
 set(expected ListingsOpenFileA ListingsCloseFile ListingsReadRecordA
     ListingsGetLastErrorStringA ListingsGetMaxSize ListingsGetCurrentPosition)
 set(errors "")
-if(NOT dump MATCHES "file format pei-i386")
-  string(APPEND errors "  not a 32-bit x86 image\n")
+if(NOT dump MATCHES "file format ${FORMAT}\n")
+  string(APPEND errors "  not a ${FORMAT} image\n")
 endif()
 
 # "Ordinal Base 1", then lines "[   i] name" under "[Ordinal/Name Pointer] Table",

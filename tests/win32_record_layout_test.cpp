@@ -1,5 +1,6 @@
-// The record as 32-bit Windows hosts lay it out, byte for byte, and which of
-// its bytes a read may touch.
+// The record as Windows hosts lay it out, byte for byte, and which of its
+// bytes a read may touch: 116 bytes with 4-byte pointers, 136 with 8-byte
+// pointers, each pointer on its own 8 (the 64-byte threshold does not move).
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -12,18 +13,23 @@
 #include "listings.h"
 #include "win32_temp_file.h"
 
-static_assert(sizeof(void*) == 4, "the DLL is built with 4-byte pointers");
+constexpr std::size_t kPointer = sizeof(void*);
+static_assert(kPointer == 4 || kPointer == 8, "the DLL is built with 4- or 8-byte pointers");
+constexpr std::size_t kColumn5 = 24;
+constexpr std::size_t kReserved = kColumn5 + 4 * kPointer;
+constexpr std::size_t kLineNumber = kReserved + 72;
 static_assert(offsetof(ListingsRecord, size) == 0, "record layout");
 static_assert(offsetof(ListingsRecord, start) == 4, "record layout");
 static_assert(sizeof(SYSTEMTIME) == 16, "record layout");
 static_assert(offsetof(ListingsRecord, duration) == 20, "record layout");
-static_assert(offsetof(ListingsRecord, column5Text) == 24, "record layout");
-static_assert(offsetof(ListingsRecord, column6Text) == 28, "record layout");
-static_assert(offsetof(ListingsRecord, column7Text) == 32, "record layout");
-static_assert(offsetof(ListingsRecord, column4Text) == 36, "record layout");
-static_assert(offsetof(ListingsRecord, reserved) == 40, "record layout");
-static_assert(offsetof(ListingsRecord, lineNumber) == 112, "record layout");
-static_assert(sizeof(ListingsRecord) == 116, "record layout");
+static_assert(offsetof(ListingsRecord, column5Text) == kColumn5, "record layout");
+static_assert(offsetof(ListingsRecord, column6Text) == kColumn5 + kPointer, "record layout");
+static_assert(offsetof(ListingsRecord, column7Text) == kColumn5 + 2 * kPointer, "record layout");
+static_assert(offsetof(ListingsRecord, column4Text) == kColumn5 + 3 * kPointer, "record layout");
+static_assert(offsetof(ListingsRecord, reserved) == kReserved, "record layout");
+static_assert(offsetof(ListingsRecord, lineNumber) == kLineNumber, "record layout");
+static_assert(offsetof(ListingsRecord, lineNumber) == (kPointer == 4 ? 112 : 128), "record layout");
+static_assert(sizeof(ListingsRecord) == (kPointer == 4 ? 116 : 136), "record layout");
 
 namespace {
 
@@ -38,8 +44,8 @@ const Range kYearMonth = {4, 8};  // wYear, wMonth
 const Range kDayHourMinute = {10, 16};
 const Range kDay = {10, 12};
 const Range kDuration = {20, 24};
-const Range kTextPointers = {24, 40};  // checked by value: an address may hold 0xAB
-const Range kLineNumber = {112, 116};
+const Range kTextPointers = {kColumn5, kReserved};  // checked by value: an address may hold 0xAB
+const Range kLineNumberBytes = {kLineNumber, kLineNumber + 4};
 
 struct LayoutCase {
   const char* what;
@@ -54,18 +60,18 @@ struct LayoutCase {
 // byte that still holds the sentinel was not written.
 // clang-format off
 const LayoutCase kCases[] = {
-    {"long layout",    "1/2/2001\t930\t30\tA\tB\tC\tD\n",  116, 1, true,
-     {kYearMonth, kDayHourMinute, kDuration, kLineNumber}},
+    {"long layout",    "1/2/2001\t930\t30\tA\tB\tC\tD\n",  sizeof(ListingsRecord), 1, true,
+     {kYearMonth, kDayHourMinute, kDuration, kLineNumberBytes}},
     {"short layout",   "1/2/2001\t930\t30\tA\tB\tC\tD\n",  64,  1, true,
      {kYearMonth, kDayHourMinute, kDuration}},
     {"size 65",        "1/2/2001\t930\t30\tA\tB\tC\tD\n",  65,  1, true,
-     {kYearMonth, kDayHourMinute, kDuration, kLineNumber}},
-    {"missing field",  "1/2/2001\t930\t30\t\tB\tC\tD\n",   116, 0, false,
-     {kLineNumber}},
-    {"invalid month",  "1/13/2001\t930\t30\tA\tB\tC\tD\n", 116, 0, false,
-     {kYearMonth, kDay, kLineNumber}},
-    {"zero duration",  "1/2/2001\t930\t0\tA\tB\tC\tD\n",   116, 0, false,
-     {kYearMonth, kDayHourMinute, kDuration, kLineNumber}},
+     {kYearMonth, kDayHourMinute, kDuration, kLineNumberBytes}},
+    {"missing field",  "1/2/2001\t930\t30\t\tB\tC\tD\n",   sizeof(ListingsRecord), 0, false,
+     {kLineNumberBytes}},
+    {"invalid month",  "1/13/2001\t930\t30\tA\tB\tC\tD\n", sizeof(ListingsRecord), 0, false,
+     {kYearMonth, kDay, kLineNumberBytes}},
+    {"zero duration",  "1/2/2001\t930\t0\tA\tB\tC\tD\n",   sizeof(ListingsRecord), 0, false,
+     {kYearMonth, kDayHourMinute, kDuration, kLineNumberBytes}},
 };
 // clang-format on
 
@@ -135,11 +141,11 @@ TEST(RecordLayout, FieldsSitAtTheirOffsets) {
   EXPECT_EQ(u16(12), 23u);   // wHour
   EXPECT_EQ(u16(14), 59u);   // wMinute
   EXPECT_EQ(i32(20), -5);    // duration
-  EXPECT_EQ(text(24), "Five");
-  EXPECT_EQ(text(28), "Six");
-  EXPECT_EQ(text(32), "Seven");
-  EXPECT_EQ(text(36), "Four");
-  EXPECT_EQ(i32(112), 1);  // lineNumber
+  EXPECT_EQ(text(kColumn5), "Five");
+  EXPECT_EQ(text(kColumn5 + kPointer), "Six");
+  EXPECT_EQ(text(kColumn5 + 2 * kPointer), "Seven");
+  EXPECT_EQ(text(kColumn5 + 3 * kPointer), "Four");
+  EXPECT_EQ(i32(kLineNumber), 1);
   ListingsCloseFile();
 }
 
