@@ -423,21 +423,23 @@ bool IsWholeLine(std::size_t begin, std::size_t end, LineEnd ending, std::size_t
 
 std::uint64_t TextsDigest(const char* column4, const char* column5, const char* column6,
                           const char* column7) {
-  // Multiply-xor over eight bytes at a time, each text closed by its length.
+  // Multiply-xor over eight bytes at a time, each text closed by its length;
+  // the last word of a text overlaps the one before it.
   constexpr std::uint64_t kPrime = 0x9E3779B97F4A7C15ull;
   std::uint64_t h = 0;
   for (const char* text : {column4, column5, column6, column7}) {
-    std::size_t n = std::strlen(text);
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, text + i, 8);
-      h = (h ^ word) * kPrime;
+    const std::size_t n = std::strlen(text);
+    std::uint64_t word = 0;
+    if (n < 8) {
+      std::memcpy(&word, text, n);
+    } else {
+      for (std::size_t i = 0; i + 8 < n; i += 8) {
+        std::memcpy(&word, text + i, 8);
+        h = (h ^ word) * kPrime;
+      }
+      std::memcpy(&word, text + n - 8, 8);
     }
-    std::uint64_t tail = 0;
-    for (std::size_t k = 0; i + k < n; ++k)
-      tail |= static_cast<std::uint64_t>(static_cast<unsigned char>(text[i + k])) << (8 * k);
-    h = (h ^ tail ^ (static_cast<std::uint64_t>(n) << 56)) * kPrime;
+    h = (h ^ word ^ (static_cast<std::uint64_t>(n) << 56)) * kPrime;
     h ^= h >> 31;
   }
   return h;
