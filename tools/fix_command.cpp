@@ -61,31 +61,40 @@ int FixFile(const FixOptions& options, Output& out, Output& err, const FileOps& 
                                                                                  : options.output;
   const std::string nothing_written =
       options.in_place ? "; " + name + " is unchanged" : "; nothing written";
-  TempFile written(ops);
-  if (!written.Write(target, result.text, !target.empty(), &error))
-    return trouble(error + nothing_written);
+  // A result byte for byte the input reads as the input did: there is
+  // nothing to check, and with --in-place nothing to replace.
+  const bool unchanged = result.text == bytes;
   CheckOutcome outcome;
-  if (!CheckResult(written.path(), result, reading, &outcome, &error))
-    return trouble("cannot read the result back: " + error + nothing_written);
-  if (!outcome.kept) {
-    out.Flush();
-    std::string where = name;
-    if (outcome.broken_line != 0) where += ":" + std::to_string(outcome.broken_line);
-    std::string what = outcome.broken_line != 0
-                           ? "the repair would lose this line's record (" + outcome.what + ")"
-                           : outcome.what;
-    err.Printf("%s: error: %s; nothing written. This is a fault in listings fix.\n", where.c_str(),
-               what.c_str());
-    return kTrouble;
+  outcome.records = reading.good_records;
+  outcome.errors = reading.errors;
+  TempFile written(ops);
+  if (!unchanged || (!target.empty() && !options.in_place)) {
+    if (!written.Write(target, result.text, !target.empty(), &error))
+      return trouble(error + nothing_written);
+  }
+  if (!unchanged) {
+    if (!CheckResult(written.path(), result, reading, &outcome, &error))
+      return trouble("cannot read the result back: " + error + nothing_written);
+    if (!outcome.kept) {
+      out.Flush();
+      std::string where = name;
+      if (outcome.broken_line != 0) where += ":" + std::to_string(outcome.broken_line);
+      std::string what = outcome.broken_line != 0
+                             ? "the repair would lose this line's record (" + outcome.what + ")"
+                             : outcome.what;
+      err.Printf("%s: error: %s; nothing written. This is a fault in listings fix.\n",
+                 where.c_str(), what.c_str());
+      return kTrouble;
+    }
   }
 
-  if (options.in_place && !options.backup.empty()) {
+  if (options.in_place && !unchanged && !options.backup.empty()) {
     TempFile backup(ops);
     const std::string backup_path = options.file + options.backup;
     if (!backup.Write(backup_path, bytes, true, &error) || !backup.Commit(backup_path, &error))
       return trouble(error + nothing_written);
   }
-  if (!target.empty()) {
+  if (!written.path().empty() && !target.empty()) {
     if (!written.Commit(target, &error)) return trouble(error + nothing_written);
   } else if (options.diff) {
     out.Write(UnifiedDiff(name, bytes, lines, result));

@@ -226,6 +226,20 @@ TEST(FixInPlace, BackupKeepsTheOriginalBesideIt) {
   EXPECT_EQ(FilesIn(dir.path()), 2u);
 }
 
+TEST(FixInPlace, NothingToRepairLeavesTheFileAloneWithoutBackup) {
+  ScratchDir dir;
+  std::string path = dir.Write("in.tsv", kRepaired);
+  FixOptions o = InPlace(path);
+  o.backup = ".orig";
+  FixRun run = RunOn(o);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFile(path), kRepaired);
+  EXPECT_EQ(FilesIn(dir.path()), 1u);
+  EXPECT_NE(run.out.find("in.tsv: 0 fixed, 0 not fixed; the result reads 2 records, 0 errors"),
+            std::string::npos)
+      << run.out;
+}
+
 TEST(FixInPlace, OutputFileIsWrittenAndTheInputUntouched) {
   ScratchDir dir;
   std::string path = dir.Write("in.tsv", kStripped);
