@@ -61,13 +61,16 @@ struct Read {
 
 // One record of the loaded file; false at the end. `bytes` give where the
 // record starts after the line breaks the library skips.
-bool Next(const std::string& bytes, Read* read) {
+bool Next(std::string_view bytes, Read* read) {
   std::int32_t before = ListingsGetCurrentPosition();
   std::memset(&read->record, 0, sizeof read->record);
   read->record.size = sizeof read->record;
   read->good = ListingsReadRecordA(&read->record) != 0;
   if (!read->good && ListingsGetLastErrorStringA()[0] == '\0') return false;
-  read->start = SkipLineBreaksAt(bytes, before < 0 ? 0 : static_cast<std::size_t>(before));
+  std::size_t start = before < 0 ? 0 : static_cast<std::size_t>(before);
+  while (start < bytes.size() && bytes[start] == '\r') ++start;
+  while (start < bytes.size() && bytes[start] == '\n') ++start;
+  read->start = start;
   std::int32_t after = ListingsGetCurrentPosition();
   read->after = after < 0 ? read->start : static_cast<std::size_t>(after);
   return true;
@@ -90,7 +93,7 @@ bool Same(const RecordValues& a, const RecordValues& b, std::string* what) {
 
 }  // namespace
 
-bool ReadThroughLibrary(const std::string& path, const std::string& bytes,
+bool ReadThroughLibrary(const std::string& path, std::string_view bytes,
                         const std::vector<Line>& all, bool to_cp1252, InputReading* reading,
                         std::string* error) {
   Loaded loaded;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fix_repair.h"
@@ -16,7 +17,7 @@ namespace listings_cli {
 // Reads the file at `path` through the library into *reading, by the lines
 // of `bytes`, which must be the file's bytes. `to_cp1252` also keeps each
 // record's texts converted to Windows-1252. False with a message on failure.
-bool ReadThroughLibrary(const std::string& path, const std::string& bytes,
+bool ReadThroughLibrary(const std::string& path, std::string_view bytes,
                         const std::vector<Line>& lines, bool to_cp1252, InputReading* reading,
                         std::string* error);
 

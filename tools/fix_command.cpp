@@ -25,8 +25,10 @@ int FixFile(const FixOptions& options, Output& out, Output& err, const FileOps& 
     return kTrouble;
   };
 
-  std::string bytes, error;
-  if (!ReadWholeFile(options.file, &bytes, &error)) return trouble(error);
+  std::string error;
+  InputBytes input;
+  if (!input.Load(options.file, &error)) return trouble(error);
+  const std::string_view bytes = input.view();
 
   // The library reads from a path: standard input is copied to a private file.
   TempFile input_copy(ops);

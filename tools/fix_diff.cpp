@@ -9,7 +9,7 @@ namespace {
 constexpr std::size_t kContext = 3;
 
 // One line with its line end, shown.
-std::string Shown(const std::string& bytes, std::size_t begin, std::size_t end) {
+std::string Shown(std::string_view bytes, std::size_t begin, std::size_t end) {
   const bool bom = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;  // invisible otherwise
   std::string out;
   for (std::size_t i = begin; i < end; ++i) {
@@ -33,7 +33,7 @@ std::string Shown(const std::string& bytes, std::size_t begin, std::size_t end) 
 
 }  // namespace
 
-std::string UnifiedDiff(const std::string& name, const std::string& bytes,
+std::string UnifiedDiff(const std::string& name, std::string_view bytes,
                         const std::vector<Line>& all, const RepairedText& result) {
   const std::size_t n = all.size();
   const std::string& out = result.text;
@@ -42,7 +42,7 @@ std::string UnifiedDiff(const std::string& name, const std::string& bytes,
   auto changed = [&](std::size_t i) {
     std::size_t length = in_end(i) - all[i].begin;
     return starts[i + 1] - starts[i] != length ||
-           out.compare(starts[i], length, bytes, all[i].begin, length) != 0;
+           out.compare(starts[i], length, bytes.substr(all[i].begin, length)) != 0;
   };
   // The output line number of each input line is counted on the way.
   std::string diff;

@@ -14,6 +14,7 @@
 #include <process.h>
 #include <windows.h>
 #else
+#include <sys/mman.h>
 #include <unistd.h>
 #endif
 
@@ -120,7 +121,7 @@ TempFile::~TempFile() {
   if (!path_.empty()) ops_.remove(path_.c_str());
 }
 
-bool TempFile::Write(const std::string& beside, const std::string& bytes, bool durable,
+bool TempFile::Write(const std::string& beside, std::string_view bytes, bool durable,
                      std::string* error) {
   std::string dir, stem;
   int mode = 0666;
@@ -229,6 +230,42 @@ bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* err
     *error = "Couldn't read file: " + Reason();
   }
   return ok;
+}
+
+InputBytes::~InputBytes() {
+#if !defined(_WIN32)
+  if (map_ != nullptr) ::munmap(map_, map_size_);
+#endif
+}
+
+bool InputBytes::Load(const std::string& path, std::string* error) {
+#if !defined(_WIN32)
+  struct stat info;
+  if (path != "-" && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+      info.st_size > 0) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      *error = "Couldn't open file: " + Reason();
+      return false;
+    }
+    struct stat opened;
+    void* map = MAP_FAILED;
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_size > 0)
+      map =
+          ::mmap(nullptr, static_cast<std::size_t>(opened.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (map != MAP_FAILED) {
+      map_ = map;
+      map_size_ = static_cast<std::size_t>(opened.st_size);
+      (void)::madvise(map_, map_size_, MADV_SEQUENTIAL);
+      view_ = std::string_view(static_cast<const char*>(map_), map_size_);
+      return true;
+    }
+  }
+#endif
+  if (!ReadWholeFile(path, &copy_, error)) return false;
+  view_ = copy_;
+  return true;
 }
 
 }  // namespace listings_cli

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace listings_cli {
 
@@ -33,7 +34,7 @@ class TempFile {
   // Writes `bytes` to a new file in the directory of `beside` (or in the
   // system's temporary directory when `beside` is empty), with the
   // permissions of `beside` where it exists; flushed to disk when `durable`.
-  bool Write(const std::string& beside, const std::string& bytes, bool durable, std::string* error);
+  bool Write(const std::string& beside, std::string_view bytes, bool durable, std::string* error);
   // Renames the file to `target`, replacing it.
   bool Commit(const std::string& target, std::string* error);
   const std::string& path() const { return path_; }
@@ -46,6 +47,25 @@ class TempFile {
 // The bytes of the file at `path` ("-": standard input). False with the
 // system's reason on failure.
 bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* error);
+
+// The bytes of a file to repair: a read-only map of a regular file where the
+// system has one (no copy), else the bytes read.
+class InputBytes {
+ public:
+  InputBytes() = default;
+  ~InputBytes();
+  InputBytes(const InputBytes&) = delete;
+  InputBytes& operator=(const InputBytes&) = delete;
+
+  bool Load(const std::string& path, std::string* error);
+  std::string_view view() const { return view_; }
+
+ private:
+  std::string copy_;
+  void* map_ = nullptr;
+  std::size_t map_size_ = 0;
+  std::string_view view_;
+};
 
 }  // namespace listings_cli
 

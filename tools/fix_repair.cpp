@@ -161,7 +161,7 @@ struct LineRepair {
 };
 
 struct Context {
-  const std::string& bytes;
+  std::string_view bytes;
   const FixSettings& settings;
   std::size_t first_nul_line;   // 0-based; lines.size() without a NUL
   std::size_t bytes_after_nul;  // text the host newly reads after the first NUL
@@ -263,7 +263,7 @@ void RepairLine(const Context& cx, const Line& line, std::size_t index, bool at_
                 bool keep_structure, LineRepair* out) {
   LineRepair& r = *out;
   r.Reset();
-  r.content.assign(cx.bytes, line.begin, line.end - line.begin);
+  r.content.assign(cx.bytes.data() + line.begin, line.end - line.begin);
   std::size_t nuls = 0;
   if (r.content.find('\0') != std::string::npos) {
     std::string kept;
@@ -360,7 +360,7 @@ const char* EndBytes(LineEnd end) {
 
 }  // namespace
 
-std::vector<Line> SplitLines(const std::string& bytes) {
+std::vector<Line> SplitLines(std::string_view bytes) {
   std::vector<Line> lines;
   lines.reserve(bytes.size() / 48 + 1);
   const char* data = bytes.data();
@@ -505,7 +505,7 @@ bool Utf8ToCp1252(const std::string& text, std::string* out, char32_t* missing) 
   return true;
 }
 
-void RepairText(const std::string& bytes, const std::vector<Line>& all, const FixSettings& settings,
+void RepairText(std::string_view bytes, const std::vector<Line>& all, const FixSettings& settings,
                 InputReading* reading, const ReportSink& report, RepairedText* result) {
   const std::size_t n = all.size();
   std::vector<std::uint16_t>& flags = reading->lines;
@@ -634,7 +634,7 @@ void RepairText(const std::string& bytes, const std::vector<Line>& all, const Fi
   auto emit_verbatim = [&](std::size_t i, const LineRepair& r, const std::string& why) {
     result->line_start[i] = out.size();
     std::size_t end = i + 1 < n ? all[i + 1].begin : bytes.size();
-    out.append(bytes, all[i].begin, end - all[i].begin);
+    out.append(bytes.data() + all[i].begin, end - all[i].begin);
     if (r.broken) {
       report({i + 1, false, r.not_fixed.front()});
       ++result->not_fixed;

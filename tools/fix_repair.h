@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "line_map.h"
@@ -73,14 +74,13 @@ struct RepairedText {
 // report to `report` in line order. `reading` is what the library read from
 // the same bytes; its kept records are updated to what the result must read
 // (a rewritten time or date, converted texts).
-void RepairText(const std::string& bytes, const std::vector<Line>& lines,
-                const FixSettings& settings, InputReading* reading, const ReportSink& report,
-                RepairedText* result);
+void RepairText(std::string_view bytes, const std::vector<Line>& lines, const FixSettings& settings,
+                InputReading* reading, const ReportSink& report, RepairedText* result);
 
 // The physical lines of `bytes`, as LineMap cuts them (LF, CR LF and a lone
 // CR each end one; a last line without a line end counts; an empty text is
 // one empty line), found a line end at a time.
-std::vector<Line> SplitLines(const std::string& bytes);
+std::vector<Line> SplitLines(std::string_view bytes);
 
 // Digest of a record's four texts (columns 4 to 7), for comparing records
 // read from two files.
