@@ -1,5 +1,6 @@
 #include "fix_check.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "listings.h"
@@ -102,6 +103,7 @@ bool ReadThroughLibrary(const std::string& path, std::string_view bytes,
   reading->kept.clear();
   reading->kept.reserve(all.size());
   reading->good_records = reading->errors = 0;
+  const std::size_t text_end = std::min(bytes.find('\0'), bytes.size());
   std::size_t li = 0;
   Read read;
   while (Next(bytes, &read)) {
@@ -113,7 +115,9 @@ bool ReadThroughLibrary(const std::string& path, std::string_view bytes,
       ++reading->good_records;
       if (whole) {
         flags |= InputReading::kWhole | InputReading::kWholeGood;
-        if (read.after == line.end + 2) flags |= InputReading::kSixFields;
+        // Fewer than seven fields: the LF of a CR LF was the seventh, or the
+        // end of the text was (which a line of seven can also reach).
+        if (read.after == line.end + 2 || read.after >= text_end) flags |= InputReading::kSixFields;
         reading->kept.push_back({li, ValuesOf(read.record, to_cp1252)});
       } else if ((flags & InputReading::kCountMask) != InputReading::kCountMask) {
         ++flags;

@@ -42,8 +42,9 @@ struct KeptRecord {
 // What the library read from the input, by physical line.
 struct InputReading {
   // Per line: kWhole when a record was read from exactly this whole line,
-  // kWholeGood when that record was good, kSixFields when it took the LF of
-  // a CR LF as its seventh field; the low bits count the good records that
+  // kWholeGood when that record was good, kSixFields when it may have had
+  // fewer than seven fields of the line (the LF of a CR LF or the end of the
+  // text read as the seventh); the low bits count the good records that
   // start on the line without being whole (saturating).
   static constexpr std::uint16_t kWhole = 0x8000, kWholeGood = 0x4000, kSixFields = 0x2000,
                                  kCountMask = 0x1FFF;

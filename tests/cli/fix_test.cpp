@@ -179,6 +179,9 @@ TEST(FixProperty, FuzzCorpusKeepsItsRecordsAndFixesOnce) {
     all.to_cp1252 = true;
     all.line_ends = listings_cli::LineEndChoice::kLf;
     ExpectSafeAndIdempotent(dir, input, all, entry.path().filename().string() + " (cp1252, LF)");
+    listings_cli::FixSettings crlf;
+    crlf.line_ends = listings_cli::LineEndChoice::kCrLf;
+    ExpectSafeAndIdempotent(dir, input, crlf, entry.path().filename().string() + " (CR LF)");
   }
 }
 
