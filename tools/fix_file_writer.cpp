@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,6 +75,49 @@ int ProcessId() {
 
 const FileOps kRealOps = {OpenNew, Write, Sync, Close, Rename, Remove};
 
+// The temporary files that exist, for the signal handler, which may only
+// remove them: fixed slots, nothing allocated.
+constexpr int kSlots = 4;
+constexpr std::size_t kPathMax = 4096;
+char g_paths[kSlots][kPathMax];
+volatile std::sig_atomic_t g_used[kSlots];
+
+extern "C" void RemoveTempFilesAndDie(int signal) {
+  for (int i = 0; i < kSlots; ++i)
+    if (g_used[i]) Remove(g_paths[i]);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+// The slot now holding `path`, or -1 when none is free.
+int Track(const std::string& path) {
+  static bool installed = false;
+  if (!installed) {
+    installed = true;
+#if defined(_WIN32)
+    const int kSignals[] = {SIGINT, SIGTERM};
+#else
+    const int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+#endif
+    for (int s : kSignals) {
+      // A signal the caller ignores stays ignored.
+      if (std::signal(s, RemoveTempFilesAndDie) == SIG_IGN) std::signal(s, SIG_IGN);
+    }
+  }
+  if (path.size() >= kPathMax) return -1;
+  for (int i = 0; i < kSlots; ++i) {
+    if (g_used[i]) continue;
+    std::memcpy(g_paths[i], path.c_str(), path.size() + 1);
+    g_used[i] = 1;
+    return i;
+  }
+  return -1;
+}
+
+void Untrack(int slot) {
+  if (slot >= 0) g_used[slot] = 0;
+}
+
 std::string Reason() {
   return std::strerror(errno);
 }
@@ -119,6 +163,7 @@ const FileOps& RealFileOps() {
 
 TempFile::~TempFile() {
   if (!path_.empty()) ops_.remove(path_.c_str());
+  Untrack(slot_);
 }
 
 bool TempFile::Write(const std::string& beside, std::string_view bytes, bool durable,
@@ -155,6 +200,7 @@ bool TempFile::Write(const std::string& beside, std::string_view bytes, bool dur
     return false;
   }
   path_ = name;
+  slot_ = Track(path_);
   const char* data = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
@@ -187,6 +233,8 @@ bool TempFile::Commit(const std::string& target, std::string* error) {
     return false;
   }
   path_.clear();
+  Untrack(slot_);
+  slot_ = -1;
 #if !defined(_WIN32)
   SyncDirectory(DirectoryOf(target));
 #endif

@@ -23,7 +23,8 @@ struct FileOps {
 
 const FileOps& RealFileOps();
 
-// A temporary file removed when it goes out of scope, unless committed.
+// A temporary file removed when it goes out of scope, unless committed, and
+// when the program is ended by SIGINT, SIGTERM, SIGHUP or SIGQUIT.
 class TempFile {
  public:
   explicit TempFile(const FileOps& ops) : ops_(ops) {}
@@ -42,6 +43,7 @@ class TempFile {
  private:
   const FileOps& ops_;
   std::string path_;
+  int slot_ = -1;  // where the signal handler finds the path
 };
 
 // The bytes of the file at `path` ("-": standard input). False with the
