@@ -146,14 +146,13 @@ struct LineRepair {
     content.clear();
     fixes.clear();
     not_fixed.clear();
-    blank = broken = good = added_fields = false;
+    blank = broken = good = false;
     time_set = date_set = converted = false;
   }
   std::string content;  // without the line end
   bool blank = false;   // nothing left: the line is dropped
   bool broken = false;  // fewer than five or more than seven fields
   bool good = false;    // predicted to read as a good record
-  bool added_fields = false;
   std::vector<std::string> fixes;
   std::vector<std::string> not_fixed;
   bool time_set = false, date_set = false, converted = false;
@@ -322,7 +321,6 @@ void RepairLine(const Context& cx, const Line& line, std::size_t index, bool at_
   }
   if (count < 7 && !keep_structure) {
     r.content.append(7 - count, '\t');
-    r.added_fields = true;
     r.fixes.push_back(count == 5 ? "empty columns 6 and 7 restored" : "empty column 7 restored");
   }
   bool rewritten = RepairTime(r.content, fields.f[1], &r);
