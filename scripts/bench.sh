@@ -10,9 +10,7 @@ bash scripts/install-deps.sh base bench
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
   -DLISTINGS_BUILD_EXAMPLES=OFF -DLISTINGS_BENCH=ON >/dev/null
 cmake --build build-bench --target listings_bench listings_fix_bench
-bin=build-bench  # programs are built at the top of the build tree
-[ -x "$bin/listings_bench" ] || bin=build-bench/bench
-"$bin/listings_bench" \
+./build-bench/listings_bench \
   --listings_data_dir="${LISTINGS_BENCH_DATA:-/tmp/listings-bench}" "$@"
 echo
-"$bin/listings_fix_bench" --data_dir="${LISTINGS_BENCH_DATA:-/tmp/listings-bench}"
+./build-bench/listings_fix_bench --data_dir="${LISTINGS_BENCH_DATA:-/tmp/listings-bench}"

@@ -21,10 +21,8 @@ pids=()
 for target in listings_fuzz listings_diff_fuzz listings_fix_fuzz; do
   # New inputs go to a corpus of the build's own; fuzz/corpus is only read.
   mkdir -p "$build/corpus/$target"
-  bin="$build/$target"  # programs are built at the top of the build tree
-  [ -x "$bin" ] || bin="$build/fuzz/$target"
   for ((w = 1; w <= workers; w++)); do
-    "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    "$build/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -max_len=8192 -dict=fuzz/listings.dict -print_final_stats=1 \
       -artifact_prefix="$build/artifacts/$target-" \
       "$build/corpus/$target" fuzz/corpus >"$build/logs/$target-$w.log" 2>&1 &

@@ -20,7 +20,7 @@ for part in "$@"; do
                       binutils-mingw-w64-x86-64 wine wine64) ;;
     bench) packages+=(libbenchmark-dev) ;;
     # hardening legs: sanitizers, fuzzing (clang), coverage, linters
-    harden) packages+=(clang libclang-rt-14-dev gcovr clang-tidy cppcheck) ;;
+    harden) packages+=(clang libclang-rt-dev gcovr clang-tidy cppcheck) ;;
     *) echo "install-deps.sh: unknown part '$part'" >&2; exit 2 ;;
   esac
 done
@@ -34,7 +34,8 @@ done
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
-# --- win32: 32-bit packages need the i386 architecture before the update ---
+# The win32 part: 32-bit packages need the i386 architecture before the
+# update.
 add_i386=false
 for p in "${missing[@]}"; do
   case "$p" in *:i386) add_i386=true ;; esac
@@ -47,7 +48,6 @@ if [ -n "$sudo" ] && ! command -v sudo >/dev/null; then
   exit 1
 fi
 if $add_i386; then $sudo dpkg --add-architecture i386; fi
-# --- end win32 ---
 
 echo "Installing: ${missing[*]}"
 $sudo apt-get update -q

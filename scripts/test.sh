@@ -9,13 +9,16 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON >/dev/n
 cmake --build build
 ctest --test-dir build --output-on-failure --no-tests=error -j "$(nproc)"
 
-# --- Windows legs: listings.dll cross-built with mingw-w64, tested under Wine ---
+echo "== Linux: every combination of the CMake options builds"
+bash scripts/build-options.sh
+
+# The Windows legs: listings.dll cross-built with mingw-w64, tested under Wine.
 echo "== Windows (32-bit, Wine): build and test"
 bash scripts/test-win32.sh 32
 echo "== Windows (64-bit, Wine): build and test"
 bash scripts/test-win32.sh 64
 
-# --- Hardening legs: the whole suite under AddressSanitizer and
+# The hardening legs: the whole suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer, a 60-second fuzz smoke run, the coverage gate
 # (100% of lines, 95% of branches of src/) and the linters.
 echo "== Linux: every test under AddressSanitizer and UndefinedBehaviorSanitizer"
@@ -26,4 +29,3 @@ echo "== Linux: coverage of src/"
 bash scripts/coverage.sh
 echo "== Linux: clang-tidy and cppcheck"
 bash scripts/lint.sh
-# --- end of hardening legs

@@ -39,10 +39,10 @@ LISTINGS_SSE2_FUNCTION inline std::uint64_t DelimiterMask64(const char* p) noexc
 }
 #endif
 
-// Scans the text at `cursor`. `limit` is one past
-// the last byte that may be read, at or after the text's terminating NUL
-// (for the loaded file, buffer + fileSize + 1). Between calls, no byte at or
-// after the cursor may change: the scanner remembers where delimiters are.
+// Scans the text at `cursor`. `limit` is one past the last byte that may be
+// read, at or after the text's terminating NUL (for the loaded file, buffer +
+// fileSize + 1). Between calls, no byte at or after the cursor may change:
+// the scanner remembers where delimiters are.
 class FieldScanner {
  public:
   // Where the scanner stands in its marks of the delimiters ahead, so that a

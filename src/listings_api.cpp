@@ -76,12 +76,20 @@ LISTINGS_API std::int32_t LISTINGS_CALL ListingsGetCurrentPosition(void) {
 
 }  // extern "C"
 
+// A host that unloads the library without closing its file would lose the
+// text and the error copy with every unload: an unload that is not the end
+// of the process releases them. At the end of the process the system takes
+// the whole heap back, and the DLL does nothing.
 #if defined(_WIN32)
-// The load and unload notifications: the state needs no setting up.
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   (void)instance;
-  (void)reason;
-  (void)reserved;
+  // `reserved` is null for FreeLibrary, non-null when the process ends.
+  if (reason == DLL_PROCESS_DETACH && reserved == nullptr) listings::ReleaseAll(g_state);
   return TRUE;
+}
+#elif defined(__GNUC__) || defined(__clang__)
+// Runs on dlclose, and at exit, where it is harmless.
+__attribute__((destructor)) static void ReleaseOnUnload() {
+  listings::ReleaseAll(g_state);
 }
 #endif

@@ -218,7 +218,10 @@ TEST(FaultInjection, FileEndingBeforeItsMeasuredSizeIsAReadFailure) {
   EXPECT_EQ(s.WhatIsHeld(ListingsGetLastErrorStringA()), "");
 }
 
-// What the stat calls report, changed after the real call.
+// What the stat calls report, changed after the real call: file types that
+// are refused, and sizes at the edges of what fileSize can express, with no
+// disk space needed. (HugeFile, in file_loader_test.cpp, refuses real sparse
+// files of 2 GiB and more on what ships, on both platforms.)
 struct StatCase {
   const char* name;
   int whichStat;   // 1: the stat in the open, 2: the stat for the size
@@ -251,6 +254,7 @@ TEST(FaultInjection, WhatTheStatReports) {
     seam::Seam s;
     // A known size before the open, to see whether the open changes it.
     ASSERT_EQ(ListingsOpenFileA(dir.Write("seven.tsv", "1234567").c_str()), 1);
+    s.ResetCounters();  // counts the open under test alone
     int stats = 0;
     s.afterStat = [&](int, struct stat* info, int*) {
       if (++stats != c.whichStat) return;
@@ -260,9 +264,11 @@ TEST(FaultInjection, WhatTheStatReports) {
     EXPECT_EQ(ListingsOpenFileA(path.c_str()), c.result);
     EXPECT_STREQ(ListingsGetLastErrorStringA(), c.error);
     EXPECT_EQ(ListingsGetMaxSize(), c.fileSize == -2 ? 7 : c.fileSize);
-    // A size that cannot be expressed allocates nothing but the error copy.
+    // A size that cannot be expressed allocates nothing but the error copy
+    // and reads nothing.
     if (c.fileSize == -1) {
       EXPECT_LT(s.counters().largestAllocation, 64u);
+      for (Op op : s.counters().trace) EXPECT_NE(op, Op::kRead);
     }
     ListingsCloseFile();
     EXPECT_EQ(s.WhatIsHeld(ListingsGetLastErrorStringA()), "");

@@ -180,7 +180,9 @@ TEST_F(OpenTest, OpenCloseAndReadClearTheErrorText) {
 // ---------------------------------------------------------------------------
 // A file of 2 GiB or more cannot be expressed in the 32-bit size: it is
 // refused before anything is allocated or read. Sparse files keep this cheap;
-// the test is skipped where one cannot be made.
+// the test is skipped where one cannot be made. This is the real file on the
+// shipped code of both platforms; FaultInjection.WhatTheStatReports tries
+// the sizes at the edges and sees that nothing is allocated or read.
 
 class HugeFile : public LoaderTest, public ::testing::WithParamInterface<std::uint64_t> {};
 

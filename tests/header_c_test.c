@@ -1,5 +1,7 @@
 /* The public header as a C99 host sees it: it must compile cleanly as C and
- * give the record the layout hosts rely on. Also a tiny host run as a test. */
+ * give the record the layout hosts rely on. The library asserts the layout
+ * as its C++ compiler sees it (src/listings_api.cpp); the checks here are a
+ * C compiler's view of the same header. Also a tiny host run as a test. */
 #include <stddef.h>
 #include <stdio.h>
 #include <string.h>

@@ -1,8 +1,9 @@
-// Files built to hurt a reader: huge, sparse, without delimiters, made of
-// delimiters only, or not files at all. Each must give the documented outcome
-// without reading out of bounds, holding anything or taking long.
+// Files built to hurt a reader: without delimiters, made of delimiters only,
+// huge in records, or not files at all. Each must give the documented
+// outcome without reading out of bounds, holding anything or taking long.
+// Files of 2 GiB or more: FaultInjection.WhatTheStatReports and HugeFile in
+// file_loader_test.cpp.
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,26 +36,6 @@ int ReadToEnd(int* records) {
       return errors;
     }
   }
-}
-
-TEST(HostileFiles, SparseFileOfThreeGibibytesIsRefusedWithoutAllocating) {
-  ScratchDir dir;
-  std::string path = dir.PathOf("huge.tsv");
-  int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::ftruncate(fd, 3LL << 30), 0);
-  ::close(fd);
-
-  seam::Seam s;
-  EXPECT_EQ(ListingsOpenFileA(path.c_str()), 0);
-  EXPECT_STREQ(ListingsGetLastErrorStringA(), "Couldn't read file");
-  EXPECT_EQ(ListingsGetMaxSize(), -1);
-  EXPECT_EQ(ListingsGetCurrentPosition(), 0);
-  // Only the error copy was allocated, and nothing was read.
-  EXPECT_EQ(s.counters().allocations, 1);
-  EXPECT_LT(s.counters().largestAllocation, 64u);
-  for (seam::Op op : s.counters().trace) EXPECT_NE(op, seam::Op::kRead);
-  EXPECT_EQ(s.WhatIsHeld(ListingsGetLastErrorStringA()), "");
 }
 
 // Files of one repeated pattern and what reading them must give.
@@ -154,6 +135,10 @@ TEST(HostileFiles, ThingsThatAreNotRegularFilesAreNotOpened) {
     EXPECT_EQ(ListingsGetMaxSize(), static_cast<std::int32_t>(kRecord.size()));
     EXPECT_EQ(ListingsGetCurrentPosition(), 0);
     EXPECT_EQ(s.WhatIsHeld(ListingsGetLastErrorStringA()), "");
+    ListingsRecord record{};
+    EXPECT_EQ(ListingsReadRecordA(&record), 0);
+    EXPECT_STREQ(ListingsGetLastErrorStringA(), "File wasn't open");
+    ASSERT_EQ(ListingsOpenFileA(dir.PathOf("known.tsv").c_str()), 1);
   }
   EXPECT_EQ(ListingsOpenFileA(nullptr), 0);
   EXPECT_STREQ(ListingsGetLastErrorStringA(), "Couldn't open file");

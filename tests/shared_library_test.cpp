@@ -2,6 +2,7 @@
 // reads a file through them. Nothing else of the library is linked in.
 #include <dlfcn.h>
 #include <elf.h>
+#include <malloc.h>
 
 #include <cstdint>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "listings.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -84,12 +86,6 @@ TEST_F(SharedLibrary, HidesItsInternals) {
   std::set<std::string> defined =
       file[EI_CLASS] == ELFCLASS64 ? DefinedDynamicSymbols<Elf64_Ehdr, Elf64_Shdr, Elf64_Sym>(file)
                                    : DefinedDynamicSymbols<Elf32_Ehdr, Elf32_Shdr, Elf32_Sym>(file);
-  // A --coverage build links gcc's profiling runtime into the library, which
-  // exports its own entry points; they are not ours to hide.
-  for (auto it = defined.begin(); it != defined.end();) {
-    const bool gcov = it->rfind("__gcov_", 0) == 0 || *it == "mangle_path";
-    it = gcov ? defined.erase(it) : std::next(it);
-  }
   const std::set<std::string> exported = {"ListingsOpenFileA",   "ListingsCloseFile",
                                           "ListingsReadRecordA", "ListingsGetLastErrorStringA",
                                           "ListingsGetMaxSize",  "ListingsGetCurrentPosition"};
@@ -127,9 +123,49 @@ TEST_F(SharedLibrary, ReadsAFile) {
   EXPECT_EQ(position(), 0);
   EXPECT_EQ(read(&r), 0);
   EXPECT_STREQ(error(), "File wasn't open");
-  // The library keeps its state until the process ends; a close frees the
-  // error copy before the library is unloaded.
+  // A second close, with no file loaded, clears the error text.
   EXPECT_EQ(close(), 1);
+  EXPECT_STREQ(error(), "");
+}
+
+// Bytes the process holds from malloc, in its heap and in blocks mapped on
+// their own.
+std::size_t HeapInUse() {
+  struct mallinfo2 info = ::mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+// A host that loads the library, opens a file and unloads the library
+// without closing it, again and again: the unload releases the text and the
+// error copy, so the heap does not grow with the cycles.
+TEST(SharedLibraryUnload, ReleasesTheLoadedFile) {
+  listings_test::ScratchDir dir("unload");
+  const std::string path = dir.Write("megabyte.tsv", std::string(1 << 20, 'x'));
+  ASSERT_FALSE(path.empty());
+  const int kCycles = 100;
+  std::size_t before = 0;
+  for (int cycle = 0; cycle <= kCycles; ++cycle) {
+    void* handle = ::dlopen(LISTINGS_SHARED_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << ::dlerror();
+    auto* open =
+        reinterpret_cast<decltype(ListingsOpenFileA)*>(::dlsym(handle, "ListingsOpenFileA"));
+    auto* read =
+        reinterpret_cast<decltype(ListingsReadRecordA)*>(::dlsym(handle, "ListingsReadRecordA"));
+    ASSERT_TRUE(open != nullptr && read != nullptr);
+    ASSERT_EQ(open(path.c_str()), 1);
+    ListingsRecord record{};
+    record.size = sizeof record;
+    EXPECT_EQ(read(&record), 0) << "one field only: an error copy is held too";
+    ASSERT_EQ(::dlclose(handle), 0);
+    ASSERT_EQ(::dlopen(LISTINGS_SHARED_LIBRARY, RTLD_NOW | RTLD_NOLOAD), nullptr)
+        << "the library stayed loaded";
+    // The first cycle's own allocations (the loader's, the C library's) are
+    // not the library's to give back.
+    if (cycle == 0) before = HeapInUse();
+  }
+  const std::size_t after = HeapInUse();
+  EXPECT_LT(after, before + (std::size_t{4} << 20))
+      << "the heap grew by " << (after - before) << " bytes over " << kCycles << " cycles";
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // by name and by ordinal, and a file read through them.
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
 
 #include <cstdint>
 #include <cstring>
@@ -122,6 +124,46 @@ TEST_F(DllLoad, ReadsAFileThroughTheExports) {
   EXPECT_EQ(size(), static_cast<std::int32_t>(text.size()));
   EXPECT_EQ(read(&r), 0);
   EXPECT_STREQ(error(), "File wasn't open");
+}
+
+// The process's committed private bytes (its heap among them). Wine fills
+// PagefileUsage, which Windows gives the same value as PrivateUsage.
+SIZE_T PrivateBytes() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return 0;
+  return counters.PagefileUsage;
+}
+
+// A host that loads the DLL, opens a file and frees the DLL without closing
+// it, again and again: FreeLibrary releases the text and the error copy, so
+// the process does not grow with the cycles.
+TEST(DllUnload, FreeLibraryReleasesTheLoadedFile) {
+  Win32TempFile file(std::string(1 << 20, 'x'));
+  ASSERT_TRUE(file.ok());
+  const int kCycles = 100;
+  SIZE_T before = 0;
+  for (int cycle = 0; cycle <= kCycles; ++cycle) {
+    HMODULE module = LoadLibraryA(LISTINGS_DLL_PATH);
+    ASSERT_NE(module, nullptr);
+    auto open = reinterpret_cast<OpenFn>(
+        reinterpret_cast<void*>(GetProcAddress(module, "ListingsOpenFileA")));
+    auto read = reinterpret_cast<ReadFn>(
+        reinterpret_cast<void*>(GetProcAddress(module, "ListingsReadRecordA")));
+    ASSERT_TRUE(open != nullptr && read != nullptr);
+    ASSERT_EQ(open(file.path()), 1);
+    ListingsRecord record{};
+    record.size = sizeof record;
+    EXPECT_EQ(read(&record), 0) << "one field only: an error copy is held too";
+    ASSERT_TRUE(FreeLibrary(module));
+    ASSERT_EQ(GetModuleHandleA(LISTINGS_DLL_PATH), nullptr) << "the DLL stayed loaded";
+    // The first cycle's own allocations are not the DLL's to give back.
+    if (cycle == 0) before = PrivateBytes();
+  }
+  const SIZE_T after = PrivateBytes();
+  ASSERT_NE(before, 0u) << "no memory counter";
+  EXPECT_LT(after, before + (SIZE_T{4} << 20))
+      << "private bytes grew by " << (after - before) << " over " << kCycles << " cycles";
 }
 
 }  // namespace

@@ -24,11 +24,15 @@ void Output::Write(const char* data, std::size_t size) {
   if (std::fwrite(data, 1, size, stream_) != size || std::ferror(stream_)) Fail();
 }
 
-void Output::Printf(const char* format, ...) {
+// printf-style on purpose: the compiler checks each call's arguments against
+// its format (see output.h).
+void Output::Printf(const char* format, ...) {  // NOLINT(cert-dcl50-cpp)
   if (failed_) return;
   char small[512];
   va_list args;
   va_start(args, format);
+  // The analyzer misses the va_start just above.
+  // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized)
   int length = std::vsnprintf(small, sizeof small, format, args);
   va_end(args);
   if (length < 0) {
