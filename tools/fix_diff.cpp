@@ -86,7 +86,13 @@ std::string UnifiedDiff(const std::string& name, std::string_view bytes,
                          std::to_string(old_count) + " +" +
                          std::to_string(new_count == 0 ? out_first : out_first + 1) + "," +
                          std::to_string(new_count) + " @@\n";
-    if (diff.empty()) diff = "--- " + name + "\n+++ " + name + " (fixed)\n";
+    if (diff.empty()) {
+      diff += "--- ";
+      diff += name;
+      diff += "\n+++ ";
+      diff += name;
+      diff += " (fixed)\n";
+    }
     diff += header + body;
     i = stop;
   }

@@ -263,12 +263,11 @@ void RepairLine(const Context& cx, const Line& line, std::size_t index, bool at_
   LineRepair& r = *out;
   r.Reset();
   r.content.assign(cx.bytes.data() + line.begin, line.end - line.begin);
-  std::size_t nuls = 0;
   if (r.content.find('\0') != std::string::npos) {
     std::string kept;
     for (char ch : r.content)
       if (ch != '\0') kept += ch;
-    nuls = r.content.size() - kept.size();
+    const std::size_t nuls = r.content.size() - kept.size();
     r.content.swap(kept);
     std::string text = (nuls == 1 ? "NUL byte" : std::to_string(nuls) + " NUL bytes") + " removed";
     if (index == cx.first_nul_line)
