@@ -34,18 +34,19 @@ struct Fields {
 };
 
 Fields SplitFields(const std::string& content) {
+  // A plain loop: the fields of a line are short, shorter than a call.
   Fields fields;
   const char* data = content.data();
-  std::size_t begin = 0, size = content.size();
-  for (;;) {
-    const void* tab = std::memchr(data + begin, '\t', size - begin);
-    std::size_t end =
-        tab == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(tab) - data);
-    if (fields.count < 8) fields.f[fields.count] = {begin, end};
+  const std::size_t size = content.size();
+  std::size_t begin = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] != '\t') continue;
+    if (fields.count < 8) fields.f[fields.count] = {begin, i};
     ++fields.count;
-    if (tab == nullptr) break;
-    begin = end + 1;
+    begin = i + 1;
   }
+  if (fields.count < 8) fields.f[fields.count] = {begin, size};
+  ++fields.count;
   return fields;
 }
 
@@ -319,7 +320,12 @@ void RepairLine(const Context& cx, const Line& line, std::size_t index, bool at_
     return;
   }
   if (count < 7 && !keep_structure) {
+    // The last field now ends at the first added TAB; the added ones are empty.
+    std::size_t end = r.content.size();
     r.content.append(7 - count, '\t');
+    for (std::size_t k = count; k < 7; ++k)
+      fields.f[k] = {end + 1 + (k - count), end + 1 + (k - count)};
+    fields.count = 7;
     r.fixes.push_back(count == 5 ? "empty columns 6 and 7 restored" : "empty column 7 restored");
   }
   bool rewritten = RepairTime(r.content, fields.f[1], &r);
@@ -330,7 +336,7 @@ void RepairLine(const Context& cx, const Line& line, std::size_t index, bool at_
     date_reported = r.not_fixed.size() > before;
     rewritten = rewritten || r.fixes.size() > fixes;
   }
-  if (rewritten || count < 7) fields = SplitFields(r.content);
+  if (rewritten) fields = SplitFields(r.content);
   // Six fields kept as they are are read whole only in CR LF text, where the
   // LF ends an empty seventh: judge them as that record.
   std::string why, doubt;
