@@ -9,8 +9,11 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh base bench
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
   -DLISTINGS_BUILD_EXAMPLES=OFF -DLISTINGS_BENCH=ON >/dev/null
-cmake --build build-bench --target listings_bench listings_fix_bench
+cmake --build build-bench --target listings_bench listings_check_bench listings_fix_bench listings_cli
 ./build-bench/listings_bench \
   --listings_data_dir="${LISTINGS_BENCH_DATA:-/tmp/listings-bench}" "$@"
-echo
+# The tool's check against the same full read: time ratio and peak memory.
+./build-bench/listings_check_bench \
+  --data_dir="${LISTINGS_BENCH_DATA:-/tmp/listings-bench}"
+# fix against the same full read, on the benchmark file and a damaged copy.
 ./build-bench/listings_fix_bench --data_dir="${LISTINGS_BENCH_DATA:-/tmp/listings-bench}"

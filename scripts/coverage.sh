@@ -11,7 +11,7 @@ cmake -S . -B build-cov -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=gcc
   -DCMAKE_EXE_LINKER_FLAGS=--coverage -DCMAKE_SHARED_LINKER_FLAGS=--coverage >/dev/null
 cmake --build build-cov
 find build-cov -name '*.gcda' -delete
-ctest --test-dir build-cov --output-on-failure -j "$(nproc)"
+bash scripts/ctest-quiet.sh build-cov -j "$(nproc)"
 # The compiler probes under CMakeFiles/<version> have no sources to show.
 common=(--root . --filter 'src/' --object-directory build-cov
   --exclude-directories 'build-cov/CMakeFiles/[0-9.]+'

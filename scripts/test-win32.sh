@@ -18,4 +18,4 @@ build=build-win$bits
 cmake -S . -B "$build" -G Ninja --toolchain "$toolchain" \
   -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$build"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+bash scripts/ctest-quiet.sh "$build" -j "$(nproc)"

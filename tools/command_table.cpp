@@ -177,7 +177,7 @@ const OptionSpec kOptions[] = {
      SetFormat},
     {"format", 0, Argument::kRequired, "FORMAT", "show",
      "tsv: YYYY-MM-DD, HH:MM, duration and the four texts,\n"
-     "  tab-separated (default)\n"
+     "tab-separated (default)\n"
      "jsonl: one JSON object a line, in UTF-8",
      SetFormat},
     {"encoding", 0, Argument::kRequired, "NAME", "show",
@@ -211,8 +211,8 @@ const OptionSpec kOptions[] = {
      "or ymd; dates are rewritten day/month/year",
      SetDateOrder},
     {"quiet", 'q', Argument::kNone, nullptr, nullptr,
-     "print nothing on standard output; the exit status\n"
-     "tells the result",
+     "print nothing but why a file or an output fails;\n"
+     "the exit status tells the result",
      SetQuiet},
     {"color", 0, Argument::kOptional, "WHEN", nullptr,
      "colour the diagnostics: auto (on a terminal, unless\n"

@@ -95,7 +95,7 @@ bool Same(const RecordValues& a, const RecordValues& b, std::string* what) {
 }  // namespace
 
 bool ReadThroughLibrary(const std::string& path, std::string_view bytes,
-                        const std::vector<Line>& all, bool to_cp1252, InputReading* reading,
+                        const std::vector<FixLine>& all, bool to_cp1252, InputReading* reading,
                         std::string* error) {
   Loaded loaded;
   if (!loaded.Open(path, bytes.size(), error)) return false;
@@ -108,7 +108,7 @@ bool ReadThroughLibrary(const std::string& path, std::string_view bytes,
   Read read;
   while (Next(bytes, &read)) {
     while (li + 1 < all.size() && all[li + 1].begin <= read.start) ++li;
-    const Line& line = all[li];
+    const FixLine& line = all[li];
     bool whole = IsWholeLine(line.begin, line.end, line.ending, read.start, read.after);
     std::uint16_t& flags = reading->lines[li];
     if (read.good) {

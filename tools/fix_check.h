@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "fix_repair.h"
-#include "line_map.h"
 
 namespace listings_cli {
 
@@ -18,7 +17,7 @@ namespace listings_cli {
 // of `bytes`, which must be the file's bytes. `to_cp1252` also keeps each
 // record's texts converted to Windows-1252. False with a message on failure.
 bool ReadThroughLibrary(const std::string& path, std::string_view bytes,
-                        const std::vector<Line>& lines, bool to_cp1252, InputReading* reading,
+                        const std::vector<FixLine>& lines, bool to_cp1252, InputReading* reading,
                         std::string* error);
 
 struct CheckOutcome {

@@ -3,7 +3,6 @@
 #include "commands.h"
 #include "fix_check.h"
 #include "fix_diff.h"
-#include "line_map.h"
 
 namespace listings_cli {
 
@@ -37,7 +36,7 @@ int FixFile(const FixOptions& options, Output& out, Output& err, const FileOps& 
     if (!input_copy.Write("", bytes, false, &error)) return trouble(error);
     library_path = input_copy.path();
   }
-  std::vector<Line> lines = SplitLines(bytes);
+  std::vector<FixLine> lines = SplitLines(bytes);
   InputReading reading;
   if (!ReadThroughLibrary(library_path, bytes, lines, options.settings.to_cp1252, &reading, &error))
     return trouble(error);

@@ -34,7 +34,7 @@ std::string Shown(std::string_view bytes, std::size_t begin, std::size_t end) {
 }  // namespace
 
 std::string UnifiedDiff(const std::string& name, std::string_view bytes,
-                        const std::vector<Line>& all, const RepairedText& result) {
+                        const std::vector<FixLine>& all, const RepairedText& result) {
   const std::size_t n = all.size();
   const std::string& out = result.text;
   const std::vector<std::size_t>& starts = result.line_start;

@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "fix_repair.h"
-#include "line_map.h"
 
 namespace listings_cli {
 
@@ -14,7 +13,7 @@ namespace listings_cli {
 // Line ends are written \n, \r\n or \r at the end of each line, and other
 // control bytes \xNN, so that what changed is visible; empty when nothing did.
 std::string UnifiedDiff(const std::string& name, std::string_view bytes,
-                        const std::vector<Line>& lines, const RepairedText& result);
+                        const std::vector<FixLine>& lines, const RepairedText& result);
 
 }  // namespace listings_cli
 

@@ -259,7 +259,7 @@ std::string PluralBytes(std::size_t n) {
 // Every repair of the line with index `index`; `at_start` when nothing is
 // written before it, `keep_structure` to leave its field count alone (the
 // lines after it are read as they are).
-void RepairLine(const Context& cx, const Line& line, std::size_t index, bool at_start,
+void RepairLine(const Context& cx, const FixLine& line, std::size_t index, bool at_start,
                 bool keep_structure, LineRepair* out) {
   LineRepair& r = *out;
   r.Reset();
@@ -363,8 +363,8 @@ const char* EndBytes(LineEnd end) {
 
 }  // namespace
 
-std::vector<Line> SplitLines(std::string_view bytes) {
-  std::vector<Line> lines;
+std::vector<FixLine> SplitLines(std::string_view bytes) {
+  std::vector<FixLine> lines;
   lines.reserve(bytes.size() / 48 + 1);
   const char* data = bytes.data();
   const std::size_t size = bytes.size();
@@ -508,8 +508,9 @@ bool Utf8ToCp1252(const std::string& text, std::string* out, char32_t* missing) 
   return true;
 }
 
-void RepairText(std::string_view bytes, const std::vector<Line>& all, const FixSettings& settings,
-                InputReading* reading, const ReportSink& report, RepairedText* result) {
+void RepairText(std::string_view bytes, const std::vector<FixLine>& all,
+                const FixSettings& settings, InputReading* reading, const ReportSink& report,
+                RepairedText* result) {
   const std::size_t n = all.size();
   std::vector<std::uint16_t>& flags = reading->lines;
   if (flags.size() < n) flags.resize(n, 0);
@@ -520,7 +521,7 @@ void RepairText(std::string_view bytes, const std::vector<Line>& all, const FixS
   if (first_nul != std::string::npos) {
     first_nul_line = static_cast<std::size_t>(
         std::upper_bound(all.begin(), all.end(), first_nul,
-                         [](std::size_t o, const Line& l) { return o < l.begin; }) -
+                         [](std::size_t o, const FixLine& l) { return o < l.begin; }) -
         all.begin() - 1);
     std::size_t later_nuls = 0;
     for (std::size_t i = first_nul + 1; i < bytes.size(); ++i) later_nuls += bytes[i] == '\0';
@@ -533,7 +534,7 @@ void RepairText(std::string_view bytes, const std::vector<Line>& all, const FixS
   std::size_t counts[4] = {0, 0, 0, 0};
   LineEnd order[3];
   int seen = 0;
-  for (const Line& line : all) {
+  for (const FixLine& line : all) {
     if (line.ending == LineEnd::kNone || line.end == line.begin) continue;
     int k = static_cast<int>(line.ending);
     if (counts[k]++ == 0) order[seen++] = line.ending;
@@ -611,7 +612,7 @@ void RepairText(std::string_view bytes, const std::vector<Line>& all, const FixS
       return false;
     const RecordValues& v = kept[kept_index].values;
     if (v.day > DaysInMonth(v.month, v.year)) return false;  // reported
-    const Line& l = all[i];
+    const FixLine& l = all[i];
     const char* data = bytes.data();
     const void* tab1 = std::memchr(data + l.begin, '\t', l.end - l.begin);
     if (tab1 == nullptr) return false;

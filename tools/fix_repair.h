@@ -11,12 +11,19 @@
 #include <string_view>
 #include <vector>
 
-#include "line_map.h"
+#include "listings_file.h"
 
 namespace listings_cli {
 
 enum class LineEndChoice { kKeep, kCrLf, kLf };
 enum class DateOrder { kDmy, kMdy, kYmd };
+
+// A physical line of the file being repaired.
+struct FixLine {
+  std::size_t begin;  // offset of the first byte
+  std::size_t end;    // offset of the line end (or of the end of the file)
+  LineEnd ending;
+};
 
 struct FixSettings {
   LineEndChoice line_ends = LineEndChoice::kKeep;
@@ -75,13 +82,14 @@ struct RepairedText {
 // report to `report` in line order. `reading` is what the library read from
 // the same bytes; its kept records are updated to what the result must read
 // (a rewritten time or date, converted texts).
-void RepairText(std::string_view bytes, const std::vector<Line>& lines, const FixSettings& settings,
-                InputReading* reading, const ReportSink& report, RepairedText* result);
+void RepairText(std::string_view bytes, const std::vector<FixLine>& lines,
+                const FixSettings& settings, InputReading* reading, const ReportSink& report,
+                RepairedText* result);
 
-// The physical lines of `bytes`, as LineMap cuts them (LF, CR LF and a lone
-// CR each end one; a last line without a line end counts; an empty text is
-// one empty line), found a line end at a time.
-std::vector<Line> SplitLines(std::string_view bytes);
+// The physical lines of `bytes`, NUL bytes and all: LF, CR LF and a lone CR
+// each end one; a last line without a line end counts; an empty text is one
+// empty line. Found a line end at a time.
+std::vector<FixLine> SplitLines(std::string_view bytes);
 
 // Digest of a record's four texts (columns 4 to 7), for comparing records
 // read from two files.

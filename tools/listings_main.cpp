@@ -97,6 +97,11 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stderr), _O_BINARY);
 #endif
   GuardStandardStreams();
+  // Diagnostics come by the million on some files: write them in big blocks.
+  if (!IsTerminal(stdout)) {
+    static char out_buffer[1 << 16];
+    std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
+  }
   Output out(stdout);
   Output err(stderr);
   int status = kExitTrouble;

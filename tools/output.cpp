@@ -21,7 +21,13 @@ void Output::Write(const char* data, std::size_t size) {
   }
   if (stream_ == nullptr) return;  // closed
   errno = 0;
-  if (std::fwrite(data, 1, size, stream_) != size || std::ferror(stream_)) Fail();
+  // A short count tells a failure; the stream's error flag is tested at the
+  // flush and the close too, where a buffered write's failure shows.
+#if defined(__GLIBC__)
+  if (fwrite_unlocked(data, 1, size, stream_) != size) Fail();
+#else
+  if (std::fwrite(data, 1, size, stream_) != size) Fail();
+#endif
 }
 
 // printf-style on purpose: the compiler checks each call's arguments against

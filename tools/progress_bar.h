@@ -1,7 +1,8 @@
-// The progress bar drawn on stderr while a file is read.
+// The progress bar drawn on standard error while a file is read.
 #ifndef LISTINGS_TOOLS_PROGRESS_BAR_H
 #define LISTINGS_TOOLS_PROGRESS_BAR_H
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -10,22 +11,37 @@
 
 namespace listings_cli {
 
-// The bar for `position` of `maximum` bytes, exactly `width` characters:
-// "[#####.....]  50%". The position is clamped to 0..maximum; a maximum of 0
-// or less counts as done. With fewer than 8 characters there is no room for
-// the bar, and only the percentage is left, padded or cut to `width`.
-std::string RenderProgressBar(std::int64_t position, std::int64_t maximum, int width);
+struct Progress {
+  std::int64_t position;  // bytes read
+  std::int64_t maximum;   // of the file; 0 or less counts as done
+  std::string name;       // the file, escaped for the terminal
+  int index;              // 1-based, of `count` files
+  int count;
+  double records_per_second;  // 0: not known yet
+};
 
-// Draws the bar with a carriage return in front, only when it changes, and
-// erases it again; does nothing when disabled.
+// The bar for a terminal `width` columns wide, at most width - 1 columns
+// (the last column would wrap on some terminals), e.g.
+//   "input.tsv 2/5 [#####.....]  50% 1.2M rec/s"
+// The pieces go as the width shrinks: the rate, the name, the bar; the
+// percentage alone is left when narrow, and nothing below 5 columns.
+std::string RenderProgressBar(const Progress& progress, int width);
+
+// Columns the text takes on a terminal: its UTF-8 code points.
+std::size_t Columns(const std::string& text);
+
+// Draws the bar with a carriage return in front, at most a few times a
+// second, and erases it again; does nothing when disabled.
 class ProgressBar {
  public:
-  ProgressBar(Output& stream, bool enabled, int width);
+  // `width` 0: the terminal's width is not known, 80 is taken.
+  ProgressBar(Output& stream, bool enabled, int width, const std::string& name, int index,
+              int count);
   ~ProgressBar() { Erase(); }
   ProgressBar(const ProgressBar&) = delete;
   ProgressBar& operator=(const ProgressBar&) = delete;
 
-  void Update(std::int64_t position, std::int64_t maximum);
+  void Update(std::int64_t position, std::int64_t maximum, std::uint64_t records);
   // Blanks the bar out, leaving the cursor at the start of the line.
   void Erase();
 
@@ -33,7 +49,11 @@ class ProgressBar {
   Output& stream_;
   bool enabled_;
   int width_;
-  std::string shown_;
+  Progress progress_;
+  std::chrono::steady_clock::time_point start_;
+  std::chrono::steady_clock::time_point last_;
+  unsigned calls_ = 0;
+  std::size_t shown_ = 0;  // columns on screen
 };
 
 // Whether the stream is a terminal.

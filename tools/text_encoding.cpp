@@ -124,10 +124,96 @@ std::string ToUtf8(const std::string& bytes, Encoding encoding) {
   return encoding == Encoding::kUtf8 ? SanitizeUtf8(bytes) : Cp1252ToUtf8(bytes);
 }
 
+namespace {
+
+// Length of the valid UTF-8 sequence at `i`, or 0.
+std::size_t Utf8Length(const std::string& bytes, std::size_t i) {
+  auto lead = static_cast<unsigned char>(bytes[i]);
+  if (lead < 0x80) return 1;
+  int more = 0;
+  unsigned char low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    more = 1;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    more = 2;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    more = 3;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  for (int k = 1; k <= more; ++k) {
+    if (i + k >= bytes.size()) return 0;
+    auto b = static_cast<unsigned char>(bytes[i + k]);
+    if (b < low || b > high) return 0;
+    low = 0x80;
+    high = 0xBF;
+  }
+  return static_cast<std::size_t>(more) + 1;
+}
+
+void AppendHex(std::string& out, unsigned char b) {
+  static const char kHex[] = "0123456789abcdef";
+  out += "\\x";
+  out += kHex[b >> 4];
+  out += kHex[b & 15];
+}
+
+}  // namespace
+
+std::string EscapeForTerminal(const std::string& bytes) {
+  std::string out;
+  AppendEscaped(bytes, &out);
+  return out;
+}
+
+void AppendEscaped(const std::string& bytes, std::string* escaped) {
+  unsigned special = 0;
+  for (char c : bytes) {
+    auto b = static_cast<unsigned char>(c);
+    special |= static_cast<unsigned>(b < 0x20) | static_cast<unsigned>(b >= 0x7F);
+  }
+  if (special == 0) {
+    *escaped += bytes;
+    return;
+  }
+  std::string& out = *escaped;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    auto b = static_cast<unsigned char>(bytes[i]);
+    if (b >= 0x20 && b < 0x7F) {
+      out += bytes[i++];
+      continue;
+    }
+    std::size_t length = b < 0x80 ? 0 : Utf8Length(bytes, i);
+    const bool c1 = length == 2 && b == 0xC2 && static_cast<unsigned char>(bytes[i + 1]) < 0xA0;
+    if (length == 0 || c1) {
+      AppendHex(out, b);
+      if (c1) AppendHex(out, static_cast<unsigned char>(bytes[i + 1]));
+      i += c1 ? 2 : 1;
+    } else {
+      out.append(bytes, i, length);
+      i += length;
+    }
+  }
+}
+
 std::string JsonQuote(const std::string& utf8) {
   std::string out = "\"";
-  for (char ch : utf8) {
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const char ch = utf8[i];
     auto b = static_cast<unsigned char>(ch);
+    if (b == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) < 0xA0 &&
+        static_cast<unsigned char>(utf8[i + 1]) >= 0x80) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x",
+                    static_cast<unsigned>(static_cast<unsigned char>(utf8[++i])));
+      out += escape;
+      continue;
+    }
     switch (ch) {
       case '"':
         out += "\\\"";
@@ -151,7 +237,7 @@ std::string JsonQuote(const std::string& utf8) {
         out += "\\t";
         break;
       default:
-        if (b < 0x20) {
+        if (b < 0x20 || b == 0x7F) {
           char escape[8];
           std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(b));
           out += escape;

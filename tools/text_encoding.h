@@ -22,7 +22,15 @@ bool ParseEncodingName(const std::string& name, Encoding* encoding);
 
 std::string ToUtf8(const std::string& bytes, Encoding encoding);
 
-// `utf8` as a quoted JSON string: escapes '"', '\\' and control characters.
+// File text made safe for a terminal: valid UTF-8 passes, except the C1
+// controls (U+0080 to U+009F); those, C0 controls, DEL and bytes that are not
+// UTF-8 become \xNN (for a C1 control, its two bytes).
+std::string EscapeForTerminal(const std::string& bytes);
+// The same, appended to *out.
+void AppendEscaped(const std::string& bytes, std::string* out);
+
+// `utf8` as a quoted JSON string: escapes '"', '\\', control characters,
+// DEL and the C1 controls.
 std::string JsonQuote(const std::string& utf8);
 
 }  // namespace listings_cli

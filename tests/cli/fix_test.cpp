@@ -18,7 +18,6 @@
 #include "fix_check.h"
 #include "fix_command.h"
 #include "fix_file_writer.h"
-#include "line_map.h"
 #include "random.h"
 #include "scratch_dir.h"
 
@@ -119,15 +118,34 @@ std::string RandomListing(Random& random) {
   return text;
 }
 
+std::vector<listings_cli::FixLine> LinesByteByByte(const std::string& bytes) {
+  using listings_cli::LineEnd;
+  std::vector<listings_cli::FixLine> lines;
+  std::size_t begin = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\n') {
+      lines.push_back({begin, i, LineEnd::kLf});
+    } else if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+      lines.push_back({begin, i++, LineEnd::kCrLf});
+    } else if (bytes[i] == '\r') {
+      lines.push_back({begin, i, LineEnd::kCr});
+    } else {
+      continue;
+    }
+    begin = i + 1;
+  }
+  if (begin < bytes.size() || lines.empty()) lines.push_back({begin, bytes.size(), LineEnd::kNone});
+  return lines;
+}
+
 // fix keeps every record it must (else it exits 2 naming a fault), and fix
 // of its own result changes nothing. `settings` are used for the first run;
 // the second runs with the defaults when the first rewrote dates.
 void ExpectSafeAndIdempotent(const ScratchDir& dir, const std::string& input,
                              const listings_cli::FixSettings& settings, const std::string& what) {
-  // fix cuts lines as check does.
-  std::vector<listings_cli::Line> lines = listings_cli::SplitLines(input);
-  listings_cli::LineMap map(input);
-  const std::vector<listings_cli::Line>& expected = map.lines();
+  // The line cutting, a line end at a time, against a byte at a time.
+  std::vector<listings_cli::FixLine> lines = listings_cli::SplitLines(input);
+  const std::vector<listings_cli::FixLine> expected = LinesByteByByte(input);
   ASSERT_EQ(lines.size(), expected.size()) << what;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     ASSERT_EQ(lines[i].begin, expected[i].begin) << what << " line " << i;
@@ -401,7 +419,7 @@ TEST(FixCheck, ResultThatChangesAWholeLineRecordIsRefused) {
       "4/3/2019\t0645\t60\tBBC One\tNews\t\t\n"
       "4/3/2019\t0700\t30\tBBC One\tWeather\t\t\n";
   std::string path = dir.Write("in.tsv", input);
-  std::vector<listings_cli::Line> lines = listings_cli::SplitLines(input);
+  std::vector<listings_cli::FixLine> lines = listings_cli::SplitLines(input);
   const struct {
     std::string result;
     std::size_t line;
@@ -425,7 +443,7 @@ TEST(FixCheck, ResultThatChangesAWholeLineRecordIsRefused) {
     listings_cli::RepairedText result;
     result.text = c.result;
     // Line i of the result is line i of the input.
-    for (const listings_cli::Line& l : listings_cli::SplitLines(c.result))
+    for (const listings_cli::FixLine& l : listings_cli::SplitLines(c.result))
       result.line_start.push_back(l.begin);
     result.line_start.push_back(c.result.size());
     std::string out_path = dir.Write("out.tsv", c.result);

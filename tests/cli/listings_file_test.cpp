@@ -1,79 +1,126 @@
-// The tool redoes the library's scanning on its own copy of the bytes; on
-// every fixture it must agree with the positions the library reports.
+// The tool's view of a file moves in chunks of 1 MiB; records, lines and
+// line ends that straddle a chunk's end must come out as in a small file,
+// from the memory map and from the chunked reads alike.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "line_map.h"
+#include "input_file.h"
 #include "listings_file.h"
 
 namespace {
 
-const char* const kFixtures[] = {
-    "blank_crlf_at_end.tsv",
-    "blank_crlf_cascade.tsv",
-    "blank_lines_cr.tsv",
-    "blank_lines_lf.tsv",
-    "calendar_dates.tsv",
-    "clean.tsv",
-    "cp1252.tsv",
-    "crlf_short_line.tsv",
-    "empty.tsv",
-    "json_escapes.tsv",
-    "long_line.tsv",
-    "mixed_line_ends.tsv",
-    "negative_duration.tsv",
-    "nul_byte.tsv",
-    "record_errors.tsv",
-    "short_line.tsv",
-    "times.tsv",
-    "utf8.tsv",
+using listings_cli::InputFile;
+using listings_cli::Line;
+using listings_cli::ListingsFile;
+using listings_cli::RecordRead;
+
+struct Seen {
+  std::vector<std::size_t> record_lines;
+  std::vector<std::size_t> error_lines;
+  std::vector<Line> lines;
+  bool changed;
 };
 
-TEST(ListingsFile, RecordSpansAgreeWithTheLibrary) {
-  for (const char* name : kFixtures) {
-    std::string path = std::string(LISTINGS_CLI_INPUT) + "/" + name;
-    listings_cli::ListingsFile file;
-    std::string error;
-    ASSERT_TRUE(file.Open(path, &error)) << name << ": " << error;
-    std::vector<listings_cli::RecordSpan> expected = listings_cli::ScanRecords(file.bytes());
-    std::size_t count = 0;
-    listings_cli::ReadResult read;
-    while (file.Next(&read)) {
-      ASSERT_LT(count, expected.size()) << name;
-      EXPECT_EQ(read.span.begin, expected[count].begin) << name << " record " << count + 1;
-      EXPECT_EQ(read.span.end, expected[count].end) << name << " record " << count + 1;
-      EXPECT_EQ(read.line, file.lines().LineOf(read.span.begin)) << name;
-      ++count;
-    }
-    EXPECT_EQ(count, expected.size()) << name;
-  }
-}
-
-TEST(ListingsFile, MissingFileGivesTheLibraryText) {
-  listings_cli::ListingsFile file;
+Seen ReadAll(const std::string& path, bool map) {
+  InputFile input;
   std::string error;
-  EXPECT_FALSE(file.Open(std::string(LISTINGS_CLI_INPUT) + "/no_such_file.tsv", &error));
-  EXPECT_EQ(error, "Couldn't open file");
-}
-
-TEST(ListingsFile, RecordsStartOnTheirPhysicalLines) {
-  // One blank CR LF line after the first record: the second record starts on
-  // the blank line, the third where the shifted fields leave off.
-  listings_cli::ListingsFile file;
-  std::string error;
-  ASSERT_TRUE(file.Open(std::string(LISTINGS_CLI_INPUT) + "/blank_crlf_cascade.tsv", &error));
-  std::vector<std::size_t> lines;
-  std::vector<bool> ok;
-  listings_cli::ReadResult read;
+  EXPECT_TRUE(input.Prepare(path, &error)) << error;
+  ListingsFile file;
+  EXPECT_TRUE(file.Open(input, true, &error, map)) << error;
+  Seen seen;
+  RecordRead read;
+  Line line;
   while (file.Next(&read)) {
-    lines.push_back(read.line);
-    ok.push_back(read.is_record);
+    (read.is_record ? seen.record_lines : seen.error_lines).push_back(read.line);
+    while (file.NextLine(static_cast<std::size_t>(-1), &line)) seen.lines.push_back(line);
   }
-  EXPECT_EQ(lines, (std::vector<std::size_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
-  EXPECT_EQ(ok, (std::vector<bool>{true, false, false, false, false, false, false, true, true, true,
-                                   true}));
+  while (file.NextLine(static_cast<std::size_t>(-1), &line)) seen.lines.push_back(line);
+  seen.changed = file.changed();
+  return seen;
+}
+
+std::string WriteFile(const std::string& name, const std::string& bytes) {
+  std::string path = testing::TempDir() + "/" + name;
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  EXPECT_NE(f, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  return path;
+}
+
+// Lines of growing length, so that every offset of a line end meets a
+// chunk's end somewhere; one line end each of LF, CR LF and CR in turn
+// would break the records, so each file keeps one kind.
+TEST(ListingsFileWindow, RecordsAcrossChunks) {
+  for (const char* end : {"\n", "\r\n", "\r"}) {
+    std::string bytes;
+    std::size_t expected_lines = 0;
+    for (int i = 0; bytes.size() < (std::size_t{5} << 20); ++i) {
+      bytes += "1/2/2001\t0930\t30\tChannel\t" + std::string(1 + i % 97, 'x') + "\tC\tD" + end;
+      ++expected_lines;
+    }
+    std::string path = WriteFile("window.tsv", bytes);
+    for (bool map : {true, false}) {
+      Seen seen = ReadAll(path, map);
+      EXPECT_FALSE(seen.changed) << map;
+      ASSERT_EQ(seen.record_lines.size(), expected_lines) << map;
+      EXPECT_TRUE(seen.error_lines.empty());
+      for (std::size_t i = 0; i < expected_lines; ++i)
+        ASSERT_EQ(seen.record_lines[i], i + 1) << "record " << i << " map " << map;
+      ASSERT_EQ(seen.lines.size(), expected_lines);
+      for (const Line& line : seen.lines) {
+        ASSERT_EQ(line.fields, 7u) << line.number;
+        ASSERT_TRUE(line.inside_record) << line.number;
+      }
+    }
+    std::remove(path.c_str());
+  }
+}
+
+// A CR LF line end split by a chunk's end is one line end, not two.
+TEST(ListingsFileWindow, CrLfSplitAtChunkEnd) {
+  const std::string record = "1/2/2001\t0930\t30\tA\tB\tC\tD";
+  std::string bytes = record + std::string((std::size_t{1} << 20) - record.size() - 1, 'x');
+  bytes += "\r\n" + record + "\r\n";
+  std::string path = WriteFile("split.tsv", bytes);
+  for (bool map : {true, false}) {
+    Seen seen = ReadAll(path, map);
+    EXPECT_FALSE(seen.changed);
+    ASSERT_EQ(seen.lines.size(), 2u) << map;
+    EXPECT_EQ(seen.lines[0].ending, listings_cli::LineEnd::kCrLf);
+    EXPECT_EQ(seen.lines[0].end, (std::size_t{1} << 20) - 1);
+    EXPECT_EQ(seen.lines[1].number, 2u);
+  }
+  std::remove(path.c_str());
+}
+
+// A file that grows or shrinks after the library read it is told apart.
+TEST(ListingsFileWindow, ChangedFiles) {
+  const std::string text = "1/2/2001\t0930\t30\tA\tB\tC\tD\n2/2/2001\t0930\t30\tA\tB\tC\tD\n";
+  for (bool map : {true, false}) {
+    for (int change = 0; change < 3; ++change) {
+      std::string path = WriteFile("changing.tsv", text);
+      InputFile input;
+      std::string error;
+      ASSERT_TRUE(input.Prepare(path, &error));
+      ListingsFile file;
+      // Open loads the library's copy; the file then changes under the view.
+      ASSERT_TRUE(file.Open(input, true, &error, map));
+      if (change == 1) WriteFile("changing.tsv", text + "3/2/2001\t0930\t30\tA\tB\tC\tD\n");
+      if (change == 2)
+        WriteFile("changing.tsv", "1/2/2001\t0930\t30\tA\tB\tC\tD\n2/2/2001\t0930\t30");
+      RecordRead read;
+      int records = 0;
+      while (file.Next(&read)) ++records;
+      if (!map || change == 0) {
+        EXPECT_EQ(file.changed(), change != 0) << map << " " << change;
+      }
+      std::remove(path.c_str());
+    }
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 namespace {
 
 using listings_cli::Cp1252ToUtf8;
+using listings_cli::EscapeForTerminal;
 using listings_cli::JsonQuote;
 using listings_cli::SanitizeUtf8;
 
@@ -68,12 +69,35 @@ const Conversion kJsonCases[] = {
     {"a\\b", "\"a\\\\b\""},
     {"\b\f\n\r\t", "\"\\b\\f\\n\\r\\t\""},
     {"\x01\x1F", "\"\\u0001\\u001f\""},
-    {"\x7F/", "\"\x7F/\""},        // neither needs escaping
-    {"\xC3\xA9", "\"\xC3\xA9\""},  // UTF-8 passes as it is
+    {"/", "\"/\""},           // needs no escaping
+    {"\x7F", "\"\\u007f\""},  // DEL and the C1 controls could drive a terminal
+    {"\xC2\x9B[2K", "\"\\u009b[2K\""},
+    {"\xC2\xA0\xC3\xA9", "\"\xC2\xA0\xC3\xA9\""},  // other UTF-8 passes as it is
 };
 
 TEST(JsonQuote, Table) {
   for (const Conversion& c : kJsonCases) EXPECT_EQ(JsonQuote(c.in), c.out) << c.in;
+}
+
+// Control bytes of file text never reach a terminal as they are.
+const Conversion kTerminalCases[] = {
+    {"plain text", "plain text"},
+    {"\x1b[1A\x1b[2K", "\\x1b[1A\\x1b[2K"},
+    {"a\tb\rc\x7f", "a\\x09b\\x0dc\\x7f"},
+    {"\xC2\x9B"
+     "2K",
+     "\\xc2\\x9b2K"},  // C1 control CSI, in UTF-8
+    {"\x9B"
+     "2K",
+     "\\x9b2K"},                     // the raw C1 byte is no UTF-8
+    {"caf\xC3\xA9", "caf\xC3\xA9"},  // UTF-8 passes
+    {"caf\xE9", "caf\\xe9"},         // Windows-1252 bytes do not
+    {"\xE2\x82\xAC", "\xE2\x82\xAC"},
+};
+
+TEST(EscapeForTerminal, Table) {
+  for (const Conversion& c : kTerminalCases)
+    EXPECT_EQ(EscapeForTerminal(c.in), c.out) << testing::PrintToString(std::string(c.in));
 }
 
 }  // namespace

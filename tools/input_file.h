@@ -1,0 +1,56 @@
+// What the tool hands the library for one FILE operand, and why a file could
+// not be opened. Standard input ("-") and other files that are not regular
+// (a pipe, a process substitution, a terminal) are copied to a private
+// temporary file, which the library then opens by its path; the copy is
+// removed as soon as the library has loaded it, and on every exit path.
+#ifndef LISTINGS_TOOLS_INPUT_FILE_H
+#define LISTINGS_TOOLS_INPUT_FILE_H
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace listings_cli {
+
+// Sizes from here up cannot be expressed in the library's 32-bit size.
+constexpr std::uint64_t kTooLarge = std::uint64_t{1} << 31;
+
+class InputFile {
+ public:
+  InputFile() = default;
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // Prepares `operand` for the library: on failure returns false with the
+  // library's wording and the reason ("Couldn't open file: Is a directory").
+  bool Prepare(const std::string& operand, std::string* error);
+  // The path to give ListingsOpenFileA.
+  const std::string& library_path() const { return library_path_; }
+  // The name in messages: the operand, or "<stdin>".
+  const std::string& name() const { return name_; }
+  bool is_copy() const { return copy_linked_ || copy_ != nullptr; }
+
+  // After the library has loaded the file: a stream from the start of the
+  // same bytes, for the tool's own view. For a copy this is the private
+  // temporary file, which is unlinked here; else the file opened anew.
+  std::FILE* OpenView();
+  // Adds the reason to a failure text of the library's: for "Couldn't open
+  // file" the system's answer to opening it; for "Couldn't read file" too
+  // large, out of memory, or the system's reason the read fails.
+  std::string ExplainFailure(const std::string& library_text) const;
+  // Removes the temporary copy, if any, and closes the view.
+  void Close();
+
+ private:
+  std::string operand_;
+  std::string name_;
+  std::string library_path_;
+  std::FILE* copy_ = nullptr;  // the copy, open for reading back
+  std::FILE* view_ = nullptr;
+  bool copy_linked_ = false;
+};
+
+}  // namespace listings_cli
+
+#endif
