@@ -530,12 +530,27 @@ void RepairText(std::string_view bytes, const std::vector<FixLine>& all,
   Context cx{bytes, settings, first_nul_line, after_nul};
 
   // The line end to write: the file's most common one (the first seen wins a
-  // tie), unless the person named one.
+  // tie), unless the person named one. Lines that are blank, or become blank
+  // once their NUL bytes (and, before any text, byte-order marks) are gone,
+  // do not count: the result has none of them, and fix of the result must
+  // choose the same.
   std::size_t counts[4] = {0, 0, 0, 0};
   LineEnd order[3];
   int seen = 0;
+  bool text_seen = false;
   for (const FixLine& line : all) {
-    if (line.ending == LineEnd::kNone || line.end == line.begin) continue;
+    if (line.end == line.begin) continue;
+    const unsigned char first = static_cast<unsigned char>(bytes[line.begin]);
+    if (first == 0 || (!text_seen && first == 0xEF)) {
+      std::string kept;
+      for (std::size_t k = line.begin; k < line.end; ++k)
+        if (bytes[k] != '\0') kept += bytes[k];
+      std::size_t marks = 0;
+      while (!text_seen && kept.compare(marks, 3, kBom) == 0) marks += 3;
+      if (marks == kept.size()) continue;
+    }
+    text_seen = true;
+    if (line.ending == LineEnd::kNone) continue;
     int k = static_cast<int>(line.ending);
     if (counts[k]++ == 0) order[seen++] = line.ending;
   }
