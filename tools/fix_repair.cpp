@@ -347,6 +347,20 @@ void RepairLine(const Context& cx, const FixLine& line, std::size_t index, bool 
   if (!doubt.empty() && !date_reported) r.not_fixed.push_back(doubt);
 }
 
+// Whether the line is blank once its NUL bytes are gone, and, when nothing is
+// written before it (`at_start`), its byte-order marks.
+bool BecomesBlank(std::string_view bytes, const FixLine& line, bool at_start) {
+  if (line.end == line.begin) return true;
+  const unsigned char first = static_cast<unsigned char>(bytes[line.begin]);
+  if (first != 0 && !(at_start && first == 0xEF)) return false;
+  std::string kept;
+  for (std::size_t k = line.begin; k < line.end; ++k)
+    if (bytes[k] != '\0') kept += bytes[k];
+  std::size_t marks = 0;
+  while (at_start && kept.compare(marks, 3, kBom) == 0) marks += 3;
+  return marks == kept.size();
+}
+
 const char* EndBytes(LineEnd end) {
   switch (end) {
     case LineEnd::kLf:
@@ -539,16 +553,7 @@ void RepairText(std::string_view bytes, const std::vector<FixLine>& all,
   int seen = 0;
   bool text_seen = false;
   for (const FixLine& line : all) {
-    if (line.end == line.begin) continue;
-    const unsigned char first = static_cast<unsigned char>(bytes[line.begin]);
-    if (first == 0 || (!text_seen && first == 0xEF)) {
-      std::string kept;
-      for (std::size_t k = line.begin; k < line.end; ++k)
-        if (bytes[k] != '\0') kept += bytes[k];
-      std::size_t marks = 0;
-      while (!text_seen && kept.compare(marks, 3, kBom) == 0) marks += 3;
-      if (marks == kept.size()) continue;
-    }
+    if (BecomesBlank(bytes, line, !text_seen)) continue;
     text_seen = true;
     if (line.ending == LineEnd::kNone) continue;
     int k = static_cast<int>(line.ending);
@@ -701,7 +706,8 @@ void RepairText(std::string_view bytes, const std::vector<FixLine>& all,
     if (flags[i] & InputReading::kWhole) {
       bool next_held = false;
       if (i + 1 < n && !(flags[i + 1] & InputReading::kWhole)) {
-        next = plan_gap(i + 1, false);
+        // The gap starts the result when this line is dropped as blank.
+        next = plan_gap(i + 1, out.empty() && BecomesBlank(bytes, all[i], true));
         next_planned = true;
         next_held = !next.repair;
       }
