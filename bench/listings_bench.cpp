@@ -1,31 +1,43 @@
 // Measures a full read through the library against the floor of loading the
-// same file (one buffer, one read, one memchr pass), and reports the ratio,
-// the peak memory of a full read and its allocations.
+// same file the way the library's loader does (its open, its allocation with
+// its huge-page hint, one read, one memchr pass), and reports the ratio, the
+// cost of a record beyond the load, the peak memory of a full read and its
+// allocations. For the large CR LF file it also times the floor with a plain
+// and with a hinted buffer, back to back and each after a pause, which is
+// what decides whether the library hints huge pages.
 //
 //   listings_bench [--listings_data_dir=DIR] [--listings_large_mb=N]
-//                  [--listings_fresh_buffers=1] [benchmark flags]
+//                  [--listings_fresh_buffers=1] [--listings_pause_s=S]
+//                  [benchmark flags]
 //
 // By default glibc keeps a freed 1 MB buffer in its heap and hands it out
 // again, already in memory, to the next load of the same file. With
 // --listings_fresh_buffers=1 every buffer of 128 KiB or more is mapped
-// afresh, as the first load in a host's process is.
+// afresh, as the first load in a host's process is. --listings_pause_s=0
+// leaves out the loads after a pause (3 seconds by default).
+//
+// Lines starting with "target:" state a figure beside its goal;
+// scripts/bench.sh gathers them.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <malloc.h>
-#include <sys/stat.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "listings.h"
 #include "listings_generator.h"
+#include "platform.h"
+#include "tool_run.h"
 
 // Allocation counting: the benchmark links with -Wl,--wrap for these, so
 // every call made by the library's static objects and by this file passes
@@ -79,39 +91,80 @@ ReadResult FullRead(const char* path) {
   return result;
 }
 
-// The least any reader can do: one buffer of the file's size plus one, one
-// read, one pass over the bytes (counting line feeds).
-std::uint64_t FloorRead(const char* path) {
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
-  struct stat info;
-  if (::fstat(fd, &info) != 0) {
-    ::close(fd);
-    return 0;
+// Where the floor's buffer comes from: the library's own allocation (with
+// whatever hint it gives), or plain malloc with and without a huge-page hint
+// of the whole 2 MiB pages inside the block.
+enum class FloorBuffer { kLibrary, kPlain, kHinted };
+
+void* AllocateFloorBuffer(FloorBuffer kind, std::size_t bytes) {
+  if (kind == FloorBuffer::kLibrary) return listings::PlatformAllocate(bytes);
+  void* block = std::malloc(bytes);
+#ifdef MADV_HUGEPAGE
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  if (kind == FloorBuffer::kHinted && block != nullptr && bytes >= 2 * kHugePage) {
+    std::size_t misalign = reinterpret_cast<std::uintptr_t>(block) % kHugePage;
+    std::size_t first = misalign == 0 ? 0 : kHugePage - misalign;
+    std::size_t last = first + (bytes - first) / kHugePage * kHugePage;
+    ::madvise(static_cast<char*>(block) + first, last - first, MADV_HUGEPAGE);
   }
-  std::size_t size = static_cast<std::size_t>(info.st_size);
-  char* buffer = static_cast<char*>(std::malloc(size + 1));
+#endif
+  return block;
+}
+
+void ReleaseFloorBuffer(FloorBuffer kind, void* block) {
+  if (kind == FloorBuffer::kLibrary)
+    listings::PlatformRelease(block);
+  else
+    std::free(block);
+}
+
+// The least any reader can do with the library's loader: its open (with the
+// sequential hint), one buffer of the file's size plus one, one read, one
+// pass over the bytes (counting line feeds).
+std::uint64_t FloorRead(const char* path, FloorBuffer kind = FloorBuffer::kLibrary) {
+  listings::PlatformFile file;
+  if (!listings::PlatformOpen(path, &file)) return 0;
+  std::uint64_t size = 0;
   std::uint64_t lines = 0;
+  char* buffer = nullptr;
+  if (listings::PlatformFileSize(file, &size) && size <= INT32_MAX)
+    buffer = static_cast<char*>(AllocateFloorBuffer(kind, static_cast<std::size_t>(size) + 1));
   if (buffer != nullptr) {
-    std::size_t done = 0;
-    while (done < size) {
-      ssize_t got = ::read(fd, buffer + done, size - done);
-      if (got <= 0) break;
-      done += static_cast<std::size_t>(got);
-    }
-    buffer[done] = '\0';
-    const char* p = buffer;
-    const char* end = buffer + done;
-    while ((p = static_cast<const char*>(
-                std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr) {
-      ++lines;
-      ++p;
+    if (listings::PlatformRead(file, buffer, static_cast<std::uint32_t>(size))) {
+      buffer[size] = '\0';
+      const char* p = buffer;
+      const char* end = buffer + size;
+      while ((p = static_cast<const char*>(
+                  std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr) {
+        ++lines;
+        ++p;
+      }
     }
     benchmark::DoNotOptimize(buffer);
-    std::free(buffer);
+    ReleaseFloorBuffer(kind, buffer);
   }
-  ::close(fd);
+  listings::PlatformClose(file);
   return lines;
+}
+
+// The core clock, from a chain of dependent additions (one cycle each on
+// every x86-64 core), for reporting costs in cycles where no cycle counter
+// can be read. Zero elsewhere.
+double MeasureClockHz() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  constexpr int kLoops = 2000000;  // 100 additions each
+  double best = 0;
+  for (int attempt = 0; attempt < 7; ++attempt) {
+    std::uint64_t x = 0;
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kLoops; ++i) asm volatile(".rept 100\n\taddq $1, %0\n\t.endr" : "+r"(x));
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    best = std::max(best, 100.0 * kLoops / took.count());
+  }
+  return best;
+#else
+  return 0;
+#endif
 }
 
 // The high-water mark of this process's resident memory, in bytes.
@@ -129,6 +182,18 @@ std::uint64_t PeakResident() {
 // Runs in a fresh process (so the high-water mark starts low): one read of
 // `path`, printing the growth of the peak and the allocations it made.
 int ChildMeasure(const std::string& mode, const char* path) {
+#ifdef LISTINGS_TOOL
+  // The tool's export, spawned from this small process: the peak resident
+  // memory the kernel reports for it is the tool's own.
+  if (mode == "xmltv") {
+    listings_bench::ToolRun run;
+    if (!listings_bench::RunTool(LISTINGS_TOOL, {"show", "--format", "xmltv", path}, &run) ||
+        run.status != 0)
+      return 1;
+    std::printf("%llu 0 0\n", static_cast<unsigned long long>(run.peakResident));
+    return 0;
+  }
+#endif
   std::uint64_t before = PeakResident();
   std::uint64_t allocationsBefore = g_allocations;
   std::uint64_t records = mode == "floor" ? FloorRead(path) : FullRead(path).records;
@@ -193,6 +258,7 @@ struct BenchFile {
 };
 
 constexpr int kRepetitions = 7;
+constexpr int kPauseRepetitions = 5;
 
 double Fastest(const std::vector<double>& times) {
   return *std::min_element(times.begin(), times.end());
@@ -213,6 +279,71 @@ std::string TakeFlag(int& argc, char** argv, const char* name, const std::string
   return value;
 }
 
+// Registers one benchmark of `read` on `file`, timed back to back, or after
+// a pause of `pauseSeconds` before every load when that is above zero.
+template <typename Read>
+void Register(const std::string& name, const BenchFile& file, int pauseSeconds, Read read) {
+  double bytes = static_cast<double>(file.generated.bytes);
+  auto* bench = benchmark::RegisterBenchmark(
+      name.c_str(), [file, bytes, pauseSeconds, read](benchmark::State& state) {
+        std::uint64_t count = 0;
+        for (auto _ : state) {
+          if (pauseSeconds > 0) {
+            std::this_thread::sleep_for(std::chrono::seconds(pauseSeconds));
+            auto start = std::chrono::steady_clock::now();
+            count = read(file.path.c_str());
+            std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            state.SetIterationTime(took.count());
+          } else {
+            count = read(file.path.c_str());
+          }
+        }
+        if (count == 0) state.SkipWithError("nothing read");
+        state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+        state.counters["items/s"] = benchmark::Counter(
+            static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate);
+      });
+  bench->Unit(benchmark::kMillisecond)
+      ->ComputeStatistics("min", Fastest)
+      ->ReportAggregatesOnly(true);
+  if (pauseSeconds > 0)
+    bench->UseManualTime()->Iterations(1)->Repetitions(kPauseRepetitions);
+  else
+    bench->UseRealTime()->Repetitions(kRepetitions);
+}
+
+// The record calls alone of a full read, in seconds (the open and close
+// untimed): the cost of the records, the same on every platform.
+double RecordLoopSeconds(const char* path) {
+  if (ListingsOpenFileA(path) != 1) return 0;
+  ListingsRecord record{};
+  record.size = sizeof record;
+  auto start = std::chrono::steady_clock::now();
+  while (ListingsReadRecordA(&record) == 1 || ListingsGetLastErrorStringA()[0] != '\0')
+    benchmark::DoNotOptimize(record);
+  std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  ListingsCloseFile();
+  return took.count();
+}
+
+std::uint64_t FullReadRecords(const char* path) {
+  ReadResult result = FullRead(path);
+  return result.opened ? result.records + result.errors : 0;
+}
+
+// One figure beside its goal; `met` says whether it is reached (for the
+// huge-page hint, whether the hint is not slower).
+void PrintTarget(const char* what, const std::string& figure, const char* goal, bool met) {
+  std::printf("target: %-44s %-34s %-24s %s\n", what, figure.c_str(), goal,
+              met ? "met" : "NOT MET");
+}
+
+std::string Format(const char* format, double a, double b = 0, double c = 0) {
+  char text[128];
+  std::snprintf(text, sizeof text, format, a, b, c);
+  return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -223,6 +354,7 @@ int main(int argc, char** argv) {
   std::uint64_t largeMb =
       std::strtoull(TakeFlag(argc, argv, "listings_large_mb", "200").c_str(), nullptr, 10);
   bool freshBuffers = TakeFlag(argc, argv, "listings_fresh_buffers", "0") == "1";
+  int pauseSeconds = std::atoi(TakeFlag(argc, argv, "listings_pause_s", "3").c_str());
   if (freshBuffers) mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   char self[4096];
   ssize_t selfLength = ::readlink("/proc/self/exe", self, sizeof self - 1);
@@ -249,39 +381,60 @@ int main(int argc, char** argv) {
       files.push_back(file);
     }
   }
+  const BenchFile& small = files[1];  // 1 MB, CR LF
+  const BenchFile& large = files[3];  // large, CR LF
 
+  auto floorWith = [](FloorBuffer kind) {
+    return [kind](const char* path) { return FloorRead(path, kind); };
+  };
   for (const BenchFile& file : files) {
-    double bytes = static_cast<double>(file.generated.bytes);
+    Register("Floor/" + file.label, file, 0, floorWith(FloorBuffer::kLibrary));
+    Register("FullRead/" + file.label, file, 0, FullReadRecords);
+  }
+  benchmark::RegisterBenchmark(("RecordLoop/" + small.label).c_str(),
+                               [small](benchmark::State& state) {
+                                 for (auto _ : state)
+                                   state.SetIterationTime(RecordLoopSeconds(small.path.c_str()));
+                               })
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond)
+      ->Repetitions(kRepetitions)
+      ->ComputeStatistics("min", Fastest)
+      ->ReportAggregatesOnly(true);
+  Register("FloorPlain/" + large.label, large, 0, floorWith(FloorBuffer::kPlain));
+  Register("FloorHinted/" + large.label, large, 0, floorWith(FloorBuffer::kHinted));
+  if (pauseSeconds > 0) {
+    std::string after = "AfterPause/";
+    Register(after + "FloorPlain/" + large.label, large, pauseSeconds,
+             floorWith(FloorBuffer::kPlain));
+    Register(after + "FloorHinted/" + large.label, large, pauseSeconds,
+             floorWith(FloorBuffer::kHinted));
+    Register(after + "Floor/" + large.label, large, pauseSeconds, floorWith(FloorBuffer::kLibrary));
+    Register(after + "FullRead/" + large.label, large, pauseSeconds, FullReadRecords);
+  }
+
+#ifdef LISTINGS_TOOL
+  // The tool's XMLTV export of each file, a whole process per run.
+  for (const BenchFile& file : files) {
     benchmark::RegisterBenchmark(
-        ("Floor/" + file.label).c_str(),
-        [file, bytes](benchmark::State& state) {
-          std::uint64_t lines = 0;
-          for (auto _ : state) lines = FloorRead(file.path.c_str());
-          state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-          state.counters["lines/s"] = benchmark::Counter(
-              static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate);
+        ("ToolXmltv/" + file.label).c_str(),
+        [file](benchmark::State& state) {
+          listings_bench::ToolRun run;
+          for (auto _ : state) {
+            if (!listings_bench::RunTool(LISTINGS_TOOL, {"show", "--format", "xmltv", file.path},
+                                         &run) ||
+                run.status != 0)
+              state.SkipWithError("the tool failed");
+          }
         })
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond)
-        ->Repetitions(kRepetitions)
-        ->ComputeStatistics("min", Fastest)
-        ->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark(
-        ("FullRead/" + file.label).c_str(),
-        [file, bytes](benchmark::State& state) {
-          ReadResult result;
-          for (auto _ : state) result = FullRead(file.path.c_str());
-          if (!result.opened) state.SkipWithError("open failed");
-          state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-          state.counters["records/s"] = benchmark::Counter(
-              static_cast<double>(result.records), benchmark::Counter::kIsIterationInvariantRate);
-        })
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
         ->Repetitions(kRepetitions)
         ->ComputeStatistics("min", Fastest)
         ->ReportAggregatesOnly(true);
   }
+#endif
 
   SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -294,6 +447,7 @@ int main(int argc, char** argv) {
   std::printf("%-12s %10s %9s %9s %6s %7s %9s %11s %12s %11s %6s\n", "file", "bytes", "floor ms",
               "full ms", "ratio", "median", "full MB/s", "records/s", "peak growth", "peak - size",
               "allocs");
+  std::map<std::string, ChildFigures> children;
   for (const BenchFile& file : files) {
     std::string floorName = "Floor/" + file.label, fullName = "FullRead/" + file.label;
     if (!reporter.Has(floorName) || !reporter.Has(fullName)) continue;
@@ -302,6 +456,7 @@ int main(int argc, char** argv) {
     double medianRatio =
         reporter.Seconds(fullName, "median") / reporter.Seconds(floorName, "median");
     ChildFigures full = MeasureInChild("full", file.path);
+    children[file.label] = full;
     double bytes = static_cast<double>(file.generated.bytes);
     std::printf(
         "%-12s %10llu %9.3f %9.3f %6.3f %7.3f %9.1f %11.0f %12llu %11lld %6llu%s\n",
@@ -313,5 +468,104 @@ int main(int argc, char** argv) {
         static_cast<unsigned long long>(full.allocations),
         full.ok ? "" : "  (child measurement failed)");
   }
+
+  // The huge-page hint, on the large CR LF file: the floor with a plain and
+  // with a hinted buffer, back to back (the fastest load) and after a pause
+  // (the median load: each stands for a host's single load after idling, and
+  // the fastest would hide the ones the pause slows).
+  std::string plain = "FloorPlain/" + large.label, hinted = "FloorHinted/" + large.label;
+  if (reporter.Has(plain) && reporter.Has(hinted)) {
+    std::printf(
+        "\nHuge-page hint, floor of %s (fastest of %d back to back; median of %d, each after "
+        "a pause of %d s):\n",
+        large.label.c_str(), kRepetitions, kPauseRepetitions, pauseSeconds);
+    std::printf("%-14s %10s %10s %10s %10s\n", "load", "plain ms", "hinted ms", "library ms",
+                "full ms");
+    for (std::string prefix : {std::string(), std::string("AfterPause/")}) {
+      if (!reporter.Has(prefix + plain) || !reporter.Has(prefix + hinted)) continue;
+      const char* statistic = prefix.empty() ? "min" : "median";
+      auto ms = [&](const std::string& name) {
+        return reporter.Has(prefix + name) ? reporter.Seconds(prefix + name, statistic) * 1e3 : 0.0;
+      };
+      std::printf("%-14s %10.2f %10.2f %10.2f %10.2f\n",
+                  prefix.empty() ? "back to back" : "after a pause", ms(plain), ms(hinted),
+                  ms("Floor/" + large.label), ms("FullRead/" + large.label));
+      PrintTarget(
+          (std::string("huge-page hint, ") + (prefix.empty() ? "back to back" : "after a pause"))
+              .c_str(),
+          Format("plain %.1f ms, hinted %.1f ms", ms(plain), ms(hinted)), "keep only if not slower",
+          ms(hinted) <= ms(plain));
+    }
+  }
+
+  std::printf("\n");
+  std::string floorSmall = "Floor/" + small.label, fullSmall = "FullRead/" + small.label;
+  if (reporter.Has(floorSmall) && reporter.Has(fullSmall)) {
+    double floorSeconds = reporter.Seconds(floorSmall, "min");
+    double fullSeconds = reporter.Seconds(fullSmall, "min");
+    if (freshBuffers) {
+      double ratio = fullSeconds / floorSeconds;
+      PrintTarget((small.label + " full read / floor, fresh buffers").c_str(),
+                  Format("%.3f (%.3f / %.3f ms)", ratio, fullSeconds * 1e3, floorSeconds * 1e3),
+                  "<= 1.25", ratio <= 1.25);
+    } else {
+      double ns = (fullSeconds - floorSeconds) * 1e9 / static_cast<double>(small.generated.lines);
+      double hz = MeasureClockHz();
+      PrintTarget((small.label + " cost per record beyond the load, x86-64").c_str(),
+                  hz > 0 ? Format("%.1f cycles, %.1f ns at %.2f GHz", ns * hz / 1e9, ns, hz / 1e9)
+                         : Format("%.1f ns", ns),
+                  "<= 85 cycles", hz > 0 && ns * hz / 1e9 <= 85);
+    }
+  }
+  std::string loopSmall = "RecordLoop/" + small.label;
+  if (!freshBuffers && reporter.Has(loopSmall)) {
+    double ns =
+        reporter.Seconds(loopSmall, "min") * 1e9 / static_cast<double>(small.generated.lines);
+    std::printf("record-loop-ns: %.2f\n", ns);
+    std::printf("%s: the record calls alone, %.1f ns a record\n", small.label.c_str(), ns);
+  }
+  std::string floorLarge = "Floor/" + large.label, fullLarge = "FullRead/" + large.label;
+  if (!freshBuffers && reporter.Has(floorLarge) && reporter.Has(fullLarge)) {
+    double ratio = reporter.Seconds(fullLarge, "min") / reporter.Seconds(floorLarge, "min");
+    PrintTarget((large.label + " full read / fair floor").c_str(),
+                Format("%.3f (%.1f / %.1f ms)", ratio, reporter.Seconds(fullLarge, "min") * 1e3,
+                       reporter.Seconds(floorLarge, "min") * 1e3),
+                "<= 1.35", ratio <= 1.35);
+  }
+  if (children.count(large.label) != 0 && children[large.label].ok) {
+    const ChildFigures& full = children[large.label];
+    double over = static_cast<double>(full.peakGrowth) - static_cast<double>(large.generated.bytes);
+    PrintTarget((large.label + " peak memory beyond the file").c_str(),
+                Format("%.0f KiB", over / 1024), "<= 2048 KiB", over <= 2.0 * 1024 * 1024);
+    PrintTarget((large.label + " allocations in a full read").c_str(),
+                Format("%.0f for %.0f records", static_cast<double>(full.allocations),
+                       static_cast<double>(full.records)),
+                "1 (none per record)", full.allocations <= 1);
+  }
+#ifdef LISTINGS_TOOL
+  std::printf(
+      "\nThe tool: `listings show --format xmltv FILE > /dev/null`, a whole process, fastest\n"
+      "of %d runs, against the library's full read; peak = the process's peak resident memory\n",
+      kRepetitions);
+  std::printf("%-12s %10s %9s %9s %6s %12s %11s\n", "file", "bytes", "full ms", "xmltv ms", "ratio",
+              "peak", "peak - size");
+  for (const BenchFile& file : files) {
+    std::string fullName = "FullRead/" + file.label, toolName = "ToolXmltv/" + file.label;
+    if (!reporter.Has(fullName) || !reporter.Has(toolName)) continue;
+    double fullSeconds = reporter.Seconds(fullName, "min");
+    double toolSeconds = reporter.Seconds(toolName, "min");
+    ChildFigures tool = MeasureInChild("xmltv", file.path);
+    std::printf(
+        "%-12s %10llu %9.3f %9.3f %6.2f %12llu %11lld%s\n", file.label.c_str(),
+        static_cast<unsigned long long>(file.generated.bytes), fullSeconds * 1e3, toolSeconds * 1e3,
+        toolSeconds / fullSeconds, static_cast<unsigned long long>(tool.peakGrowth),
+        static_cast<long long>(tool.peakGrowth) - static_cast<long long>(file.generated.bytes),
+        tool.ok ? "" : "  (measurement failed)");
+    if (&file == &large)
+      PrintTarget((large.label + " XMLTV export / full read").c_str(),
+                  Format("%.2f", toolSeconds / fullSeconds), "at most 5",
+                  toolSeconds / fullSeconds <= 5);
+  }
+#endif
   return 0;
 }

@@ -1,19 +1,47 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in Release and runs them: full read through the
-# library against the floor of loading the same generated files, then
-# `listings fix` against the library's full read.
-# Usage: bench.sh [benchmark flags], e.g. --listings_large_mb=50
+# Builds the read benchmarks in Release and runs them: on Linux, full reads
+# through the library against the floor of loading the same generated files
+# the library's way, warm and with freshly mapped buffers, and the listings
+# tool's check against the same full read; then the Windows legs'
+# (scripts/bench-win32.sh), the 64-bit and the 32-bit DLL under Wine. Ends
+# with every target's figure beside its goal.
+# Then `listings fix` against the library's full read.
+# Usage: bench.sh [Linux benchmark flags], e.g. --listings_large_mb=50
 # Generated files go to $LISTINGS_BENCH_DATA (default /tmp/listings-bench).
+# LISTINGS_BENCH_WIN32=0 leaves out the Windows legs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh base bench
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
   -DLISTINGS_BUILD_EXAMPLES=OFF -DLISTINGS_BENCH=ON >/dev/null
-cmake --build build-bench --target listings_bench listings_check_bench listings_fix_bench listings_cli
-./build-bench/listings_bench \
-  --listings_data_dir="${LISTINGS_BENCH_DATA:-/tmp/listings-bench}" "$@"
+cmake --build build-bench --target listings_bench listings_check_bench listings_fix_bench \
+  listings_cli
+data="${LISTINGS_BENCH_DATA:-/tmp/listings-bench}"
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+
+echo "== Linux (x86-64): warm buffers"
+./build-bench/listings_bench --listings_data_dir="$data" "$@" | tee -a "$log"
+echo "== Linux (x86-64): 1 MB CR LF, every buffer freshly mapped"
+./build-bench/listings_bench --listings_data_dir="$data" --listings_fresh_buffers=1 \
+  --listings_pause_s=0 --benchmark_filter='/crlf-1MB' "$@" | tee -a "$log"
 # The tool's check against the same full read: time ratio and peak memory.
-./build-bench/listings_check_bench \
-  --data_dir="${LISTINGS_BENCH_DATA:-/tmp/listings-bench}"
+echo "== Linux (x86-64): the listings tool's check"
+./build-bench/listings_check_bench --data_dir="$data"
 # fix against the same full read, on the benchmark file and a damaged copy.
-./build-bench/listings_fix_bench --data_dir="${LISTINGS_BENCH_DATA:-/tmp/listings-bench}"
+echo "== Linux (x86-64): the listings tool's fix"
+./build-bench/listings_fix_bench --data_dir="$data"
+
+if [ "${LISTINGS_BENCH_WIN32:-1}" != 0 ]; then
+  large=$(printf '%s\n' "$@" | sed -n 's/^--listings_large_mb=//p' | tail -1)
+  # Wine's console ends lines with CR LF.
+  echo "== Windows (64-bit DLL, Wine)"
+  bash scripts/bench-win32.sh 64 ${large:+--large-mb="$large"} | tr -d '\r' | tee -a "$log"
+  echo "== Windows (32-bit DLL, Wine)"
+  cost64=$(sed -n 's/^record-loop-ns-64: //p' "$log" | tail -1)
+  bash scripts/bench-win32.sh 32 ${cost64:+--cost-64="$cost64"} ${large:+--large-mb="$large"} |
+    tr -d '\r' | tee -a "$log"
+fi
+
+echo "== Targets"
+grep '^target: ' "$log" | sed 's/^target: //'

@@ -7,8 +7,9 @@ packages=()
 for part in "$@"; do
   case "$part" in
     base) packages+=(cmake ninja-build g++ gcc make) ;;
-    # python3: the listings tool's JSON round-trip test.
-    test) packages+=(googletest libgtest-dev python3) ;;
+    # python3: the listings tool's JSON and XMLTV round-trip tests.
+    # xmltv-util, libxml2-utils: the XMLTV validators of the XMLTV export tests.
+    test) packages+=(googletest libgtest-dev python3 xmltv-util libxml2-utils) ;;
     # The bindings' tests: Mono's C# compiler and runtime, Free Pascal, Python.
     bindings) packages+=(mono-mcs mono-runtime fpc python3) ;;
     # The Windows leg: i686 mingw-w64 compilers (POSIX thread model) and

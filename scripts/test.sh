@@ -18,6 +18,7 @@ leg() {
   legs+=("$name")
 }
 
+# The tests run on the optimised objects that ship (Release).
 linux() {
   cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >/dev/null &&
     cmake --build build-test &&

@@ -1,9 +1,10 @@
 // Cuts loaded text into fields in place: a field ends at TAB, CR, LF or NUL,
 // loses its surrounding spaces and is handed on as a pointer into the text.
 //
-// Where the build has SSE2, FieldScanner marks the delimiters of 64 bytes at
-// a time in a bit mask and takes field after field from it; elsewhere, and
-// within the last 64 bytes of the text's memory, it goes byte by byte.
+// Where the build has SSE2, FieldScanner marks the delimiters of a window of
+// 64 bytes (32 with 32-bit registers) at a time in a bit mask and takes
+// field after field from it; elsewhere, and within the last window of the
+// text's memory, it goes byte by byte.
 #ifndef LISTINGS_SRC_FIELD_SCANNER_H
 #define LISTINGS_SRC_FIELD_SCANNER_H
 
@@ -21,7 +22,7 @@ namespace listings {
 #if LISTINGS_SCANNER_SSE2
 // The delimiters among 16 bytes, one bit each. TAB and CR are the only bytes
 // that give CR when bit 2 is set.
-LISTINGS_SSE2_FUNCTION inline std::uint32_t DelimiterMask16(const char* p) noexcept {
+LISTINGS_SSE2_INLINE inline std::uint32_t DelimiterMask16(const char* p) noexcept {
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i tabOrCr =
       _mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x04)), _mm_set1_epi8('\r'));
@@ -32,11 +33,41 @@ LISTINGS_SSE2_FUNCTION inline std::uint32_t DelimiterMask16(const char* p) noexc
 }
 
 // Bit i set when p[i] is TAB, CR, LF or NUL, for i in 0..63.
-LISTINGS_SSE2_FUNCTION inline std::uint64_t DelimiterMask64(const char* p) noexcept {
+LISTINGS_SSE2_INLINE inline std::uint64_t DelimiterMask64(const char* p) noexcept {
   const std::uint64_t low = DelimiterMask16(p) | (DelimiterMask16(p + 16) << 16);
   const std::uint64_t high = DelimiterMask16(p + 32) | (DelimiterMask16(p + 48) << 16);
   return low | (high << 32);
 }
+
+// Bit i set when p[i] is TAB, CR, LF or NUL, for i in 0..31.
+LISTINGS_SSE2_INLINE inline std::uint32_t DelimiterMask32(const char* p) noexcept {
+  return DelimiterMask16(p) | (DelimiterMask16(p + 16) << 16);
+}
+#endif
+
+// The scanner marks a window of 64 bytes at a time in one 64-bit word; with
+// 32-bit registers, where 64-bit masks take two registers and every step on
+// them three or four instructions, 32 bytes in one 32-bit word.
+#if defined(__x86_64__) || defined(_M_X64) || defined(__aarch64__) || defined(_M_ARM64)
+using DelimiterBits = std::uint64_t;
+inline unsigned LowestDelimiter(DelimiterBits bits) noexcept {
+  return CountTrailingZeros64(bits);
+}
+#if LISTINGS_SCANNER_SSE2
+LISTINGS_SSE2_INLINE inline DelimiterBits MarkDelimiters(const char* p) noexcept {
+  return DelimiterMask64(p);
+}
+#endif
+#else
+using DelimiterBits = std::uint32_t;
+inline unsigned LowestDelimiter(DelimiterBits bits) noexcept {
+  return CountTrailingZeros32(bits);
+}
+#if LISTINGS_SCANNER_SSE2
+LISTINGS_SSE2_INLINE inline DelimiterBits MarkDelimiters(const char* p) noexcept {
+  return DelimiterMask32(p);
+}
+#endif
 #endif
 
 // Scans the text at `cursor`. `limit` is one past the last byte that may be
@@ -50,7 +81,7 @@ class FieldScanner {
   struct Marks {
     char* window = nullptr;
     char* unmarked = nullptr;
-    std::uint64_t delimiters = 0;
+    DelimiterBits delimiters = 0;
   };
 
   FieldScanner(char* cursor, const char* limit) noexcept
@@ -87,23 +118,34 @@ class FieldScanner {
   // Cuts out the field at the cursor: writes NUL over its delimiter and
   // after its value, moves the cursor past the delimiter (not past a NUL)
   // and returns the value, never null, empty once the text is exhausted.
-  char* NextField() noexcept { return Cut(false); }
+  LISTINGS_SSE2_INLINE char* NextField() noexcept {
+    char* end;
+    return Cut(false, &end);
+  }
+  // The same, also setting *end to the value's end (its NUL).
+  LISTINGS_SSE2_INLINE char* NextField(char** end) noexcept { return Cut(false, end); }
 
   // As NextField, where the cursor is not on the first byte of the text's
   // memory (as after any field or line break): the test for trailing spaces
   // may then read the byte before an empty field.
-  char* NextFieldAfterText() noexcept { return Cut(true); }
+  LISTINGS_SSE2_INLINE char* NextFieldAfterText() noexcept {
+    char* end;
+    return Cut(true, &end);
+  }
+  LISTINGS_SSE2_INLINE char* NextFieldAfterText(char** end) noexcept { return Cut(true, end); }
 
  private:
-  static constexpr std::size_t kWindow = 64;
+  static constexpr std::size_t kWindow = 8 * sizeof(DelimiterBits);
 
-  // Writes NUL over the spaces that end the value from `value` to `end`.
-  static void TrimTrailingSpaces(const char* value, char* end) noexcept {
+  // Writes NUL over the spaces that end the value from `value` to `end`;
+  // returns the value's new end.
+  static char* TrimTrailingSpaces(const char* value, char* end) noexcept {
     while (end != value && end[-1] == ' ') --end;
     *end = '\0';
+    return end;
   }
 
-  char* Cut(bool byteBeforeReadable) noexcept {
+  LISTINGS_SSE2_INLINE char* Cut(bool byteBeforeReadable, char** valueEnd) noexcept {
     char* value = cursor_;
     while (*value == ' ') ++value;
     // Spaces are not delimiters, so the field's end is at or after `value`.
@@ -120,10 +162,11 @@ class FieldScanner {
     // skipped space; where it may lie outside the text's memory, the NUL
     // just written is tested instead.
     if (byteBeforeReadable) {
-      if (LISTINGS_UNLIKELY(end[-1] == ' ')) TrimTrailingSpaces(value, end);
+      if (LISTINGS_UNLIKELY(end[-1] == ' ')) end = TrimTrailingSpaces(value, end);
     } else if (end[end != value ? -1 : 0] == ' ') {
-      TrimTrailingSpaces(value, end);
+      end = TrimTrailingSpaces(value, end);
     }
+    *valueEnd = end;
     return value;
   }
 
@@ -135,18 +178,18 @@ class FieldScanner {
 
   // The first delimiter at or after `p`, which lies at or after the cursor
   // with no delimiter between.
-  char* FindDelimiter(char* p) noexcept {
+  LISTINGS_SSE2_INLINE char* FindDelimiter(char* p) noexcept {
 #if LISTINGS_SCANNER_SSE2
-    if (LISTINGS_LIKELY(delimiters_ != 0)) return window_ + CountTrailingZeros64(delimiters_);
-    // Every marked delimiter is passed: mark the next 64 bytes, from the end
+    if (LISTINGS_LIKELY(delimiters_ != 0)) return window_ + LowestDelimiter(delimiters_);
+    // Every marked delimiter is passed: mark the next window, from the end
     // of the last window (none of the bytes between holds a delimiter) or
     // from `p` if it lies beyond, while they lie inside the text's memory.
     char* next = unmarked_ > p ? unmarked_ : p;
     while (static_cast<std::size_t>(limit_ - next) >= kWindow) {
       window_ = next;
       unmarked_ = next + kWindow;
-      delimiters_ = DelimiterMask64(next);
-      if (delimiters_ != 0) return window_ + CountTrailingZeros64(delimiters_);
+      delimiters_ = MarkDelimiters(next);
+      if (delimiters_ != 0) return window_ + LowestDelimiter(delimiters_);
       next = unmarked_;
     }
 #endif
@@ -168,11 +211,11 @@ class FieldScanner {
   // window, or the first cursor while there has been none.
   char* window_;
   char* unmarked_;
-  std::uint64_t delimiters_ = 0;
+  DelimiterBits delimiters_ = 0;
 };
 
 // One field with a scanner of its own, for callers that take a single field.
-inline char* NextField(char*& cursor, const char* limit) noexcept {
+LISTINGS_SSE2_INLINE inline char* NextField(char*& cursor, const char* limit) noexcept {
   FieldScanner scanner(cursor, limit);
   char* value = scanner.NextField();
   cursor = scanner.cursor();

@@ -2,7 +2,6 @@
 // may write the file while it loads, and a file that shrinks meanwhile fails
 // the read.
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,22 +62,11 @@ void PlatformClose(PlatformFile file) {
   SysClose(Descriptor(file));
 }
 
+// Plain heap memory. A huge-page hint for large buffers makes back-to-back
+// loads faster but a load after an idle pause slower (on a virtual machine
+// that hands idle memory back to its host), so there is none.
 void* PlatformAllocate(std::size_t bytes) {
-  void* block = SysAllocate(bytes);
-#ifdef MADV_HUGEPAGE
-  // A large text buffer faults in far faster as huge pages. Only the whole
-  // 2 MiB pages inside the block are hinted (a block of two such pages or
-  // more holds at least one), so it never becomes resident beyond its bytes.
-  constexpr std::size_t kHugePage = std::size_t{2} << 20;
-  if (block != nullptr && bytes >= 2 * kHugePage) {
-    // Offsets from the block's start to its first and past its last whole page.
-    std::size_t misalign = reinterpret_cast<std::uintptr_t>(block) % kHugePage;
-    std::size_t first = misalign == 0 ? 0 : kHugePage - misalign;
-    std::size_t last = first + (bytes - first) / kHugePage * kHugePage;
-    ::madvise(static_cast<char*>(block) + first, last - first, MADV_HUGEPAGE);
-  }
-#endif
-  return block;
+  return SysAllocate(bytes);
 }
 
 void PlatformRelease(void* block) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "compiler.h"
 #include "field_scanner.h"
@@ -59,6 +60,62 @@ inline bool CutDatePiece(char*& text, std::int32_t* number) {
   return true;
 }
 
+// A time of four digits and nothing else, `length` bytes at `text`: its
+// value in one step. False for any other text, which ColumnNumber takes.
+inline bool FourDigits(const char* text, std::ptrdiff_t length, std::int32_t* number) {
+  if (length != 4) return false;
+  std::uint32_t word;
+  std::memcpy(&word, text, sizeof word);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  word = __builtin_bswap32(word);
+#endif
+  // As in ToNumberReadingFour: bit 7 of a byte set unless it is a digit.
+  const std::uint32_t values = word ^ 0x30303030u;
+  if ((((values + 0x76767676u) | values) & 0x80808080u) != 0) return false;
+  *number = static_cast<std::int32_t>(FourDigitValue(values));
+  return true;
+}
+
+#if LISTINGS_SCANNER_SSE2
+// A date of the plain shape d/m/yyyy (day and month of one or two digits,
+// the year of four, nothing else), `length` bytes at `date`, from which 16
+// bytes may be read: converted and cut as three CutDatePiece calls would
+// cut it, NUL over both '/'. False, having written nothing, for any other
+// text.
+LISTINGS_SSE2_INLINE inline bool CutPlainDate(char* date, std::size_t length, std::int32_t* day,
+                                              std::int32_t* month, std::int32_t* year) {
+  if (length - 8u > 2u) return false;
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(date));
+  // Signed compares: bytes of 0x80 and above are below '0'.
+  const __m128i digits = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)),
+                                       _mm_cmplt_epi8(bytes, _mm_set1_epi8('9' + 1)));
+  const __m128i slashes = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('/'));
+  const std::uint32_t within = (1u << length) - 1u;
+  const std::uint32_t slashBits = static_cast<std::uint32_t>(_mm_movemask_epi8(slashes)) & within;
+  const std::uint32_t digitBits = static_cast<std::uint32_t>(_mm_movemask_epi8(digits)) & within;
+  if ((slashBits | digitBits) != within || slashBits == 0) return false;
+  const unsigned first = CountTrailingZeros32(slashBits);
+  const std::uint32_t rest = slashBits & (slashBits - 1);
+  if (rest == 0 || (rest & (rest - 1)) != 0) return false;
+  const unsigned second = CountTrailingZeros32(rest);
+  // One or two digits, one or two digits, four digits.
+  if (first - 1u > 1u || second - first - 2u > 1u || length - second != 5u) return false;
+  // Each piece's digits at the top of a word read from its start, zero
+  // bytes in place of the missing leading ones.
+  std::uint32_t words[3];
+  std::memcpy(&words[0], date, 4);
+  std::memcpy(&words[1], date + first + 1, 4);
+  std::memcpy(&words[2], date + second + 1, 4);
+  *day = static_cast<std::int32_t>(FourDigitValue((words[0] ^ 0x30303030u) << (32 - 8 * first)));
+  *month = static_cast<std::int32_t>(
+      FourDigitValue((words[1] ^ 0x30303030u) << (32 - 8 * (second - first - 1))));
+  *year = static_cast<std::int32_t>(FourDigitValue(words[2] ^ 0x30303030u));
+  date[first] = '\0';
+  date[second] = '\0';
+  return true;
+}
+#endif
+
 // Sets the message `format`, whose %d takes the line number, and fails. Kept
 // out of line, so that reading a good record does not set up its buffer.
 LISTINGS_COLD std::int32_t Fail(ReaderState& state, const char* format) {
@@ -70,7 +127,7 @@ LISTINGS_COLD std::int32_t Fail(ReaderState& state, const char* format) {
 
 }  // namespace
 
-std::int32_t ReadRecord(ReaderState& state, ListingsRecord* record) {
+LISTINGS_SSE2_FUNCTION std::int32_t ReadRecord(ReaderState& state, ListingsRecord* record) {
   // Counts every call, whatever follows; wraps as unsigned.
   state.lineCounter = ToSigned(static_cast<std::uint32_t>(state.lineCounter) + 1u);
   if (state.errorText != nullptr) SetErrorText(state, nullptr);
@@ -91,7 +148,8 @@ std::int32_t ReadRecord(ReaderState& state, ListingsRecord* record) {
   // Written out, one call per field, so that the seven pointers can stay in
   // registers. The first field has moved the cursor past the text's first
   // byte.
-  char* column[] = {scanner.NextField(),          scanner.NextFieldAfterText(),
+  char *dateEnd, *timeEnd;
+  char* column[] = {scanner.NextField(&dateEnd),  scanner.NextFieldAfterText(&timeEnd),
                     scanner.NextFieldAfterText(), scanner.NextFieldAfterText(),
                     scanner.NextFieldAfterText(), scanner.NextFieldAfterText(),
                     scanner.NextFieldAfterText()};
@@ -106,10 +164,21 @@ std::int32_t ReadRecord(ReaderState& state, ListingsRecord* record) {
     return Fail(state, "Error on line %d, time needs to be four characters wide");
 
   // Day, month and year; anything after the year is left as it is.
-  char* date = column[0];
   std::int32_t day, month, year;
-  if (!CutDatePiece(date, &day) || !CutDatePiece(date, &month) || !CutDatePiece(date, &year))
-    return Fail(state, "Date was incorrectly formatted on line %d");
+#if LISTINGS_SCANNER_SSE2
+  // The date holds no NUL: its length is its end less its start. Sixteen
+  // bytes can be read from its start when it has eight or more: with its
+  // delimiter, columns 2 to 5 (the time three bytes or more) and theirs, or
+  // the text's NUL after column 5, at least nineteen bytes lie there.
+  if (!CutPlainDate(column[0], static_cast<std::size_t>(dateEnd - column[0]), &day, &month, &year))
+#else
+  (void)dateEnd;
+#endif
+  {
+    char* date = column[0];
+    if (!CutDatePiece(date, &day) || !CutDatePiece(date, &month) || !CutDatePiece(date, &year))
+      return Fail(state, "Date was incorrectly formatted on line %d");
+  }
   record->start.wDay = Low16(day);
   record->start.wMonth = Low16(month);
   record->start.wYear = Low16(year);
@@ -120,7 +189,8 @@ std::int32_t ReadRecord(ReaderState& state, ListingsRecord* record) {
   if (record->start.wDay < 1 || record->start.wDay > 31)
     return Fail(state, "Invalid day on line %d");
 
-  std::int32_t time = ColumnNumber(column[1]);
+  std::int32_t time;
+  if (!FourDigits(column[1], timeEnd - column[1], &time)) time = ColumnNumber(column[1]);
   record->start.wHour = Low16(time / 100);
   record->start.wMinute = Low16(time % 100);
   record->duration = ColumnNumber(column[2]);

@@ -132,6 +132,16 @@ TEST_F(RecordReaderDifferential, DateShapes) {
   for (const char* date : dates) {
     ExpectSameReads(std::string(date) + "\t930\t30\tA\tB\tC\tD\n", random);
   }
+  // Around the shape converted in one step, d/m/yyyy in eight to ten bytes
+  // with day and month of one or two digits: each way of missing it.
+  const char* const nearPlain[] = {"01/2/2001",  "1/02/2001",  "31/12/2020",  "0/0/0000",
+                                   "1/2/200",    "1/2/20011",  "01/02/20011", "111/2/2001",
+                                   "1/111/2001", "1/2/2/2001", "12//2/2001",  "1/2/20x1",
+                                   "1/2/2001 ",  "1-2-2001",   "1/2/2\20001"};
+  for (const char* date : nearPlain) {
+    ExpectSameReads(std::string(date) + "\t930\t30\tA\tB\tC\tD\n", random);
+    ExpectSameReads(std::string(date) + "\t0930\t5\tA\tB", random);
+  }
 }
 
 // Lines whose numbers end right at the end of the file, where the text's
@@ -139,7 +149,8 @@ TEST_F(RecordReaderDifferential, DateShapes) {
 TEST_F(RecordReaderDifferential, NumbersNearTheEndOfTheFile) {
   Random random(930u);
   const char* const endings[] = {"", " ", "x", "\t", "\r\n"};
-  for (const char* duration : {"5", "45", "120", "1440", "99999", "-5", "0", "+", " 7"}) {
+  for (const char* duration :
+       {"5", "45", "120", "1440", "99999", "-5", "0", "+", " 7", "9:30", "12a4"}) {
     for (const char* ending : endings) {
       ExpectSameReads(std::string("1/2/2001\t930\t") + duration + "\tA\tB" + ending, random);
       ExpectSameReads(std::string("1/2/2001\t930\t30\tA\t") + duration + ending, random);

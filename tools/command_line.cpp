@@ -201,6 +201,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options* options, st
     const char* space = std::strchr(command->formats, ' ');
     result.format = space != nullptr ? std::string(command->formats, space) : command->formats;
   }
+  if (!result.xmltv_option_given.empty() && result.format != "xmltv") {
+    *error = "option '" + result.xmltv_option_given + "' needs '--format xmltv'";
+    return false;
+  }
 
   if (command->run == nullptr) {
     // help [COMMAND]

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "text_encoding.h"
+#include "xmltv_options.h"
 
 namespace listings_cli {
 
@@ -45,6 +46,10 @@ struct Options {
   std::string line_ends = "keep";
   bool to_cp1252 = false;
   std::string date_order = "dmy";
+  // show --format xmltv; the first of its options given, for the message
+  // when the format is another
+  XmltvOptions xmltv;
+  std::string xmltv_option_given;
   std::vector<std::string> files;
 };
 

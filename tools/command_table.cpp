@@ -7,6 +7,7 @@
 
 #include "command_line.h"
 #include "commands.h"
+#include "xmltv_options.h"
 
 namespace listings_cli {
 
@@ -133,6 +134,36 @@ bool SetDateOrder(const std::string& value, Options* o, std::string* error) {
   return true;
 }
 
+// The options of --format xmltv, each stored by SetXmltvOption.
+bool SetXmltv(const char* name, const std::string& value, Options* o, std::string* error) {
+  if (o->xmltv_option_given.empty()) o->xmltv_option_given = name;
+  return SetXmltvOption(name, value, &o->xmltv, error);
+}
+bool SetChannelColumn(const std::string& v, Options* o, std::string* e) {
+  return SetXmltv("--channel-column", v, o, e);
+}
+bool SetTitleColumn(const std::string& v, Options* o, std::string* e) {
+  return SetXmltv("--title-column", v, o, e);
+}
+bool SetSubTitleColumn(const std::string& v, Options* o, std::string* e) {
+  return SetXmltv("--sub-title-column", v, o, e);
+}
+bool SetDescColumn(const std::string& v, Options* o, std::string* e) {
+  return SetXmltv("--desc-column", v, o, e);
+}
+bool SetCategoryColumn(const std::string& v, Options* o, std::string* e) {
+  return SetXmltv("--category-column", v, o, e);
+}
+bool SetUtcOffset(const std::string& v, Options* o, std::string* e) {
+  return SetXmltv("--utc-offset", v, o, e);
+}
+bool SetDurationUnit(const std::string& v, Options* o, std::string* e) {
+  return SetXmltv("--duration-unit", v, o, e);
+}
+bool SetChannelIdSuffix(const std::string& v, Options* o, std::string* e) {
+  return SetXmltv("--channel-id-suffix", v, o, e);
+}
+
 }  // namespace
 
 const CommandSpec kCommands[] = {
@@ -144,10 +175,14 @@ const CommandSpec kCommands[] = {
      "library reads without a word but wrongly. A summary line per file follows,\n"
      "and a total line when there are several files.\n",
      "text jsonl", true, RunCheck},
-    {"show", "FILE...", "print the records the library reads, as TSV or JSON Lines",
+    {"show", "FILE...", "print the records the library reads, as TSV, JSON Lines or XMLTV",
      "Print each record that the listings library reads from each FILE, one a\n"
-     "line; errors go to standard error as FILE:LINE: error: TEXT.\n",
-     "tsv jsonl", true, RunShow},
+     "line; errors go to standard error as FILE:LINE: error: TEXT.\n"
+     "With --format xmltv, write one XMLTV document of all the files instead: a\n"
+     "channel for each name in the channel column, a programme for each record\n"
+     "that XMLTV can hold; the records it cannot hold are reported as warnings.\n"
+     "The files carry no time zone: --utc-offset says which one they are in.\n",
+     "tsv jsonl xmltv", true, RunShow},
     {"fix", "FILE", "repair what can be repaired mechanically, losing no programme",
      "Repair FILE where the repair is unambiguous: a byte-order mark, blank lines,\n"
      "mixed line ends, the empty columns 6 and 7 an editor stripped, times written\n"
@@ -178,7 +213,8 @@ const OptionSpec kOptions[] = {
     {"format", 0, Argument::kRequired, "FORMAT", "show",
      "tsv: YYYY-MM-DD, HH:MM, duration and the four texts,\n"
      "tab-separated (default)\n"
-     "jsonl: one JSON object a line, in UTF-8",
+     "jsonl: one JSON object a line, in UTF-8\n"
+     "xmltv: one XMLTV document of all the files",
      SetFormat},
     {"encoding", 0, Argument::kRequired, "NAME", "show",
      "decode the texts from NAME to UTF-8: cp1252\n"
@@ -186,6 +222,28 @@ const OptionSpec kOptions[] = {
      "(utf8; invalid bytes become U+FFFD). Without it,\n"
      "TSV output keeps the file's bytes as they are",
      SetEncoding},
+    {"channel-column", 0, Argument::kRequired, "N", "show",
+     "xmltv: the column of the channel's name (default 4)", SetChannelColumn},
+    {"title-column", 0, Argument::kRequired, "N", "show",
+     "xmltv: the column of <title> (default 5)", SetTitleColumn},
+    {"sub-title-column", 0, Argument::kRequired, "N", "show",
+     "xmltv: the column of <sub-title> (default none)", SetSubTitleColumn},
+    {"desc-column", 0, Argument::kRequired, "N", "show", "xmltv: the column of <desc> (default 6)",
+     SetDescColumn},
+    {"category-column", 0, Argument::kRequired, "N", "show",
+     "xmltv: the column of <category> (default none);\n"
+     "N is 1 to 7, or none to leave an element out",
+     SetCategoryColumn},
+    {"utc-offset", 0, Argument::kRequired, "+HHMM", "show",
+     "xmltv: the time zone the files' times are in\n"
+     "(default +0000, UTC)",
+     SetUtcOffset},
+    {"duration-unit", 0, Argument::kRequired, "UNIT", "show", "xmltv: minutes (default) or seconds",
+     SetDurationUnit},
+    {"channel-id-suffix", 0, Argument::kRequired, "SUFFIX", "show",
+     "xmltv: what ends every channel id (default\n"
+     ".listings)",
+     SetChannelIdSuffix},
     {"dry-run", 0, Argument::kNone, nullptr, "fix", "only report what would be repaired",
      SetDryRun},
     {"diff", 0, Argument::kNone, nullptr, "fix",

@@ -9,6 +9,7 @@
 #include "listings_file.h"
 #include "progress_bar.h"
 #include "text_encoding.h"
+#include "xmltv_export.h"
 
 namespace listings_cli {
 
@@ -74,6 +75,7 @@ void PrintJson(Output& out, const ListingsRecord& r, std::size_t line, Encoding 
 }  // namespace
 
 int RunShow(const Options& options, Io& io) {
+  if (options.format == "xmltv") return RunShowXmltv(options, io);
   Output& out = io.out;
   Output& err = io.err;
   const bool jsonl = options.format == "jsonl";

@@ -15,4 +15,11 @@ set(LISTINGS_CLI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/progress_bar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/show_command.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_encoding.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/xmltv_channels.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/xmltv_document.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/xmltv_export.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/xmltv_options.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/xmltv_source.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/xmltv_text.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/xmltv_time.cpp
 )

@@ -68,6 +68,21 @@ TEST(ParseCommandLine, Show) {
   EXPECT_EQ(o.files, (Args{"-"}));  // a plain "-" is a file name
 }
 
+TEST(ParseCommandLine, ShowXmltv) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(ParseCommandLine({"show", "--utc-offset", "-0500", "a.tsv", "--format", "xmltv",
+                                "--desc-column=none", "--title-column", "6", "b.tsv"},
+                               &o, &error))
+      << error;
+  EXPECT_EQ(o.format, "xmltv");
+  EXPECT_EQ(o.xmltv.utc_offset_minutes, -300);  // a value may start with '-'
+  EXPECT_EQ(o.xmltv.desc_column, 0);
+  EXPECT_EQ(o.xmltv.title_column, 6);
+  EXPECT_EQ(o.xmltv.channel_column, 4);
+  EXPECT_EQ(o.files, (Args{"a.tsv", "b.tsv"}));
+}
+
 TEST(ParseCommandLine, Encodings) {
   const std::pair<const char*, Encoding> cases[] = {
       {"cp1252", Encoding::kCp1252},       {"CP1252", Encoding::kCp1252},
@@ -160,7 +175,13 @@ TEST(ParseCommandLine, Mistakes) {
       {{"check", "--max-errors", "9999999999", "a"},
        "invalid argument '9999999999' for '--max-errors'"},
       {{"show", "--format", "csv", "a"},
-       "invalid argument 'csv' for '--format' (valid: tsv, jsonl)"},
+       "invalid argument 'csv' for '--format' (valid: tsv, jsonl, xmltv)"},
+      {{"show", "--utc-offset", "+0100", "a"}, "option '--utc-offset' needs '--format xmltv'"},
+      {{"show", "--format=jsonl", "--desc-column=7", "a"},
+       "option '--desc-column' needs '--format xmltv'"},
+      {{"check", "--title-column", "5", "a"}, "option '--title-column' is not valid for 'check'"},
+      {{"show", "--format", "xmltv", "--title-column", "8", "a"},
+       "invalid argument '8' for '--title-column' (valid: a column from 1 to 7)"},
       {{"check", "--format", "tsv", "a"},
        "invalid argument 'tsv' for '--format' (valid: text, jsonl)"},
       {{"show", "--encoding=latin1", "a"},

@@ -1,0 +1,29 @@
+// The options of `show --format xmltv`: which column gives which element,
+// the time zone and unit of the times, and the ids of the channels.
+#ifndef LISTINGS_TOOLS_XMLTV_OPTIONS_H
+#define LISTINGS_TOOLS_XMLTV_OPTIONS_H
+
+#include <string>
+
+namespace listings_cli {
+
+struct XmltvOptions {
+  // Columns 1 to 7 of the file; 0 leaves an optional element out.
+  int channel_column = 4;
+  int title_column = 5;
+  int sub_title_column = 0;
+  int desc_column = 6;
+  int category_column = 0;
+  int utc_offset_minutes = 0;  // east of UTC
+  bool duration_in_seconds = false;
+  std::string channel_id_suffix = ".listings";
+};
+
+// Sets the option `name` ("--title-column") from `value`; false with a message in GNU wording
+// in *error for a value it does not take.
+bool SetXmltvOption(const std::string& name, const std::string& value, XmltvOptions* options,
+                    std::string* error);
+
+}  // namespace listings_cli
+
+#endif

@@ -1,0 +1,51 @@
+// Times for XMLTV: programme start and stop as "YYYYMMDDHHMMSS +HHMM", worked
+// out on a count of seconds so that a stop may fall on another day, month or
+// year than its start.
+#ifndef LISTINGS_TOOLS_XMLTV_TIME_H
+#define LISTINGS_TOOLS_XMLTV_TIME_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace listings_cli {
+
+// Parses "+HHMM" or "-HHMM" (hours 00-23, minutes 00-59) into minutes east of
+// UTC. False for anything else.
+bool ParseUtcOffset(const std::string& text, int* minutes);
+
+// "+0100", "-0930", "+0000".
+std::string FormatUtcOffset(int minutes);
+
+// Whether day/month/year is a day of the Gregorian calendar.
+bool IsCalendarDate(unsigned day, unsigned month, unsigned year);
+
+// Days from 1 January 1970 to the given calendar date (negative before it).
+std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day);
+
+// Seconds from 1970-01-01 00:00:00 of the same clock to the given local time.
+std::int64_t LocalSeconds(unsigned year, unsigned month, unsigned day, unsigned hour,
+                          unsigned minute);
+
+// The local time `seconds` after 1970-01-01 00:00:00 as "YYYYMMDDHHMMSS"
+// followed by a space and `offset`, into `out` (at least 21 bytes).
+void FormatXmltvTime(std::int64_t seconds, const std::string& offset, char* out);
+
+// FormatXmltvTime for a stream of times with one offset that mostly fall on
+// the day of the one before: the date of the last day is kept.
+class XmltvTimeFormatter {
+ public:
+  explicit XmltvTimeFormatter(int offset_minutes);
+  // Writes the time and a NUL (21 bytes); returns its length, 20.
+  std::size_t Format(std::int64_t seconds, char* out);
+
+ private:
+  char offset_[5];
+  bool cached_ = false;
+  std::int64_t day_ = 0;
+  char date_[8] = {};
+};
+
+}  // namespace listings_cli
+
+#endif
