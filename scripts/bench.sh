@@ -5,6 +5,7 @@
 # tool's check against the same full read; then the Windows legs'
 # (scripts/bench-win32.sh), the 64-bit and the 32-bit DLL under Wine. Ends
 # with every target's figure beside its goal.
+# Then `listings fix` against the library's full read.
 # Usage: bench.sh [Linux benchmark flags], e.g. --listings_large_mb=50
 # Generated files go to $LISTINGS_BENCH_DATA (default /tmp/listings-bench).
 # LISTINGS_BENCH_WIN32=0 leaves out the Windows legs.
@@ -13,7 +14,8 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh base bench
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
   -DLISTINGS_BUILD_EXAMPLES=OFF -DLISTINGS_BENCH=ON >/dev/null
-cmake --build build-bench --target listings_bench listings_check_bench listings_cli
+cmake --build build-bench --target listings_bench listings_check_bench listings_fix_bench \
+  listings_cli
 data="${LISTINGS_BENCH_DATA:-/tmp/listings-bench}"
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
@@ -26,6 +28,9 @@ echo "== Linux (x86-64): 1 MB CR LF, every buffer freshly mapped"
 # The tool's check against the same full read: time ratio and peak memory.
 echo "== Linux (x86-64): the listings tool's check"
 ./build-bench/listings_check_bench --data_dir="$data"
+# fix against the same full read, on the benchmark file and a damaged copy.
+echo "== Linux (x86-64): the listings tool's fix"
+./build-bench/listings_fix_bench --data_dir="$data"
 
 if [ "${LISTINGS_BENCH_WIN32:-1}" != 0 ]; then
   large=$(printf '%s\n' "$@" | sed -n 's/^--listings_large_mb=//p' | tail -1)

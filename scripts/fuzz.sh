@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs both fuzz targets (invariants, and the comparison with the reference
+# Runs the fuzz targets (invariants, the comparison with the reference
 # reader) for SECONDS each, with WORKERS processes per target, then prints
 # how many inputs ran clean. Findings land in BUILD/artifacts/, where
 # BUILD is $FUZZ_BUILD_DIR or build-fuzz.
@@ -13,12 +13,12 @@ bash scripts/install-deps.sh base harden
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLISTINGS_FUZZ=ON -DBUILD_TESTING=OFF -DLISTINGS_BUILD_EXAMPLES=OFF >/dev/null
-cmake --build "$build" --target listings_fuzz listings_diff_fuzz listings_tool_fuzz
+cmake --build "$build" --target listings_fuzz listings_diff_fuzz listings_tool_fuzz listings_fix_fuzz
 
 mkdir -p "$build/artifacts" "$build/logs"
 rm -f "$build"/logs/*.log
 pids=()
-for target in listings_fuzz listings_diff_fuzz listings_tool_fuzz; do
+for target in listings_fuzz listings_diff_fuzz listings_tool_fuzz listings_fix_fuzz; do
   # New inputs go to a corpus of the build's own; fuzz/corpus is only read.
   mkdir -p "$build/corpus/$target"
   for ((w = 1; w <= workers; w++)); do

@@ -141,7 +141,20 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options* options, st
           *error = "invalid option -- '" + arg.substr(k, 1) + "'";
           return false;
         }
-        if (!o->apply("", &result, error)) return false;
+        std::string value;
+        if (o->argument == Argument::kRequired) {
+          // "-oOUT" or "-o OUT"
+          if (k + 1 < arg.size()) {
+            value = arg.substr(k + 1);
+          } else if (i + 1 < args.size()) {
+            value = args[++i];
+          } else {
+            *error = "option requires an argument -- '" + arg.substr(k, 1) + "'";
+            return false;
+          }
+          k = arg.size();
+        }
+        if (!o->apply(value, &result, error)) return false;
       }
       continue;
     }

@@ -37,6 +37,15 @@ struct Options {
   // show
   Encoding encoding = Encoding::kCp1252;
   bool encoding_given = false;
+  // fix
+  bool dry_run = false;
+  bool diff = false;
+  bool in_place = false;
+  std::string output;  // -o OUT
+  std::string backup;  // --backup SUFFIX
+  std::string line_ends = "keep";
+  bool to_cp1252 = false;
+  std::string date_order = "dmy";
   // show --format xmltv; the first of its options given, for the message
   // when the format is another
   XmltvOptions xmltv;

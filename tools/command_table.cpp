@@ -83,6 +83,57 @@ bool SetEncoding(const std::string& value, Options* o, std::string* error) {
   return true;
 }
 
+bool SetDryRun(const std::string&, Options* o, std::string*) {
+  o->dry_run = true;
+  return true;
+}
+bool SetDiff(const std::string&, Options* o, std::string*) {
+  o->diff = true;
+  return true;
+}
+bool SetInPlace(const std::string&, Options* o, std::string*) {
+  o->in_place = true;
+  return true;
+}
+bool SetToCp1252(const std::string&, Options* o, std::string*) {
+  o->to_cp1252 = true;
+  return true;
+}
+bool SetOutput(const std::string& value, Options* o, std::string* error) {
+  if (value.empty()) {
+    *error = "invalid argument '' for '-o'";
+    return false;
+  }
+  o->output = value;
+  return true;
+}
+bool SetBackup(const std::string& value, Options* o, std::string* error) {
+  if (value.empty() || value.find_first_of("/\\") != std::string::npos) {
+    *error = "invalid argument '" + value + "' for '--backup' (a suffix such as .orig)";
+    return false;
+  }
+  o->backup = value;
+  return true;
+}
+bool SetLineEnds(const std::string& value, Options* o, std::string* error) {
+  const std::string v = Lower(value);
+  if (v != "keep" && v != "crlf" && v != "lf") {
+    *error = "invalid argument '" + value + "' for '--line-ends' (valid: keep, crlf, lf)";
+    return false;
+  }
+  o->line_ends = v;
+  return true;
+}
+bool SetDateOrder(const std::string& value, Options* o, std::string* error) {
+  const std::string v = Lower(value);
+  if (v != "dmy" && v != "mdy" && v != "ymd") {
+    *error = "invalid argument '" + value + "' for '--date-order' (valid: dmy, mdy, ymd)";
+    return false;
+  }
+  o->date_order = v;
+  return true;
+}
+
 // The options of --format xmltv, each stored by SetXmltvOption.
 bool SetXmltv(const char* name, const std::string& value, Options* o, std::string* error) {
   if (o->xmltv_option_given.empty()) o->xmltv_option_given = name;
@@ -132,6 +183,19 @@ const CommandSpec kCommands[] = {
      "that XMLTV can hold; the records it cannot hold are reported as warnings.\n"
      "The files carry no time zone: --utc-offset says which one they are in.\n",
      "tsv jsonl xmltv", true, RunShow},
+    {"fix", "FILE", "repair what can be repaired mechanically, losing no programme",
+     "Repair FILE where the repair is unambiguous: a byte-order mark, blank lines,\n"
+     "mixed line ends, the empty columns 6 and 7 an editor stripped, times written\n"
+     "H:MM or HH:MM, NUL bytes; with --to-cp1252 UTF-8 text, with --date-order\n"
+     "dates in another order. Each repair is reported as FILE:LINE: fixed: WHAT,\n"
+     "what cannot be repaired as FILE:LINE: not fixed: WHY, and that is left as it\n"
+     "was. Before anything is written, the input and the result are read through\n"
+     "the library: every record read from one whole line must come out the same.\n"
+     "The result goes to standard output (the reports then to standard error),\n"
+     "to OUT, or with --in-place over FILE by rename, never half-written.\n"
+     "Exit status: 0 when the result reads without an error, 1 when errors\n"
+     "remain, 2 when something failed, and then nothing is written.\n",
+     nullptr, true, RunFix},
     {"help", "[COMMAND]", "show the help of the tool or of one command",
      "Show the help of the tool, or of COMMAND.\n", nullptr, false, nullptr},
 };
@@ -180,6 +244,30 @@ const OptionSpec kOptions[] = {
      "xmltv: what ends every channel id (default\n"
      ".listings)",
      SetChannelIdSuffix},
+    {"dry-run", 0, Argument::kNone, nullptr, "fix", "only report what would be repaired",
+     SetDryRun},
+    {"diff", 0, Argument::kNone, nullptr, "fix",
+     "print the change as a unified diff, line ends shown\n"
+     "as \\r and \\n; nothing is written",
+     SetDiff},
+    {"output", 'o', Argument::kRequired, "OUT", "fix",
+     "write the result to OUT (by rename, flushed to disk)", SetOutput},
+    {"in-place", 0, Argument::kNone, nullptr, "fix",
+     "replace FILE by the result (by rename, flushed to disk)", SetInPlace},
+    {"backup", 0, Argument::kRequired, "SUFFIX", "fix",
+     "with --in-place, keep the original as FILE+SUFFIX", SetBackup},
+    {"line-ends", 0, Argument::kRequired, "STYLE", "fix",
+     "keep: the file's most common line end (default);\n"
+     "crlf or lf: that one on every line",
+     SetLineEnds},
+    {"to-cp1252", 0, Argument::kNone, nullptr, "fix",
+     "convert UTF-8 text to Windows-1252 where every\n"
+     "character of the line has a byte there",
+     SetToCp1252},
+    {"date-order", 0, Argument::kRequired, "ORDER", "fix",
+     "the order of the file's dates: dmy (default), mdy\n"
+     "or ymd; dates are rewritten day/month/year",
+     SetDateOrder},
     {"quiet", 'q', Argument::kNone, nullptr, nullptr,
      "print nothing but why a file or an output fails;\n"
      "the exit status tells the result",

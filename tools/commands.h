@@ -23,6 +23,7 @@ struct Io {
 
 int RunCheck(const Options& options, Io& io);
 int RunShow(const Options& options, Io& io);
+int RunFix(const Options& options, Io& io);
 
 }  // namespace listings_cli
 

@@ -161,8 +161,8 @@ struct Mistake {
 
 TEST(ParseCommandLine, Mistakes) {
   const Mistake cases[] = {
-      {{}, "missing command (check, show or help)"},
-      {{"a.tsv"}, "unknown command 'a.tsv' (check, show or help)"},
+      {{}, "missing command (check, show, fix or help)"},
+      {{"a.tsv"}, "unknown command 'a.tsv' (check, show, fix or help)"},
       {{"check"}, "missing file operand"},
       {{"show"}, "missing file operand"},
       {{"check", "--fast", "a"}, "unrecognized option '--fast'"},
@@ -191,7 +191,7 @@ TEST(ParseCommandLine, Mistakes) {
        "invalid argument 'sometimes' for '--color' (valid: auto, always, never)"},
       {{"show", "--strict", "a"}, "option '--strict' is not valid for 'show'"},
       {{"--encoding", "utf-8", "check", "a"}, "option '--encoding' is not valid for 'check'"},
-      {{"help", "bogus"}, "unknown command 'bogus' (check, show or help)"},
+      {{"help", "bogus"}, "unknown command 'bogus' (check, show, fix or help)"},
       {{"help", "check", "show"}, "'help' takes one command, not 2"},
   };
   for (const Mistake& c : cases) {

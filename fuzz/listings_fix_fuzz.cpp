@@ -1,0 +1,82 @@
+// Fuzz target of `listings fix`: whatever the bytes, fix keeps every record
+// the library reads from one whole line (its own check, which makes it exit
+// 2 naming a fault when it does not), and fix of its result changes nothing.
+// The first byte picks the settings.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "fix_command.h"
+#include "output.h"
+
+namespace {
+
+#define CHECK(condition, detail)                                                                \
+  do {                                                                                          \
+    if (!(condition)) {                                                                         \
+      std::fprintf(stderr, "%s:%d: invariant failed: %s\n%s\n", __FILE__, __LINE__, #condition, \
+                   (detail).c_str());                                                           \
+      std::abort();                                                                             \
+    }                                                                                           \
+  } while (0)
+
+std::string g_dir;
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+struct Run {
+  int status;
+  std::string out, err;
+};
+
+Run Fix(const std::string& path, const listings_cli::FixSettings& settings) {
+  listings_cli::FixOptions options;
+  options.file = path;
+  options.settings = settings;
+  Run run;
+  listings_cli::Output out(&run.out), err(&run.err);
+  run.status = listings_cli::FixFile(options, out, err);
+  return run;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (g_dir.empty()) {
+    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    g_dir = std::string(base) + "/listings-fix-fuzz-" + std::to_string(getpid());
+    if (mkdir(g_dir.c_str(), 0700) != 0) return 0;
+  }
+  if (size > 0x10000) return 0;
+  std::string input(reinterpret_cast<const char*>(data), size);
+  unsigned pick = size > 0 ? data[0] : 0;
+  listings_cli::FixSettings settings;
+  settings.to_cp1252 = (pick & 1) != 0;
+  settings.line_ends = (pick & 6) == 2   ? listings_cli::LineEndChoice::kCrLf
+                       : (pick & 6) == 4 ? listings_cli::LineEndChoice::kLf
+                                         : listings_cli::LineEndChoice::kKeep;
+  settings.date_order = (pick & 24) == 8    ? listings_cli::DateOrder::kMdy
+                        : (pick & 24) == 16 ? listings_cli::DateOrder::kYmd
+                                            : listings_cli::DateOrder::kDmy;
+
+  const std::string path = g_dir + "/in.tsv", again = g_dir + "/again.tsv";
+  if (!WriteFile(path, input)) return 0;
+  Run once = Fix(path, settings);
+  CHECK(once.status == 0 || once.status == 1, once.err);
+  if (!WriteFile(again, once.out)) return 0;
+  settings.date_order = listings_cli::DateOrder::kDmy;  // the dates are day/month/year now
+  Run twice = Fix(again, settings);
+  CHECK(twice.status == once.status, twice.err);
+  CHECK(twice.out == once.out, twice.err);
+  CHECK(twice.err.find("again.tsv: 0 fixed, ") != std::string::npos, twice.err);
+  return 0;
+}
