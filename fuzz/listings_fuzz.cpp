@@ -14,16 +14,9 @@
 #include "posix_seam.h"
 #include "reader_state.h"
 #include "sentinel_record.h"
+#include "fuzz_check.h"
 
 namespace {
-
-#define CHECK(condition)                                                                     \
-  do {                                                                                       \
-    if (!(condition)) {                                                                      \
-      std::fprintf(stderr, "%s:%d: invariant failed: %s\n", __FILE__, __LINE__, #condition); \
-      std::abort();                                                                          \
-    }                                                                                        \
-  } while (0)
 
 using listings_test::AllSentinel;
 using listings_test::SentinelRecord;

@@ -19,16 +19,9 @@
 #include "command_line.h"
 #include "commands.h"
 #include "output.h"
+#include "fuzz_check.h"
 
 namespace {
-
-#define CHECK(condition)                                                                     \
-  do {                                                                                       \
-    if (!(condition)) {                                                                      \
-      std::fprintf(stderr, "%s:%d: invariant failed: %s\n", __FILE__, __LINE__, #condition); \
-      std::abort();                                                                          \
-    }                                                                                        \
-  } while (0)
 
 // A strict parser for the JSON the tool writes: objects of strings, numbers
 // and nested values. Returns false on anything that is not JSON.
