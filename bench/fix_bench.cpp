@@ -22,44 +22,16 @@
 #include <vector>
 
 #include "listings.h"
+#include "child_measure.h"
 #include "listings_generator.h"
 
 extern char** environ;
 
 namespace {
 
-struct Run {
-  double seconds;
-  double peak_mb;  // peak resident memory, MiB
-  int status;
-};
-
-// The library reads the whole file, as a host does.
-int FullRead(const char* path) {
-  if (!ListingsOpenFileA(path)) return 2;
-  ListingsRecord record;
-  for (;;) {
-    std::memset(&record, 0, sizeof record);
-    record.size = sizeof record;
-    if (ListingsReadRecordA(&record)) continue;
-    if (*ListingsGetLastErrorStringA() == '\0') break;
-  }
-  ListingsCloseFile();
-  return 0;
-}
-
-// Runs `start` (which starts a child) and measures the child.
-template <typename Start>
-Run Measure(Start start) {
-  auto begin = std::chrono::steady_clock::now();
-  pid_t pid = start();
-  int status = 0;
-  struct rusage usage;
-  if (pid < 0 || wait4(pid, &status, 0, &usage) < 0) return {0, 0, -1};
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-  return {seconds, static_cast<double>(usage.ru_maxrss) / 1024.0,
-          WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
-}
+using listings_bench::FullRead;
+using listings_bench::Measure;
+using listings_bench::Run;
 
 template <typename Start>
 Run Fastest(int runs, Start start) {
