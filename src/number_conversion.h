@@ -43,17 +43,22 @@ inline std::uint32_t FourDigitValue(std::uint32_t digits) {
   return (pairs * (1u + (100u << 16))) >> 16;
 }
 
-// As ToNumberSimple, for a text from which four bytes may be read, whether
-// or not they lie before its NUL. When the first is a digit, the digits of a
-// number of up to four are found and added up without a branch per digit;
-// longer numbers go on digit by digit.
-inline std::uint32_t ToNumberReadingFour(const char* text, const char** rest) {
-  // The first byte of the text in the lowest byte of the word.
+// The four bytes at `text` as a word, the first in its lowest byte.
+inline std::uint32_t LoadFourBytes(const char* text) {
   std::uint32_t word;
   std::memcpy(&word, text, sizeof word);
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
   word = __builtin_bswap32(word);
 #endif
+  return word;
+}
+
+// As ToNumberSimple, for a text from which four bytes may be read, whether
+// or not they lie before its NUL. When the first is a digit, the digits of a
+// number of up to four are found and added up without a branch per digit;
+// longer numbers go on digit by digit.
+inline std::uint32_t ToNumberReadingFour(const char* text, const char** rest) {
+  const std::uint32_t word = LoadFourBytes(text);
   // A digit's byte becomes its value, 0 to 9, and any other byte a value of
   // 10 or more, which sets bit 7 of the byte or of the sum with 0x76. A byte
   // of 0x8A or more carries into the next, which only disturbs the bytes

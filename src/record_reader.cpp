@@ -64,11 +64,7 @@ inline bool CutDatePiece(char*& text, std::int32_t* number) {
 // value in one step. False for any other text, which ColumnNumber takes.
 inline bool FourDigits(const char* text, std::ptrdiff_t length, std::int32_t* number) {
   if (length != 4) return false;
-  std::uint32_t word;
-  std::memcpy(&word, text, sizeof word);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  word = __builtin_bswap32(word);
-#endif
+  const std::uint32_t word = LoadFourBytes(text);
   // As in ToNumberReadingFour: bit 7 of a byte set unless it is a digit.
   const std::uint32_t values = word ^ 0x30303030u;
   if ((((values + 0x76767676u) | values) & 0x80808080u) != 0) return false;
