@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
-#include "commands.h"
-#include "output.h"
+#include "core/command_line.h"
+#include "core/commands.h"
+#include "core/output.h"
 #include "fuzz_check.h"
 
 namespace {

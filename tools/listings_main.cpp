@@ -15,10 +15,10 @@
 #include <unistd.h>
 #endif
 
-#include "command_line.h"
-#include "commands.h"
-#include "output.h"
-#include "progress_bar.h"
+#include "core/command_line.h"
+#include "core/commands.h"
+#include "core/output.h"
+#include "core/progress_bar.h"
 
 #ifndef LISTINGS_VERSION
 #define LISTINGS_VERSION "unknown"

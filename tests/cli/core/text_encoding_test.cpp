@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/text_encoding.h"
+
+namespace {
+
+using listings_cli::Cp1252ToUtf8;
+using listings_cli::EscapeForTerminal;
+using listings_cli::JsonQuote;
+using listings_cli::SanitizeUtf8;
+
+struct Conversion {
+  const char* in;
+  const char* out;
+};
+
+const Conversion kCp1252Cases[] = {
+    {"plain ASCII", "plain ASCII"},
+    {"\x80", "\xE2\x82\xAC"},  // euro sign
+    {"\x93x\x94", "\xE2\x80\x9Cx\xE2\x80\x9D"},
+    {"\x8A\x9F", "\xC5\xA0\xC5\xB8"},  // S caron, Y diaeresis
+    {"\x81\x8D\x8F\x90\x9D",           // undefined in Windows-1252
+     "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+    {"\xA0\xE9\xFF", "\xC2\xA0\xC3\xA9\xC3\xBF"},  // the upper half is Latin-1
+};
+
+TEST(Cp1252ToUtf8, Table) {
+  for (const Conversion& c : kCp1252Cases) EXPECT_EQ(Cp1252ToUtf8(c.in), c.out) << c.in;
+}
+
+TEST(Cp1252ToUtf8, EveryByteDecodes) {
+  // Each byte of the upper half gives one two- or three-byte sequence that
+  // passes validation unchanged.
+  for (int b = 0x80; b <= 0xFF; ++b) {
+    std::string utf8 = Cp1252ToUtf8(std::string(1, static_cast<char>(b)));
+    EXPECT_TRUE(utf8.size() == 2 || utf8.size() == 3) << b;
+    EXPECT_EQ(SanitizeUtf8(utf8), utf8) << b;
+  }
+}
+
+#define FFFD "\xEF\xBF\xBD"
+
+const Conversion kUtf8Cases[] = {
+    {"Caf\xC3\xA9", "Caf\xC3\xA9"},
+    {"\xE2\x82\xAC \xF0\x9F\x93\xBA", "\xE2\x82\xAC \xF0\x9F\x93\xBA"},
+    {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},  // U+10FFFF
+    {"a\x80z", "a" FFFD "z"},                  // stray continuation byte
+    {"\xC3z", FFFD "z"},                       // truncated, next byte kept
+    {"\xE2\x82", FFFD},                        // truncated at the end: one U+FFFD
+    {"\xC0\xAF", FFFD FFFD},                   // overlong forms
+    {"\xE0\x80\xAF", FFFD FFFD FFFD},
+    {"\xED\xA0\x80", FFFD FFFD FFFD},           // surrogate
+    {"\xF4\x90\x80\x80", FFFD FFFD FFFD FFFD},  // above U+10FFFF
+    {"\xF5\xFF", FFFD FFFD},
+    {"\xE9t\xE9", FFFD "t" FFFD},  // Latin-1 bytes taken for UTF-8
+};
+
+TEST(SanitizeUtf8, Table) {
+  for (const Conversion& c : kUtf8Cases)
+    EXPECT_EQ(SanitizeUtf8(c.in), c.out) << testing::PrintToString(std::string(c.in));
+}
+
+const Conversion kJsonCases[] = {
+    {"", "\"\""},
+    {"plain", "\"plain\""},
+    {"say \"hi\"", "\"say \\\"hi\\\"\""},
+    {"a\\b", "\"a\\\\b\""},
+    {"\b\f\n\r\t", "\"\\b\\f\\n\\r\\t\""},
+    {"\x01\x1F", "\"\\u0001\\u001f\""},
+    {"/", "\"/\""},           // needs no escaping
+    {"\x7F", "\"\\u007f\""},  // DEL and the C1 controls could drive a terminal
+    {"\xC2\x9B[2K", "\"\\u009b[2K\""},
+    {"\xC2\xA0\xC3\xA9", "\"\xC2\xA0\xC3\xA9\""},  // other UTF-8 passes as it is
+};
+
+TEST(JsonQuote, Table) {
+  for (const Conversion& c : kJsonCases) EXPECT_EQ(JsonQuote(c.in), c.out) << c.in;
+}
+
+// Control bytes of file text never reach a terminal as they are.
+const Conversion kTerminalCases[] = {
+    {"plain text", "plain text"},
+    {"\x1b[1A\x1b[2K", "\\x1b[1A\\x1b[2K"},
+    {"a\tb\rc\x7f", "a\\x09b\\x0dc\\x7f"},
+    {"\xC2\x9B"
+     "2K",
+     "\\xc2\\x9b2K"},  // C1 control CSI, in UTF-8
+    {"\x9B"
+     "2K",
+     "\\x9b2K"},                     // the raw C1 byte is no UTF-8
+    {"caf\xC3\xA9", "caf\xC3\xA9"},  // UTF-8 passes
+    {"caf\xE9", "caf\\xe9"},         // Windows-1252 bytes do not
+    {"\xE2\x82\xAC", "\xE2\x82\xAC"},
+};
+
+TEST(EscapeForTerminal, Table) {
+  for (const Conversion& c : kTerminalCases)
+    EXPECT_EQ(EscapeForTerminal(c.in), c.out) << testing::PrintToString(std::string(c.in));
+}
+
+}  // namespace

@@ -1,0 +1,459 @@
+// listings fix: the repairs and refusals line by line, the record check, the
+// writing that loses nothing, and idempotence.
+#include <gtest/gtest.h>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "fix/fix_check.h"
+#include "fix/fix_command.h"
+#include "fix/fix_file_writer.h"
+#include "random.h"
+#include "scratch_dir.h"
+
+namespace {
+
+using listings_cli::FixFile;
+using listings_cli::FixOptions;
+using listings_test::Random;
+using listings_test::ScratchDir;
+
+std::string ReadFile(const std::string& path) {
+  std::string bytes, error;
+  listings_cli::ReadWholeFile(path, &bytes, &error);
+  return bytes;
+}
+
+struct FixRun {
+  int status;
+  std::string out, err;
+};
+
+// Runs fix on `options` with standard output and error caught.
+// Bytes shown with their control characters escaped, for failure messages.
+std::string Escaped(const std::string& bytes) {
+  std::string out;
+  for (char c : bytes) {
+    auto b = static_cast<unsigned char>(c);
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02x", b);
+    out += b < 0x20 || b >= 0x7F ? hex : std::string(1, c);
+  }
+  return out;
+}
+
+FixRun RunOn(FixOptions options, const listings_cli::FileOps& ops = listings_cli::RealFileOps()) {
+  FixRun run;
+  listings_cli::Output out(&run.out), err(&run.err);
+  run.status = FixFile(options, out, err, ops);
+  return run;
+}
+
+// One generated line: mostly listings lines, with the faults fix repairs
+// and the ones it refuses, in every line-end style.
+std::string RandomLine(Random& random) {
+  static const char* const kDates[] = {"1/2/2001", "4/3/2019", "12/13/2019", "31/2/2001",
+                                       "1/1/2024", "x",        "2019/03/04", "3/4/2019",
+                                       "0/1/2001", "1/2",      "13/12/2019", " 5/5/2005 "};
+  static const char* const kTimes[] = {"0930",  "9:30", "12:30", "930", "21",
+                                       "25:70", "",     "1200",  "abc", " 0600 "};
+  static const char* const kDurations[] = {"30", "0", "-5", "abc", "60", "45min", ""};
+  static const char* const kTexts[] = {"BBC One",
+                                       "",
+                                       "Caf\xC3\xA9",
+                                       "\xCE\xA9mega",
+                                       "A",
+                                       "Caf\xE9",
+                                       " x ",
+                                       "\xE2\x82\xAC"
+                                       "5",
+                                       "B\0C"};
+  static const char* const kEnds[] = {"\n", "\r\n", "\r", "\n", "\r\n", ""};
+  std::string line;
+  switch (random.Below(10)) {
+    case 0:
+      break;  // blank
+    case 1:
+      line = std::string(random.Below(3), '\0');
+      break;
+    case 2: {
+      std::size_t n = 1 + random.Below(10);
+      for (std::size_t i = 0; i < n; ++i)
+        line += (i ? "\t" : "") + std::string(random.Pick(kTexts));
+      break;
+    }
+    default: {
+      std::size_t fields = 7 - random.Below(3);
+      line = std::string(random.Pick(kDates)) + "\t" + random.Pick(kTimes) + "\t" +
+             random.Pick(kDurations);
+      for (std::size_t i = 3; i < fields; ++i) {
+        const char* text = random.Pick(kTexts);
+        line += "\t" + (text[0] == 'B' && text[1] == '\0' ? std::string("B\0C", 3) : text);
+      }
+    }
+  }
+  return line + random.Pick(kEnds);
+}
+
+std::string RandomListing(Random& random) {
+  std::string text = random.OneIn(8) ? "\xEF\xBB\xBF" : "";
+  std::size_t lines = random.Below(14);
+  for (std::size_t i = 0; i < lines; ++i) text += RandomLine(random);
+  // Sometimes a few bytes changed anywhere, as a fuzzer would.
+  for (std::size_t flips = random.OneIn(3) ? random.Below(4) : 0; flips > 0 && !text.empty();
+       --flips) {
+    static const char kBytes[] = {'\t', '\r', '\n', '\0', '/', ':', ' ', '7'};
+    text[random.Below(static_cast<std::uint32_t>(text.size()))] = kBytes[random.Below(8)];
+  }
+  return text;
+}
+
+std::vector<listings_cli::FixLine> LinesByteByByte(const std::string& bytes) {
+  using listings_cli::LineEnd;
+  std::vector<listings_cli::FixLine> lines;
+  std::size_t begin = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\n') {
+      lines.push_back({begin, i, LineEnd::kLf});
+    } else if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+      lines.push_back({begin, i++, LineEnd::kCrLf});
+    } else if (bytes[i] == '\r') {
+      lines.push_back({begin, i, LineEnd::kCr});
+    } else {
+      continue;
+    }
+    begin = i + 1;
+  }
+  if (begin < bytes.size() || lines.empty()) lines.push_back({begin, bytes.size(), LineEnd::kNone});
+  return lines;
+}
+
+// fix keeps every record it must (else it exits 2 naming a fault), and fix
+// of its own result changes nothing. `settings` are used for the first run;
+// the second runs with the defaults when the first rewrote dates.
+void ExpectSafeAndIdempotent(const ScratchDir& dir, const std::string& input,
+                             const listings_cli::FixSettings& settings, const std::string& what) {
+  // The line cutting, a line end at a time, against a byte at a time.
+  std::vector<listings_cli::FixLine> lines = listings_cli::SplitLines(input);
+  const std::vector<listings_cli::FixLine> expected = LinesByteByByte(input);
+  ASSERT_EQ(lines.size(), expected.size()) << what;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    ASSERT_EQ(lines[i].begin, expected[i].begin) << what << " line " << i;
+    ASSERT_EQ(lines[i].end, expected[i].end) << what << " line " << i;
+    ASSERT_EQ(lines[i].ending, expected[i].ending) << what << " line " << i;
+  }
+  std::string path = dir.Write("in.tsv", input);
+  FixOptions first;
+  first.file = path;
+  first.settings = settings;
+  FixRun once = RunOn(first);
+  ASSERT_NE(once.status, 2) << what << "\ninput: " << Escaped(input) << "\n" << once.err;
+  std::string again_path = dir.Write("again.tsv", once.out);
+  FixOptions second = first;
+  second.file = again_path;
+  second.settings.date_order = listings_cli::DateOrder::kDmy;
+  FixRun twice = RunOn(second);
+  ASSERT_EQ(twice.status, once.status) << what << "\ninput: " << Escaped(input);
+  EXPECT_EQ(Escaped(twice.out), Escaped(once.out))
+      << what << ": not idempotent\ninput: " << Escaped(input) << "\n"
+      << twice.err;
+  EXPECT_NE(twice.err.find("again.tsv: 0 fixed, "), std::string::npos)
+      << what << "\ninput: " << Escaped(input) << "\n"
+      << twice.err;
+}
+
+TEST(FixProperty, RandomListingsKeepTheirRecordsAndFixOnce) {
+  ScratchDir dir;
+  Random random(20261223u);
+  for (int i = 0; i < 3000; ++i) {
+    std::string input = RandomListing(random);
+    listings_cli::FixSettings settings;
+    if (random.OneIn(4)) settings.to_cp1252 = true;
+    if (random.OneIn(4)) settings.date_order = listings_cli::DateOrder::kMdy;
+    if (random.OneIn(8)) settings.date_order = listings_cli::DateOrder::kYmd;
+    if (random.OneIn(4)) settings.line_ends = listings_cli::LineEndChoice::kCrLf;
+    ExpectSafeAndIdempotent(dir, input, settings, "case " + std::to_string(i));
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST(FixProperty, FuzzCorpusKeepsItsRecordsAndFixesOnce) {
+  ScratchDir dir;
+  for (const auto& entry : std::filesystem::directory_iterator(LISTINGS_CORPUS)) {
+    std::string input = ReadFile(entry.path().string());
+    ExpectSafeAndIdempotent(dir, input, listings_cli::FixSettings(),
+                            entry.path().filename().string());
+    listings_cli::FixSettings all;
+    all.to_cp1252 = true;
+    all.line_ends = listings_cli::LineEndChoice::kLf;
+    ExpectSafeAndIdempotent(dir, input, all, entry.path().filename().string() + " (cp1252, LF)");
+    listings_cli::FixSettings crlf;
+    crlf.line_ends = listings_cli::LineEndChoice::kCrLf;
+    ExpectSafeAndIdempotent(dir, input, crlf, entry.path().filename().string() + " (CR LF)");
+  }
+}
+
+// --- Writing: the in-place matrix. Whatever fails, the input keeps every byte.
+
+const char kStripped[] =
+    "4/3/2019\t0600\t45\tBBC One\tBreakfast\n"
+    "4/3/2019\t0645\t60\tBBC One\tHomes Under the Hammer\tSigned\n";
+const char kRepaired[] =
+    "4/3/2019\t0600\t45\tBBC One\tBreakfast\t\t\n"
+    "4/3/2019\t0645\t60\tBBC One\tHomes Under the Hammer\tSigned\t\n";
+
+std::size_t FilesIn(const std::string& dir) {
+  std::size_t n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) n += entry.exists();
+  return n;
+}
+
+FixOptions InPlace(const std::string& path) {
+  FixOptions o;
+  o.file = path;
+  o.in_place = true;
+  return o;
+}
+
+TEST(FixInPlace, ReplacesTheFileAndLeavesNoTemporaryFile) {
+  ScratchDir dir;
+  std::string path = dir.Write("in.tsv", kStripped);
+  FixRun run = RunOn(InPlace(path));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFile(path), kRepaired);
+  EXPECT_EQ(FilesIn(dir.path()), 1u);
+  EXPECT_NE(run.out.find("in.tsv: 2 fixed, 0 not fixed"), std::string::npos) << run.out;
+}
+
+TEST(FixInPlace, BackupKeepsTheOriginalBesideIt) {
+  ScratchDir dir;
+  std::string path = dir.Write("in.tsv", kStripped);
+  FixOptions o = InPlace(path);
+  o.backup = ".orig";
+  FixRun run = RunOn(o);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFile(path), kRepaired);
+  EXPECT_EQ(ReadFile(path + ".orig"), kStripped);
+  EXPECT_EQ(FilesIn(dir.path()), 2u);
+}
+
+TEST(FixInPlace, NothingToRepairLeavesTheFileAloneWithoutBackup) {
+  ScratchDir dir;
+  std::string path = dir.Write("in.tsv", kRepaired);
+  FixOptions o = InPlace(path);
+  o.backup = ".orig";
+  FixRun run = RunOn(o);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFile(path), kRepaired);
+  EXPECT_EQ(FilesIn(dir.path()), 1u);
+  EXPECT_NE(run.out.find("in.tsv: 0 fixed, 0 not fixed; the result reads 2 records, 0 errors"),
+            std::string::npos)
+      << run.out;
+}
+
+TEST(FixInPlace, OutputFileIsWrittenAndTheInputUntouched) {
+  ScratchDir dir;
+  std::string path = dir.Write("in.tsv", kStripped);
+  FixOptions o;
+  o.file = path;
+  o.output = dir.PathOf("out.tsv");
+  FixRun run = RunOn(o);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFile(o.output), kRepaired);
+  EXPECT_EQ(ReadFile(path), kStripped);
+  EXPECT_EQ(FilesIn(dir.path()), 2u);
+}
+
+// File calls that fail at one step, as a full disk or a failing device does.
+int g_fail_step = 0;  // 1 open, 2 write, 3 sync, 4 close, 5 rename
+int FailingOpen(const char* path, int mode) {
+  if (g_fail_step == 1) return errno = EACCES, -1;
+  return listings_cli::RealFileOps().open_new(path, mode);
+}
+long FailingWrite(int fd, const void* data, std::size_t size) {
+  // Half of the first write lands, then the disk is full.
+  if (g_fail_step == 2) {
+    static bool first = true;
+    if (first && size > 1) {
+      first = false;
+      return listings_cli::RealFileOps().write(fd, data, size / 2);
+    }
+    first = true;
+    return errno = ENOSPC, -1;
+  }
+  return listings_cli::RealFileOps().write(fd, data, size);
+}
+int FailingSync(int fd) {
+  if (g_fail_step == 3) return errno = EIO, -1;
+  return listings_cli::RealFileOps().sync(fd);
+}
+int FailingClose(int fd) {
+  int result = listings_cli::RealFileOps().close(fd);
+  if (g_fail_step == 4) return errno = ENOSPC, -1;
+  return result;
+}
+int FailingRename(const char* from, const char* to) {
+  if (g_fail_step == 5) return errno = EXDEV, -1;
+  return listings_cli::RealFileOps().rename(from, to);
+}
+int RealRemove(const char* path) {
+  return listings_cli::RealFileOps().remove(path);
+}
+const listings_cli::FileOps kFailingOps = {FailingOpen,  FailingWrite,  FailingSync,
+                                           FailingClose, FailingRename, RealRemove};
+
+TEST(FixInPlace, EveryFailingStepLeavesTheInputByteIdentical) {
+  const struct {
+    int step;
+    int error;
+  } kSteps[] = {{1, EACCES}, {2, ENOSPC}, {3, EIO}, {4, ENOSPC}, {5, EXDEV}};
+  for (bool backup : {false, true}) {
+    for (const auto& step : kSteps) {
+      ScratchDir dir;
+      std::string path = dir.Write("in.tsv", kStripped);
+      FixOptions o = InPlace(path);
+      if (backup) o.backup = ".orig";
+      g_fail_step = step.step;
+      FixRun run = RunOn(o, kFailingOps);
+      g_fail_step = 0;
+      SCOPED_TRACE("step " + std::to_string(step.step) + (backup ? " with --backup" : ""));
+      EXPECT_EQ(run.status, 2);
+      EXPECT_EQ(ReadFile(path), kStripped);
+      EXPECT_NE(run.err.find(std::strerror(step.error)), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find("is unchanged"), std::string::npos) << run.err;
+      // Neither the temporary file nor a half-made backup is left.
+      EXPECT_EQ(FilesIn(dir.path()), 1u);
+    }
+  }
+}
+
+#if !defined(_WIN32)
+// A real full disk: a small tmpfs, where mounting one is allowed (root).
+TEST(FixInPlace, FullFileSystemLeavesTheInputByteIdentical) {
+  ScratchDir dir;
+  std::string mount_point = dir.PathOf("small");
+  std::filesystem::create_directory(mount_point);
+  std::string mount = "mount -t tmpfs -o size=64k tmpfs '" + mount_point + "' 2>/dev/null";
+  if (std::system(mount.c_str()) != 0) GTEST_SKIP() << "cannot mount a small file system here";
+  std::string input(40 * 1024, '\0');
+  input.clear();
+  while (input.size() < 40 * 1024) input += kStripped;
+  std::string path = mount_point + "/in.tsv";
+  {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(input.data(), 1, input.size(), f);
+    std::fclose(f);
+  }
+  FixRun run = RunOn(InPlace(path));
+  std::string after = ReadFile(path);
+  std::size_t files = FilesIn(mount_point);
+  std::string umount = "umount '" + mount_point + "'";
+  EXPECT_EQ(std::system(umount.c_str()), 0);
+  EXPECT_EQ(run.status, 2) << run.err;
+  EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+  EXPECT_TRUE(after == input);
+  EXPECT_EQ(files, 1u);
+}
+
+// A directory the user may not write to; root, who may, runs it as nobody.
+TEST(FixInPlace, ReadOnlyDirectoryLeavesTheInputByteIdentical) {
+  ScratchDir dir;
+  std::string sub = dir.PathOf("ro");
+  std::filesystem::create_directory(sub);
+  std::string path = sub + "/in.tsv";
+  {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs(kStripped, f);
+    std::fclose(f);
+  }
+  ::chmod(path.c_str(), 0644);
+  ::chmod(dir.path().c_str(), 0755);
+  ::chmod(sub.c_str(), 0555);
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && ::setuid(65534) != 0) ::_exit(100);
+    FixRun run = RunOn(InPlace(path));
+    std::string report = std::to_string(run.status) + "\n" + run.err;
+    (void)!::write(pipe_fds[1], report.data(), report.size());
+    ::_exit(0);
+  }
+  ::close(pipe_fds[1]);
+  std::string report;
+  char chunk[512];
+  ssize_t got;
+  while ((got = ::read(pipe_fds[0], chunk, sizeof chunk)) > 0)
+    report.append(chunk, static_cast<std::size_t>(got));
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::chmod(sub.c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+  EXPECT_EQ(report.substr(0, 2), "2\n") << report;
+  EXPECT_NE(report.find("Permission denied"), std::string::npos) << report;
+  EXPECT_EQ(ReadFile(path), kStripped);
+  EXPECT_EQ(FilesIn(sub), 1u);
+}
+#endif
+
+// --- The record check itself: a result that loses a record is refused.
+
+TEST(FixCheck, ResultThatChangesAWholeLineRecordIsRefused) {
+  ScratchDir dir;
+  const std::string input =
+      "4/3/2019\t0600\t45\tBBC One\tBreakfast\t\t\n"
+      "4/3/2019\t0645\t60\tBBC One\tNews\t\t\n"
+      "4/3/2019\t0700\t30\tBBC One\tWeather\t\t\n";
+  std::string path = dir.Write("in.tsv", input);
+  std::vector<listings_cli::FixLine> lines = listings_cli::SplitLines(input);
+  const struct {
+    std::string result;
+    std::size_t line;
+    const char* what;
+  } kCases[] = {
+      {input, 0, ""},
+      {"4/3/2019\t0600\t45\tBBC One\tBreakfast\t\t\n4/3/2019\t0645\t60\tBBC One\tNewz\t\t\n"
+       "4/3/2019\t0700\t30\tBBC One\tWeather\t\t\n",
+       2, "its texts would change"},
+      {"4/3/2019\t0600\t45\tBBC One\tBreakfast\t\t\n4/3/2019\t0645\t61\tBBC One\tNews\t\t\n"
+       "4/3/2019\t0700\t30\tBBC One\tWeather\t\t\n",
+       2, "its duration would change"},
+      {"4/3/2019\t0600\t45\tBBC One\tBreakfast\t\t\n4/3/2019\t0645\t60\tBBC One\tNews\t\n"
+       "4/3/2019\t0700\t30\tBBC One\tWeather\t\t\n",
+       2, "its record is no longer read from its line"},
+  };
+  for (const auto& c : kCases) {
+    listings_cli::InputReading reading;
+    std::string error;
+    ASSERT_TRUE(listings_cli::ReadThroughLibrary(path, input, lines, false, &reading, &error));
+    listings_cli::RepairedText result;
+    result.text = c.result;
+    // Line i of the result is line i of the input.
+    for (const listings_cli::FixLine& l : listings_cli::SplitLines(c.result))
+      result.line_start.push_back(l.begin);
+    result.line_start.push_back(c.result.size());
+    std::string out_path = dir.Write("out.tsv", c.result);
+    listings_cli::CheckOutcome outcome;
+    ASSERT_TRUE(listings_cli::CheckResult(out_path, result, reading, &outcome, &error));
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(outcome.kept, c.line == 0);
+    EXPECT_EQ(outcome.broken_line, c.line);
+    EXPECT_EQ(outcome.what, c.what);
+  }
+}
+
+}  // namespace

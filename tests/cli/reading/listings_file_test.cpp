@@ -1,0 +1,126 @@
+// The tool's view of a file moves in chunks of 1 MiB; records, lines and
+// line ends that straddle a chunk's end must come out as in a small file,
+// from the memory map and from the chunked reads alike.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "reading/input_file.h"
+#include "reading/listings_file.h"
+
+namespace {
+
+using listings_cli::InputFile;
+using listings_cli::Line;
+using listings_cli::ListingsFile;
+using listings_cli::RecordRead;
+
+struct Seen {
+  std::vector<std::size_t> record_lines;
+  std::vector<std::size_t> error_lines;
+  std::vector<Line> lines;
+  bool changed;
+};
+
+Seen ReadAll(const std::string& path, bool map) {
+  InputFile input;
+  std::string error;
+  EXPECT_TRUE(input.Prepare(path, &error)) << error;
+  ListingsFile file;
+  EXPECT_TRUE(file.Open(input, true, &error, map)) << error;
+  Seen seen;
+  RecordRead read;
+  Line line;
+  while (file.Next(&read)) {
+    (read.is_record ? seen.record_lines : seen.error_lines).push_back(read.line);
+    while (file.NextLine(static_cast<std::size_t>(-1), &line)) seen.lines.push_back(line);
+  }
+  while (file.NextLine(static_cast<std::size_t>(-1), &line)) seen.lines.push_back(line);
+  seen.changed = file.changed();
+  return seen;
+}
+
+std::string WriteFile(const std::string& name, const std::string& bytes) {
+  std::string path = testing::TempDir() + "/" + name;
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  EXPECT_NE(f, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  return path;
+}
+
+// Lines of growing length, so that every offset of a line end meets a
+// chunk's end somewhere; one line end each of LF, CR LF and CR in turn
+// would break the records, so each file keeps one kind.
+TEST(ListingsFileWindow, RecordsAcrossChunks) {
+  for (const char* end : {"\n", "\r\n", "\r"}) {
+    std::string bytes;
+    std::size_t expected_lines = 0;
+    for (int i = 0; bytes.size() < (std::size_t{5} << 20); ++i) {
+      bytes += "1/2/2001\t0930\t30\tChannel\t" + std::string(1 + i % 97, 'x') + "\tC\tD" + end;
+      ++expected_lines;
+    }
+    std::string path = WriteFile("window.tsv", bytes);
+    for (bool map : {true, false}) {
+      Seen seen = ReadAll(path, map);
+      EXPECT_FALSE(seen.changed) << map;
+      ASSERT_EQ(seen.record_lines.size(), expected_lines) << map;
+      EXPECT_TRUE(seen.error_lines.empty());
+      for (std::size_t i = 0; i < expected_lines; ++i)
+        ASSERT_EQ(seen.record_lines[i], i + 1) << "record " << i << " map " << map;
+      ASSERT_EQ(seen.lines.size(), expected_lines);
+      for (const Line& line : seen.lines) {
+        ASSERT_EQ(line.fields, 7u) << line.number;
+        ASSERT_TRUE(line.inside_record) << line.number;
+      }
+    }
+    std::remove(path.c_str());
+  }
+}
+
+// A CR LF line end split by a chunk's end is one line end, not two.
+TEST(ListingsFileWindow, CrLfSplitAtChunkEnd) {
+  const std::string record = "1/2/2001\t0930\t30\tA\tB\tC\tD";
+  std::string bytes = record + std::string((std::size_t{1} << 20) - record.size() - 1, 'x');
+  bytes += "\r\n" + record + "\r\n";
+  std::string path = WriteFile("split.tsv", bytes);
+  for (bool map : {true, false}) {
+    Seen seen = ReadAll(path, map);
+    EXPECT_FALSE(seen.changed);
+    ASSERT_EQ(seen.lines.size(), 2u) << map;
+    EXPECT_EQ(seen.lines[0].ending, listings_cli::LineEnd::kCrLf);
+    EXPECT_EQ(seen.lines[0].end, (std::size_t{1} << 20) - 1);
+    EXPECT_EQ(seen.lines[1].number, 2u);
+  }
+  std::remove(path.c_str());
+}
+
+// A file that grows or shrinks after the library read it is told apart.
+TEST(ListingsFileWindow, ChangedFiles) {
+  const std::string text = "1/2/2001\t0930\t30\tA\tB\tC\tD\n2/2/2001\t0930\t30\tA\tB\tC\tD\n";
+  for (bool map : {true, false}) {
+    for (int change = 0; change < 3; ++change) {
+      std::string path = WriteFile("changing.tsv", text);
+      InputFile input;
+      std::string error;
+      ASSERT_TRUE(input.Prepare(path, &error));
+      ListingsFile file;
+      // Open loads the library's copy; the file then changes under the view.
+      ASSERT_TRUE(file.Open(input, true, &error, map));
+      if (change == 1) WriteFile("changing.tsv", text + "3/2/2001\t0930\t30\tA\tB\tC\tD\n");
+      if (change == 2)
+        WriteFile("changing.tsv", "1/2/2001\t0930\t30\tA\tB\tC\tD\n2/2/2001\t0930\t30");
+      RecordRead read;
+      int records = 0;
+      while (file.Next(&read)) ++records;
+      if (!map || change == 0) {
+        EXPECT_EQ(file.changed(), change != 0) << map << " " << change;
+      }
+      std::remove(path.c_str());
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,293 @@
+// listings check: every problem of each file, on its physical line, printed
+// as soon as the reading has passed the line.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "core/commands.h"
+#include "reading/input_file.h"
+#include "reading/lint.h"
+#include "reading/listings_file.h"
+#include "core/progress_bar.h"
+#include "core/text_encoding.h"
+
+namespace listings_cli {
+
+namespace {
+
+const char* SeverityName(Severity s) {
+  switch (s) {
+    case Severity::kError:
+      return "error";
+    case Severity::kWarning:
+      return "warning";
+    case Severity::kNote:
+      break;
+  }
+  return "note";
+}
+
+// Counts of one file, or of all.
+struct Counts {
+  std::uint64_t records = 0;
+  std::uint64_t errors = 0;
+  std::uint64_t warnings = 0;
+};
+
+std::string Count(std::uint64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// Prints diagnostics as text or JSON Lines.
+class Printer {
+ public:
+  Printer(const Options& options, Io& io)
+      : io_(io), jsonl_(options.format == "jsonl"), quiet_(options.quiet), color_(io.color) {}
+
+  void SetFile(const std::string& name) {
+    name_ = name;
+    shown_name_ = EscapeForTerminal(name);
+  }
+
+  void Print(const Diagnostic& d) {
+    if (quiet_) return;
+    if (jsonl_) {
+      std::string json = "{\"type\":\"diagnostic\",\"file\":" + Json(name_) +
+                         ",\"line\":" + std::to_string(d.line) + ",\"severity\":\"" +
+                         SeverityName(d.severity) + "\",\"code\":\"" + d.code +
+                         "\",\"message\":" + Json(d.message);
+      if (!d.library.empty()) json += ",\"library\":" + Json(d.library);
+      if (!d.value.empty()) json += ",\"value\":" + Json(d.value);
+      json += "}\n";
+      io_.out.Write(json);
+      return;
+    }
+    const char* label = SeverityName(d.severity);
+    // "NAME:LINE: LABEL: " built in place: this runs once a diagnostic.
+    char head[64];
+    std::size_t head_size = 0;
+    if (d.line != 0) {
+      char* end = head + sizeof head;
+      char* p = end;
+      for (std::size_t n = d.line; n != 0; n /= 10) *--p = static_cast<char>('0' + n % 10);
+      *--p = ':';
+      head_size = static_cast<std::size_t>(end - p);
+      std::memmove(head, p, head_size);
+    }
+    std::string& text = line_;
+    text.clear();
+    if (color_) {
+      text += "\033[1m";
+      text += shown_name_;
+      text.append(head, head_size);
+      text += ":\033[0m ";
+      text += d.severity == Severity::kError     ? "\033[1;31m"
+              : d.severity == Severity::kWarning ? "\033[1;35m"
+                                                 : "\033[1;36m";
+      text += label;
+      text += ":\033[0m ";
+    } else {
+      text += shown_name_;
+      text.append(head, head_size);
+      text += ": ";
+      text += label;
+      text += ": ";
+    }
+    AppendEscaped(d.message, &text);
+    text += '\n';
+    io_.out.Write(text);
+  }
+
+  void Summary(const Counts& c) {
+    if (quiet_) return;
+    if (jsonl_) {
+      io_.out.Write("{\"type\":\"summary\",\"file\":" + Json(name_) + ",\"records\":" +
+                    std::to_string(c.records) + ",\"errors\":" + std::to_string(c.errors) +
+                    ",\"warnings\":" + std::to_string(c.warnings) + "}\n");
+      return;
+    }
+    io_.out.Write(shown_name_ + ": " + Count(c.records, "record", "records") + ", " +
+                  Count(c.errors, "error", "errors") + ", " +
+                  Count(c.warnings, "warning", "warnings") + "\n");
+  }
+
+  void Total(std::size_t files, std::size_t unreadable, const Counts& c) {
+    if (quiet_) return;
+    if (jsonl_) {
+      io_.out.Write("{\"type\":\"total\",\"files\":" + std::to_string(files) + ",\"unreadable\":" +
+                    std::to_string(unreadable) + ",\"records\":" + std::to_string(c.records) +
+                    ",\"errors\":" + std::to_string(c.errors) +
+                    ",\"warnings\":" + std::to_string(c.warnings) + "}\n");
+      return;
+    }
+    std::string line = "total: " + Count(files, "file", "files");
+    if (unreadable > 0) line += " (" + std::to_string(unreadable) + " not read)";
+    io_.out.Write(line + ", " + Count(c.records, "record", "records") + ", " +
+                  Count(c.errors, "error", "errors") + ", " +
+                  Count(c.warnings, "warning", "warnings") + "\n");
+  }
+
+  // A file that cannot be read: on standard error, and as a diagnostic for
+  // a JSON reader.
+  void Trouble(const std::string& code, const std::string& message) {
+    io_.out.Flush();
+    io_.err.Write(shown_name_ + ": error: " + EscapeForTerminal(message) + "\n");
+    if (jsonl_ && !quiet_) Print({0, Severity::kError, code.c_str(), message, "", ""});
+  }
+
+ private:
+  // File text in JSON as the host would show it: Windows-1252.
+  static std::string Json(const std::string& bytes) { return JsonQuote(Cp1252ToUtf8(bytes)); }
+
+  Io& io_;
+  bool jsonl_;
+  bool quiet_;
+  bool color_;
+  std::string name_;
+  std::string shown_name_;
+  std::string line_;  // the line being printed, its room kept
+};
+
+// Checks one file; returns false when it cannot be read to the end.
+bool CheckFile(const Options& options, Io& io, Printer& printer, InputFile& input, int index,
+               int count, Counts* counts, bool* stopped) {
+  ListingsFile file;
+  std::string failure;
+  if (!file.Open(input, true, &failure)) {
+    printer.Trouble("unreadable", failure);
+    return false;
+  }
+  std::string first_bytes;
+  for (std::size_t k = 0; k < 3 && k < static_cast<std::size_t>(file.size()); ++k)
+    first_bytes += file.Byte(k);
+
+  ProgressBar bar(io.err, io.progress, io.width, EscapeForTerminal(input.name()), index, count);
+  LineLint lint;
+  DiagnosticList found;
+  DiagnosticList line_found;
+  std::string_view fields[7];
+  auto flush_lines = [&](std::size_t last) {
+    Line line;
+    while (file.NextLine(last, &line)) {
+      line_found.clear();
+      lint.Check(line, first_bytes, static_cast<std::size_t>(file.size()), &line_found);
+      if (!line_found.empty()) bar.Erase();
+      for (const Diagnostic& d : line_found) {
+        if (d.severity == Severity::kWarning) ++counts->warnings;
+        printer.Print(d);
+      }
+    }
+  };
+
+  RecordRead read;
+  while (!io.out.failed() && file.Next(&read)) {
+    for (int k = 0; k < 7; ++k) fields[k] = file.View(read.fields[k]);
+    found.clear();
+    if (read.is_record) {
+      ++counts->records;
+      LintRecord(read, fields, file, &found);
+    } else {
+      ++counts->errors;
+      found.push_back(ExplainError(read, fields));
+    }
+    if (!found.empty()) {
+      // The cause on a line comes before what it does to the records there.
+      for (std::size_t i = 1; i < found.size(); ++i)
+        for (std::size_t j = i; j > 0 && found[j - 1].line > found[j].line; --j)
+          std::swap(found[j - 1], found[j]);
+      bar.Erase();
+      for (const Diagnostic& d : found) {
+        flush_lines(d.line);
+        if (d.severity == Severity::kWarning) ++counts->warnings;
+        printer.Print(d);
+      }
+    }
+    if (!read.is_record && options.max_errors != 0 && counts->errors >= options.max_errors) {
+      *stopped = true;
+      break;
+    }
+    flush_lines(file.LineOf(read.end > read.start ? read.end - 1 : read.start));
+    bar.Update(file.position(), file.size(), file.reads());
+  }
+  bar.Erase();
+  if (file.changed()) {
+    printer.Trouble("file-changed", "the file changed while it was read (" + file.view_error() +
+                                        "); check it again");
+    return false;
+  }
+  if (!*stopped) {
+    flush_lines(static_cast<std::size_t>(-1));
+    if (file.size_zero()) {
+      ++counts->warnings;
+      printer.Print({0, Severity::kWarning, "size-zero",
+                     "the system reports a size of 0 for this file, so the library reads none of "
+                     "its bytes; copy it to a regular file, or pipe it in with -",
+                     "", ""});
+    }
+    if (counts->records == 0 && counts->errors == 0) {
+      ++counts->warnings;
+      printer.Print(
+          {0, Severity::kWarning, "no-records",
+           file.size() == 0 ? "the file is empty: it has no records" : "the file has no records",
+           "", ""});
+    }
+    DiagnosticList notes;
+    lint.Notes(&notes);
+    for (const Diagnostic& d : notes) printer.Print(d);
+  }
+  return true;
+}
+
+}  // namespace
+
+int RunCheck(const Options& options, Io& io) {
+  int status = kExitClean;
+  Printer printer(options, io);
+  Counts total;
+  std::size_t unreadable = 0;
+  const int count = static_cast<int>(options.files.size());
+  for (int index = 0; index < count && !io.out.failed(); ++index) {
+    InputFile input;
+    std::string failure;
+    Counts counts;
+    bool stopped = false;
+    bool read = false;
+    try {
+      if (!input.Prepare(options.files[index], &failure)) {
+        printer.SetFile(input.name());
+        printer.Trouble("unreadable", failure);
+      } else {
+        printer.SetFile(input.name());
+        read = CheckFile(options, io, printer, input, index + 1, count, &counts, &stopped);
+      }
+    } catch (const std::bad_alloc&) {
+      printer.SetFile(input.name());
+      printer.Trouble("unreadable", "Couldn't read file: out of memory");
+      read = false;
+    }
+    input.Close();
+    if (!read) {
+      ++unreadable;
+      status = kExitTrouble;
+      continue;
+    }
+    if (stopped)
+      printer.Print({0, Severity::kNote, "max-errors",
+                     "stopped after " + Count(counts.errors, "error", "errors") + " (--max-errors)",
+                     "", ""});
+    printer.Summary(counts);
+    total.records += counts.records;
+    total.errors += counts.errors;
+    total.warnings += counts.warnings;
+    if ((counts.errors > 0 || (options.strict && counts.warnings > 0)) && status == kExitClean)
+      status = kExitErrors;
+  }
+  if (count > 1) printer.Total(options.files.size(), unreadable, total);
+  io.out.Flush();
+  return status;
+}
+
+}  // namespace listings_cli

@@ -1,0 +1,115 @@
+// The repairs of `listings fix`: each physical line is repaired on its own,
+// and a run of lines whose fields the library reads out of step is repaired
+// only where that cannot move the fields of a record it reads whole.
+#ifndef LISTINGS_TOOLS_FIX_REPAIR_H
+#define LISTINGS_TOOLS_FIX_REPAIR_H
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "reading/listings_file.h"
+
+namespace listings_cli {
+
+enum class LineEndChoice { kKeep, kCrLf, kLf };
+enum class DateOrder { kDmy, kMdy, kYmd };
+
+// A physical line of the file being repaired.
+struct FixLine {
+  std::size_t begin;  // offset of the first byte
+  std::size_t end;    // offset of the line end (or of the end of the file)
+  LineEnd ending;
+};
+
+struct FixSettings {
+  LineEndChoice line_ends = LineEndChoice::kKeep;
+  bool to_cp1252 = false;
+  DateOrder date_order = DateOrder::kDmy;
+};
+
+// A record as the library handed it out: what the result must reproduce.
+struct RecordValues {
+  std::uint16_t day = 0, month = 0, year = 0, hour = 0, minute = 0;
+  std::int32_t duration = 0;
+  std::uint64_t texts = 0;         // TextsDigest of the four texts
+  std::uint64_t texts_cp1252 = 0;  // the same after Utf8ToCp1252, where that converts
+};
+
+// A record read from exactly one whole line (from its first byte to its line
+// end), which the result must give back.
+struct KeptRecord {
+  std::size_t line;  // 0-based physical line
+  RecordValues values;
+};
+
+// What the library read from the input, by physical line.
+struct InputReading {
+  // Per line: kWhole when a record was read from exactly this whole line,
+  // kWholeGood when that record was good, kSixFields when it may have had
+  // fewer than seven fields of the line (the LF of a CR LF or the end of the
+  // text read as the seventh); the low bits count the good records that
+  // start on the line without being whole (saturating).
+  static constexpr std::uint16_t kWhole = 0x8000, kWholeGood = 0x4000, kSixFields = 0x2000,
+                                 kCountMask = 0x1FFF;
+  std::vector<std::uint16_t> lines;
+  std::vector<KeptRecord> kept;  // the whole good records, in line order
+  std::size_t good_records = 0;
+  std::size_t errors = 0;
+};
+
+// A report line: `line` is 1-based, 0 for the file as a whole.
+struct FixReport {
+  std::size_t line;
+  bool fixed;
+  std::string text;
+};
+using ReportSink = std::function<void(const FixReport&)>;
+
+// The repaired text. `line_start` has one entry per input line and one more:
+// input line i became the bytes [line_start[i], line_start[i + 1]) of `text`
+// (none when it was dropped), with its line end.
+struct RepairedText {
+  std::string text;
+  std::vector<std::size_t> line_start;
+  std::size_t fixed = 0, not_fixed = 0;
+};
+
+// Repairs `bytes` (whose lines are `lines`) as `settings` ask, sending every
+// report to `report` in line order. `reading` is what the library read from
+// the same bytes; its kept records are updated to what the result must read
+// (a rewritten time or date, converted texts).
+void RepairText(std::string_view bytes, const std::vector<FixLine>& lines,
+                const FixSettings& settings, InputReading* reading, const ReportSink& report,
+                RepairedText* result);
+
+// The physical lines of `bytes`, NUL bytes and all: LF, CR LF and a lone CR
+// each end one; a last line without a line end counts; an empty text is one
+// empty line. Found a line end at a time.
+std::vector<FixLine> SplitLines(std::string_view bytes);
+
+// Digest of a record's four texts (columns 4 to 7), for comparing records
+// read from two files.
+std::uint64_t TextsDigest(const char* column4, const char* column5, const char* column6,
+                          const char* column7);
+
+// UTF-8 `text` in Windows-1252. False, leaving *out alone, when `text` is not
+// valid UTF-8 or holds a character that has no byte there; *missing then gets
+// that character (0 for invalid UTF-8).
+bool Utf8ToCp1252(const std::string& text, std::string* out, char32_t* missing);
+
+// Whether the record read from [start, after) takes exactly the line
+// [begin, end) with its line end `ending`.
+bool IsWholeLine(std::size_t begin, std::size_t end, LineEnd ending, std::size_t start,
+                 std::size_t after);
+
+// `text` with every control byte (C0 but TAB, DEL) written \xNN, for quoting
+// file text in messages.
+std::string EscapeForMessage(const std::string& text);
+
+}  // namespace listings_cli
+
+#endif

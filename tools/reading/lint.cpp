@@ -1,0 +1,434 @@
+#include "reading/lint.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/text_encoding.h"
+
+namespace listings_cli {
+
+namespace {
+
+const char* const kMonthNames[12] = {"January",   "February", "March",    "April",
+                                     "May",       "June",     "July",     "August",
+                                     "September", "October",  "November", "December"};
+const char* const kPieceNames[3] = {"day", "month", "year"};
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+std::string Quote(std::string_view text) {
+  return "\"" + std::string(text) + "\"";
+}
+
+std::string Plural(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// "(the host numbers records: its line 5 is line 3 of the file)", when the
+// two differ.
+std::string HostLine(const RecordRead& read) {
+  if (static_cast<std::size_t>(read.host_line) == read.line) return "";
+  return " (the host numbers records: its line " + std::to_string(read.host_line) + " is line " +
+         std::to_string(read.line) + " of the file)";
+}
+
+// Four digits for a time written H:MM, HH:MM or HMM; empty when there is no
+// obvious fix.
+std::string TimeFix(std::string_view t) {
+  std::string digits;
+  std::size_t colon = t.find(':');
+  if (colon != std::string::npos && (colon == 1 || colon == 2) && t.size() == colon + 3) {
+    for (char c : t)
+      if (c != ':') digits += c;
+  } else if (t.size() == 3) {
+    digits = t;
+  }
+  for (char c : digits)
+    if (!IsDigit(c)) return "";
+  if (digits.size() == 3) digits = "0" + digits;
+  if (digits.size() != 4) return "";
+  int hour = (digits[0] - '0') * 10 + (digits[1] - '0');
+  int minute = (digits[2] - '0') * 10 + (digits[3] - '0');
+  if (hour > 23 || minute > 59) return "";
+  return digits;
+}
+
+std::string HourMinute(unsigned hour, unsigned minute) {
+  char text[48];
+  if (hour <= 99 && minute <= 99) {
+    std::snprintf(text, sizeof text, "%02u:%02u", hour, minute);
+  } else {
+    std::snprintf(text, sizeof text, "hour %u, minute %u", hour, minute);
+  }
+  return text;
+}
+
+bool ValidUtf8(std::string_view text, bool* multibyte) {
+  *multibyte = false;
+  std::string clean = SanitizeUtf8(std::string(text));
+  if (clean != text) return false;
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) *multibyte = true;
+  return true;
+}
+
+}  // namespace
+
+Number ConvertNumber(std::string_view text) {
+  Number n{0, false, false, false};
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  std::uint32_t value = 0;
+  std::uint64_t exact = 0;
+  for (; i < text.size() && IsDigit(text[i]); ++i) {
+    n.digits = true;
+    value = value * 10u + static_cast<std::uint32_t>(text[i] - '0');
+    if (exact <= 0xFFFFFFFFull) exact = exact * 10 + static_cast<std::uint64_t>(text[i] - '0');
+  }
+  n.trailing = n.digits && i < text.size();
+  n.overflows = exact > (negative ? 0x80000000ull : 0x7FFFFFFFull);
+  if (negative) value = 0u - value;
+  n.value = static_cast<std::int32_t>(value);
+  return n;
+}
+
+std::vector<std::string> DatePieces(std::string_view date) {
+  std::vector<std::string> pieces;
+  std::string piece;
+  for (char c : date) {
+    if (c == '/') {
+      if (!piece.empty()) pieces.push_back(piece);
+      piece.clear();
+    } else {
+      piece += c;
+    }
+  }
+  if (!piece.empty()) pieces.push_back(piece);
+  return pieces;
+}
+
+unsigned DaysInMonth(unsigned month, unsigned year) {
+  static const unsigned kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12) return 0;
+  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+Diagnostic ExplainError(const RecordRead& read, const std::string_view* f) {
+  Diagnostic d{read.line, Severity::kError, "record-error", "", read.error, ""};
+  const std::string& lib = read.error;
+  const ListingsRecord& r = read.record;
+  auto starts = [&](const char* prefix) {
+    return lib.compare(0, std::strlen(prefix), prefix) == 0;
+  };
+  std::string detail;
+  if (starts("One or more fields are missing")) {
+    d.code = "fields-missing";
+    std::vector<int> empty;
+    for (int k = 0; k < 5; ++k)
+      if (f[k].empty()) empty.push_back(k + 1);
+    if (empty.size() == 1) {
+      detail = "column " + std::to_string(empty[0]) + " is empty";
+    } else {
+      detail = "columns ";
+      for (std::size_t k = 0; k < empty.size(); ++k) {
+        if (k > 0) detail += k + 1 == empty.size() ? " and " : ", ";
+        detail += std::to_string(empty[k]);
+      }
+      detail += " are empty";
+    }
+    detail += "; columns 1 to 5 must not be empty";
+  } else if (starts("Error on line")) {
+    // The library's text starts like the label; it goes in quotes after ours.
+    d.code = "time-too-short";
+    d.value = f[1];
+    d.message = "time " + Quote(f[1]) + " is " + Plural(f[1].size(), "character", "characters") +
+                " wide" + HostLine(read) + "; write four digits, HHMM (library: " + Quote(lib) +
+                ")";
+    return d;
+  } else if (starts("Date was incorrectly formatted")) {
+    d.code = "date-format";
+    d.value = f[0];
+    detail = "date " + Quote(f[0]) + " has " + Plural(DatePieces(f[0]).size(), "piece", "pieces") +
+             "; write day/month/year, e.g. 1/2/2001";
+  } else if (starts("Invalid month")) {
+    d.code = "invalid-month";
+    d.value = f[0];
+    detail = "month " + std::to_string(r.start.wMonth) + " in " + Quote(f[0]);
+    if (r.start.wMonth >= 13 && r.start.wMonth <= 31 && r.start.wDay >= 1 && r.start.wDay <= 12)
+      detail += "; dates are day/month/year";
+    else
+      detail += ", accepted 1 to 12";
+  } else if (starts("Invalid year")) {
+    d.code = "invalid-year";
+    d.value = f[0];
+    detail = "year " + std::to_string(r.start.wYear) + ", accepted 2001 to 2020";
+    if (r.start.wYear < 100) detail += "; write all four digits";
+  } else if (starts("Invalid day")) {
+    d.code = "invalid-day";
+    d.value = f[0];
+    detail = "day " + std::to_string(r.start.wDay) + " in " + Quote(f[0]) + ", accepted 1 to 31";
+  } else if (starts("Zero duration")) {
+    d.code = "zero-duration";
+    d.value = f[2];
+    Number n = ConvertNumber(f[2]);
+    detail = "duration " + Quote(f[2]) + " is read as 0";
+    detail += n.digits ? "; a programme needs a length other than 0"
+                       : "; write the length as a whole number";
+  }
+  d.message = lib + HostLine(read) + (detail.empty() ? "" : ": " + detail);
+  return d;
+}
+
+namespace {
+
+// A date's pieces as spans of the text, at most four (a fourth means more).
+int PieceSpans(std::string_view date, std::size_t (*spans)[2]) {
+  int count = 0;
+  std::size_t i = 0;
+  const std::size_t n = date.size();
+  while (i < n && count < 4) {
+    while (i < n && date[i] == '/') ++i;
+    if (i >= n) break;
+    std::size_t begin = i;
+    while (i < n && date[i] != '/') ++i;
+    spans[count][0] = begin;
+    spans[count][1] = i;
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+void LintRecord(const RecordRead& read, const std::string_view* f, ListingsFile& file,
+                DiagnosticList* out) {
+  const ListingsRecord& r = read.record;
+
+  // The date's pieces: bytes after the digits, values cut to 16 bits.
+  // The common date, three runs of one to four digits, needs no closer look.
+  int runs = 0, run = 0;
+  bool plain_date = true;
+  for (char c : f[0]) {
+    if (c == '/') {
+      plain_date = plain_date && run > 0 && run <= 4;
+      run = 0;
+    } else {
+      runs += run == 0;
+      plain_date = plain_date && IsDigit(c);
+      ++run;
+    }
+  }
+  plain_date = plain_date && run > 0 && run <= 4 && runs == 3;
+  std::size_t spans[4][2];
+  const int pieces = plain_date ? 3 : PieceSpans(f[0], spans);
+  for (int k = 0; k < 3 && k < pieces && !plain_date; ++k) {
+    bool plain = spans[k][1] - spans[k][0] <= 4;
+    for (std::size_t i = spans[k][0]; plain && i < spans[k][1]; ++i) plain = IsDigit(f[0][i]);
+    if (plain) continue;  // the common case: a few digits
+    const std::string piece(f[0].substr(spans[k][0], spans[k][1] - spans[k][0]));
+    Number n = ConvertNumber(piece);
+    auto value = static_cast<std::uint32_t>(n.value);
+    if (value > 0xFFFFu) {
+      out->push_back({file.LineOf(read.fields[0].begin), Severity::kWarning, "number-cut-16-bits",
+                      std::string(kPieceNames[k]) + " " + Quote(piece) +
+                          " is cut to 16 bits and read as " + std::to_string(value & 0xFFFFu),
+                      "", piece});
+    } else if (n.trailing) {
+      out->push_back({file.LineOf(read.fields[0].begin), Severity::kWarning, "trailing-characters",
+                      std::string(kPieceNames[k]) + " " + Quote(piece) + " is read as " +
+                          std::to_string(value) + "; write only digits",
+                      "", piece});
+    }
+  }
+  if (pieces > 3) {
+    out->push_back({file.LineOf(read.fields[0].begin), Severity::kWarning, "date-extra-pieces",
+                    "date " + Quote(f[0]) +
+                        " has more than three pieces: all after the year are "
+                        "ignored",
+                    "", std::string(f[0])});
+  }
+  unsigned days = DaysInMonth(r.start.wMonth, r.start.wYear);
+  if (days != 0 && r.start.wDay > days) {
+    out->push_back({file.LineOf(read.fields[0].begin), Severity::kWarning, "date-not-in-calendar",
+                    "date " + std::to_string(r.start.wDay) + "/" + std::to_string(r.start.wMonth) +
+                        "/" + std::to_string(r.start.wYear) +
+                        " does not exist: " + kMonthNames[r.start.wMonth - 1] + " " +
+                        std::to_string(r.start.wYear) + " has " + std::to_string(days) + " days",
+                    "", std::string(f[0])});
+  }
+
+  const std::string_view t = f[1];
+  bool hhmm = t.size() == 4 && IsDigit(t[0]) && IsDigit(t[1]) && IsDigit(t[2]) && IsDigit(t[3]) &&
+              (t[0] - '0') * 10 + (t[1] - '0') <= 23 && (t[2] - '0') * 10 + (t[3] - '0') <= 59;
+  if (!hhmm) {
+    Diagnostic& d =
+        out->Add(file.LineOf(read.fields[1].begin), Severity::kWarning, "time-not-hhmm");
+    d.value.assign(t.data(), t.size());
+    std::string& m = d.message;
+    char text[96];
+    char* p = text;
+    auto put = [&p](const char* piece, std::size_t size) {
+      std::memcpy(p, piece, size);
+      p += size;
+    };
+    if (t.size() <= 16 && r.start.wHour <= 99 && r.start.wMinute <= 99) {
+      // The common case, formatted in place: this runs once a line on some files.
+      put("time \"", 6);
+      put(t.data(), t.size());
+      put("\" is read as ", 13);
+      *p++ = static_cast<char>('0' + r.start.wHour / 10);
+      *p++ = static_cast<char>('0' + r.start.wHour % 10);
+      *p++ = ':';
+      *p++ = static_cast<char>('0' + r.start.wMinute / 10);
+      *p++ = static_cast<char>('0' + r.start.wMinute % 10);
+      m.assign(text, static_cast<std::size_t>(p - text));
+    } else {
+      m += "time \"";
+      m += t;
+      m += "\" is read as ";
+      m += HourMinute(r.start.wHour, r.start.wMinute);
+    }
+    std::string fix = TimeFix(t);
+    if (fix.empty()) {
+      m += "; write HHMM: four digits, hour 00-23, minute 00-59";
+    } else {
+      m += "; write ";
+      m += fix;
+    }
+    if (ConvertNumber(t).overflows) m += " (the number wraps in 32 bits)";
+  }
+
+  const std::string_view dur = f[2];
+  bool plain_duration = !dur.empty() && dur.size() <= 9;
+  for (char c : dur) plain_duration = plain_duration && IsDigit(c);
+  if (!plain_duration) {
+    Number duration = ConvertNumber(dur);
+    const std::size_t line = file.LineOf(read.fields[2].begin);
+    if (duration.overflows) {
+      out->push_back({line, Severity::kWarning, "number-wraps",
+                      "duration " + Quote(dur) + " wraps in 32 bits and is read as " +
+                          std::to_string(r.duration),
+                      "", std::string(dur)});
+    } else if (duration.trailing) {
+      out->push_back({line, Severity::kWarning, "trailing-characters",
+                      "duration " + Quote(dur) + " is read as " + std::to_string(r.duration) +
+                          "; write only digits",
+                      "", std::string(dur)});
+    }
+    if (r.duration < 0 && !duration.overflows) {
+      out->push_back({line, Severity::kWarning, "negative-duration",
+                      "negative duration " + std::to_string(r.duration), "", std::string(dur)});
+    }
+  }
+
+  // Texts: the host reads them in the Windows code page.
+  for (int k = 3; k < 7 && read.high_bytes; ++k) {
+    const std::string_view text = f[k];
+    unsigned char any = 0;
+    for (char c : text) any |= static_cast<unsigned char>(c);
+    if (any < 0x80) continue;
+    const std::size_t line = file.LineOf(read.fields[k].begin);
+    bool multibyte = false;
+    if (ValidUtf8(text, &multibyte)) {
+      out->push_back({line, Severity::kWarning, "utf8-text",
+                      "column " + std::to_string(k + 1) + " " + Quote(text) +
+                          " is UTF-8; the host reads Windows-1252 and shows " +
+                          Quote(Cp1252ToUtf8(std::string(text))),
+                      "", std::string(text)});
+      continue;
+    }
+    for (char c : text) {
+      auto b = static_cast<unsigned char>(c);
+      if (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(b));
+        out->push_back({line, Severity::kWarning, "undefined-cp1252-byte",
+                        "column " + std::to_string(k + 1) + " " + Quote(text) + " holds byte " +
+                            hex + ", which has no character in Windows-1252",
+                        "", std::string(text)});
+        break;
+      }
+    }
+  }
+}
+
+void LineLint::Check(const Line& line, const std::string& first_bytes, std::size_t size,
+                     DiagnosticList* out) {
+  const std::size_t n = line.number;
+  if (n == 1 && first_bytes == "\xEF\xBB\xBF") {
+    out->push_back({n, Severity::kWarning, "byte-order-mark",
+                    "the file starts with a UTF-8 byte-order mark, which the host reads as part "
+                    "of the first date; save the file without it",
+                    "", ""});
+  }
+  const bool line_end_counts = !line.has_nul && line.ending != LineEnd::kNone;
+  if (line.end == line.begin) {
+    // A blank CR LF line is harmless where the library skips it between
+    // records; read as fields, its CR and LF become two empty ones.
+    if (line_end_counts && line.ending == LineEnd::kCrLf && line.inside_record) {
+      if (blank_crlf_lines_++ == 0) first_blank_ = n;
+      out->push_back({n, Severity::kWarning, "blank-crlf-line",
+                      "blank line in CR LF text: it is read as two empty fields, so the records "
+                      "after it come out of step",
+                      "", ""});
+    }
+  } else if (line.fields != 7) {
+    if (line.fields == 5 && five_field_lines_++ == 0) first_five_ = n;
+    std::string message = "line has " + Plural(line.fields, "field", "fields") + ", not 7";
+    if (line.fields > 7) {
+      message += ": the fields after the seventh open the next record";
+    } else if (line.fields == 6 && line.ending == LineEnd::kCrLf) {
+      message += ": its LF is read as an empty seventh field";
+    } else {
+      message += ": the record takes its last fields from the next line";
+    }
+    out->push_back({n, Severity::kWarning, "field-count", message, "", ""});
+  }
+  if (line_end_counts) {
+    if (first_end_ == LineEnd::kNone) {
+      first_end_ = line.ending;
+    } else if (line.ending != first_end_ && !mixed_reported_) {
+      out->push_back({n, Severity::kWarning, "mixed-line-ends",
+                      std::string("mixed line ends: this line ends in ") +
+                          LineEndName(line.ending) + ", earlier lines in " +
+                          LineEndName(first_end_),
+                      "", ""});
+      mixed_reported_ = true;
+    }
+  }
+  if (line.has_nul) {
+    std::size_t ignored = size - line.end - 1;
+    out->push_back({n, Severity::kWarning, "nul-byte",
+                    "NUL byte: the text ends here, and the " +
+                        Plural(ignored, "byte after it is", "bytes after it are") + " ignored",
+                    "", ""});
+  }
+}
+
+void LineLint::Notes(DiagnosticList* out) const {
+  if (five_field_lines_ >= 2) {
+    out->push_back({0, Severity::kNote, "stripped-tabs",
+                    std::to_string(five_field_lines_) + " lines (the first is line " +
+                        std::to_string(first_five_) +
+                        ") have 5 fields: an editor has likely stripped the TABs of their two "
+                        "empty last columns; end each such line with two TABs",
+                    "", ""});
+  }
+  if (blank_crlf_lines_ >= 2) {
+    out->push_back({0, Severity::kNote, "blank-crlf-lines",
+                    std::to_string(blank_crlf_lines_) +
+                        " blank lines in CR LF text (the first is "
+                        "line " +
+                        std::to_string(first_blank_) +
+                        ") each shift the records after them: delete the blank lines, or save "
+                        "the file with LF line ends",
+                    "", ""});
+  }
+}
+
+}  // namespace listings_cli

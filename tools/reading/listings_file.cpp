@@ -1,0 +1,515 @@
+#include "reading/listings_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#if !defined(_WIN32)
+#define LISTINGS_CLI_MMAP 1
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#else
+#define LISTINGS_CLI_MMAP 0
+#endif
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace listings_cli {
+
+namespace {
+
+constexpr std::size_t kChunk = std::size_t{1} << 20;
+#if LISTINGS_CLI_MMAP
+constexpr std::size_t kPage = 4096;
+
+// A mapped file cut short by someone else faults on the pages it lost: say
+// so and stop, as for any file that changes while it is read.
+extern "C" void OnBusError(int) {
+  static const char kMessage[] =
+      "listings: error: a file got shorter while it was read; check it again\n";
+  ssize_t ignored = write(2, kMessage, sizeof kMessage - 1);
+  (void)ignored;
+  _exit(2);
+}
+
+void InstallBusHandler() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = OnBusError;
+  sigaction(SIGBUS, &action, nullptr);
+}
+#endif
+
+int PopCount(unsigned bits) {
+  int count = 0;
+  for (; bits != 0; bits &= bits - 1) ++count;
+  return count;
+}
+
+// Bytes that end a field: TAB, LF, CR and NUL.
+constexpr bool IsDelimiter(unsigned char c) {
+  return c == '\t' || c == '\n' || c == '\r' || c == 0;
+}
+
+}  // namespace
+
+const char* LineEndName(LineEnd end) {
+  switch (end) {
+    case LineEnd::kLf:
+      return "LF";
+    case LineEnd::kCrLf:
+      return "CR LF";
+    case LineEnd::kCr:
+      return "CR";
+    case LineEnd::kNone:
+      break;
+  }
+  return "no line end";
+}
+
+ListingsFile::~ListingsFile() {
+#if LISTINGS_CLI_MMAP
+  if (mapped_ != nullptr) munmap(mapped_, limit_);
+#endif
+  if (open_) ListingsCloseFile();
+}
+
+bool ListingsFile::Open(InputFile& input, bool lines, std::string* error, bool map) {
+  want_lines_ = lines;
+  if (!ListingsOpenFileA(input.library_path().c_str())) {
+    *error = input.ExplainFailure(ListingsGetLastErrorStringA());
+    return false;
+  }
+  open_ = true;
+  const std::int32_t reported = ListingsGetMaxSize();
+  limit_ = reported > 0 ? static_cast<std::size_t>(reported) : 0;
+  view_ = input.OpenView();
+  if (view_ == nullptr) {
+    *error = std::string("Couldn't read file: ") + std::strerror(errno);
+    return false;
+  }
+#if !LISTINGS_CLI_MMAP
+  (void)map;
+#else
+  // A read-only map of the view saves copying the bytes; the pages behind
+  // the reading are given back as it goes (Discard).
+  struct stat info;
+  const int fd = fileno(view_);
+  if (map && limit_ > 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+      static_cast<std::uint64_t>(info.st_size) >= limit_) {
+    void* mapping = mmap(nullptr, limit_, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (mapping != MAP_FAILED) {
+      InstallBusHandler();
+      mapped_ = static_cast<char*>(mapping);
+      window_ = mapped_;
+      madvise(mapping, limit_, MADV_SEQUENTIAL);
+      mapped_size_ = static_cast<std::uint64_t>(info.st_size);
+    }
+  }
+#endif
+  return true;
+}
+
+bool ListingsFile::Fail(const std::string& reason) {
+  if (!changed_) {
+    changed_ = true;
+    view_error_ = reason;
+  }
+  return false;
+}
+
+void ListingsFile::LoadMore() {
+  if (changed_) return;
+  if (loaded_ >= limit_) {
+    ScanLines();  // the last line
+    return;
+  }
+  Discard();
+  std::size_t want = std::min(kChunk, limit_ - loaded_);
+  if (mapped_ != nullptr) {
+    loaded_ += want;  // the map holds it all; this only paces the scanning
+    ScanLines();
+    return;
+  }
+  std::size_t old = data_.size();
+  data_.resize(old + want);
+  errno = 0;
+  std::size_t got = std::fread(data_.data() + old, 1, want, view_);
+  data_.resize(old + got);
+  window_ = data_.data();
+  loaded_ += got;
+  if (got < want) {
+    if (std::ferror(view_)) {
+      Fail(std::string("the second read failed: ") + std::strerror(errno != 0 ? errno : EIO));
+    } else {
+      Fail("the file got shorter between the library's read and the tool's");
+    }
+    limit_ = loaded_;  // what there is, for the lines
+  }
+  ScanLines();
+}
+
+void ListingsFile::Load(std::size_t end) {
+  while (loaded_ < end && loaded_ < limit_ && !changed_) LoadMore();
+}
+
+char ListingsFile::Byte(std::size_t offset) {
+  if (offset >= loaded_) {
+    if (offset >= limit_) return '\0';
+    Load(offset + 1);
+    if (offset >= loaded_) return '\0';
+  }
+  return window_[offset - base_];
+}
+
+void ListingsFile::ScanLines() {
+  if (lines_over_) return;
+  const char* data = window_;
+  std::size_t i = scanned_;
+  auto finish = [&](std::size_t end, LineEnd ending, bool nul) {
+    ++lines_done_;
+    lines_.push_back({lines_done_, line_begin_, end, ending, line_tabs_ + 1, nul, false});
+    line_tabs_ = 0;
+  };
+  if (pending_cr_ && i < loaded_) {
+    pending_cr_ = false;
+    if (data[i - base_] == '\n') {
+      finish(i - 1, LineEnd::kCrLf, false);
+      ++i;
+    } else {
+      finish(i - 1, LineEnd::kCr, false);
+    }
+    line_begin_ = i;
+  }
+  for (; i < loaded_; ++i) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time while they hold only TABs and plain bytes.
+    while (i + 16 <= loaded_) {
+      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + (i - base_)));
+      int special =
+          _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
+                                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))),
+                                         _mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+      int tabs = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')));
+      if (special == 0) {
+        line_tabs_ += static_cast<std::size_t>(PopCount(static_cast<unsigned>(tabs)));
+        i += 16;
+        continue;
+      }
+      // The TABs before the first special byte, then that byte below.
+      unsigned before =
+          (static_cast<unsigned>(special) & (0u - static_cast<unsigned>(special))) - 1u;
+      line_tabs_ += static_cast<std::size_t>(PopCount(static_cast<unsigned>(tabs) & before));
+      i += static_cast<std::size_t>(PopCount(before));
+      break;
+    }
+    if (i >= loaded_) break;
+#endif
+    char c = data[i - base_];
+    if (static_cast<unsigned char>(c) > '\r') continue;
+    if (c == '\t') {
+      ++line_tabs_;
+    } else if (c == '\n') {
+      finish(i, LineEnd::kLf, false);
+      line_begin_ = i + 1;
+    } else if (c == '\r') {
+      if (i + 1 >= loaded_) {
+        if (loaded_ < limit_) {
+          pending_cr_ = true;  // the next chunk tells CR LF from a lone CR
+          ++i;
+          break;
+        }
+        finish(i, LineEnd::kCr, false);
+      } else if (data[i + 1 - base_] == '\n') {
+        finish(i, LineEnd::kCrLf, false);
+        ++i;
+      } else {
+        finish(i, LineEnd::kCr, false);
+      }
+      line_begin_ = i + 1;
+    } else if (c == '\0') {
+      finish(i, LineEnd::kNone, true);
+      nul_seen_ = true;
+      text_end_ = i;
+      lines_over_ = true;
+      scanned_ = i + 1;
+      return;
+    }
+  }
+  scanned_ = i;
+  if (loaded_ >= limit_ && !pending_cr_) {
+    if (line_begin_ < limit_ || lines_done_ == 0) finish(limit_, LineEnd::kNone, false);
+    text_end_ = limit_;
+    lines_over_ = true;
+  }
+}
+
+void ListingsFile::Discard() {
+  // Keep the current record, and the lines NextLine has still to give.
+  std::size_t keep = record_start_;
+  if (want_lines_) {
+    if (!lines_.empty() && lines_.back().number >= next_line_) {
+      std::size_t index =
+          next_line_ > lines_.front().number ? next_line_ - lines_.front().number : 0;
+      keep = std::min(keep, lines_[index].begin);
+    } else if (!lines_over_) {
+      keep = std::min(keep, line_begin_);
+    }
+  }
+  DropLines();
+  if (!lines_.empty()) keep = std::min(keep, lines_.front().begin);
+  keep = std::min(keep, line_begin_);
+  // Move the kept bytes to the front only when that frees at least half.
+  if (mapped_ != nullptr) {
+#if LISTINGS_CLI_MMAP
+    // Pages behind the kept part leave the process's memory.
+    std::size_t page = kPage;
+    std::size_t until = keep / page * page;
+    if (until >= released_ + kChunk) {
+      madvise(mapped_ + released_, until - released_, MADV_DONTNEED);
+      released_ = until;
+    }
+#endif
+    return;
+  }
+  if (keep > base_ && keep - base_ >= data_.size() / 2 && keep - base_ >= kChunk) {
+    std::size_t drop = keep - base_;
+    data_.erase(data_.begin(), data_.begin() + static_cast<std::ptrdiff_t>(drop));
+    window_ = data_.data();
+    base_ = keep;
+  }
+}
+
+std::size_t ListingsFile::LineOf(std::size_t offset) {
+  if (offset >= loaded_) Load(offset + 1);
+  // The line found last, or the one after it.
+  if (hint_ < lines_.size() && lines_[hint_].begin <= offset) {
+    if (hint_ + 1 < lines_.size()) {
+      if (offset < lines_[hint_ + 1].begin) return lines_[hint_].number;
+      if (hint_ + 2 < lines_.size() && offset < lines_[hint_ + 2].begin)
+        return lines_[++hint_].number;
+    } else if (lines_over_ || offset < line_begin_) {
+      return lines_[hint_].number;
+    }
+  }
+  if (!lines_over_ && offset >= line_begin_) {
+    // On the line being scanned (or past the text: the last line).
+    return lines_done_ + 1;
+  }
+  if (lines_.empty()) return lines_done_ + 1;
+  // Mostly the offsets only grow: look from the line found last.
+  std::size_t i = hint_ < lines_.size() ? hint_ : 0;
+  if (lines_[i].begin > offset) i = 0;
+  while (i + 1 < lines_.size() && lines_[i + 1].begin <= offset) {
+    if (i + 9 < lines_.size() && lines_[i + 8].begin <= offset) {
+      auto after =
+          std::upper_bound(lines_.begin() + static_cast<std::ptrdiff_t>(i), lines_.end(), offset,
+                           [](std::size_t o, const Line& line) { return o < line.begin; });
+      i = static_cast<std::size_t>(after - lines_.begin()) - 1;
+      break;
+    }
+    ++i;
+  }
+  hint_ = i;
+  return lines_[i].number;
+}
+
+void ListingsFile::DropLines() {
+  std::size_t dropped = 0;
+  while (lines_.size() > 1 && lines_[1].begin <= record_start_ &&
+         (!want_lines_ || lines_.front().number < next_line_)) {
+    lines_.pop_front();
+    ++dropped;
+  }
+  hint_ = hint_ > dropped ? hint_ - dropped : 0;
+}
+
+std::int64_t ListingsFile::position() const {
+  return ListingsGetCurrentPosition();
+}
+
+// Cuts the record's fields from a mask of its delimiters, sixteen bytes at a
+// time; false when that cannot be done (no SSE2, a NUL in the record, the
+// record at the window's end), for the byte loop in Next to do it.
+bool ListingsFile::CutFields(std::size_t start, std::size_t stop, RecordRead* result,
+                             std::size_t* cursor) {
+#if defined(__SSE2__) && defined(__GNUC__)
+  if (stop >= loaded_ || start < base_) return false;
+  const char* base = window_ - base_;
+  const std::size_t last = stop + 1;
+  std::size_t ends[7];
+  int found = 0;
+  unsigned high = 0;
+  bool nul = false;
+  for (std::size_t i = start; found < 7 && i < last && i + 16 <= loaded_; i += 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
+    __m128i zero = _mm_cmpeq_epi8(bytes, _mm_setzero_si128());
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')),
+                                  _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
+                     _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), zero))));
+    unsigned in_record = last - i >= 16 ? 0xFFFFu : (1u << (last - i)) - 1u;
+    mask &= in_record;
+    high |= static_cast<unsigned>(_mm_movemask_epi8(bytes)) & in_record;
+    nul = nul || (static_cast<unsigned>(_mm_movemask_epi8(zero)) & in_record) != 0;
+    for (; mask != 0 && found < 7; mask &= mask - 1)
+      ends[found++] = i + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+  if (found < 7 || nul) return false;
+  std::size_t begin = start;
+  for (int k = 0; k < 7; ++k) {
+    std::size_t end = ends[k];
+    std::size_t value = begin;
+    while (value < end && base[value] == ' ') ++value;
+    while (end > value && base[end - 1] == ' ') --end;
+    result->fields[k] = {value, end};
+    begin = ends[k] + 1;
+  }
+  *cursor = ends[6] + 1;
+  result->high_bytes = high != 0;
+  return true;
+#else
+  (void)start;
+  (void)stop;
+  (void)result;
+  (void)cursor;
+  return false;
+#endif
+}
+
+bool ListingsFile::Next(RecordRead* result) {
+  if (changed_ || finished_) return false;
+  // What a read call writes it writes whole; no need to clear the rest.
+  result->record.size = sizeof result->record;
+  const int read = ListingsReadRecordA(&result->record);
+  result->is_record = read != 0;
+  const std::int32_t after = ListingsGetCurrentPosition();
+  if (result->is_record) {
+    result->error.clear();
+  } else {
+    result->error = ListingsGetLastErrorStringA();
+  }
+  // The library skips line breaks before the first field; so does the view.
+  std::size_t start = position_;
+  while (Byte(start) == '\r') ++start;
+  while (Byte(start) == '\n') ++start;
+  record_start_ = start;
+  DropLines();
+  if (!result->is_record && result->error.empty()) {
+    finished_ = true;
+    if (start < limit_ && Byte(start) != '\0')
+      return Fail("the library's text ended before the tool's view of it");
+    CheckEnd();
+    return false;
+  }
+  ++reads_;
+  result->host_line = static_cast<long>(reads_);
+  result->start = start;
+  // The seven fields, cut as the library cuts them. The library says where
+  // they end; with those bytes present they are cut from the window itself.
+  std::size_t cursor = start;
+  const std::size_t stop = after < 0 ? start : static_cast<std::size_t>(after);
+  Load(stop + 1);
+  result->high_bytes = true;
+  if (!CutFields(start, stop, result, &cursor)) {
+    // Byte by byte: from the window when it holds the record, else loading.
+    if (stop < loaded_ || (stop == loaded_ && stop >= limit_)) {
+      const char* base = window_ - base_;                         // base[offset] for loaded offsets
+      const std::size_t last = stop < loaded_ ? stop + 1 : stop;  // bytes present
+      for (Field& field : result->fields) {
+        std::size_t begin = cursor;
+        while (begin < last && base[begin] == ' ') ++begin;
+        std::size_t end = begin;
+        while (end < last && !IsDelimiter(static_cast<unsigned char>(base[end]))) ++end;
+        // A NUL, or the end of the file, is never passed.
+        cursor = end < last && base[end] != '\0' ? end + 1 : end;
+        while (end > begin && base[end - 1] == ' ') --end;
+        field = {begin, end};
+      }
+    } else {
+      for (Field& field : result->fields) {
+        std::size_t begin = cursor;
+        while (Byte(begin) == ' ') ++begin;
+        std::size_t end = begin;
+        char c;
+        while ((c = Byte(end)) != '\t' && c != '\r' && c != '\n' && c != '\0') ++end;
+        cursor = c != '\0' ? end + 1 : end;
+        while (end > begin && Byte(end - 1) == ' ') --end;
+        field = {begin, end};
+      }
+    }
+  }
+  if (after < 0 || static_cast<std::size_t>(after) != cursor)
+    return Fail("the library's record ends elsewhere than in the tool's view");
+  if (result->is_record) {
+    // The library's texts lie in its copy of the file as the fields lie in
+    // the view: the same distances apart, the same lengths, the same first
+    // bytes.
+    const ListingsRecord& r = result->record;
+    const char* texts[4] = {r.column4Text, r.column5Text, r.column6Text, r.column7Text};
+    if (texts[0] == nullptr) return Fail("a text differs between the library and the tool's view");
+    const auto origin = reinterpret_cast<std::uintptr_t>(texts[0]);
+    for (int k = 0; k < 4; ++k) {
+      const Field& f = result->fields[3 + k];
+      const std::size_t length = f.end - f.begin;
+      if (texts[k] == nullptr ||
+          reinterpret_cast<std::uintptr_t>(texts[k]) - origin !=
+              f.begin - result->fields[3].begin ||
+          texts[k][length] != '\0' || (length != 0 && texts[k][0] != window_[f.begin - base_]) ||
+          (length > 1 && texts[k][length - 1] != window_[f.end - 1 - base_]))
+        return Fail("a text differs between the library and the tool's view");
+    }
+  }
+  result->end = cursor;
+  position_ = cursor;
+  result->line = LineOf(start);
+  if (want_lines_) spans_.push_back({start, cursor});
+  return true;
+}
+
+void ListingsFile::CheckEnd() {
+  if (nul_seen_) return;  // the bytes after the NUL are nobody's text
+  Load(limit_);
+  if (changed_) return;
+  if (mapped_ != nullptr) {
+    // Mapped: the size at the open tells, since nothing was read.
+    if (mapped_size_ > limit_)
+      Fail("the file got longer between the library's read and the tool's");
+    return;
+  }
+  char extra;
+  if (std::fread(&extra, 1, 1, view_) == 1) {
+    // A file whose reported size is 0 (those of /proc) is empty to the library.
+    if (limit_ == 0) {
+      size_zero_ = true;
+    } else {
+      Fail("the file got longer between the library's read and the tool's");
+    }
+  }
+}
+
+bool ListingsFile::NextLine(std::size_t last, Line* line) {
+  if (!want_lines_ || next_line_ > last) return false;
+  while (lines_.empty() || lines_.back().number < next_line_) {
+    if (lines_over_ || changed_) return false;
+    LoadMore();
+  }
+  if (lines_.front().number > next_line_) return false;  // dropped: cannot happen
+  const Line* it = &lines_[next_line_ - lines_.front().number];
+  // Its place among the records is known once a read has passed its start.
+  if (!finished_ && it->begin >= position_) return false;
+  *line = *it;
+  while (!spans_.empty() && spans_.front().end <= line->begin) spans_.pop_front();
+  line->inside_record = !spans_.empty() && spans_.front().begin <= line->begin;
+  ++next_line_;
+  return true;
+}
+
+}  // namespace listings_cli

@@ -1,0 +1,159 @@
+// One listings file read through the library, record by record, beside the
+// tool's own view of the same bytes: a window that moves through the file
+// as the records are read, so that the tool holds only the lines around the
+// current record, never a second copy of the file. The view is checked
+// against the library's: its length against ListingsGetMaxSize(), every
+// record's end against ListingsGetCurrentPosition() and every accepted
+// record's texts against the library's.
+#ifndef LISTINGS_TOOLS_LISTINGS_FILE_H
+#define LISTINGS_TOOLS_LISTINGS_FILE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "reading/input_file.h"
+#include "listings.h"
+
+namespace listings_cli {
+
+enum class LineEnd { kNone, kLf, kCrLf, kCr };
+
+// "LF", "CR LF", "CR" or "no line end".
+const char* LineEndName(LineEnd end);
+
+// A physical line: LF, CR LF and a lone CR each end one. A last line without
+// a line end counts; nothing after the last line end is a line. The first
+// NUL byte ends the text, and the line it is on is the last one.
+struct Line {
+  std::size_t number;  // 1-based
+  std::size_t begin;   // offset of the first byte
+  std::size_t end;     // offset of the line end, of the NUL, or of the end of the file
+  LineEnd ending;      // kNone on the last line and on the NUL's line
+  std::size_t fields;  // TAB bytes before `end`, plus one
+  bool has_nul;        // the text ends at `end`
+  bool inside_record;  // `begin` lies in the bytes a read call took for its fields
+};
+
+// A field's value as the library cuts it: [begin, end), without the spaces
+// around it.
+struct Field {
+  std::size_t begin;
+  std::size_t end;
+};
+
+// What one read call gave.
+struct RecordRead {
+  bool is_record;  // else the library's error text is in `error`
+  ListingsRecord record;
+  std::string error;
+  long host_line;     // the library's line count: the number of read calls
+  std::size_t line;   // physical line of the record's first field
+  std::size_t start;  // offset of its first field
+  std::size_t end;    // where the next call starts skipping line breaks
+  Field fields[7];    // its seven fields in the file's bytes
+  bool high_bytes;    // whether the record may hold bytes above 0x7F
+};
+
+class ListingsFile {
+ public:
+  ListingsFile() = default;
+  ~ListingsFile();
+  ListingsFile(const ListingsFile&) = delete;
+  ListingsFile& operator=(const ListingsFile&) = delete;
+
+  // Loads the input in the library and opens the tool's view of it. On
+  // failure returns false with the library's text and the reason.
+  // `lines` asks for NextLine; without it passed lines are dropped at once.
+  // `map` allows a memory map of the view (else it is read in chunks, as on
+  // Windows).
+  bool Open(InputFile& input, bool lines, std::string* error, bool map = true);
+  // Reads the next record; false at the end of the data, and when the view
+  // does not match the library's bytes (changed()).
+  bool Next(RecordRead* result);
+  // The next line up to line `last` that is whole and whose place among the
+  // records is known (its beginning lies before the end of the last record
+  // read, or the reading is over); false when there is none yet.
+  bool NextLine(std::size_t last, Line* line);
+
+  // The byte at `offset`, at or after the current record's start (or the
+  // first line NextLine has not given); NUL from the end of the file on.
+  char Byte(std::size_t offset);
+  // The field's bytes in the window: valid until the next Next or NextLine.
+  std::string_view View(const Field& field) {
+    if (field.begin >= field.end) return {};
+    if (field.end > loaded_) Load(field.end);
+    if (field.begin < base_ || field.end > loaded_) return {};
+    return std::string_view(window_ + (field.begin - base_), field.end - field.begin);
+  }
+  // Physical line of `offset` (within the kept part, or ahead of it).
+  std::size_t LineOf(std::size_t offset);
+
+  std::int64_t position() const;
+  std::int64_t size() const { return static_cast<std::int64_t>(limit_); }
+  // The view failed to be read, or does not hold the library's bytes: the
+  // file changed between the two reads.
+  bool changed() const { return changed_; }
+  const std::string& view_error() const { return view_error_; }
+  // Where the text ends: the first NUL, or the end of the file (once known).
+  std::size_t text_end() const { return text_end_; }
+  bool has_nul() const { return nul_seen_; }
+  // The system reported a size of 0 for a file that has bytes: the library
+  // read none of them (files of /proc, for one).
+  bool size_zero() const { return size_zero_; }
+  // Records and errors so far.
+  std::size_t reads() const { return reads_; }
+
+ private:
+  void Load(std::size_t end);  // makes the bytes before `end` present
+  void LoadMore();             // one more chunk
+  void ScanLines();            // lines in the newly loaded bytes
+  bool CutFields(std::size_t start, std::size_t stop, RecordRead* result, std::size_t* cursor);
+  void Discard();    // drops bytes and lines no longer needed
+  void DropLines();  // drops lines no longer needed
+  bool Fail(const std::string& reason);
+  void CheckEnd();
+
+  bool open_ = false;
+  std::FILE* view_ = nullptr;
+  std::size_t limit_ = 0;  // ListingsGetMaxSize()
+  // The window: bytes [base_, loaded_) of the file at window_, either in
+  // data_ (read) or in a read-only map of the whole file.
+  const char* window_ = nullptr;
+  std::vector<char> data_;
+  char* mapped_ = nullptr;
+  std::uint64_t mapped_size_ = 0;  // the file's size when it was mapped
+  std::size_t released_ = 0;       // map pages before this are given back
+  std::size_t base_ = 0;
+  std::size_t loaded_ = 0;
+  bool changed_ = false;
+  bool size_zero_ = false;
+  std::string view_error_;
+  bool finished_ = false;  // the library's end of data was reached
+
+  // Line scanning state.
+  bool want_lines_ = true;
+  std::size_t scanned_ = 0;  // bytes looked at for line ends
+  std::size_t line_begin_ = 0;
+  std::size_t line_tabs_ = 0;
+  std::size_t lines_done_ = 0;  // whole lines found
+  bool pending_cr_ = false;
+  bool lines_over_ = false;  // the text's last line is found
+  bool nul_seen_ = false;
+  std::size_t text_end_ = 0;
+  std::deque<Line> lines_;        // kept lines, from the oldest still needed
+  std::size_t hint_ = 0;          // index in lines_ of the line LineOf found last
+  std::size_t next_line_ = 1;     // the number NextLine gives next
+  std::deque<Field> spans_;       // [start, end) of recent reads, for inside_record
+  std::size_t record_start_ = 0;  // of the current record: bytes before it may go
+  std::size_t position_ = 0;      // the library's position after the last read
+  std::size_t reads_ = 0;
+};
+
+}  // namespace listings_cli
+
+#endif
