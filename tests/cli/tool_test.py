@@ -254,6 +254,27 @@ def memory_limit(tool):
         shutil.rmtree(scratch)
 
 
+def copy_for_others(tool, scratch):
+    """A copy of the tool and of the listings library it loads, in `scratch`,
+    which every user can enter; returns the copy and the environment that
+    finds the library beside it."""
+    shown = subprocess.run(["ldd", tool], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    lib_dir = os.path.join(scratch, "lib")
+    os.makedirs(lib_dir)
+    for line in shown.stdout.decode(errors="replace").splitlines():
+        parts = line.split("=>")
+        if len(parts) == 2 and parts[0].strip().startswith("liblistings"):
+            library = parts[1].split("(")[0].strip()
+            shutil.copy(library, os.path.join(lib_dir, parts[0].strip()))
+    copy = os.path.join(scratch, "listings")
+    shutil.copy(tool, copy)
+    os.chmod(copy, 0o755)
+    for d in (scratch, lib_dir):
+        os.chmod(d, 0o755)
+    env = dict(os.environ, LD_LIBRARY_PATH=lib_dir)
+    return copy, env
+
+
 def open_failures(tool):
     """The system's reason follows the library's "Couldn't open file"."""
     scratch = tempfile.mkdtemp(prefix="listings-open-test-")
@@ -281,9 +302,13 @@ def open_failures(tool):
         os.chmod(secret, 0)
         os.chmod(scratch, 0o755)
         as_nobody = None
+        env = None
         if os.geteuid() == 0:
             as_nobody = lambda: (os.setgid(65534), os.setuid(65534))
-        done = run([tool, "check", secret], preexec_fn=as_nobody)
+            # The build tree may sit where only root can enter (a 0700 home,
+            # mktemp -d): nobody runs a copy of the tool and its library.
+            tool, env = copy_for_others(tool, scratch)
+        done = run([tool, "check", secret], preexec_fn=as_nobody, env=env)
         expect(done.returncode == 2 and
                done.stderr.decode() == "%s: error: Couldn't open file: Permission denied\n" % secret,
                "unreadable: %d %r" % (done.returncode, done.stderr))
