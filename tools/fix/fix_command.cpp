@@ -114,39 +114,8 @@ int FixFile(const FixOptions& options, Output& out, Output& err, const FileOps& 
   return outcome.errors > 0 ? kErrors : kClean;
 }
 
-int RunFix(const Options& options, Io& io) {
-  auto refuse = [&](const std::string& message) {
-    io.err.Printf("listings: %s\nTry 'listings fix --help' for more information.\n",
-                  message.c_str());
-    return kExitTrouble;
-  };
-  if (options.files.size() != 1)
-    return refuse("'fix' takes one file, not " + std::to_string(options.files.size()));
-  if (options.dry_run && options.diff) return refuse("--dry-run and --diff exclude each other");
-  if (options.in_place && !options.output.empty())
-    return refuse("-o and --in-place exclude each other");
-  if ((options.dry_run || options.diff) && (options.in_place || !options.output.empty()))
-    return refuse(std::string(options.dry_run ? "--dry-run" : "--diff") +
-                  " writes nothing: it takes neither -o nor --in-place");
-  if (!options.backup.empty() && !options.in_place) return refuse("--backup needs --in-place");
-  if (options.in_place && options.files.front() == "-")
-    return refuse("--in-place needs a file, not standard input");
-  FixOptions fix;
-  fix.dry_run = options.dry_run;
-  fix.diff = options.diff;
-  fix.in_place = options.in_place;
-  fix.output = options.output;
-  fix.backup = options.backup;
-  fix.quiet = options.quiet;
-  fix.file = options.files.front();
-  fix.settings.to_cp1252 = options.to_cp1252;
-  fix.settings.line_ends = options.line_ends == "crlf" ? LineEndChoice::kCrLf
-                           : options.line_ends == "lf" ? LineEndChoice::kLf
-                                                       : LineEndChoice::kKeep;
-  fix.settings.date_order = options.date_order == "mdy"   ? DateOrder::kMdy
-                            : options.date_order == "ymd" ? DateOrder::kYmd
-                                                          : DateOrder::kDmy;
-  return FixFile(fix, io.out, io.err);
+int RunFix(const FixOptions& options, Io& io) {
+  return FixFile(options, io.out, io.err);
 }
 
 }  // namespace listings_cli
