@@ -205,6 +205,55 @@ TEST(ParseCommandLine, HelpCommand) {
   EXPECT_EQ(line.help_topic, "show");
 }
 
+// What a command line asks for, in a few words: "version", "help show",
+// "error: TEXT" or the command with its files, -q and fix's -o and --backup.
+std::string Describe(const Args& args) {
+  CommandLine line;
+  std::string error;
+  if (!ParseCommandLine(args, &line, &error)) return "error: " + error;
+  if (line.version) return "version";
+  if (line.help) return std::string("help ") + Name(line);
+  std::string text = Name(line);
+  if (line.settings->quiet) text += " -q";
+  if (std::strcmp(Name(line), "fix") == 0) {
+    const FixOptions& fix = SettingsOf<FixOptions>(line);
+    if (!fix.output.empty()) text += " -o " + fix.output;
+    if (!fix.backup.empty()) text += " --backup " + fix.backup;
+  }
+  for (const std::string& file : line.settings->files) text += " [" + file + "]";
+  return text;
+}
+
+// Short options as getopt reads them: a word of several letters is several
+// options, and the letter of an option with a value takes the rest of the
+// word or the next word, whatever it starts with.
+TEST(ParseCommandLine, ShortOptionsBundle) {
+  const std::pair<Args, const char*> cases[] = {
+      {{"-qV"}, "version"},
+      {{"-Vq"}, "version"},
+      {{"-qh"}, "help (none)"},
+      {{"check", "-qh"}, "help check"},
+      {{"show", "-qV", "a"}, "version"},
+      {{"check", "-qx", "a"}, "error: invalid option -- 'x'"},
+      {{"check", "-xh", "a"}, "help check"},
+      {{"check", "-qq", "a"}, "check -q [a]"},
+      {{"fix", "-qo", "out.tsv", "in.tsv"}, "fix -q -o out.tsv [in.tsv]"},
+      {{"fix", "-qoout.tsv", "in.tsv"}, "fix -q -o out.tsv [in.tsv]"},
+      {{"fix", "-ooq", "in.tsv"}, "fix -o oq [in.tsv]"},
+      {{"fix", "-o", "-h", "in.tsv"}, "fix -o -h [in.tsv]"},
+      {{"fix", "-o-V", "in.tsv"}, "fix -o -V [in.tsv]"},
+      {{"fix", "--backup", "-V", "--in-place", "a"}, "fix --backup -V [a]"},
+      {{"-o", "x.tsv", "fix", "a"}, "fix -o x.tsv [a]"},
+      {{"fix", "a", "-o"}, "error: option requires an argument -- 'o'"},
+      {{"fix", "a", "-qo"}, "error: option requires an argument -- 'o'"},
+      {{"check", "-o", "x", "a"}, "error: invalid option -- 'o'"},
+      {{"check", "-q", "--", "-V", "-"}, "check -q [-V] [-]"},
+      {{"check", "-", "-q"}, "check -q [-]"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Describe(c.first), c.second) << testing::PrintToString(c.first);
+}
+
 struct Mistake {
   Args args;
   const char* error;
