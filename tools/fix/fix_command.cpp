@@ -1,6 +1,8 @@
 #include "fix/fix_command.h"
 
 #include "core/commands.h"
+#include "core/progress_bar.h"
+#include "core/text_encoding.h"
 #include "fix/fix_check.h"
 #include "fix/fix_diff.h"
 
@@ -14,13 +16,14 @@ constexpr int kClean = 0, kErrors = 1, kTrouble = 2;
 
 int FixFile(const FixOptions& options, Output& out, Output& err, const FileOps& ops) {
   const bool from_stdin = options.file == "-";
-  const std::string name = from_stdin ? "<stdin>" : options.file;
+  // Messages show the file's name, and any text of the file, escaped.
+  const std::string name = EscapeForTerminal(from_stdin ? "<stdin>" : options.file);
   const bool text_on_stdout = !options.dry_run && !options.diff && !options.in_place &&
                               (options.output.empty() || options.output == "-");
   Output& reports = text_on_stdout || options.diff ? err : out;
   auto trouble = [&](const std::string& message) {
     out.Flush();
-    err.Printf("%s: error: %s\n", name.c_str(), message.c_str());
+    err.Printf("%s: error: %s\n", name.c_str(), EscapeForTerminal(message).c_str());
     return kTrouble;
   };
 
@@ -48,7 +51,7 @@ int FixFile(const FixOptions& options, Output& out, Output& err, const FileOps& 
         if (options.quiet) return;
         std::string text = r.line == 0 ? name : name + ":" + std::to_string(r.line);
         text += r.fixed ? ": fixed: " : ": not fixed: ";
-        text += r.text;
+        AppendEscaped(r.text, &text);
         text += '\n';
         reports.Write(text);
       },
@@ -84,7 +87,7 @@ int FixFile(const FixOptions& options, Output& out, Output& err, const FileOps& 
                              ? "the repair would lose this line's record (" + outcome.what + ")"
                              : outcome.what;
       err.Printf("%s: error: %s; nothing written. This is a fault in listings fix.\n",
-                 where.c_str(), what.c_str());
+                 where.c_str(), EscapeForTerminal(what).c_str());
       return kTrouble;
     }
   }
@@ -100,7 +103,7 @@ int FixFile(const FixOptions& options, Output& out, Output& err, const FileOps& 
   } else if (options.diff) {
     out.Write(UnifiedDiff(name, bytes, lines, result));
   } else if (text_on_stdout) {
-    out.Write(result.text);
+    out.Write(IsTerminal(out.stream()) ? EscapeLinesForTerminal(result.text) : result.text);
   }
 
   std::string summary =
