@@ -1,4 +1,5 @@
-// Turning the library's 8-bit texts into UTF-8 and into JSON strings.
+// Turning the library's 8-bit texts into UTF-8 and into JSON strings, and
+// file text into what a terminal may be shown.
 #ifndef LISTINGS_TOOLS_TEXT_ENCODING_H
 #define LISTINGS_TOOLS_TEXT_ENCODING_H
 
