@@ -1,6 +1,7 @@
 #include "core/command_line.h"
 
 #include <cstring>
+#include <utility>
 
 namespace listings_cli {
 
@@ -84,6 +85,7 @@ class Scanner {
       return Next();
     }
     if (arg[1] != '-') {
+      word_ = &arg;
       bundle_ = 1;
       return NextShort();
     }
@@ -114,19 +116,18 @@ class Scanner {
   // The next letter of "-abc"; one with a value takes the rest of the word
   // ("-oOUT") or, at its end, the next word ("-o OUT").
   Item NextShort() {
-    const std::string& arg = args_[next_];
+    const std::string& arg = *word_;
     const char letter = arg[bundle_++];
     const bool last = bundle_ >= arg.size();
-    std::string value;
     const OptionSpec* o = FindOption("", letter, command_);
-    if (o != nullptr && o->argument == Argument::kRequired && !last) value = arg.substr(bundle_);
-    const bool takes_next = o != nullptr && o->argument == Argument::kRequired && last;
-    if (last || takes_next || !value.empty()) {
+    const bool takes_value = o != nullptr && o->argument == Argument::kRequired;
+    std::string value = takes_value && !last ? arg.substr(bundle_) : std::string();
+    if (last || takes_value) {  // the word is done
       bundle_ = 0;
       ++next_;
     }
     if (o == nullptr) return Mistake(std::string("invalid option -- '") + letter + "'");
-    if (takes_next) {
+    if (takes_value && last) {
       if (next_ >= args_.size())
         return Mistake(std::string("option requires an argument -- '") + letter + "'");
       value = args_[next_++];
@@ -164,8 +165,9 @@ class Scanner {
 
   const std::vector<std::string>& args_;
   const CommandSpec* command_;
-  std::size_t next_ = 0;    // the word read next
-  std::size_t bundle_ = 0;  // the letter read next in a word of short options; 0: none
+  std::size_t next_ = 0;               // the word read next
+  const std::string* word_ = nullptr;  // a word of short options being read,
+  std::size_t bundle_ = 0;             // at this letter; 0: none
   bool options_done_ = false;
 };
 
