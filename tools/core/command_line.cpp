@@ -212,7 +212,8 @@ bool ApplyOptions(const std::vector<std::string>& args, std::size_t command_inde
         if (item.index != command_index) settings->files.push_back(args[item.index]);
         break;
       case Item::Kind::kOption:
-        if (!item.option->apply(item.value, settings, error)) return false;
+        if (item.option->apply != nullptr && !item.option->apply(item.value, settings, error))
+          return false;
         break;
       case Item::Kind::kEnd:
         break;

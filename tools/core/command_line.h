@@ -46,6 +46,8 @@ struct OptionSpec {
   // Stores the option in the settings of the command whose table holds the
   // row (the options of every command: in CommandSettings); `value` is empty
   // for a flag. On a bad value returns false with what is wrong in *error.
+  // Null for --help and --version, which are found before any option is
+  // stored.
   bool (*apply)(const std::string& value, CommandSettings* settings, std::string* error);
 };
 

@@ -36,10 +36,6 @@ bool SetColor(const std::string& value, CommandSettings* s, std::string* error) 
   }
   return true;
 }
-// --help and --version are found before any option is applied.
-bool Nothing(const std::string&, CommandSettings*, std::string*) {
-  return true;
-}
 
 }  // namespace
 
@@ -90,8 +86,8 @@ const OptionSpec kCommonOptions[] = {
     {"progress", 0, Argument::kNone, nullptr, "draw a progress bar on standard error", SetProgress},
     {"no-progress", 0, Argument::kNone, nullptr, "never draw it (default: only on a terminal)",
      SetNoProgress},
-    {"help", 'h', Argument::kNone, nullptr, "display this help and exit", Nothing},
-    {"version", 'V', Argument::kNone, nullptr, "output version information and exit", Nothing},
+    {"help", 'h', Argument::kNone, nullptr, "display this help and exit", nullptr},
+    {"version", 'V', Argument::kNone, nullptr, "output version information and exit", nullptr},
     {nullptr, 0, Argument::kNone, nullptr, nullptr, nullptr},
 };
 

@@ -347,7 +347,9 @@ TEST(OptionTable, ConsistentAndDocumented) {
     }
     const std::string help = HelpText(a.second);
     EXPECT_NE(help.find(std::string("--") + a.first->name), std::string::npos) << a.first->name;
-    EXPECT_NE(a.first->apply, nullptr) << a.first->name;
+    const bool found_first =
+        std::strcmp(a.first->name, "help") == 0 || std::strcmp(a.first->name, "version") == 0;
+    EXPECT_EQ(a.first->apply == nullptr, found_first) << a.first->name;
   }
   const std::string general = HelpText(nullptr);
   for (std::size_t c = 0; c < kCommandCount; ++c)
