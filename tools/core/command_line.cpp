@@ -204,19 +204,14 @@ bool ApplyOptions(const std::vector<std::string>& args, std::size_t command_inde
                   const CommandSpec* command, CommandSettings* settings, std::string* error) {
   Scanner scanner(args, command);
   for (Item item = scanner.Next(); item.kind != Item::Kind::kEnd; item = scanner.Next()) {
-    switch (item.kind) {
-      case Item::Kind::kMistake:
-        *error = item.error;
-        return false;
-      case Item::Kind::kOperand:
-        if (item.index != command_index) settings->files.push_back(args[item.index]);
-        break;
-      case Item::Kind::kOption:
-        if (item.option->apply != nullptr && !item.option->apply(item.value, settings, error))
-          return false;
-        break;
-      case Item::Kind::kEnd:
-        break;
+    if (item.kind == Item::Kind::kMistake) {
+      *error = item.error;
+      return false;
+    }
+    if (item.kind == Item::Kind::kOperand) {
+      if (item.index != command_index) settings->files.push_back(args[item.index]);
+    } else if (item.option->apply != nullptr && !item.option->apply(item.value, settings, error)) {
+      return false;
     }
   }
   return true;

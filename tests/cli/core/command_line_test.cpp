@@ -70,6 +70,9 @@ TEST(ParseCommandLine, Check) {
       ParseCommandLine({"--max-errors", "2", "check", "--format=JSONL", "x"}, &line, &error));
   EXPECT_STREQ(Name(line), "check");
   EXPECT_EQ(SettingsOf<CheckSettings>(line).format, CheckFormat::kJsonl);
+  ASSERT_TRUE(
+      ParseCommandLine({"check", "--format=jsonl", "--format", "Text", "x"}, &line, &error));
+  EXPECT_EQ(SettingsOf<CheckSettings>(line).format, CheckFormat::kText);  // the last one counts
 }
 
 TEST(ParseCommandLine, Show) {
@@ -127,6 +130,18 @@ TEST(ParseCommandLine, Fix) {
   EXPECT_TRUE(o->in_place);
   EXPECT_TRUE(o->quiet);
   EXPECT_EQ(o->backup, ".orig");
+  EXPECT_EQ(o->settings.line_ends, LineEndChoice::kKeep);
+  EXPECT_EQ(o->settings.date_order, DateOrder::kDmy);
+  ASSERT_TRUE(
+      ParseCommandLine({"fix", "--line-ends=lf", "--date-order", "YMD", "a"}, &line, &error));
+  o = &SettingsOf<FixOptions>(line);
+  EXPECT_EQ(o->settings.line_ends, LineEndChoice::kLf);
+  EXPECT_EQ(o->settings.date_order, DateOrder::kYmd);
+  // The last one counts, the default among them.
+  ASSERT_TRUE(ParseCommandLine({"fix", "--line-ends", "crlf", "--line-ends", "keep", "--date-order",
+                                "mdy", "--date-order", "dmy", "a"},
+                               &line, &error));
+  o = &SettingsOf<FixOptions>(line);
   EXPECT_EQ(o->settings.line_ends, LineEndChoice::kKeep);
   EXPECT_EQ(o->settings.date_order, DateOrder::kDmy);
 }
