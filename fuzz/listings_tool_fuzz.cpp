@@ -140,13 +140,13 @@ long Number(const std::string& line, const char* key) {
 int Run(std::vector<std::string> args, const std::string& path, std::string* out,
         std::string* err) {
   args.push_back(path);
-  listings_cli::Options options;
+  listings_cli::CommandLine line;
   std::string error;
-  CHECK(listings_cli::ParseCommandLine(args, &options, &error));
+  CHECK(listings_cli::ParseCommandLine(args, &line, &error));
   listings_cli::Output out_stream(out);
   listings_cli::Output err_stream(err);
   listings_cli::Io io{out_stream, err_stream, false, false, 80};
-  return options.command->run(options, io);
+  return listings_cli::RunCommand(line, io);
 }
 
 // Lines of the file as the tool counts them: LF, CR LF and a lone CR end

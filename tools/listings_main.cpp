@@ -1,4 +1,5 @@
-// listings: checks and shows programme listings files through the library.
+// listings: checks, shows and fixes programme listings files through the
+// library.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,10 +20,7 @@
 #include "core/commands.h"
 #include "core/output.h"
 #include "core/progress_bar.h"
-
-#ifndef LISTINGS_VERSION
-#define LISTINGS_VERSION "unknown"
-#endif
+#include "core/version.h"
 
 namespace {
 
@@ -58,34 +56,34 @@ bool WantProgress(ProgressMode mode, bool on_terminal) {
 }
 
 int Run(const std::vector<std::string>& args, Output& out, Output& err) {
-  Options options;
+  CommandLine line;
   std::string error;
-  if (!ParseCommandLine(args, &options, &error)) {
-    const CommandSpec* command = options.command;
+  if (!ParseCommandLine(args, &line, &error)) {
+    const CommandSpec* command = line.command;
     err.Printf("listings: %s\nTry 'listings %s%s--help' for more information.\n", error.c_str(),
                command != nullptr && command->run != nullptr ? command->name : "",
                command != nullptr && command->run != nullptr ? " " : "");
     return kExitTrouble;
   }
-  if (options.version) {
+  if (line.version) {
     out.Printf("listings %s\n", LISTINGS_VERSION);
     return kExitClean;
   }
-  const CommandSpec* command = options.command;
-  if (options.help || command == nullptr || command->run == nullptr) {
-    if (command != nullptr && command->run == nullptr && !options.help_topic.empty())
-      command = FindCommand(options.help_topic);
+  const CommandSpec* command = line.command;
+  if (line.settings == nullptr) {
+    if (!line.help && !line.help_topic.empty()) command = FindCommand(line.help_topic);
     out.Write(HelpText(command));
     return kExitClean;
   }
+  const CommandSettings& settings = *line.settings;
   const bool out_terminal = IsTerminal(stdout);
   const bool err_terminal = IsTerminal(stderr);
   // Records on the same terminal as the bar would tear it apart.
   const bool progress_place =
       err_terminal && (std::strcmp(command->name, "check") == 0 || !out_terminal);
-  Io io{out, err, !options.quiet && WantProgress(options.progress, progress_place),
-        WantColor(options.color, out_terminal), TerminalWidth(stderr)};
-  return command->run(options, io);
+  Io io{out, err, !settings.quiet && WantProgress(settings.progress, progress_place),
+        WantColor(settings.color, out_terminal), TerminalWidth(stderr)};
+  return RunCommand(line, io);
 }
 
 }  // namespace

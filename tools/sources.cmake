@@ -10,7 +10,9 @@ set(LISTINGS_CLI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/reading/lint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reading/listings_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/check/check_command.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/check/check_options.cpp
   ${CMAKE_CURRENT_LIST_DIR}/show/show_command.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/show/show_options.cpp
   ${CMAKE_CURRENT_LIST_DIR}/xmltv/xmltv_channels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/xmltv/xmltv_document.cpp
   ${CMAKE_CURRENT_LIST_DIR}/xmltv/xmltv_export.cpp
@@ -22,5 +24,6 @@ set(LISTINGS_CLI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/fix/fix_command.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fix/fix_diff.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fix/fix_file_writer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fix/fix_options.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fix/fix_repair.cpp
 )

@@ -4,10 +4,11 @@ standard streams, standard input, JSON diagnostics, memory limits, the
 installed tree and why a file cannot be opened.
 
 Usage: tool_test.py GROUP TOOL [BUILD_DIR]    (run in tests/cli)
-GROUP: jsonl, output-failures, stdin, memory-limit, open-failures, installed-tree
+GROUP: jsonl, output-failures, stdin, memory-limit, open-failures, installed-tree, escaping
 """
 import json
 import os
+import pty
 import shutil
 import signal
 import socket
@@ -15,6 +16,7 @@ import stat
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 
 FAILURES = []
@@ -316,6 +318,78 @@ def open_failures(tool):
         shutil.rmtree(scratch)
 
 
+def raw_controls(data, allowed=b"\n"):
+    """The bytes of `data` that could drive a terminal: C0 controls but those
+    allowed, DEL, and C1 controls as one byte (not UTF-8) or in UTF-8."""
+    found = []
+    text = data.decode("utf-8", errors="surrogateescape")
+    for ch in text:
+        code = ord(ch)
+        if (code < 0x20 and ch.encode() not in allowed) or 0x7F <= code <= 0x9F or \
+                0xDC80 <= code <= 0xDCFF:  # a byte that is not UTF-8
+            found.append(ch)
+    return found
+
+
+def escaping(tool):
+    """Every command's messages escape the file's name and text by one rule
+    (C0, DEL, C1 in both forms); fix's result is escaped on a terminal."""
+    scratch = tempfile.mkdtemp(prefix="listings-escape-test-")
+    try:
+        base = os.fsencode(scratch)
+        name = os.path.join(base, b"x\x1b]0;title\x07\x9b2J\xc2\x9b.tsv")
+        shown = b"x\\x1b]0;title\\x07\\x9b2J\\xc2\\x9b.tsv"
+        shutil.copy("input/fix_control_bytes.tsv", name)
+        missing = os.path.join(base, b"gone\x1b[2J.tsv")
+        bad_out = os.path.join(base, b"no\x9bdir", b"out.tsv")
+        # (arguments, whether stdout holds messages too)
+        runs = [(["check", name], True), (["show", name], False),
+                (["show", "--format", "xmltv", name], False), (["fix", name], False),
+                (["fix", "--dry-run", name], True), (["fix", "--diff", name], True),
+                (["fix", "-o", bad_out, name], True), (["fix", missing], True),
+                (["check", missing], True), (["show", missing], True)]
+        for args, messages_on_stdout in runs:
+            done = run([tool] + args)
+            label = b" ".join(a if isinstance(a, bytes) else a.encode() for a in args)
+            for stream, data in (("stderr", done.stderr), ("stdout", done.stdout)):
+                if stream == "stdout" and not messages_on_stdout:
+                    continue
+                allowed = b"\t\n" if stream == "stdout" else b"\n"  # a diff keeps TABs
+                expect(not raw_controls(data, allowed),
+                       "%r %s: raw %r" % (label, stream, raw_controls(data, allowed)))
+            both = done.stdout + done.stderr
+            expect(shown in both or b"gone\\x1b[2J.tsv" in both,
+                   "%r: the name is not shown escaped: %r" % (label, both))
+        # fix's result on a terminal: TABs and line ends pass, the rest is
+        # escaped. Output processing off, so the bytes arrive as written.
+        master, slave = pty.openpty()
+        attributes = termios.tcgetattr(slave)
+        attributes[1] &= ~termios.OPOST
+        termios.tcsetattr(slave, termios.TCSANOW, attributes)
+        child = subprocess.Popen([tool, "fix", name], stdout=slave, stderr=subprocess.PIPE)
+        os.close(slave)
+        shown_result = b""
+        while True:
+            try:
+                chunk = os.read(master, 65536)
+            except OSError:  # EIO once the child has closed the terminal
+                break
+            if not chunk:
+                break
+            shown_result += chunk
+        os.close(master)
+        child.wait()
+        expect(not raw_controls(shown_result, b"\t\n"),
+               "fix on a terminal: raw %r" % raw_controls(shown_result, b"\t\n"))
+        expect(b"Title \\x9b[31m red\t\t\n" in shown_result,
+               "fix on a terminal: %r" % shown_result)
+        piped = run([tool, "fix", name])
+        expect(b"Title \x9b[31m red\t\t\n" in piped.stdout,
+               "fix to a pipe changes the bytes: %r" % piped.stdout)
+    finally:
+        shutil.rmtree(scratch)
+
+
 def installed_tree(tool, build):
     """An installed tree runs from anywhere, moved and with an empty environment."""
     scratch = tempfile.mkdtemp(prefix="listings-install-test-")
@@ -351,6 +425,8 @@ def main():
         memory_limit(tool)
     elif group == "open-failures":
         open_failures(tool)
+    elif group == "escaping":
+        escaping(tool)
     elif group == "installed-tree":
         installed_tree(tool, sys.argv[3])
     else:

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "check/check_options.h"
 #include "core/commands.h"
 #include "reading/input_file.h"
 #include "reading/lint.h"
@@ -44,8 +45,11 @@ std::string Count(std::uint64_t n, const char* one, const char* many) {
 // Prints diagnostics as text or JSON Lines.
 class Printer {
  public:
-  Printer(const Options& options, Io& io)
-      : io_(io), jsonl_(options.format == "jsonl"), quiet_(options.quiet), color_(io.color) {}
+  Printer(const CheckSettings& options, Io& io)
+      : io_(io),
+        jsonl_(options.format == CheckFormat::kJsonl),
+        quiet_(options.quiet),
+        color_(io.color) {}
 
   void SetFile(const std::string& name) {
     name_ = name;
@@ -152,7 +156,7 @@ class Printer {
 };
 
 // Checks one file; returns false when it cannot be read to the end.
-bool CheckFile(const Options& options, Io& io, Printer& printer, InputFile& input, int index,
+bool CheckFile(const CheckSettings& options, Io& io, Printer& printer, InputFile& input, int index,
                int count, Counts* counts, bool* stopped) {
   ListingsFile file;
   std::string failure;
@@ -243,7 +247,7 @@ bool CheckFile(const Options& options, Io& io, Printer& printer, InputFile& inpu
 
 }  // namespace
 
-int RunCheck(const Options& options, Io& io) {
+int RunCheck(const CheckSettings& options, Io& io) {
   int status = kExitClean;
   Printer printer(options, io);
   Counts total;

@@ -1,36 +1,52 @@
 #include "core/command_line.h"
 
 #include <cstring>
+#include <utility>
 
 namespace listings_cli {
 
+bool CommandSettings::Finish(std::string*) {
+  return true;
+}
+
+std::string InvalidArgument(const std::string& value, const char* option, const char* valid) {
+  std::string text = "invalid argument '" + value + "' for '" + option + "'";
+  if (valid != nullptr) text += std::string(" (valid: ") + valid + ")";
+  return text;
+}
+
+std::string LowerAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+const CommandSpec* FindCommand(const std::string& name) {
+  for (std::size_t i = 0; i < kCommandCount; ++i)
+    if (name == kCommands[i].name) return &kCommands[i];
+  return nullptr;
+}
+
 namespace {
 
-bool IsHelp(const std::string& arg) {
-  return arg == "--help" || arg == "-h";
-}
-bool IsVersion(const std::string& arg) {
-  return arg == "--version" || arg == "-V";
-}
-
-// Any row of the long option; rows of one name agree on their argument.
-const OptionSpec* FindLong(const std::string& name) {
-  for (std::size_t i = 0; i < kOptionCount; ++i)
-    if (name == kOptions[i].name) return &kOptions[i];
+// The row in `table` (ending in a null name) with the long or short name.
+const OptionSpec* FindIn(const OptionSpec* table, const std::string& name, char short_name) {
+  for (const OptionSpec* o = table; o != nullptr && o->name != nullptr; ++o)
+    if (short_name != 0 ? o->short_name == short_name : name == o->name) return o;
   return nullptr;
 }
 
-// The row of the option for the command, or null.
-const OptionSpec* FindFor(const std::string& name, char short_name, const CommandSpec* command) {
-  for (std::size_t i = 0; i < kOptionCount; ++i) {
-    const OptionSpec& o = kOptions[i];
-    bool same = short_name != 0 ? o.short_name == short_name : name == o.name;
-    if (same && OptionApplies(o, command)) return &o;
-  }
+// The row for the command, or with a null command the row of any command
+// (before the command is known; rows of one name agree on their argument).
+const OptionSpec* FindOption(const std::string& name, char short_name, const CommandSpec* command) {
+  if (const OptionSpec* o = FindIn(kCommonOptions, name, short_name)) return o;
+  if (command != nullptr) return FindIn(command->options, name, short_name);
+  for (std::size_t i = 0; i < kCommandCount; ++i)
+    if (const OptionSpec* o = FindIn(kCommands[i].options, name, short_name)) return o;
   return nullptr;
 }
 
-// "check, show or help"
+// "check, show, fix or help"
 std::string CommandList() {
   std::string list;
   for (std::size_t i = 0; i < kCommandCount; ++i) {
@@ -40,75 +56,190 @@ std::string CommandList() {
   return list;
 }
 
-// "tsv, jsonl"
-std::string Commas(const char* words) {
-  std::string list;
-  for (const char* p = words; *p != '\0'; ++p)
-    list += *p == ' ' ? std::string(", ") : std::string(1, *p);
-  return list;
-}
+// One step of the command line as getopt_long reads it.
+struct Item {
+  enum class Kind { kEnd, kOperand, kOption, kMistake };
+  Kind kind = Kind::kEnd;
+  std::size_t index = 0;               // of an operand in the arguments
+  const OptionSpec* option = nullptr;  // with its value, empty for a flag
+  std::string value;
+  std::string error;  // of a mistake
+};
 
-// The first word of the command line that is not an option or an option's
-// value: the command.
-bool FindCommandWord(const std::vector<std::string>& args, std::size_t* index) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--") return i + 1 < args.size() ? (*index = i + 1, true) : false;
-    if (arg.size() < 2 || arg[0] != '-') {
-      *index = i;
-      return true;
+// Reads the arguments one option or operand at a time with the rows of one
+// command (null: of any command). After a mistake it goes on with the next
+// option, so that a scan for --help can pass over mistakes.
+class Scanner {
+ public:
+  Scanner(const std::vector<std::string>& args, const CommandSpec* command)
+      : args_(args), command_(command) {}
+
+  Item Next() {
+    if (bundle_ != 0) return NextShort();
+    if (next_ >= args_.size()) return Item{};
+    const std::string& arg = args_[next_];
+    if (options_done_ || arg.size() < 2 || arg[0] != '-') return Operand(next_++);
+    if (arg == "--") {
+      options_done_ = true;
+      ++next_;
+      return Next();
     }
-    if (arg.compare(0, 2, "--") == 0 && arg.find('=') == std::string::npos) {
-      const OptionSpec* o = FindLong(arg.substr(2));
-      if (o != nullptr && o->argument == Argument::kRequired) ++i;
+    if (arg[1] != '-') {
+      word_ = &arg;
+      bundle_ = 1;
+      return NextShort();
+    }
+    return NextLong();
+  }
+
+ private:
+  static Item Operand(std::size_t index) {
+    Item item;
+    item.kind = Item::Kind::kOperand;
+    item.index = index;
+    return item;
+  }
+  static Item Option(const OptionSpec* option, std::string value) {
+    Item item;
+    item.kind = Item::Kind::kOption;
+    item.option = option;
+    item.value = std::move(value);
+    return item;
+  }
+  static Item Mistake(std::string error) {
+    Item item;
+    item.kind = Item::Kind::kMistake;
+    item.error = std::move(error);
+    return item;
+  }
+
+  // The next letter of "-abc"; one with a value takes the rest of the word
+  // ("-oOUT") or, at its end, the next word ("-o OUT").
+  Item NextShort() {
+    const std::string& arg = *word_;
+    const char letter = arg[bundle_++];
+    const bool last = bundle_ >= arg.size();
+    const OptionSpec* o = FindOption("", letter, command_);
+    const bool takes_value = o != nullptr && o->argument == Argument::kRequired;
+    std::string value = takes_value && !last ? arg.substr(bundle_) : std::string();
+    if (last || takes_value) {  // the word is done
+      bundle_ = 0;
+      ++next_;
+    }
+    if (o == nullptr) return Mistake(std::string("invalid option -- '") + letter + "'");
+    if (takes_value && last) {
+      if (next_ >= args_.size())
+        return Mistake(std::string("option requires an argument -- '") + letter + "'");
+      value = args_[next_++];
+    }
+    return Option(o, value);
+  }
+
+  // "--name", "--name=VALUE" or "--name VALUE".
+  Item NextLong() {
+    const std::string& arg = args_[next_++];
+    std::string name = arg.substr(2);
+    std::string value;
+    const std::size_t equals = name.find('=');
+    const bool has_value = equals != std::string::npos;
+    if (has_value) {
+      value = name.substr(equals + 1);
+      name.resize(equals);
+    }
+    const OptionSpec* o = FindOption(name, 0, command_);
+    if (o == nullptr) {
+      const OptionSpec* other = FindOption(name, 0, nullptr);
+      if (other == nullptr) return Mistake("unrecognized option '" + arg + "'");
+      // Another command's option: its value is no operand of this one.
+      if (other->argument == Argument::kRequired && !has_value && next_ < args_.size()) ++next_;
+      return Mistake("option '--" + name + "' is not valid for '" + command_->name + "'");
+    }
+    if (o->argument == Argument::kNone && has_value)
+      return Mistake("option '--" + name + "' doesn't allow an argument");
+    if (o->argument == Argument::kRequired && !has_value) {
+      if (next_ >= args_.size()) return Mistake("option '--" + name + "' requires an argument");
+      value = args_[next_++];
+    }
+    return Option(o, value);
+  }
+
+  const std::vector<std::string>& args_;
+  const CommandSpec* command_;
+  std::size_t next_ = 0;               // the word read next
+  const std::string* word_ = nullptr;  // a word of short options being read,
+  std::size_t bundle_ = 0;             // at this letter; 0: none
+  bool options_done_ = false;
+};
+
+// The first operand of the command line: the command.
+bool FindCommandWord(const std::vector<std::string>& args, std::size_t* index) {
+  Scanner scanner(args, nullptr);
+  for (Item item = scanner.Next(); item.kind != Item::Kind::kEnd; item = scanner.Next()) {
+    if (item.kind == Item::Kind::kOperand) {
+      *index = item.index;
+      return true;
     }
   }
   return false;
+}
+
+// The first --help or --version, whatever mistakes are around it.
+bool FindHelpOrVersion(const std::vector<std::string>& args, CommandLine* line) {
+  Scanner scanner(args, line->command);
+  for (Item item = scanner.Next(); item.kind != Item::Kind::kEnd; item = scanner.Next()) {
+    if (item.kind != Item::Kind::kOption) continue;
+    const bool help = std::strcmp(item.option->name, "help") == 0;
+    if (help || std::strcmp(item.option->name, "version") == 0) {
+      line->help = help;
+      line->version = !help;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Applies the options of the command line to `settings` and collects its
+// operands but the command itself.
+bool ApplyOptions(const std::vector<std::string>& args, std::size_t command_index,
+                  const CommandSpec* command, CommandSettings* settings, std::string* error) {
+  Scanner scanner(args, command);
+  for (Item item = scanner.Next(); item.kind != Item::Kind::kEnd; item = scanner.Next()) {
+    if (item.kind == Item::Kind::kMistake) {
+      *error = item.error;
+      return false;
+    }
+    if (item.kind == Item::Kind::kOperand) {
+      if (item.index != command_index) settings->files.push_back(args[item.index]);
+    } else if (item.option->apply != nullptr && !item.option->apply(item.value, settings, error)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// help [COMMAND]
+bool ReadHelpTopic(const std::vector<std::string>& topics, CommandLine* line, std::string* error) {
+  if (topics.size() > 1) {
+    *error = "'help' takes one command, not " + std::to_string(topics.size());
+    return false;
+  }
+  if (!topics.empty() && FindCommand(topics.front()) == nullptr) {
+    *error = "unknown command '" + topics.front() + "' (" + CommandList() + ")";
+    return false;
+  }
+  line->help_topic = topics.empty() ? "" : topics.front();
+  return true;
 }
 
 }  // namespace
 
-const CommandSpec* FindCommand(const std::string& name) {
-  for (std::size_t i = 0; i < kCommandCount; ++i)
-    if (name == kCommands[i].name) return &kCommands[i];
-  return nullptr;
-}
-
-bool ListHas(const char* list, const std::string& word) {
-  const char* p = list;
-  while (*p != '\0') {
-    const char* end = std::strchr(p, ' ');
-    std::size_t length = end != nullptr ? static_cast<std::size_t>(end - p) : std::strlen(p);
-    if (word.size() == length && word.compare(0, length, p, length) == 0) return true;
-    if (end == nullptr) break;
-    p = end + 1;
-  }
-  return false;
-}
-
-bool OptionApplies(const OptionSpec& option, const CommandSpec* command) {
-  if (option.commands == nullptr) return true;
-  return command != nullptr && ListHas(option.commands, command->name);
-}
-
-bool ParseCommandLine(const std::vector<std::string>& args, Options* options, std::string* error) {
-  Options result;
+bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* line, std::string* error) {
+  *line = CommandLine();
   std::size_t command_index = args.size();
   const bool has_command_word = FindCommandWord(args, &command_index);
   const CommandSpec* command = has_command_word ? FindCommand(args[command_index]) : nullptr;
-  options->command = command;  // for the hint after a mistake
-
-  // --help and --version win over everything else: the first of them counts.
-  for (const std::string& arg : args) {
-    if (arg == "--") break;
-    if (IsHelp(arg) || IsVersion(arg)) {
-      result.help = IsHelp(arg);
-      result.version = IsVersion(arg);
-      result.command = command;
-      *options = result;
-      return true;
-    }
-  }
+  line->command = command;
+  if (FindHelpOrVersion(args, line)) return true;
   if (!has_command_word) {
     *error = "missing command (" + CommandList() + ")";
     return false;
@@ -117,116 +248,24 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options* options, st
     *error = "unknown command '" + args[command_index] + "' (" + CommandList() + ")";
     return false;
   }
-  result.command = command;
-
-  std::vector<std::string> operands;
-  bool options_done = false;
-  bool format_given = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (i == command_index) continue;
-    if (options_done || arg.size() < 2 || arg[0] != '-') {
-      operands.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      options_done = true;
-      continue;
-    }
-    if (arg[1] != '-') {
-      // A bundle of short flags, "-q".
-      for (std::size_t k = 1; k < arg.size(); ++k) {
-        const OptionSpec* o = FindFor("", arg[k], command);
-        if (o == nullptr) {
-          *error = "invalid option -- '" + arg.substr(k, 1) + "'";
-          return false;
-        }
-        std::string value;
-        if (o->argument == Argument::kRequired) {
-          // "-oOUT" or "-o OUT"
-          if (k + 1 < arg.size()) {
-            value = arg.substr(k + 1);
-          } else if (i + 1 < args.size()) {
-            value = args[++i];
-          } else {
-            *error = "option requires an argument -- '" + arg.substr(k, 1) + "'";
-            return false;
-          }
-          k = arg.size();
-        }
-        if (!o->apply(value, &result, error)) return false;
-      }
-      continue;
-    }
-    std::string name = arg.substr(2);
-    std::string value;
-    bool has_value = false;
-    std::size_t equals = name.find('=');
-    if (equals != std::string::npos) {
-      value = name.substr(equals + 1);
-      name.resize(equals);
-      has_value = true;
-    }
-    const OptionSpec* any = FindLong(name);
-    if (any == nullptr) {
-      *error = "unrecognized option '" + arg + "'";
-      return false;
-    }
-    const OptionSpec* o = FindFor(name, 0, command);
-    if (o == nullptr) {
-      *error = "option '--" + name + "' is not valid for '" + command->name + "'";
-      return false;
-    }
-    if (o->argument == Argument::kNone && has_value) {
-      *error = "option '--" + name + "' doesn't allow an argument";
-      return false;
-    }
-    if (o->argument == Argument::kRequired && !has_value) {
-      if (i + 1 >= args.size()) {
-        *error = "option '--" + name + "' requires an argument";
-        return false;
-      }
-      value = args[++i];
-    }
-    if (!o->apply(value, &result, error)) return false;
-    if (name == "format") format_given = true;
+  if (command->make_settings == nullptr) {
+    CommandSettings settings;  // the options of every command are taken, and do nothing
+    return ApplyOptions(args, command_index, command, &settings, error) &&
+           ReadHelpTopic(settings.files, line, error);
   }
-
-  if (format_given && (command->formats == nullptr || !ListHas(command->formats, result.format))) {
-    *error = "invalid argument '" + result.format + "' for '--format' (valid: " +
-             Commas(command->formats != nullptr ? command->formats : "") + ")";
-    return false;
-  }
-  if (!format_given && command->formats != nullptr) {
-    const char* space = std::strchr(command->formats, ' ');
-    result.format = space != nullptr ? std::string(command->formats, space) : command->formats;
-  }
-  if (!result.xmltv_option_given.empty() && result.format != "xmltv") {
-    *error = "option '" + result.xmltv_option_given + "' needs '--format xmltv'";
-    return false;
-  }
-
-  if (command->run == nullptr) {
-    // help [COMMAND]
-    if (operands.size() > 1) {
-      *error = "'help' takes one command, not " + std::to_string(operands.size());
-      return false;
-    }
-    if (!operands.empty() && FindCommand(operands.front()) == nullptr) {
-      *error = "unknown command '" + operands.front() + "' (" + CommandList() + ")";
-      return false;
-    }
-    result.help_topic = operands.empty() ? "" : operands.front();
-    *options = result;
-    return true;
-  }
-  if (command->needs_files && operands.empty()) {
+  std::unique_ptr<CommandSettings> settings = command->make_settings();
+  if (!ApplyOptions(args, command_index, command, settings.get(), error)) return false;
+  if (command->needs_files && settings->files.empty()) {
     *error = "missing file operand";
     return false;
   }
-  result.files = operands;
-  *options = result;
+  if (!settings->Finish(error)) return false;
+  line->settings = std::move(settings);
   return true;
+}
+
+int RunCommand(const CommandLine& line, Io& io) {
+  return line.command->run(*line.settings, io);
 }
 
 namespace {
@@ -251,6 +290,10 @@ void AppendOption(std::string& text, const OptionSpec& o) {
   text += '\n';
 }
 
+void AppendOptions(std::string& text, const OptionSpec* table) {
+  for (const OptionSpec* o = table; o != nullptr && o->name != nullptr; ++o) AppendOption(text, *o);
+}
+
 const char kExitStatus[] =
     "\n"
     "Exit status:\n"
@@ -259,37 +302,35 @@ const char kExitStatus[] =
     " 2  if a file cannot be opened or read, an output cannot be written, or\n"
     "    the arguments are wrong.\n";
 
+std::string GeneralHelp() {
+  std::string text;
+  text += "Usage: listings COMMAND [OPTION]... [FILE]...\n";
+  text += "Check, show and fix programme listings files through the listings library.\n";
+  text += "A FILE of - is standard input.\n\nCommands:\n";
+  for (std::size_t i = 0; i < kCommandCount; ++i) {
+    std::string line = std::string("  ") + kCommands[i].name;
+    line.append(line.size() < 10 ? 10 - line.size() : 1, ' ');
+    text += line + kCommands[i].summary + "\n";
+  }
+  text += "\nOptions of every command:\n";
+  AppendOptions(text, kCommonOptions);
+  text +=
+      "\nRun 'listings help COMMAND' or 'listings COMMAND --help' for a command's\n"
+      "options.\n";
+  text += kExitStatus;
+  return text;
+}
+
 }  // namespace
 
 std::string HelpText(const CommandSpec* command) {
-  std::string text;
-  if (command == nullptr || command->run == nullptr) {
-    text += "Usage: listings COMMAND [OPTION]... [FILE]...\n";
-    text += "Check and show programme listings files through the listings library.\n";
-    text += "A FILE of - is standard input.\n\nCommands:\n";
-    for (std::size_t i = 0; i < kCommandCount; ++i) {
-      std::string line = std::string("  ") + kCommands[i].name;
-      line.append(line.size() < 10 ? 10 - line.size() : 1, ' ');
-      text += line + kCommands[i].summary + "\n";
-    }
-    text += "\nOptions of every command:\n";
-    for (std::size_t i = 0; i < kOptionCount; ++i)
-      if (kOptions[i].commands == nullptr) AppendOption(text, kOptions[i]);
-    text +=
-        "\nRun 'listings help COMMAND' or 'listings COMMAND --help' for a command's\n"
-        "options.\n";
-    text += kExitStatus;
-    return text;
-  }
-  text +=
+  if (command == nullptr || command->run == nullptr) return GeneralHelp();
+  std::string text =
       std::string("Usage: listings ") + command->name + " [OPTION]... " + command->operands + "\n";
   text += command->description;
   text += "\nOptions:\n";
-  for (std::size_t i = 0; i < kOptionCount; ++i)
-    if (kOptions[i].commands != nullptr && OptionApplies(kOptions[i], command))
-      AppendOption(text, kOptions[i]);
-  for (std::size_t i = 0; i < kOptionCount; ++i)
-    if (kOptions[i].commands == nullptr) AppendOption(text, kOptions[i]);
+  AppendOptions(text, command->options);
+  AppendOptions(text, kCommonOptions);
   text += kExitStatus;
   return text;
 }

@@ -1,100 +1,117 @@
-// The tool's command line. Two tables drive both the parsing and the help:
-// the commands (command_table.cpp, kCommands) and the options (kOptions),
-// each option naming the commands it belongs to. A new command adds its
-// row to kCommands, its options to kOptions and its settings to Options.
+// The tool's command line. The command table (command_table.cpp) drives both
+// the parsing and the help: each command's row holds its name, its function
+// and its option rows, which live in the command's folder with its settings
+// (check/check_options.h, show/show_options.h, fix/fix_options.h). A new
+// command adds its folder and one row to the table.
 #ifndef LISTINGS_TOOLS_COMMAND_LINE_H
 #define LISTINGS_TOOLS_COMMAND_LINE_H
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
-
-#include "core/text_encoding.h"
-#include "xmltv/xmltv_options.h"
 
 namespace listings_cli {
 
 struct Io;
-struct CommandSpec;
 
 enum class ProgressMode { kAuto, kOn, kOff };
 enum class ColorMode { kAuto, kAlways, kNever };
 
-// Everything the command line sets. A command reads what belongs to it.
-struct Options {
-  const CommandSpec* command = nullptr;  // null: the general help
-  bool help = false;                     // --help: the command's help instead of running it
-  bool version = false;
-  std::string help_topic;  // the COMMAND of "help COMMAND"
+// What the command line sets for every command; each command's settings
+// struct derives from it and adds its own.
+struct CommandSettings {
+  virtual ~CommandSettings() = default;
+  // Checks what depends on several options, after the last one; on a
+  // mistake returns false with a message in GNU wording in *error.
+  virtual bool Finish(std::string* error);
+
   bool quiet = false;
   ColorMode color = ColorMode::kAuto;
   ProgressMode progress = ProgressMode::kAuto;
-  // check
-  bool strict = false;
-  unsigned long max_errors = 0;  // per file; 0 is no limit
-  // check, show: one of the command's formats; empty is its first (default)
-  std::string format;
-  // show
-  Encoding encoding = Encoding::kCp1252;
-  bool encoding_given = false;
-  // fix
-  bool dry_run = false;
-  bool diff = false;
-  bool in_place = false;
-  std::string output;  // -o OUT
-  std::string backup;  // --backup SUFFIX
-  std::string line_ends = "keep";
-  bool to_cp1252 = false;
-  std::string date_order = "dmy";
-  // show --format xmltv; the first of its options given, for the message
-  // when the format is another
-  XmltvOptions xmltv;
-  std::string xmltv_option_given;
   std::vector<std::string> files;
-};
-
-// One command. `run` returns the exit status.
-struct CommandSpec {
-  const char* name;
-  const char* operands;     // after the options in the usage line, e.g. "FILE..."
-  const char* summary;      // one line in the command list
-  const char* description;  // the paragraphs of its help, each line ending in "\n"
-  const char* formats;      // the --format values, space-separated, default first; or null
-  bool needs_files;         // at least one FILE operand
-  int (*run)(const Options& options, Io& io);
 };
 
 enum class Argument { kNone, kRequired, kOptional };
 
-// One option, "--name", "--name VALUE" or "--name=VALUE", maybe also "-c".
+// One option, "--name", "--name VALUE" or "--name=VALUE", maybe also "-c"
+// ("-cVALUE" or "-c VALUE" with a value). A table of them ends in a row
+// whose name is null.
 struct OptionSpec {
-  const char* name;      // long name without the dashes
-  char short_name;       // 0: none
-  Argument argument;     // an optional one comes only as "--name=VALUE"
-  const char* value;     // the value's name in the help, e.g. "N"
-  const char* commands;  // space-separated command names; null: every command
-  const char* help;      // help text; "\n" starts a continuation line
-  // Stores the option; `value` is empty for a flag. On a bad value returns
-  // false with what is wrong in *error.
-  bool (*apply)(const std::string& value, Options* options, std::string* error);
+  const char* name;   // long name without the dashes
+  char short_name;    // 0: none
+  Argument argument;  // an optional one comes only as "--name=VALUE"
+  const char* value;  // the value's name in the help, e.g. "N"
+  const char* help;   // help text; "\n" starts a continuation line
+  // Stores the option in the settings of the command whose table holds the
+  // row (the options of every command: in CommandSettings); `value` is empty
+  // for a flag. On a bad value returns false with what is wrong in *error.
+  // Null for --help and --version, which are found before any option is
+  // stored.
+  bool (*apply)(const std::string& value, CommandSettings* settings, std::string* error);
+};
+
+// One command: its name, its function and its options.
+struct CommandSpec {
+  const char* name;
+  const char* operands;       // after the options in the usage line, e.g. "FILE..."
+  const char* summary;        // one line in the command list
+  const char* description;    // the paragraphs of its help, each line ending in "\n"
+  bool needs_files;           // at least one FILE operand
+  const OptionSpec* options;  // its own rows; the options of every command follow
+  // Its settings with their defaults, for the rows to fill; null for help.
+  std::unique_ptr<CommandSettings> (*make_settings)();
+  // Runs it on settings that make_settings made; returns the exit status.
+  int (*run)(const CommandSettings& settings, Io& io);
 };
 
 extern const CommandSpec kCommands[];
 extern const std::size_t kCommandCount;
-extern const OptionSpec kOptions[];
-extern const std::size_t kOptionCount;
+extern const OptionSpec kCommonOptions[];  // the options of every command
+
+// The entries of a command's row for its settings type and its function.
+template <typename Settings>
+std::unique_ptr<CommandSettings> MakeSettings() {
+  return std::unique_ptr<CommandSettings>(new Settings());
+}
+template <typename Settings, int (*Run)(const Settings&, Io&)>
+int RunWith(const CommandSettings& settings, Io& io) {
+  return Run(static_cast<const Settings&>(settings), io);
+}
+// The settings a command's row fills: those of the command's own type.
+template <typename Settings>
+Settings& SettingsOf(CommandSettings* settings) {
+  return *static_cast<Settings*>(settings);
+}
+
+// "invalid argument 'VALUE' for '--NAME' (valid: VALID)"; no parentheses
+// when `valid` is null.
+std::string InvalidArgument(const std::string& value, const char* option, const char* valid);
+// `text` with its ASCII letters lowercased.
+std::string LowerAscii(std::string text);
 
 const CommandSpec* FindCommand(const std::string& name);
-// Whether the option belongs to the command (null: the general help).
-bool OptionApplies(const OptionSpec& option, const CommandSpec* command);
-// Whether `word` is one of the space-separated words of `list`.
-bool ListHas(const char* list, const std::string& word);
 
-// Parses the arguments after the program name. Options may come before or
-// after the command and the files; "--" ends the options; "-" is a file
-// (standard input). --help and --version win over mistakes in the rest. On a
-// mistake returns false with a message in GNU wording in *error.
-bool ParseCommandLine(const std::vector<std::string>& args, Options* options, std::string* error);
+// What the command line asks for.
+struct CommandLine {
+  const CommandSpec* command = nullptr;  // null: the general help
+  bool help = false;                     // --help: the command's help instead of running it
+  bool version = false;
+  std::string help_topic;  // the COMMAND of "help COMMAND"
+  // The command's settings, filled; null with help, version or the help command.
+  std::unique_ptr<CommandSettings> settings;
+};
+
+// Parses the arguments after the program name as getopt_long does, with a
+// command: options may come before or after the command and the files;
+// short options bundle ("-qV" is "-q -V"); "--" ends the options; "-" is a
+// file (standard input). --help and --version win over mistakes in the rest.
+// On a mistake returns false with a message in GNU wording in *error, and
+// line->command set when the command is known (for the hint).
+bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* line, std::string* error);
+
+// Runs the command of a parsed line that has settings.
+int RunCommand(const CommandLine& line, Io& io);
 
 // The general help (null) or a command's help.
 std::string HelpText(const CommandSpec* command);

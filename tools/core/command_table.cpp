@@ -1,167 +1,40 @@
-// The commands and options of the tool: these two tables drive the parsing
-// and the help (command_line.cpp). To add a command: a row in kCommands with
-// its run function (commands.h), its options in kOptions naming it, and its
-// settings in Options.
-#include <cctype>
-#include <cstdlib>
-
+// The commands of the tool, each with its function and its option rows (in
+// the command's folder), and the options every command takes: this table
+// drives the parsing and the help (command_line.cpp).
+#include "check/check_options.h"
 #include "core/command_line.h"
-#include "core/commands.h"
-#include "xmltv/xmltv_options.h"
+#include "fix/fix_options.h"
+#include "show/show_options.h"
 
 namespace listings_cli {
 
 namespace {
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-bool SetQuiet(const std::string&, Options* o, std::string*) {
-  o->quiet = true;
+bool SetQuiet(const std::string&, CommandSettings* s, std::string*) {
+  s->quiet = true;
   return true;
 }
-bool SetHelp(const std::string&, Options* o, std::string*) {
-  o->help = true;
+bool SetProgress(const std::string&, CommandSettings* s, std::string*) {
+  s->progress = ProgressMode::kOn;
   return true;
 }
-bool SetVersion(const std::string&, Options* o, std::string*) {
-  o->version = true;
+bool SetNoProgress(const std::string&, CommandSettings* s, std::string*) {
+  s->progress = ProgressMode::kOff;
   return true;
 }
-bool SetProgress(const std::string&, Options* o, std::string*) {
-  o->progress = ProgressMode::kOn;
-  return true;
-}
-bool SetNoProgress(const std::string&, Options* o, std::string*) {
-  o->progress = ProgressMode::kOff;
-  return true;
-}
-bool SetStrict(const std::string&, Options* o, std::string*) {
-  o->strict = true;
-  return true;
-}
-bool SetFormat(const std::string& value, Options* o, std::string*) {
-  o->format = Lower(value);  // checked against the command's formats afterwards
-  return true;
-}
-
-bool SetColor(const std::string& value, Options* o, std::string* error) {
-  const std::string v = Lower(value);
+bool SetColor(const std::string& value, CommandSettings* s, std::string* error) {
+  const std::string v = LowerAscii(value);
   if (v.empty() || v == "always" || v == "yes" || v == "force") {
-    o->color = ColorMode::kAlways;
+    s->color = ColorMode::kAlways;
   } else if (v == "never" || v == "no" || v == "none") {
-    o->color = ColorMode::kNever;
+    s->color = ColorMode::kNever;
   } else if (v == "auto" || v == "tty" || v == "if-tty") {
-    o->color = ColorMode::kAuto;
+    s->color = ColorMode::kAuto;
   } else {
-    *error = "invalid argument '" + value + "' for '--color' (valid: auto, always, never)";
+    *error = InvalidArgument(value, "--color", "auto, always, never");
     return false;
   }
   return true;
-}
-
-bool SetMaxErrors(const std::string& value, Options* o, std::string* error) {
-  bool digits = !value.empty() && value.size() <= 9;
-  for (char c : value) digits = digits && c >= '0' && c <= '9';
-  if (!digits) {
-    *error = "invalid argument '" + value + "' for '--max-errors'";
-    return false;
-  }
-  o->max_errors = std::strtoul(value.c_str(), nullptr, 10);
-  return true;
-}
-
-bool SetEncoding(const std::string& value, Options* o, std::string* error) {
-  if (!ParseEncodingName(value, &o->encoding)) {
-    *error = "invalid argument '" + value +
-             "' for '--encoding' (valid: cp1252 or windows-1252, utf-8 or utf8)";
-    return false;
-  }
-  o->encoding_given = true;
-  return true;
-}
-
-bool SetDryRun(const std::string&, Options* o, std::string*) {
-  o->dry_run = true;
-  return true;
-}
-bool SetDiff(const std::string&, Options* o, std::string*) {
-  o->diff = true;
-  return true;
-}
-bool SetInPlace(const std::string&, Options* o, std::string*) {
-  o->in_place = true;
-  return true;
-}
-bool SetToCp1252(const std::string&, Options* o, std::string*) {
-  o->to_cp1252 = true;
-  return true;
-}
-bool SetOutput(const std::string& value, Options* o, std::string* error) {
-  if (value.empty()) {
-    *error = "invalid argument '' for '-o'";
-    return false;
-  }
-  o->output = value;
-  return true;
-}
-bool SetBackup(const std::string& value, Options* o, std::string* error) {
-  if (value.empty() || value.find_first_of("/\\") != std::string::npos) {
-    *error = "invalid argument '" + value + "' for '--backup' (a suffix such as .orig)";
-    return false;
-  }
-  o->backup = value;
-  return true;
-}
-bool SetLineEnds(const std::string& value, Options* o, std::string* error) {
-  const std::string v = Lower(value);
-  if (v != "keep" && v != "crlf" && v != "lf") {
-    *error = "invalid argument '" + value + "' for '--line-ends' (valid: keep, crlf, lf)";
-    return false;
-  }
-  o->line_ends = v;
-  return true;
-}
-bool SetDateOrder(const std::string& value, Options* o, std::string* error) {
-  const std::string v = Lower(value);
-  if (v != "dmy" && v != "mdy" && v != "ymd") {
-    *error = "invalid argument '" + value + "' for '--date-order' (valid: dmy, mdy, ymd)";
-    return false;
-  }
-  o->date_order = v;
-  return true;
-}
-
-// The options of --format xmltv, each stored by SetXmltvOption.
-bool SetXmltv(const char* name, const std::string& value, Options* o, std::string* error) {
-  if (o->xmltv_option_given.empty()) o->xmltv_option_given = name;
-  return SetXmltvOption(name, value, &o->xmltv, error);
-}
-bool SetChannelColumn(const std::string& v, Options* o, std::string* e) {
-  return SetXmltv("--channel-column", v, o, e);
-}
-bool SetTitleColumn(const std::string& v, Options* o, std::string* e) {
-  return SetXmltv("--title-column", v, o, e);
-}
-bool SetSubTitleColumn(const std::string& v, Options* o, std::string* e) {
-  return SetXmltv("--sub-title-column", v, o, e);
-}
-bool SetDescColumn(const std::string& v, Options* o, std::string* e) {
-  return SetXmltv("--desc-column", v, o, e);
-}
-bool SetCategoryColumn(const std::string& v, Options* o, std::string* e) {
-  return SetXmltv("--category-column", v, o, e);
-}
-bool SetUtcOffset(const std::string& v, Options* o, std::string* e) {
-  return SetXmltv("--utc-offset", v, o, e);
-}
-bool SetDurationUnit(const std::string& v, Options* o, std::string* e) {
-  return SetXmltv("--duration-unit", v, o, e);
-}
-bool SetChannelIdSuffix(const std::string& v, Options* o, std::string* e) {
-  return SetXmltv("--channel-id-suffix", v, o, e);
 }
 
 }  // namespace
@@ -174,7 +47,7 @@ const CommandSpec kCommands[] = {
      "followed by what was read and what is accepted; warnings name what the\n"
      "library reads without a word but wrongly. A summary line per file follows,\n"
      "and a total line when there are several files.\n",
-     "text jsonl", true, RunCheck},
+     true, kCheckOptions, MakeSettings<CheckSettings>, RunWith<CheckSettings, RunCheck>},
     {"show", "FILE...", "print the records the library reads, as TSV, JSON Lines or XMLTV",
      "Print each record that the listings library reads from each FILE, one a\n"
      "line; errors go to standard error as FILE:LINE: error: TEXT.\n"
@@ -182,7 +55,7 @@ const CommandSpec kCommands[] = {
      "channel for each name in the channel column, a programme for each record\n"
      "that XMLTV can hold; the records it cannot hold are reported as warnings.\n"
      "The files carry no time zone: --utc-offset says which one they are in.\n",
-     "tsv jsonl xmltv", true, RunShow},
+     true, kShowOptions, MakeSettings<ShowSettings>, RunWith<ShowSettings, RunShow>},
     {"fix", "FILE", "repair what can be repaired mechanically, losing no programme",
      "Repair FILE where the repair is unambiguous: a byte-order mark, blank lines,\n"
      "mixed line ends, the empty columns 6 and 7 an editor stripped, times written\n"
@@ -195,95 +68,27 @@ const CommandSpec kCommands[] = {
      "to OUT, or with --in-place over FILE by rename, never half-written.\n"
      "Exit status: 0 when the result reads without an error, 1 when errors\n"
      "remain, 2 when something failed, and then nothing is written.\n",
-     nullptr, true, RunFix},
+     true, kFixOptions, MakeSettings<FixOptions>, RunWith<FixOptions, RunFix>},
     {"help", "[COMMAND]", "show the help of the tool or of one command",
-     "Show the help of the tool, or of COMMAND.\n", nullptr, false, nullptr},
+     "Show the help of the tool, or of COMMAND.\n", false, nullptr, nullptr, nullptr},
 };
 const std::size_t kCommandCount = sizeof kCommands / sizeof kCommands[0];
 
-const OptionSpec kOptions[] = {
-    {"strict", 0, Argument::kNone, nullptr, "check", "count warnings as errors for the exit status",
-     SetStrict},
-    {"max-errors", 0, Argument::kRequired, "N", "check",
-     "stop reading a file after N errors (0: no limit)", SetMaxErrors},
-    {"format", 0, Argument::kRequired, "FORMAT", "check",
-     "text: lines for people (default)\n"
-     "jsonl: one JSON object per diagnostic and per file",
-     SetFormat},
-    {"format", 0, Argument::kRequired, "FORMAT", "show",
-     "tsv: YYYY-MM-DD, HH:MM, duration and the four texts,\n"
-     "tab-separated (default)\n"
-     "jsonl: one JSON object a line, in UTF-8\n"
-     "xmltv: one XMLTV document of all the files",
-     SetFormat},
-    {"encoding", 0, Argument::kRequired, "NAME", "show",
-     "decode the texts from NAME to UTF-8: cp1252\n"
-     "(windows-1252, the default for JSON) or utf-8\n"
-     "(utf8; invalid bytes become U+FFFD). Without it,\n"
-     "TSV output keeps the file's bytes as they are",
-     SetEncoding},
-    {"channel-column", 0, Argument::kRequired, "N", "show",
-     "xmltv: the column of the channel's name (default 4)", SetChannelColumn},
-    {"title-column", 0, Argument::kRequired, "N", "show",
-     "xmltv: the column of <title> (default 5)", SetTitleColumn},
-    {"sub-title-column", 0, Argument::kRequired, "N", "show",
-     "xmltv: the column of <sub-title> (default none)", SetSubTitleColumn},
-    {"desc-column", 0, Argument::kRequired, "N", "show", "xmltv: the column of <desc> (default 6)",
-     SetDescColumn},
-    {"category-column", 0, Argument::kRequired, "N", "show",
-     "xmltv: the column of <category> (default none);\n"
-     "N is 1 to 7, or none to leave an element out",
-     SetCategoryColumn},
-    {"utc-offset", 0, Argument::kRequired, "+HHMM", "show",
-     "xmltv: the time zone the files' times are in\n"
-     "(default +0000, UTC)",
-     SetUtcOffset},
-    {"duration-unit", 0, Argument::kRequired, "UNIT", "show", "xmltv: minutes (default) or seconds",
-     SetDurationUnit},
-    {"channel-id-suffix", 0, Argument::kRequired, "SUFFIX", "show",
-     "xmltv: what ends every channel id (default\n"
-     ".listings)",
-     SetChannelIdSuffix},
-    {"dry-run", 0, Argument::kNone, nullptr, "fix", "only report what would be repaired",
-     SetDryRun},
-    {"diff", 0, Argument::kNone, nullptr, "fix",
-     "print the change as a unified diff, line ends shown\n"
-     "as \\r and \\n; nothing is written",
-     SetDiff},
-    {"output", 'o', Argument::kRequired, "OUT", "fix",
-     "write the result to OUT (by rename, flushed to disk)", SetOutput},
-    {"in-place", 0, Argument::kNone, nullptr, "fix",
-     "replace FILE by the result (by rename, flushed to disk)", SetInPlace},
-    {"backup", 0, Argument::kRequired, "SUFFIX", "fix",
-     "with --in-place, keep the original as FILE+SUFFIX", SetBackup},
-    {"line-ends", 0, Argument::kRequired, "STYLE", "fix",
-     "keep: the file's most common line end (default);\n"
-     "crlf or lf: that one on every line",
-     SetLineEnds},
-    {"to-cp1252", 0, Argument::kNone, nullptr, "fix",
-     "convert UTF-8 text to Windows-1252 where every\n"
-     "character of the line has a byte there",
-     SetToCp1252},
-    {"date-order", 0, Argument::kRequired, "ORDER", "fix",
-     "the order of the file's dates: dmy (default), mdy\n"
-     "or ymd; dates are rewritten day/month/year",
-     SetDateOrder},
-    {"quiet", 'q', Argument::kNone, nullptr, nullptr,
+const OptionSpec kCommonOptions[] = {
+    {"quiet", 'q', Argument::kNone, nullptr,
      "print nothing but why a file or an output fails;\n"
      "the exit status tells the result",
      SetQuiet},
-    {"color", 0, Argument::kOptional, "WHEN", nullptr,
+    {"color", 0, Argument::kOptional, "WHEN",
      "colour the diagnostics: auto (on a terminal, unless\n"
      "NO_COLOR is set; the default), always or never",
      SetColor},
-    {"progress", 0, Argument::kNone, nullptr, nullptr, "draw a progress bar on standard error",
-     SetProgress},
-    {"no-progress", 0, Argument::kNone, nullptr, nullptr,
-     "never draw it (default: only on a terminal)", SetNoProgress},
-    {"help", 'h', Argument::kNone, nullptr, nullptr, "display this help and exit", SetHelp},
-    {"version", 'V', Argument::kNone, nullptr, nullptr, "output version information and exit",
-     SetVersion},
+    {"progress", 0, Argument::kNone, nullptr, "draw a progress bar on standard error", SetProgress},
+    {"no-progress", 0, Argument::kNone, nullptr, "never draw it (default: only on a terminal)",
+     SetNoProgress},
+    {"help", 'h', Argument::kNone, nullptr, "display this help and exit", nullptr},
+    {"version", 'V', Argument::kNone, nullptr, "output version information and exit", nullptr},
+    {nullptr, 0, Argument::kNone, nullptr, nullptr, nullptr},
 };
-const std::size_t kOptionCount = sizeof kOptions / sizeof kOptions[0];
 
 }  // namespace listings_cli

@@ -1,8 +1,7 @@
-// The tool's commands and what they write to; each returns the exit status.
+// What the tool's commands write to, and their exit statuses.
 #ifndef LISTINGS_TOOLS_COMMANDS_H
 #define LISTINGS_TOOLS_COMMANDS_H
 
-#include "core/command_line.h"
 #include "core/output.h"
 
 namespace listings_cli {
@@ -20,10 +19,6 @@ struct Io {
   bool color;     // colour the diagnostics on out
   int width;      // columns of the terminal behind err; 0 when unknown
 };
-
-int RunCheck(const Options& options, Io& io);
-int RunShow(const Options& options, Io& io);
-int RunFix(const Options& options, Io& io);
 
 }  // namespace listings_cli
 

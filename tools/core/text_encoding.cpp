@@ -169,6 +169,28 @@ void AppendEscaped(const std::string& bytes, std::string* escaped) {
   }
 }
 
+std::string EscapeLinesForTerminal(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    std::size_t end = text.find_first_of("\t\n\r", begin);
+    if (end == std::string::npos) end = text.size();
+    AppendEscaped(text.substr(begin, end - begin), &out);
+    if (end == text.size()) break;
+    if (text[end] != '\r') {
+      out += text[end];
+    } else if (end + 1 < text.size() && text[end + 1] == '\n') {
+      out += "\r\n";
+      ++end;
+    } else {
+      AppendHex(out, '\r');
+    }
+    begin = end + 1;
+  }
+  return out;
+}
+
 std::string JsonQuote(const std::string& utf8) {
   std::string out = "\"";
   for (std::size_t i = 0; i < utf8.size(); ++i) {

@@ -1,4 +1,5 @@
-// Turning the library's 8-bit texts into UTF-8 and into JSON strings.
+// Turning the library's 8-bit texts into UTF-8 and into JSON strings, and
+// file text into what a terminal may be shown.
 #ifndef LISTINGS_TOOLS_TEXT_ENCODING_H
 #define LISTINGS_TOOLS_TEXT_ENCODING_H
 
@@ -22,12 +23,16 @@ bool ParseEncodingName(const std::string& name, Encoding* encoding);
 
 std::string ToUtf8(const std::string& bytes, Encoding encoding);
 
-// File text made safe for a terminal: valid UTF-8 passes, except the C1
-// controls (U+0080 to U+009F); those, C0 controls, DEL and bytes that are not
-// UTF-8 become \xNN (for a C1 control, its two bytes).
+// File text made safe for a terminal, the one rule of every command's
+// messages: valid UTF-8 passes, except the C1 controls (U+0080 to U+009F);
+// those, C0 controls, DEL and bytes that are not UTF-8 (the 8-bit C1 bytes
+// among them) become \xNN (for a C1 control in UTF-8, its two bytes).
 std::string EscapeForTerminal(const std::string& bytes);
 // The same, appended to *out.
 void AppendEscaped(const std::string& bytes, std::string* out);
+// Lines of file text for a terminal by the same rule, but TAB and the line
+// ends LF and CR LF pass as they are (a lone CR is escaped).
+std::string EscapeLinesForTerminal(const std::string& text);
 
 // `utf8` as a quoted JSON string: escapes '"', '\\', control characters,
 // DEL and the C1 controls.

@@ -1,6 +1,8 @@
 #include "fix/fix_command.h"
 
 #include "core/commands.h"
+#include "core/progress_bar.h"
+#include "core/text_encoding.h"
 #include "fix/fix_check.h"
 #include "fix/fix_diff.h"
 
@@ -14,13 +16,14 @@ constexpr int kClean = 0, kErrors = 1, kTrouble = 2;
 
 int FixFile(const FixOptions& options, Output& out, Output& err, const FileOps& ops) {
   const bool from_stdin = options.file == "-";
-  const std::string name = from_stdin ? "<stdin>" : options.file;
+  // Messages show the file's name, and any text of the file, escaped.
+  const std::string name = EscapeForTerminal(from_stdin ? "<stdin>" : options.file);
   const bool text_on_stdout = !options.dry_run && !options.diff && !options.in_place &&
                               (options.output.empty() || options.output == "-");
   Output& reports = text_on_stdout || options.diff ? err : out;
   auto trouble = [&](const std::string& message) {
     out.Flush();
-    err.Printf("%s: error: %s\n", name.c_str(), message.c_str());
+    err.Printf("%s: error: %s\n", name.c_str(), EscapeForTerminal(message).c_str());
     return kTrouble;
   };
 
@@ -48,7 +51,7 @@ int FixFile(const FixOptions& options, Output& out, Output& err, const FileOps& 
         if (options.quiet) return;
         std::string text = r.line == 0 ? name : name + ":" + std::to_string(r.line);
         text += r.fixed ? ": fixed: " : ": not fixed: ";
-        text += r.text;
+        AppendEscaped(r.text, &text);
         text += '\n';
         reports.Write(text);
       },
@@ -84,7 +87,7 @@ int FixFile(const FixOptions& options, Output& out, Output& err, const FileOps& 
                              ? "the repair would lose this line's record (" + outcome.what + ")"
                              : outcome.what;
       err.Printf("%s: error: %s; nothing written. This is a fault in listings fix.\n",
-                 where.c_str(), what.c_str());
+                 where.c_str(), EscapeForTerminal(what).c_str());
       return kTrouble;
     }
   }
@@ -100,7 +103,7 @@ int FixFile(const FixOptions& options, Output& out, Output& err, const FileOps& 
   } else if (options.diff) {
     out.Write(UnifiedDiff(name, bytes, lines, result));
   } else if (text_on_stdout) {
-    out.Write(result.text);
+    out.Write(IsTerminal(out.stream()) ? EscapeLinesForTerminal(result.text) : result.text);
   }
 
   std::string summary =
@@ -114,39 +117,8 @@ int FixFile(const FixOptions& options, Output& out, Output& err, const FileOps& 
   return outcome.errors > 0 ? kErrors : kClean;
 }
 
-int RunFix(const Options& options, Io& io) {
-  auto refuse = [&](const std::string& message) {
-    io.err.Printf("listings: %s\nTry 'listings fix --help' for more information.\n",
-                  message.c_str());
-    return kExitTrouble;
-  };
-  if (options.files.size() != 1)
-    return refuse("'fix' takes one file, not " + std::to_string(options.files.size()));
-  if (options.dry_run && options.diff) return refuse("--dry-run and --diff exclude each other");
-  if (options.in_place && !options.output.empty())
-    return refuse("-o and --in-place exclude each other");
-  if ((options.dry_run || options.diff) && (options.in_place || !options.output.empty()))
-    return refuse(std::string(options.dry_run ? "--dry-run" : "--diff") +
-                  " writes nothing: it takes neither -o nor --in-place");
-  if (!options.backup.empty() && !options.in_place) return refuse("--backup needs --in-place");
-  if (options.in_place && options.files.front() == "-")
-    return refuse("--in-place needs a file, not standard input");
-  FixOptions fix;
-  fix.dry_run = options.dry_run;
-  fix.diff = options.diff;
-  fix.in_place = options.in_place;
-  fix.output = options.output;
-  fix.backup = options.backup;
-  fix.quiet = options.quiet;
-  fix.file = options.files.front();
-  fix.settings.to_cp1252 = options.to_cp1252;
-  fix.settings.line_ends = options.line_ends == "crlf" ? LineEndChoice::kCrLf
-                           : options.line_ends == "lf" ? LineEndChoice::kLf
-                                                       : LineEndChoice::kKeep;
-  fix.settings.date_order = options.date_order == "mdy"   ? DateOrder::kMdy
-                            : options.date_order == "ymd" ? DateOrder::kYmd
-                                                          : DateOrder::kDmy;
-  return FixFile(fix, io.out, io.err);
+int RunFix(const FixOptions& options, Io& io) {
+  return FixFile(options, io.out, io.err);
 }
 
 }  // namespace listings_cli

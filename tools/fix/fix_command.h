@@ -7,21 +7,11 @@
 #include <string>
 
 #include "fix/fix_file_writer.h"
+#include "fix/fix_options.h"
 #include "fix/fix_repair.h"
 #include "core/output.h"
 
 namespace listings_cli {
-
-struct FixOptions {
-  bool dry_run = false;  // report only
-  bool diff = false;     // print the change as a unified diff
-  bool in_place = false;
-  std::string output;  // -o; empty: standard output
-  std::string backup;  // --backup SUFFIX with --in-place
-  bool quiet = false;  // no reports
-  FixSettings settings;
-  std::string file;
-};
 
 // Runs fix; returns the exit status: 0 when the result reads without a
 // library error, 1 when errors remain, 2 when something failed (and then

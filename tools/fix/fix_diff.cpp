@@ -1,6 +1,6 @@
 #include "fix/fix_diff.h"
 
-#include <cstdio>
+#include "core/text_encoding.h"
 
 namespace listings_cli {
 
@@ -8,26 +8,29 @@ namespace {
 
 constexpr std::size_t kContext = 3;
 
-// One line with its line end, shown.
+// One line with its line end, shown by the rule of every message
+// (EscapeForTerminal), but line ends as \r and \n, a backslash doubled so that
+// they cannot be mistaken for one, TAB as it is, and a byte-order mark at the
+// start as its bytes, as it is invisible otherwise.
 std::string Shown(std::string_view bytes, std::size_t begin, std::size_t end) {
-  const bool bom = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;  // invisible otherwise
   std::string out;
-  for (std::size_t i = begin; i < end; ++i) {
-    auto b = static_cast<unsigned char>(bytes[i]);
-    if (b == '\r') {
-      out += "\\r";
-    } else if (b == '\n') {
-      out += "\\n";
-    } else if (b == '\\') {
-      out += "\\\\";
-    } else if ((b < 0x20 && b != '\t') || b == 0x7F || (begin == 0 && i < 3 && bom)) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", b);
-      out += hex;
-    } else {
-      out += bytes[i];
-    }
+  std::size_t i = begin;
+  if (begin == 0 && end >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    out += "\\xef\\xbb\\xbf";
+    i = 3;
   }
+  std::string run;  // bytes between the ones shown here
+  for (; i < end; ++i) {
+    const char c = bytes[i];
+    if (c != '\r' && c != '\n' && c != '\\' && c != '\t') {
+      run += c;
+      continue;
+    }
+    AppendEscaped(run, &out);
+    run.clear();
+    out += c == '\r' ? "\\r" : c == '\n' ? "\\n" : c == '\\' ? "\\\\" : "\t";
+  }
+  AppendEscaped(run, &out);
   return out;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/text_encoding.h"
 #include "reading/lint.h"
 
 namespace listings_cli {
@@ -64,7 +65,7 @@ std::uint32_t ConvertNumber(const std::string& s, Range r) {
 }
 
 std::string Quote(const std::string& s, Range r) {
-  return "\"" + EscapeForMessage(s.substr(r.begin, r.end - r.begin)) + "\"";
+  return "\"" + EscapeForTerminal(s.substr(r.begin, r.end - r.begin)) + "\"";
 }
 
 const char* OrderName(DateOrder order) {
@@ -405,21 +406,6 @@ std::vector<FixLine> SplitLines(std::string_view bytes) {
   }
   if (begin < size || lines.empty()) lines.push_back({begin, size, LineEnd::kNone});
   return lines;
-}
-
-std::string EscapeForMessage(const std::string& text) {
-  std::string out;
-  for (char ch : text) {
-    auto b = static_cast<unsigned char>(ch);
-    if ((b < 0x20 && b != '\t') || b == 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", b);
-      out += hex;
-    } else {
-      out += ch;
-    }
-  }
-  return out;
 }
 
 bool IsWholeLine(std::size_t begin, std::size_t end, LineEnd ending, std::size_t start,

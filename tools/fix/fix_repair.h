@@ -106,10 +106,6 @@ bool Utf8ToCp1252(const std::string& text, std::string* out, char32_t* missing);
 bool IsWholeLine(std::size_t begin, std::size_t end, LineEnd ending, std::size_t start,
                  std::size_t after);
 
-// `text` with every control byte (C0 but TAB, DEL) written \xNN, for quoting
-// file text in messages.
-std::string EscapeForMessage(const std::string& text);
-
 }  // namespace listings_cli
 
 #endif

@@ -9,6 +9,7 @@
 #include "reading/listings_file.h"
 #include "core/progress_bar.h"
 #include "core/text_encoding.h"
+#include "show/show_options.h"
 #include "xmltv/xmltv_export.h"
 
 namespace listings_cli {
@@ -74,11 +75,11 @@ void PrintJson(Output& out, const ListingsRecord& r, std::size_t line, Encoding 
 
 }  // namespace
 
-int RunShow(const Options& options, Io& io) {
-  if (options.format == "xmltv") return RunShowXmltv(options, io);
+int RunShow(const ShowSettings& options, Io& io) {
+  if (options.format == ShowFormat::kXmltv) return RunShowXmltv(options, io);
   Output& out = io.out;
   Output& err = io.err;
-  const bool jsonl = options.format == "jsonl";
+  const bool jsonl = options.format == ShowFormat::kJsonl;
   const TextStyle style{options.encoding_given, options.encoding, IsTerminal(out.stream())};
   int status = kExitClean;
   const int count = static_cast<int>(options.files.size());

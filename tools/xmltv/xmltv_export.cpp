@@ -14,6 +14,7 @@
 #include "listings.h"
 #include "core/progress_bar.h"
 #include "core/text_encoding.h"
+#include "core/version.h"
 #include "xmltv/xmltv_channels.h"
 #include "xmltv/xmltv_document.h"
 #include "xmltv/xmltv_source.h"
@@ -187,13 +188,9 @@ std::string OverlapText(const Programme& p, const Channel& channel, const std::s
          std::to_string(line);
 }
 
-#ifndef LISTINGS_VERSION
-#define LISTINGS_VERSION "unknown"
-#endif
-
 }  // namespace
 
-int RunShowXmltv(const Options& options, Io& io) {
+int RunShowXmltv(const ShowSettings& options, Io& io) {
   const std::vector<std::string>& files = options.files;
   const XmltvOptions& xmltv = options.xmltv;
   const Encoding encoding = options.encoding;

@@ -4,6 +4,7 @@
 #define LISTINGS_TOOLS_XMLTV_EXPORT_H
 
 #include "core/commands.h"
+#include "show/show_options.h"
 
 namespace listings_cli {
 
@@ -12,7 +13,7 @@ namespace listings_cli {
 // channel table, which the DTD puts before every programme, and once for the programmes, so that
 // memory holds one file and the channels, never the programmes. Returns the exit status: 2 when a
 // file cannot be read, 1 when the library rejects a record, else 0; main reports a failed write.
-int RunShowXmltv(const Options& options, Io& io);
+int RunShowXmltv(const ShowSettings& options, Io& io);
 
 }  // namespace listings_cli
 

@@ -1,86 +1,149 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "check/check_options.h"
 #include "core/command_line.h"
+#include "fix/fix_options.h"
+#include "show/show_options.h"
 
 namespace {
 
 using listings_cli::Argument;
+using listings_cli::CheckFormat;
+using listings_cli::CheckSettings;
 using listings_cli::ColorMode;
+using listings_cli::CommandLine;
+using listings_cli::CommandSettings;
+using listings_cli::DateOrder;
 using listings_cli::Encoding;
+using listings_cli::FixOptions;
 using listings_cli::HelpText;
 using listings_cli::kCommandCount;
 using listings_cli::kCommands;
-using listings_cli::kOptionCount;
-using listings_cli::kOptions;
-using listings_cli::Options;
+using listings_cli::kCommonOptions;
+using listings_cli::LineEndChoice;
+using listings_cli::OptionSpec;
 using listings_cli::ParseCommandLine;
 using listings_cli::ProgressMode;
+using listings_cli::ShowFormat;
+using listings_cli::ShowSettings;
 using Args = std::vector<std::string>;
 
-const char* Name(const Options& o) {
-  return o.command != nullptr ? o.command->name : "(none)";
+const char* Name(const CommandLine& line) {
+  return line.command != nullptr ? line.command->name : "(none)";
+}
+
+// The settings of a parsed line, of the command's type.
+template <typename Settings>
+const Settings& SettingsOf(const CommandLine& line) {
+  EXPECT_NE(line.settings, nullptr);
+  return static_cast<const Settings&>(*line.settings);
 }
 
 TEST(ParseCommandLine, Check) {
-  Options o;
+  CommandLine line;
   std::string error;
-  ASSERT_TRUE(
-      ParseCommandLine({"check", "--strict", "a.tsv", "--max-errors", "3", "b.tsv"}, &o, &error));
-  EXPECT_STREQ(Name(o), "check");
-  EXPECT_TRUE(o.strict);
-  EXPECT_EQ(o.max_errors, 3u);
-  EXPECT_EQ(o.files, (Args{"a.tsv", "b.tsv"}));
-  EXPECT_EQ(o.progress, ProgressMode::kAuto);
-  EXPECT_EQ(o.format, "text");  // the command's first format
+  ASSERT_TRUE(ParseCommandLine({"check", "--strict", "a.tsv", "--max-errors", "3", "b.tsv"}, &line,
+                               &error));
+  EXPECT_STREQ(Name(line), "check");
+  const CheckSettings* o = &SettingsOf<CheckSettings>(line);
+  EXPECT_TRUE(o->strict);
+  EXPECT_EQ(o->max_errors, 3u);
+  EXPECT_EQ(o->files, (Args{"a.tsv", "b.tsv"}));
+  EXPECT_EQ(o->progress, ProgressMode::kAuto);
+  EXPECT_EQ(o->format, CheckFormat::kText);  // the default
 
   ASSERT_TRUE(ParseCommandLine({"--no-progress", "-q", "check", "--max-errors=0", "--", "--strict"},
-                               &o, &error));
-  EXPECT_FALSE(o.strict);
-  EXPECT_TRUE(o.quiet);
-  EXPECT_EQ(o.max_errors, 0u);
-  EXPECT_EQ(o.progress, ProgressMode::kOff);
-  EXPECT_EQ(o.files, (Args{"--strict"}));  // a file after "--"
+                               &line, &error));
+  o = &SettingsOf<CheckSettings>(line);
+  EXPECT_FALSE(o->strict);
+  EXPECT_TRUE(o->quiet);
+  EXPECT_EQ(o->max_errors, 0u);
+  EXPECT_EQ(o->progress, ProgressMode::kOff);
+  EXPECT_EQ(o->files, (Args{"--strict"}));  // a file after "--"
 
   // The value of an option before the command is not the command.
-  ASSERT_TRUE(ParseCommandLine({"--max-errors", "2", "check", "--format=JSONL", "x"}, &o, &error));
-  EXPECT_STREQ(Name(o), "check");
-  EXPECT_EQ(o.format, "jsonl");
+  ASSERT_TRUE(
+      ParseCommandLine({"--max-errors", "2", "check", "--format=JSONL", "x"}, &line, &error));
+  EXPECT_STREQ(Name(line), "check");
+  EXPECT_EQ(SettingsOf<CheckSettings>(line).format, CheckFormat::kJsonl);
+  ASSERT_TRUE(
+      ParseCommandLine({"check", "--format=jsonl", "--format", "Text", "x"}, &line, &error));
+  EXPECT_EQ(SettingsOf<CheckSettings>(line).format, CheckFormat::kText);  // the last one counts
 }
 
 TEST(ParseCommandLine, Show) {
-  Options o;
+  CommandLine line;
   std::string error;
-  ASSERT_TRUE(ParseCommandLine({"show", "x.tsv", "y.tsv"}, &o, &error));
-  EXPECT_STREQ(Name(o), "show");
-  EXPECT_EQ(o.format, "tsv");
-  EXPECT_EQ(o.encoding, Encoding::kCp1252);
-  EXPECT_FALSE(o.encoding_given);
-  EXPECT_EQ(o.files, (Args{"x.tsv", "y.tsv"}));
+  ASSERT_TRUE(ParseCommandLine({"show", "x.tsv", "y.tsv"}, &line, &error));
+  EXPECT_STREQ(Name(line), "show");
+  const ShowSettings* o = &SettingsOf<ShowSettings>(line);
+  EXPECT_EQ(o->format, ShowFormat::kTsv);
+  EXPECT_EQ(o->encoding, Encoding::kCp1252);
+  EXPECT_FALSE(o->encoding_given);
+  EXPECT_EQ(o->files, (Args{"x.tsv", "y.tsv"}));
   ASSERT_TRUE(ParseCommandLine({"show", "--format=jsonl", "--encoding", "UTF8", "--progress", "-"},
-                               &o, &error));
-  EXPECT_EQ(o.format, "jsonl");
-  EXPECT_EQ(o.encoding, Encoding::kUtf8);
-  EXPECT_TRUE(o.encoding_given);
-  EXPECT_EQ(o.progress, ProgressMode::kOn);
-  EXPECT_EQ(o.files, (Args{"-"}));  // a plain "-" is a file name
+                               &line, &error));
+  o = &SettingsOf<ShowSettings>(line);
+  EXPECT_EQ(o->format, ShowFormat::kJsonl);
+  EXPECT_EQ(o->encoding, Encoding::kUtf8);
+  EXPECT_TRUE(o->encoding_given);
+  EXPECT_EQ(o->progress, ProgressMode::kOn);
+  EXPECT_EQ(o->files, (Args{"-"}));  // a plain "-" is a file name
 }
 
 TEST(ParseCommandLine, ShowXmltv) {
-  Options o;
+  CommandLine line;
   std::string error;
   ASSERT_TRUE(ParseCommandLine({"show", "--utc-offset", "-0500", "a.tsv", "--format", "xmltv",
                                 "--desc-column=none", "--title-column", "6", "b.tsv"},
-                               &o, &error))
+                               &line, &error))
       << error;
-  EXPECT_EQ(o.format, "xmltv");
+  const ShowSettings& o = SettingsOf<ShowSettings>(line);
+  EXPECT_EQ(o.format, ShowFormat::kXmltv);
   EXPECT_EQ(o.xmltv.utc_offset_minutes, -300);  // a value may start with '-'
   EXPECT_EQ(o.xmltv.desc_column, 0);
   EXPECT_EQ(o.xmltv.title_column, 6);
   EXPECT_EQ(o.xmltv.channel_column, 4);
   EXPECT_EQ(o.files, (Args{"a.tsv", "b.tsv"}));
+}
+
+TEST(ParseCommandLine, Fix) {
+  CommandLine line;
+  std::string error;
+  ASSERT_TRUE(ParseCommandLine(
+      {"fix", "--line-ends", "CRLF", "--date-order=mdy", "--to-cp1252", "-o", "out.tsv", "in.tsv"},
+      &line, &error))
+      << error;
+  const FixOptions* o = &SettingsOf<FixOptions>(line);
+  EXPECT_EQ(o->settings.line_ends, LineEndChoice::kCrLf);
+  EXPECT_EQ(o->settings.date_order, DateOrder::kMdy);
+  EXPECT_TRUE(o->settings.to_cp1252);
+  EXPECT_EQ(o->output, "out.tsv");
+  EXPECT_EQ(o->file, "in.tsv");
+  ASSERT_TRUE(
+      ParseCommandLine({"fix", "--in-place", "--backup", ".orig", "-q", "in.tsv"}, &line, &error));
+  o = &SettingsOf<FixOptions>(line);
+  EXPECT_TRUE(o->in_place);
+  EXPECT_TRUE(o->quiet);
+  EXPECT_EQ(o->backup, ".orig");
+  EXPECT_EQ(o->settings.line_ends, LineEndChoice::kKeep);
+  EXPECT_EQ(o->settings.date_order, DateOrder::kDmy);
+  ASSERT_TRUE(
+      ParseCommandLine({"fix", "--line-ends=lf", "--date-order", "YMD", "a"}, &line, &error));
+  o = &SettingsOf<FixOptions>(line);
+  EXPECT_EQ(o->settings.line_ends, LineEndChoice::kLf);
+  EXPECT_EQ(o->settings.date_order, DateOrder::kYmd);
+  // The last one counts, the default among them.
+  ASSERT_TRUE(ParseCommandLine({"fix", "--line-ends", "crlf", "--line-ends", "keep", "--date-order",
+                                "mdy", "--date-order", "dmy", "a"},
+                               &line, &error));
+  o = &SettingsOf<FixOptions>(line);
+  EXPECT_EQ(o->settings.line_ends, LineEndChoice::kKeep);
+  EXPECT_EQ(o->settings.date_order, DateOrder::kDmy);
 }
 
 TEST(ParseCommandLine, Encodings) {
@@ -91,11 +154,12 @@ TEST(ParseCommandLine, Encodings) {
       {"utf8", Encoding::kUtf8},
   };
   for (const auto& c : cases) {
-    Options o;
+    CommandLine line;
     std::string error;
-    ASSERT_TRUE(ParseCommandLine({"show", std::string("--encoding=") + c.first, "a"}, &o, &error))
+    ASSERT_TRUE(
+        ParseCommandLine({"show", std::string("--encoding=") + c.first, "a"}, &line, &error))
         << c.first;
-    EXPECT_EQ(o.encoding, c.second) << c.first;
+    EXPECT_EQ(SettingsOf<ShowSettings>(line).encoding, c.second) << c.first;
   }
 }
 
@@ -108,11 +172,12 @@ TEST(ParseCommandLine, Color) {
       {{"check", "--color=auto", "a"}, ColorMode::kAuto},
   };
   for (const auto& c : cases) {
-    Options o;
+    CommandLine line;
     std::string error;
-    ASSERT_TRUE(ParseCommandLine(c.first, &o, &error)) << error;
-    EXPECT_EQ(o.color, c.second) << testing::PrintToString(c.first);
-    EXPECT_EQ(o.files, Args{"a"}) << testing::PrintToString(c.first);  // --color takes no "a"
+    ASSERT_TRUE(ParseCommandLine(c.first, &line, &error)) << error;
+    EXPECT_EQ(line.settings->color, c.second) << testing::PrintToString(c.first);
+    EXPECT_EQ(line.settings->files, Args{"a"})
+        << testing::PrintToString(c.first);  // --color takes no "a"
   }
 }
 
@@ -135,23 +200,73 @@ TEST(ParseCommandLine, HelpAndVersionWin) {
       {{"bogus", "--help"}, true, "(none)"},
   };
   for (const Case& c : cases) {
-    Options o;
+    CommandLine line;
     std::string error;
-    ASSERT_TRUE(ParseCommandLine(c.args, &o, &error)) << error;
-    EXPECT_EQ(o.help, c.help) << testing::PrintToString(c.args);
-    EXPECT_EQ(o.version, !c.help) << testing::PrintToString(c.args);
-    EXPECT_STREQ(Name(o), c.command) << testing::PrintToString(c.args);
+    ASSERT_TRUE(ParseCommandLine(c.args, &line, &error)) << error;
+    EXPECT_EQ(line.help, c.help) << testing::PrintToString(c.args);
+    EXPECT_EQ(line.version, !c.help) << testing::PrintToString(c.args);
+    EXPECT_STREQ(Name(line), c.command) << testing::PrintToString(c.args);
+    EXPECT_EQ(line.settings, nullptr) << testing::PrintToString(c.args);
   }
 }
 
 TEST(ParseCommandLine, HelpCommand) {
-  Options o;
+  CommandLine line;
   std::string error;
-  ASSERT_TRUE(ParseCommandLine({"help"}, &o, &error));
-  EXPECT_STREQ(Name(o), "help");
-  EXPECT_EQ(o.help_topic, "");
-  ASSERT_TRUE(ParseCommandLine({"help", "show"}, &o, &error));
-  EXPECT_EQ(o.help_topic, "show");
+  ASSERT_TRUE(ParseCommandLine({"help"}, &line, &error));
+  EXPECT_STREQ(Name(line), "help");
+  EXPECT_EQ(line.help_topic, "");
+  ASSERT_TRUE(ParseCommandLine({"help", "show"}, &line, &error));
+  EXPECT_EQ(line.help_topic, "show");
+}
+
+// What a command line asks for, in a few words: "version", "help show",
+// "error: TEXT" or the command with its files, -q and fix's -o and --backup.
+std::string Describe(const Args& args) {
+  CommandLine line;
+  std::string error;
+  if (!ParseCommandLine(args, &line, &error)) return "error: " + error;
+  if (line.version) return "version";
+  if (line.help) return std::string("help ") + Name(line);
+  std::string text = Name(line);
+  if (line.settings->quiet) text += " -q";
+  if (std::strcmp(Name(line), "fix") == 0) {
+    const FixOptions& fix = SettingsOf<FixOptions>(line);
+    if (!fix.output.empty()) text += " -o " + fix.output;
+    if (!fix.backup.empty()) text += " --backup " + fix.backup;
+  }
+  for (const std::string& file : line.settings->files) text += " [" + file + "]";
+  return text;
+}
+
+// Short options as getopt reads them: a word of several letters is several
+// options, and the letter of an option with a value takes the rest of the
+// word or the next word, whatever it starts with.
+TEST(ParseCommandLine, ShortOptionsBundle) {
+  const std::pair<Args, const char*> cases[] = {
+      {{"-qV"}, "version"},
+      {{"-Vq"}, "version"},
+      {{"-qh"}, "help (none)"},
+      {{"check", "-qh"}, "help check"},
+      {{"show", "-qV", "a"}, "version"},
+      {{"check", "-qx", "a"}, "error: invalid option -- 'x'"},
+      {{"check", "-xh", "a"}, "help check"},
+      {{"check", "-qq", "a"}, "check -q [a]"},
+      {{"fix", "-qo", "out.tsv", "in.tsv"}, "fix -q -o out.tsv [in.tsv]"},
+      {{"fix", "-qoout.tsv", "in.tsv"}, "fix -q -o out.tsv [in.tsv]"},
+      {{"fix", "-ooq", "in.tsv"}, "fix -o oq [in.tsv]"},
+      {{"fix", "-o", "-h", "in.tsv"}, "fix -o -h [in.tsv]"},
+      {{"fix", "-o-V", "in.tsv"}, "fix -o -V [in.tsv]"},
+      {{"fix", "--backup", "-V", "--in-place", "a"}, "fix --backup -V [a]"},
+      {{"-o", "x.tsv", "fix", "a"}, "fix -o x.tsv [a]"},
+      {{"fix", "a", "-o"}, "error: option requires an argument -- 'o'"},
+      {{"fix", "a", "-qo"}, "error: option requires an argument -- 'o'"},
+      {{"check", "-o", "x", "a"}, "error: invalid option -- 'o'"},
+      {{"check", "-q", "--", "-V", "-"}, "check -q [-V] [-]"},
+      {{"check", "-", "-q"}, "check -q [-]"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Describe(c.first), c.second) << testing::PrintToString(c.first);
 }
 
 struct Mistake {
@@ -165,6 +280,7 @@ TEST(ParseCommandLine, Mistakes) {
       {{"a.tsv"}, "unknown command 'a.tsv' (check, show, fix or help)"},
       {{"check"}, "missing file operand"},
       {{"show"}, "missing file operand"},
+      {{"fix"}, "missing file operand"},
       {{"check", "--fast", "a"}, "unrecognized option '--fast'"},
       {{"check", "-s", "a"}, "invalid option -- 's'"},
       {{"check", "-qs", "a"}, "invalid option -- 's'"},
@@ -193,30 +309,62 @@ TEST(ParseCommandLine, Mistakes) {
       {{"--encoding", "utf-8", "check", "a"}, "option '--encoding' is not valid for 'check'"},
       {{"help", "bogus"}, "unknown command 'bogus' (check, show, fix or help)"},
       {{"help", "check", "show"}, "'help' takes one command, not 2"},
+      {{"fix", "a", "b"}, "'fix' takes one file, not 2"},
+      {{"fix", "--dry-run", "--diff", "a"}, "--dry-run and --diff exclude each other"},
+      {{"fix", "-o", "x", "--in-place", "a"}, "-o and --in-place exclude each other"},
+      {{"fix", "--diff", "-o", "x", "a"},
+       "--diff writes nothing: it takes neither -o nor --in-place"},
+      {{"fix", "--backup", ".orig", "a"}, "--backup needs --in-place"},
+      {{"fix", "--backup", "a/b", "--in-place", "a"},
+       "invalid argument 'a/b' for '--backup' (a suffix such as .orig)"},
+      {{"fix", "--in-place", "-"}, "--in-place needs a file, not standard input"},
+      {{"fix", "--line-ends", "cr", "a"},
+       "invalid argument 'cr' for '--line-ends' (valid: keep, crlf, lf)"},
+      {{"fix", "--date-order", "dym", "a"},
+       "invalid argument 'dym' for '--date-order' (valid: dmy, mdy, ymd)"},
+      {{"fix", "-o", "", "a"}, "invalid argument '' for '-o'"},
   };
   for (const Mistake& c : cases) {
-    Options o;
+    CommandLine line;
     std::string error;
-    EXPECT_FALSE(ParseCommandLine(c.args, &o, &error)) << testing::PrintToString(c.args);
+    EXPECT_FALSE(ParseCommandLine(c.args, &line, &error)) << testing::PrintToString(c.args);
     EXPECT_EQ(error, c.error) << testing::PrintToString(c.args);
   }
 }
 
-// Rows of one option name agree on their argument (the command is found
-// before it is known which rows apply), and every option shows up in the
-// help of some command.
+// Every row of every table, with the table's command (null: every command).
+std::vector<std::pair<const OptionSpec*, const listings_cli::CommandSpec*>> AllRows() {
+  std::vector<std::pair<const OptionSpec*, const listings_cli::CommandSpec*>> rows;
+  for (const OptionSpec* o = kCommonOptions; o->name != nullptr; ++o) rows.push_back({o, nullptr});
+  for (std::size_t c = 0; c < kCommandCount; ++c)
+    for (const OptionSpec* o = kCommands[c].options; o != nullptr && o->name != nullptr; ++o)
+      rows.push_back({o, &kCommands[c]});
+  return rows;
+}
+
+// Rows of one option name, or of one short name, agree on their argument
+// (the command is found before it is known which rows apply); no command
+// repeats an option of every command; every option shows up in the help of
+// its command.
 TEST(OptionTable, ConsistentAndDocumented) {
-  for (std::size_t i = 0; i < kOptionCount; ++i) {
-    for (std::size_t j = 0; j < kOptionCount; ++j) {
-      if (std::string(kOptions[i].name) == kOptions[j].name) {
-        EXPECT_EQ(kOptions[i].argument, kOptions[j].argument) << kOptions[i].name;
+  const auto rows = AllRows();
+  for (const auto& a : rows) {
+    for (const auto& b : rows) {
+      if (a.first == b.first) continue;
+      const bool same_name = std::strcmp(a.first->name, b.first->name) == 0;
+      const bool same_letter =
+          a.first->short_name != 0 && a.first->short_name == b.first->short_name;
+      if (same_name || same_letter) {
+        EXPECT_EQ(a.first->argument, b.first->argument) << a.first->name;
+        EXPECT_TRUE(a.second != nullptr && b.second != nullptr && a.second != b.second)
+            << a.first->name;
       }
     }
-    bool shown = false;
-    for (std::size_t c = 0; c < kCommandCount; ++c)
-      shown = shown || HelpText(&kCommands[c]).find(std::string("--") + kOptions[i].name) !=
-                           std::string::npos;
-    EXPECT_TRUE(shown) << kOptions[i].name;
+    const std::string help = HelpText(a.second);
+    EXPECT_NE(help.find(std::string("--") + a.first->name), std::string::npos) << a.first->name;
+    const bool found_first =
+        std::strcmp(a.first->name, "help") == 0 || std::strcmp(a.first->name, "version") == 0;
+    EXPECT_EQ(a.first->apply == nullptr, found_first) << a.first->name;
   }
   const std::string general = HelpText(nullptr);
   for (std::size_t c = 0; c < kCommandCount; ++c)

@@ -8,6 +8,7 @@ namespace {
 
 using listings_cli::Cp1252ToUtf8;
 using listings_cli::EscapeForTerminal;
+using listings_cli::EscapeLinesForTerminal;
 using listings_cli::JsonQuote;
 using listings_cli::SanitizeUtf8;
 
@@ -93,11 +94,32 @@ const Conversion kTerminalCases[] = {
     {"caf\xC3\xA9", "caf\xC3\xA9"},  // UTF-8 passes
     {"caf\xE9", "caf\\xe9"},         // Windows-1252 bytes do not
     {"\xE2\x82\xAC", "\xE2\x82\xAC"},
+    {"\xC2\x80|\xC2\x9F|\xC2\xA0", "\\xc2\\x80|\\xc2\\x9f|\xC2\xA0"},  // C1 ends at U+009F
+    {"\x80|\x9F", "\\x80|\\x9f"},
+    {"a\xC2", "a\\xc2"},  // a sequence cut short
 };
 
 TEST(EscapeForTerminal, Table) {
   for (const Conversion& c : kTerminalCases)
     EXPECT_EQ(EscapeForTerminal(c.in), c.out) << testing::PrintToString(std::string(c.in));
+}
+
+// Lines of file text keep their TABs and line ends, and only those.
+const Conversion kTerminalLineCases[] = {
+    {"a\tb\n", "a\tb\n"},
+    {"a\r\nb\r\n", "a\r\nb\r\n"},
+    {"a\rb\r", "a\\x0db\\x0d"},  // a lone CR would move the cursor
+    {"\x1b]0;t\x07\t\x9b"
+     "2J\n\xC2\x9b"
+     "2J",
+     "\\x1b]0;t\\x07\t\\x9b2J\n\\xc2\\x9b2J"},
+    {"\r\r\n\n", "\\x0d\r\n\n"},
+    {"", ""},
+};
+
+TEST(EscapeLinesForTerminal, Table) {
+  for (const Conversion& c : kTerminalLineCases)
+    EXPECT_EQ(EscapeLinesForTerminal(c.in), c.out) << testing::PrintToString(std::string(c.in));
 }
 
 }  // namespace

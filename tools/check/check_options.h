@@ -1,0 +1,24 @@
+// The settings of `listings check`, its option rows and its entry point.
+#ifndef LISTINGS_TOOLS_CHECK_OPTIONS_H
+#define LISTINGS_TOOLS_CHECK_OPTIONS_H
+
+#include "core/command_line.h"
+
+namespace listings_cli {
+
+enum class CheckFormat { kText, kJsonl };
+
+struct CheckSettings : CommandSettings {
+  bool strict = false;           // warnings count as errors for the exit status
+  unsigned long max_errors = 0;  // per file; 0 is no limit
+  CheckFormat format = CheckFormat::kText;
+};
+
+extern const OptionSpec kCheckOptions[];
+
+// check_command.cpp; returns the exit status.
+int RunCheck(const CheckSettings& options, Io& io);
+
+}  // namespace listings_cli
+
+#endif

@@ -1,0 +1,32 @@
+// The settings of `listings fix`, its option rows and its entry point.
+#ifndef LISTINGS_TOOLS_FIX_OPTIONS_H
+#define LISTINGS_TOOLS_FIX_OPTIONS_H
+
+#include <string>
+
+#include "core/command_line.h"
+#include "fix/fix_repair.h"
+
+namespace listings_cli {
+
+struct FixOptions : CommandSettings {
+  // Refuses options that exclude each other, and takes the one FILE.
+  bool Finish(std::string* error) override;
+
+  bool dry_run = false;  // report only
+  bool diff = false;     // print the change as a unified diff
+  bool in_place = false;
+  std::string output;  // -o; empty: standard output
+  std::string backup;  // --backup SUFFIX with --in-place
+  FixSettings settings;
+  std::string file;  // the one of `files`
+};
+
+extern const OptionSpec kFixOptions[];
+
+// fix_command.cpp; returns the exit status.
+int RunFix(const FixOptions& options, Io& io);
+
+}  // namespace listings_cli
+
+#endif

@@ -1,0 +1,97 @@
+#include "show/show_options.h"
+
+namespace listings_cli {
+
+bool ShowSettings::Finish(std::string* error) {
+  if (!xmltv_option_given.empty() && format != ShowFormat::kXmltv) {
+    *error = "option '" + xmltv_option_given + "' needs '--format xmltv'";
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+bool SetFormat(const std::string& value, CommandSettings* s, std::string* error) {
+  const std::string v = LowerAscii(value);
+  ShowFormat& format = SettingsOf<ShowSettings>(s).format;
+  if (v == "tsv") {
+    format = ShowFormat::kTsv;
+  } else if (v == "jsonl") {
+    format = ShowFormat::kJsonl;
+  } else if (v == "xmltv") {
+    format = ShowFormat::kXmltv;
+  } else {
+    *error = InvalidArgument(v, "--format", "tsv, jsonl, xmltv");
+    return false;
+  }
+  return true;
+}
+
+bool SetEncoding(const std::string& value, CommandSettings* s, std::string* error) {
+  ShowSettings& show = SettingsOf<ShowSettings>(s);
+  if (!ParseEncodingName(value, &show.encoding)) {
+    *error = InvalidArgument(value, "--encoding", "cp1252 or windows-1252, utf-8 or utf8");
+    return false;
+  }
+  show.encoding_given = true;
+  return true;
+}
+
+// The options of --format xmltv, each read by SetXmltvOption.
+template <const char* kName>
+bool SetXmltv(const std::string& value, CommandSettings* s, std::string* error) {
+  ShowSettings& show = SettingsOf<ShowSettings>(s);
+  if (show.xmltv_option_given.empty()) show.xmltv_option_given = kName;
+  return SetXmltvOption(kName, value, &show.xmltv, error);
+}
+constexpr char kChannelColumn[] = "--channel-column";
+constexpr char kTitleColumn[] = "--title-column";
+constexpr char kSubTitleColumn[] = "--sub-title-column";
+constexpr char kDescColumn[] = "--desc-column";
+constexpr char kCategoryColumn[] = "--category-column";
+constexpr char kUtcOffset[] = "--utc-offset";
+constexpr char kDurationUnit[] = "--duration-unit";
+constexpr char kChannelIdSuffix[] = "--channel-id-suffix";
+
+}  // namespace
+
+const OptionSpec kShowOptions[] = {
+    {"format", 0, Argument::kRequired, "FORMAT",
+     "tsv: YYYY-MM-DD, HH:MM, duration and the four texts,\n"
+     "tab-separated (default)\n"
+     "jsonl: one JSON object a line, in UTF-8\n"
+     "xmltv: one XMLTV document of all the files",
+     SetFormat},
+    {"encoding", 0, Argument::kRequired, "NAME",
+     "decode the texts from NAME to UTF-8: cp1252\n"
+     "(windows-1252, the default for JSON) or utf-8\n"
+     "(utf8; invalid bytes become U+FFFD). Without it,\n"
+     "TSV output keeps the file's bytes as they are",
+     SetEncoding},
+    {"channel-column", 0, Argument::kRequired, "N",
+     "xmltv: the column of the channel's name (default 4)", SetXmltv<kChannelColumn>},
+    {"title-column", 0, Argument::kRequired, "N", "xmltv: the column of <title> (default 5)",
+     SetXmltv<kTitleColumn>},
+    {"sub-title-column", 0, Argument::kRequired, "N",
+     "xmltv: the column of <sub-title> (default none)", SetXmltv<kSubTitleColumn>},
+    {"desc-column", 0, Argument::kRequired, "N", "xmltv: the column of <desc> (default 6)",
+     SetXmltv<kDescColumn>},
+    {"category-column", 0, Argument::kRequired, "N",
+     "xmltv: the column of <category> (default none);\n"
+     "N is 1 to 7, or none to leave an element out",
+     SetXmltv<kCategoryColumn>},
+    {"utc-offset", 0, Argument::kRequired, "+HHMM",
+     "xmltv: the time zone the files' times are in\n"
+     "(default +0000, UTC)",
+     SetXmltv<kUtcOffset>},
+    {"duration-unit", 0, Argument::kRequired, "UNIT", "xmltv: minutes (default) or seconds",
+     SetXmltv<kDurationUnit>},
+    {"channel-id-suffix", 0, Argument::kRequired, "SUFFIX",
+     "xmltv: what ends every channel id (default\n"
+     ".listings)",
+     SetXmltv<kChannelIdSuffix>},
+    {nullptr, 0, Argument::kNone, nullptr, nullptr, nullptr},
+};
+
+}  // namespace listings_cli

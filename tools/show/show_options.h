@@ -1,0 +1,34 @@
+// The settings of `listings show` (its XMLTV export's among them), its
+// option rows and its entry point.
+#ifndef LISTINGS_TOOLS_SHOW_OPTIONS_H
+#define LISTINGS_TOOLS_SHOW_OPTIONS_H
+
+#include <string>
+
+#include "core/command_line.h"
+#include "core/text_encoding.h"
+#include "xmltv/xmltv_options.h"
+
+namespace listings_cli {
+
+enum class ShowFormat { kTsv, kJsonl, kXmltv };
+
+struct ShowSettings : CommandSettings {
+  // An option of the XMLTV export is refused with another format.
+  bool Finish(std::string* error) override;
+
+  ShowFormat format = ShowFormat::kTsv;
+  Encoding encoding = Encoding::kCp1252;
+  bool encoding_given = false;
+  XmltvOptions xmltv;
+  std::string xmltv_option_given;  // the first of them, for the message
+};
+
+extern const OptionSpec kShowOptions[];
+
+// show_command.cpp; returns the exit status.
+int RunShow(const ShowSettings& options, Io& io);
+
+}  // namespace listings_cli
+
+#endif
