@@ -15,7 +15,6 @@ Usage: python_bench.py [--runs N] FILE
 import argparse
 import csv
 import os
-import resource
 import subprocess
 import sys
 import time
@@ -88,7 +87,7 @@ def main():
     parser.add_argument("file")
     args = parser.parse_args()
     size = os.path.getsize(args.file)
-    label = "%s (%.0f MB)" % (os.path.basename(args.file), size / 1e6)
+    label = os.path.splitext(os.path.basename(args.file))[0]
 
     times = {}
     for name, read in (("csv rows", csv_rows), ("csv + conversion", csv_converted),
@@ -101,13 +100,17 @@ def main():
     growth = peak_growth(args.file)
     print("ListingsFile peak memory growth: %d bytes (file %d bytes)" % (growth, size))
     bound = size + 16 * 1024 * 1024
-    print("target: Python ListingsFile/csv rows, %s: %.2f (goal <= 1.0) %s" %
-          (label, rows, "PASS" if rows <= 1.0 else "FAIL"))
-    print("target: Python ListingsFile/csv + conversion, %s: %.2f (goal <= 0.5) %s" %
-          (label, converted, "PASS" if converted <= 0.5 else "FAIL"))
-    print("target: Python ListingsFile peak memory, %s: file + %.1f MiB (goal <= file + 16 MiB) %s"
-          % (label, (growth - size) / 1048576, "PASS" if growth <= bound else "FAIL"))
+    target("%s Python ListingsFile / csv rows" % label, "%.2f" % rows, "<= 1.0", rows <= 1.0)
+    target("%s Python ListingsFile / csv converted" % label, "%.2f" % converted, "<= 0.5",
+           converted <= 0.5)
+    target("%s Python ListingsFile peak memory" % label,
+           "%.1f MiB, the file %.1f MiB" % (growth / 1048576, size / 1048576), "<= file + 16 MiB",
+           growth <= bound)
 
+
+def target(what, figure, goal, met):
+    """One figure beside its goal, as the other benchmarks print theirs."""
+    print("target: %-44s %-34s %-24s %s" % (what, figure, goal, "met" if met else "NOT MET"))
 
 if __name__ == "__main__":
     main()
