@@ -71,12 +71,18 @@ def fastest(read, path, runs):
 
 def peak_growth(path):
     """Peak resident memory of a read in a fresh process, less its peak
-    before the read, in bytes (ru_maxrss is in KiB on Linux)."""
-    code = ("import resource, listings\n"
-            "before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss\n"
+    before the read, in bytes: VmHWM, the peak of the process's own memory
+    (ru_maxrss would carry the parent's peak over the exec)."""
+    code = ("import listings\n"
+            "def peak():\n"
+            "    with open('/proc/self/status') as status:\n"
+            "        for line in status:\n"
+            "            if line.startswith('VmHWM:'):\n"
+            "                return int(line.split()[1]) * 1024\n"
+            "before = peak()\n"
             "with listings.ListingsFile(%r) as f:\n"
             "    for p in f: pass\n"
-            "print((resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before) * 1024)\n" % path)
+            "print(peak() - before)\n" % path)
     done = subprocess.run([sys.executable, "-c", code], check=True, stdout=subprocess.PIPE)
     return int(done.stdout)
 

@@ -149,6 +149,9 @@ class Paths(Scratch):
                 self.assertEqual((error.errno, error.strerror, error.filename),
                                  (None, "Couldn't open file", path))
                 self.assertEqual(str(error), "Couldn't open file: %r" % path)
+        # The library's messages are ASCII, whatever the file's encoding.
+        with self.assertRaisesRegex(ListingsError, "^Couldn't open file"):
+            ListingsFile(missing, encoding="utf-16")
 
 
 class OneReader(Scratch):

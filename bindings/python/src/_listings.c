@@ -167,9 +167,14 @@ static PyObject* MakeProgramme(const ListingsFileObject* self, const ListingsRec
   return MakeTuple(ProgrammeType, items, 9);
 }
 
-static PyObject* MakeBadRecord(const ListingsFileObject* self, int32_t line, const char* message,
-                               size_t length) {
-  PyObject* items[9] = {PyLong_FromLong(line), Decode(self, message, (Py_ssize_t)length)};
+/* The library's messages are English ASCII text, whatever the file's
+ * encoding. */
+static PyObject* MessageText(const char* message) {
+  return PyUnicode_DecodeLatin1(message, (Py_ssize_t)strlen(message), NULL);
+}
+
+static PyObject* MakeBadRecord(int32_t line, const char* message) {
+  PyObject* items[9] = {PyLong_FromLong(line), MessageText(message)};
   for (int i = 2; i < 9; ++i) items[i] = NewRef(Py_None);
   return MakeTuple(ProgrammeType, items, 9);
 }
@@ -305,7 +310,7 @@ static PyObject* File_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) 
   Py_DECREF(bytes);
   if (!opened) {
     owner = NULL;
-    RaiseListingsError(Py_None, Decode(self, message, (Py_ssize_t)strlen(message)), self->name);
+    RaiseListingsError(Py_None, MessageText(message), self->name);
     goto fail;
   }
   self->state = FILE_OPEN;
@@ -351,9 +356,9 @@ static PyObject* File_next(ListingsFileObject* self) {
        * ever happen, the reading stops rather than repeating this message. */
       result = NULL;
       self->closeRequested = 1;
-      RaiseListingsError(Py_None, PyUnicode_FromString(message), self->name);
+      RaiseListingsError(Py_None, MessageText(message), self->name);
     } else {
-      result = MakeBadRecord(self, record.lineNumber, message, strlen(message));
+      result = MakeBadRecord(record.lineNumber, message);
     }
   }
   if (--self->busy == 0 && self->closeRequested) ReleaseLibrary(self);
