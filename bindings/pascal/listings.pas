@@ -211,9 +211,13 @@ function ListingsLoadLibrary(const LibraryPath: string): Boolean;
 var
   handle: {$IFDEF FPC}TLibHandle{$ELSE}HMODULE{$ENDIF};
 
-  function Find(const Name: string): Pointer;
+  function Find(const Name: AnsiString): Pointer;
   begin
-    Result := {$IFDEF FPC}GetProcedureAddress{$ELSE}GetProcAddress{$ENDIF}(handle, PChar(Name));
+{$IFDEF FPC}
+    Result := GetProcedureAddress(handle, Name);
+{$ELSE}
+    Result := GetProcAddress(handle, PAnsiChar(Name));
+{$ENDIF}
   end;
 
 begin
