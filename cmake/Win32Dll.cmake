@@ -13,7 +13,9 @@ set_target_properties(listings PROPERTIES PREFIX "")
 # The .def names carry the stdcall decoration, which exists on 32-bit x86 only.
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   target_sources(listings PRIVATE include/listings.def)
-  install(FILES include/listings.def DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  if(LISTINGS_INSTALL)
+    install(FILES include/listings.def DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  endif()
   if(MINGW)
     # --kill-at strips the @N of the stdcall names; the .def gives the ordinals.
     target_link_options(listings PRIVATE -Wl,--kill-at)
@@ -58,7 +60,9 @@ else()
     file(WRITE ${PROJECT_BINARY_DIR}/listings.def "${listings_def_64}")
   endif()
   target_sources(listings PRIVATE ${PROJECT_BINARY_DIR}/listings.def)
-  install(FILES ${PROJECT_BINARY_DIR}/listings.def DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  if(LISTINGS_INSTALL)
+    install(FILES ${PROJECT_BINARY_DIR}/listings.def DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  endif()
 endif()
 
 # Under Wine, the build makes Wine's prefix once, so that no test or test

@@ -5,13 +5,14 @@
 # tool's check against the same full read; then the Windows legs'
 # (scripts/bench-win32.sh), the 64-bit and the 32-bit DLL under Wine. Ends
 # with every target's figure beside its goal.
-# Then `listings fix` against the library's full read.
+# Then `listings fix` against the library's full read, and the Python
+# package's read against Python's csv module (bench/python_bench.py).
 # Usage: bench.sh [Linux benchmark flags], e.g. --listings_large_mb=50
 # Generated files go to $LISTINGS_BENCH_DATA (default /tmp/listings-bench).
 # LISTINGS_BENCH_WIN32=0 leaves out the Windows legs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh base bench
+bash scripts/install-deps.sh base bench python
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
   -DLISTINGS_BUILD_EXAMPLES=OFF -DLISTINGS_BENCH=ON >/dev/null
 cmake --build build-bench --target listings_bench listings_check_bench listings_fix_bench \
@@ -32,8 +33,22 @@ echo "== Linux (x86-64): the listings tool's check"
 echo "== Linux (x86-64): the listings tool's fix"
 ./build-bench/listings_fix_bench --data_dir="$data"
 
+# The Python package, installed as a user installs it (Debian's python3 and
+# setuptools, no package index), against csv.reader on the large files.
+large=$(printf '%s\n' "$@" | sed -n 's/^--listings_large_mb=//p' | tail -1)
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+venv=build-bench/python-venv
+rm -rf "$venv"
+"$python" -m venv --system-site-packages "$venv"
+PIP_DISABLE_PIP_VERSION_CHECK=1 "$venv/bin/pip" install --quiet --no-index --no-build-isolation \
+  ./bindings/python
+for file in lf crlf; do
+  echo "== Linux (x86-64): the Python package against csv.reader, $file"
+  "$venv/bin/python" bench/python_bench.py "$data/$file-${large:-200}MB.tsv" | tee -a "$log"
+done
+
 if [ "${LISTINGS_BENCH_WIN32:-1}" != 0 ]; then
-  large=$(printf '%s\n' "$@" | sed -n 's/^--listings_large_mb=//p' | tail -1)
   # Wine's console ends lines with CR LF.
   echo "== Windows (64-bit DLL, Wine)"
   bash scripts/bench-win32.sh 64 ${large:+--large-mb="$large"} | tr -d '\r' | tee -a "$log"

@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the named parts of the build need, when missing.
-# Usage: install-deps.sh [base] [test] [bindings] [win32] [win64] [harden] [bench] ...   (root, or sudo, is needed to install)
+# Usage: install-deps.sh [base] [test] [bindings] [python] [win32] [win64] [harden] [bench] ...
+# (root, or sudo, is needed to install)
 set -euo pipefail
 
 packages=()
+python=(python3 python3-venv python3-setuptools python3-wheel python3-dev)
 for part in "$@"; do
   case "$part" in
     base) packages+=(cmake ninja-build g++ gcc make) ;;
     # python3: the listings tool's JSON and XMLTV round-trip tests.
     # xmltv-util, libxml2-utils: the XMLTV validators of the XMLTV export tests.
     test) packages+=(googletest libgtest-dev python3 xmltv-util libxml2-utils) ;;
-    # The bindings' tests: Mono's C# compiler and runtime, Free Pascal, Python.
-    bindings) packages+=(mono-mcs mono-runtime fpc python3) ;;
+    # The bindings' tests: Mono's C# compiler and runtime, Free Pascal, and
+    # what builds the Python package.
+    bindings) packages+=(mono-mcs mono-runtime fpc "${python[@]}") ;;
+    # The Python package, built with no package index: venv (with pip),
+    # setuptools and wheel as its build backend, the headers of the C API.
+    python) packages+=("${python[@]}") ;;
     # The Windows leg: i686 mingw-w64 compilers (POSIX thread model) and
     # 32-bit Wine, which needs the i386 architecture in dpkg.
     win32) packages+=(gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686

@@ -1,6 +1,7 @@
 // P/Invoke declarations of the listings library, and a reader on top.
 //
-// Copy this file into your project. The runtime looks for the library under
+// Copy this file into your project, or build Listings.csproj beside it (the
+// assembly Listings.Net.dll). The runtime looks for the native library under
 // the name "listings": listings.dll beside the program on Windows (the 32-bit
 // or the 64-bit DLL, matching the process), liblistings.so (liblistings.dylib)
 // beside it or on the loader's search path elsewhere. CallingConvention.Winapi
@@ -10,16 +11,21 @@
 //     foreach (Programme p in reader)
 //       Console.WriteLine(p.Error ?? p.Column4);
 //
-// Errors: a file that cannot be opened throws ListingsException with the
-// library's message ("Couldn't open file", "Couldn't read file"). A bad record
-// is no exception: it comes as a Programme whose Error holds the message
-// ("Invalid month on line 3"), and reading goes on after it.
+// Errors: a file that cannot be opened throws ListingsException (an
+// IOException) with the library's message ("Couldn't open file", "Couldn't
+// read file"). A bad record is no exception: it comes as a Programme whose
+// Error holds the message ("Invalid month on line 3"), and reading goes on
+// after it.
 //
 // The library serves one file at a time for the whole process, and calls must
-// not overlap: dispose of one reader before making the next.
+// not overlap. ListingsReader keeps both rules: while one reader is open,
+// making another throws InvalidOperationException, in any thread, and every
+// call into the library is made under one lock. Calling ListingsNative
+// directly meanwhile bypasses that guard.
 using System;
 using System.Collections;
 using System.Collections.Generic;
+using System.IO;
 using System.Runtime.InteropServices;
 using System.Text;
 
@@ -92,14 +98,112 @@ namespace Listings
         public static extern int ListingsGetCurrentPosition();
     }
 
-    // A file could not be opened or read; the message is the library's.
-    public sealed class ListingsException : Exception
+    // A file could not be opened or read; the message is the library's, Path
+    // the path given.
+    public sealed class ListingsException : IOException
     {
-        public ListingsException(string message) : base(message) { }
+        public ListingsException(string message, string path) : base(message)
+        {
+            Path = path;
+        }
+
+        public string Path { get; private set; }
+    }
+
+    // Windows-1252, the code page of the hosts' files, for runtimes that lack
+    // it (Mono, .NET without System.Text.Encoding.CodePages). Every byte has a
+    // character: the five that the code page leaves undefined (0x81, 0x8D,
+    // 0x8F, 0x90, 0x9D) map to the C1 controls of the same numbers, as Windows
+    // maps them, so text encoded back gives the same bytes. A character the
+    // code page lacks encodes as '?'.
+    public sealed class Windows1252Encoding : Encoding
+    {
+        public static readonly Windows1252Encoding Instance = new Windows1252Encoding();
+
+        // Bytes 0x80 to 0x9F; the others are the characters of their numbers.
+        private static readonly char[] High =
+        {
+            '\u20AC', '\u0081', '\u201A', '\u0192', '\u201E', '\u2026', '\u2020', '\u2021',
+            '\u02C6', '\u2030', '\u0160', '\u2039', '\u0152', '\u008D', '\u017D', '\u008F',
+            '\u0090', '\u2018', '\u2019', '\u201C', '\u201D', '\u2022', '\u2013', '\u2014',
+            '\u02DC', '\u2122', '\u0161', '\u203A', '\u0153', '\u009D', '\u017E', '\u0178',
+        };
+
+        public override string WebName
+        {
+            get { return "windows-1252"; }
+        }
+
+        public override string EncodingName
+        {
+            get { return "Western European (Windows)"; }
+        }
+
+        public override int GetByteCount(char[] chars, int index, int count)
+        {
+            CheckRange(chars, index, count);
+            return count;
+        }
+
+        public override int GetBytes(char[] chars, int charIndex, int charCount, byte[] bytes, int byteIndex)
+        {
+            CheckRange(chars, charIndex, charCount);
+            CheckRange(bytes, byteIndex, charCount);
+            for (int i = 0; i < charCount; i++)
+                bytes[byteIndex + i] = ToByte(chars[charIndex + i]);
+            return charCount;
+        }
+
+        public override int GetCharCount(byte[] bytes, int index, int count)
+        {
+            CheckRange(bytes, index, count);
+            return count;
+        }
+
+        public override int GetChars(byte[] bytes, int byteIndex, int byteCount, char[] chars, int charIndex)
+        {
+            CheckRange(bytes, byteIndex, byteCount);
+            CheckRange(chars, charIndex, byteCount);
+            for (int i = 0; i < byteCount; i++)
+            {
+                byte b = bytes[byteIndex + i];
+                chars[charIndex + i] = b >= 0x80 && b < 0xA0 ? High[b - 0x80] : (char)b;
+            }
+            return byteCount;
+        }
+
+        public override int GetMaxByteCount(int charCount)
+        {
+            return charCount;
+        }
+
+        public override int GetMaxCharCount(int byteCount)
+        {
+            return byteCount;
+        }
+
+        private static byte ToByte(char c)
+        {
+            if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+                return (byte)c;
+            int at = Array.IndexOf(High, c);
+            return at >= 0 ? (byte)(0x80 + at) : (byte)'?';
+        }
+
+        private static void CheckRange(Array array, int index, int count)
+        {
+            if (array == null)
+                throw new ArgumentNullException("array");
+            if (index < 0 || count < 0 || index > array.Length - count)
+                throw new ArgumentOutOfRangeException("index");
+        }
     }
 
     // One item of a file: a programme, or (Error not null) the library's
-    // message for a bad record, with only LineNumber set besides.
+    // message for a bad record, with only LineNumber set besides. Year to
+    // Minute are the values as the library read them; Start is the same as a
+    // DateTime, or null where they name no moment of the calendar (31
+    // February, 25:75). Length is Duration in minutes.
     public sealed class Programme
     {
         public int LineNumber { get; internal set; }
@@ -109,7 +213,9 @@ namespace Listings
         public int Day { get; internal set; }
         public int Hour { get; internal set; }
         public int Minute { get; internal set; }
+        public DateTime? Start { get; internal set; }
         public int Duration { get; internal set; }
+        public TimeSpan Length { get; internal set; }
         public string Column4 { get; internal set; }
         public string Column5 { get; internal set; }
         public string Column6 { get; internal set; }
@@ -117,63 +223,90 @@ namespace Listings
     }
 
     // A listings file loaded by the library, enumerated once as Programme
-    // items. Texts are decoded from the system code page (Marshal's "ANSI":
-    // the Windows code page, UTF-8 on other systems), or with the encoding
-    // given. Dispose releases the file.
+    // items. Texts are decoded from Windows-1252, or with the encoding given.
+    // Dispose releases the file; enumerating it afterwards throws
+    // ObjectDisposedException.
     public sealed class ListingsReader : IEnumerable<Programme>, IDisposable
     {
-        private readonly Encoding encoding;
-        private bool open;
+        // Guards the library: every call into it is made holding Gate, and
+        // holder is the token of the reader that has the file (the token, not
+        // the reader, so that a reader never disposed can still be finalized).
+        private static readonly object Gate = new object();
+        private static object holder;
 
-        public ListingsReader(string path) : this(path, null) { }
+        private readonly object token = new object();
+        private readonly Encoding encoding;
+        private readonly string path;
+        private bool disposed;
+
+        public ListingsReader(string path) : this(path, Windows1252Encoding.Instance) { }
 
         public ListingsReader(string path, Encoding encoding)
         {
+            if (path == null)
+                throw new ArgumentNullException("path");
+            if (encoding == null)
+                throw new ArgumentNullException("encoding");
+            // The library takes a NUL-terminated path: a NUL would cut it short.
+            if (path.IndexOf('\0') >= 0)
+                throw new ArgumentException("the path holds a NUL character", "path");
             this.encoding = encoding;
-            if (ListingsNative.ListingsOpenFileA(path) != 1)
-                throw new ListingsException(Decode(ListingsNative.ListingsGetLastErrorStringA()));
-            open = true;
+            this.path = path;
+            lock (Gate)
+            {
+                if (holder != null)
+                    throw new InvalidOperationException(
+                        "another ListingsReader is open in this process; the library reads one file at a time: dispose of it first");
+                if (ListingsNative.ListingsOpenFileA(path) != 1)
+                    throw new ListingsException(Decode(ListingsNative.ListingsGetLastErrorStringA()), path);
+                holder = token;
+            }
         }
 
-        // Bytes consumed so far; 0 once disposed.
+        ~ListingsReader()
+        {
+            Release();
+        }
+
+        // Bytes consumed so far.
         public int Position
         {
-            get { return ListingsNative.ListingsGetCurrentPosition(); }
+            get
+            {
+                lock (Gate)
+                {
+                    CheckOpen();
+                    return ListingsNative.ListingsGetCurrentPosition();
+                }
+            }
         }
 
         // The file's size in bytes, -1 when it could not be had.
         public int Size
         {
-            get { return ListingsNative.ListingsGetMaxSize(); }
+            get
+            {
+                lock (Gate)
+                {
+                    CheckOpen();
+                    return ListingsNative.ListingsGetMaxSize();
+                }
+            }
         }
 
         public IEnumerator<Programme> GetEnumerator()
         {
-            while (open)
+            for (;;)
             {
-                ListingsRecord record = ListingsRecord.Create();
-                if (ListingsNative.ListingsReadRecordA(ref record) == 1)
+                Programme next;
+                lock (Gate)
                 {
-                    yield return new Programme
-                    {
-                        LineNumber = record.lineNumber,
-                        Year = record.start.wYear,
-                        Month = record.start.wMonth,
-                        Day = record.start.wDay,
-                        Hour = record.start.wHour,
-                        Minute = record.start.wMinute,
-                        Duration = record.duration,
-                        Column4 = Decode(record.column4Text),
-                        Column5 = Decode(record.column5Text),
-                        Column6 = Decode(record.column6Text),
-                        Column7 = Decode(record.column7Text),
-                    };
-                    continue;
+                    CheckOpen();
+                    next = ReadNext();
                 }
-                string message = Decode(ListingsNative.ListingsGetLastErrorStringA());
-                if (message.Length == 0)
+                if (next == null)
                     yield break;
-                yield return new Programme { LineNumber = record.lineNumber, Error = message };
+                yield return next;
             }
         }
 
@@ -184,17 +317,73 @@ namespace Listings
 
         public void Dispose()
         {
-            if (!open)
-                return;
-            open = false;
-            ListingsNative.ListingsCloseFile();
+            Release();
+            GC.SuppressFinalize(this);
+        }
+
+        private void Release()
+        {
+            lock (Gate)
+            {
+                disposed = true;
+                if (holder != token)
+                    return;
+                holder = null;
+                ListingsNative.ListingsCloseFile();
+            }
+        }
+
+        private void CheckOpen()
+        {
+            if (disposed)
+                throw new ObjectDisposedException(GetType().Name);
+        }
+
+        // The next item, or null at the end of the data.
+        private Programme ReadNext()
+        {
+            ListingsRecord record = ListingsRecord.Create();
+            if (ListingsNative.ListingsReadRecordA(ref record) == 1)
+            {
+                ListingsSystemTime t = record.start;
+                return new Programme
+                {
+                    LineNumber = record.lineNumber,
+                    Year = t.wYear,
+                    Month = t.wMonth,
+                    Day = t.wDay,
+                    Hour = t.wHour,
+                    Minute = t.wMinute,
+                    Start = IsCalendarTime(t)
+                        ? new DateTime(t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, 0)
+                        : (DateTime?)null,
+                    Duration = record.duration,
+                    Length = TimeSpan.FromMinutes(record.duration),
+                    Column4 = Decode(record.column4Text),
+                    Column5 = Decode(record.column5Text),
+                    Column6 = Decode(record.column6Text),
+                    Column7 = Decode(record.column7Text),
+                };
+            }
+            string message = Decode(ListingsNative.ListingsGetLastErrorStringA());
+            if (message.Length == 0)
+                return null;
+            // Only a call past this reader releases its file; reading on
+            // would give the same message for ever.
+            if (message == "File wasn't open")
+                throw new ListingsException(message + " (the file was released by a call past this reader)", path);
+            return new Programme { LineNumber = record.lineNumber, Error = message };
+        }
+
+        private static bool IsCalendarTime(ListingsSystemTime t)
+        {
+            return t.wYear >= 1 && t.wYear <= 9999 && t.wMonth >= 1 && t.wMonth <= 12 && t.wDay >= 1 &&
+                   t.wDay <= DateTime.DaysInMonth(t.wYear, t.wMonth) && t.wHour < 24 && t.wMinute < 60;
         }
 
         // A NUL-terminated text of the library's, copied into a string.
         private string Decode(IntPtr text)
         {
-            if (encoding == null)
-                return Marshal.PtrToStringAnsi(text);
             int length = 0;
             while (Marshal.ReadByte(text, length) != 0)
                 length++;

@@ -16,15 +16,14 @@ internal static class PrintListings
             Console.Error.WriteLine("usage: PrintListings FILE");
             return 2;
         }
-        // Latin-1 turns each byte into the character of the same number and
-        // back, so the file's text reaches the output byte for byte, as the C
-        // host prints it. A host that shows the texts keeps the default, the
-        // system code page.
-        Encoding bytes = Encoding.GetEncoding(28591);
+        // The texts are decoded from Windows-1252 and written back in it, so
+        // the file's bytes reach the output unchanged, as the C host prints
+        // them.
+        Encoding cp1252 = Windows1252Encoding.Instance;
         ListingsReader reader;
         try
         {
-            reader = new ListingsReader(args[0], bytes);
+            reader = new ListingsReader(args[0]);
         }
         catch (ListingsException e)
         {
@@ -35,7 +34,7 @@ internal static class PrintListings
         int records = 0, errors = 0;
         CultureInfo invariant = CultureInfo.InvariantCulture;
         using (reader)
-        using (var output = new StreamWriter(Console.OpenStandardOutput(), bytes))
+        using (var output = new StreamWriter(Console.OpenStandardOutput(), cp1252))
         {
             foreach (Programme p in reader)
             {

@@ -14,47 +14,53 @@ uses
   SysUtils, listings;
 
 var
-  path: AnsiString;
-  rec: TListingsRecord;
+  reader: TListingsReader;
+  p: TListingsProgramme;
   records, errors: Integer;
+  texts: array[4..7] of RawByteString;
 begin
   if ParamCount <> 1 then
   begin
     Writeln(ErrOutput, 'usage: print_listings FILE');
     Halt(2);
   end;
-  path := AnsiString(ParamStr(1));
-  if ListingsOpenFileA(PAnsiChar(path)) = 0 then
-  begin
-    Writeln(ErrOutput, path, ': ', ListingsGetLastErrorStringA);
-    Halt(2);
+  try
+    reader := TListingsReader.Create(AnsiString(ParamStr(1)));
+  except
+    on e: EListingsError do
+    begin
+      Writeln(ErrOutput, e.FileName, ': ', e.Message);
+      Halt(2);
+    end;
   end;
   records := 0;
   errors := 0;
-  while True do
-  begin
-    rec := Default(TListingsRecord);
-    rec.size := SizeOf(rec);
-    if ListingsReadRecordA(rec) <> 0 then
-    begin
-      { The texts are written as they are, byte for byte. }
-      Write(Format('%.4d-%.2d-%.2d %.2d:%.2d %4d min  ', [rec.start.wYear, rec.start.wMonth,
-        rec.start.wDay, rec.start.wHour, rec.start.wMinute, rec.duration]));
-      Writeln(rec.column4Text, ' | ', rec.column5Text, ' | ', rec.column6Text, ' | ',
-        rec.column7Text);
-      Inc(records);
-    end
-    else if ListingsGetLastErrorStringA^ <> #0 then
-    begin
-      Writeln('error: ', ListingsGetLastErrorStringA);
-      Inc(errors);
-    end
-    else
-      Break;
+  try
+    while reader.Next(p) do
+      if p.Error = '' then
+      begin
+        Write(Format('%.4d-%.2d-%.2d %.2d:%.2d %4d min  ', [p.Year, p.Month, p.Day, p.Hour,
+          p.Minute, p.Duration]));
+        { The texts go out in the code page they were decoded from, so the
+          file's bytes reach the output unchanged, as the C host prints them. }
+        texts[4] := ListingsEncode1252(p.Column4);
+        texts[5] := ListingsEncode1252(p.Column5);
+        texts[6] := ListingsEncode1252(p.Column6);
+        texts[7] := ListingsEncode1252(p.Column7);
+        Writeln(PAnsiChar(texts[4]), ' | ', PAnsiChar(texts[5]), ' | ', PAnsiChar(texts[6]), ' | ',
+          PAnsiChar(texts[7]));
+        Inc(records);
+      end
+      else
+      begin
+        Writeln('error: ', p.Error);
+        Inc(errors);
+      end;
+    Writeln(Format('%d records, %d errors, %d of %d bytes read', [records, errors,
+      reader.Position, reader.Size]));
+  finally
+    reader.Free;
   end;
-  Writeln(Format('%d records, %d errors, %d of %d bytes read', [records, errors,
-    ListingsGetCurrentPosition, ListingsGetMaxSize]));
-  ListingsCloseFile;
   if errors <> 0 then
     Halt(1);
 end.

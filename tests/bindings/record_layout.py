@@ -1,9 +1,10 @@
-"""Prints the record's layout as the Python binding declares it, in the lines
-of record_layout.c: name, offset and width in bytes."""
+"""Prints the record's layout as the Python package's ctypes declarations
+(listings.native) give it, in the lines of record_layout.c: name, offset and
+width in bytes."""
 
 import ctypes
 
-from listings import ListingsRecord, ListingsSystemTime
+from listings.native import ListingsRecord, ListingsSystemTime
 
 print("record 0 %d" % ctypes.sizeof(ListingsRecord))
 for name, _ in ListingsRecord._fields_:

@@ -17,7 +17,7 @@ def main(argv):
     try:
         guide = listings.ListingsFile(path)
     except listings.ListingsError as error:
-        sys.stderr.write("%s: %s\n" % (path, error))
+        sys.stderr.write("%s: %s\n" % (path, error.strerror))
         return 2
 
     # The texts go out in the encoding they were decoded with, so the file's
@@ -28,14 +28,15 @@ def main(argv):
     with guide:
         for p in guide:
             if p.error is None:
+                s = p.start  # a datetime, or a StartFields for 31 February
                 line = "%04u-%02u-%02u %02u:%02u %4d min  %s | %s | %s | %s" % (
-                    p.year, p.month, p.day, p.hour, p.minute, p.duration,
+                    s.year, s.month, s.day, s.hour, s.minute, p.duration,
                     p.column4, p.column5, p.column6, p.column7)
                 records += 1
             else:
                 line = "error: %s" % p.error
                 errors += 1
-            out.write(line.encode(guide.encoding, "surrogateescape") + newline)
+            out.write(line.encode(guide.encoding, guide.errors) + newline)
         line = "%d records, %d errors, %d of %d bytes read" % (
             records, errors, guide.position, guide.size)
         out.write(line.encode("ascii") + newline)
