@@ -10,30 +10,85 @@ namespace {
 
 constexpr int kClean = 0, kErrors = 1, kTrouble = 2;
 
+// Where the result of a run goes.
+enum class Destination { kNowhere, kStdout, kDiff, kFile };
+
+Destination DestinationOf(const FixOptions& options) {
+  if (options.dry_run) return Destination::kNowhere;
+  if (options.diff) return Destination::kDiff;
+  if (options.in_place || (!options.output.empty() && options.output != "-"))
+    return Destination::kFile;
+  return Destination::kStdout;
+}
+
+// The library reads from a path: standard input is copied to a private file.
+bool CopyForLibrary(std::string_view bytes, TempFile* copy, std::string* error) {
+  return copy->Create("", "listings-stdin-", error) && copy->WriteAll(bytes, error) &&
+         (copy->unnamed() || copy->Close(error));
+}
+
+// The report of a failed run, from the point where nothing is written yet.
+struct Trouble {
+  const std::string& name;
+  Output& out;
+  Output& err;
+  int operator()(const std::string& message) const {
+    out.Flush();
+    err.Printf("%s: error: %s\n", name.c_str(), message.c_str());
+    return kTrouble;
+  }
+};
+
+// Writes the result where it goes once the check has passed: over the
+// target (after the backup), or through it. `written` holds the result
+// beside a target it replaces. False with the reason, and *changed when the
+// input changed since it was read.
+bool Deliver(const FixOptions& options, const Target& target, std::string_view input,
+             std::string_view text, const FileIdentity& read_as, TempFile* written,
+             const FileOps& ops, bool* changed, std::string* error) {
+  // Just before anything takes the input's place: is it still what was read?
+  auto input_unchanged = [&] {
+    if (!options.in_place || IdentifyFile(options.file) == read_as) return true;
+    *changed = true;
+    *error = "the file changed while fix ran; nothing written, run fix again";
+    return false;
+  };
+  if (target.write_through) return WriteThrough(target.path, text, ops, error);
+  if (options.in_place && !options.backup.empty()) {
+    Target backup_place;
+    if (!FindTarget(options.file + options.backup, &backup_place, error)) return false;
+    // The backup is the original: its mode and owner, not the old backup's.
+    Target like = target;
+    like.path = backup_place.path;
+    TempFile backup(ops);
+    if (!WriteTempFile(&like, input, &backup, error) || !input_unchanged() ||
+        !CommitTempFile(&backup, backup_place, error))
+      return false;
+  }
+  return input_unchanged() && CommitTempFile(written, target, error);
+}
+
 }  // namespace
 
 int FixFile(const FixOptions& options, Output& out, Output& err, const FileOps& ops) {
   const bool from_stdin = options.file == "-";
   const std::string name = from_stdin ? "<stdin>" : options.file;
-  const bool text_on_stdout = !options.dry_run && !options.diff && !options.in_place &&
-                              (options.output.empty() || options.output == "-");
-  Output& reports = text_on_stdout || options.diff ? err : out;
-  auto trouble = [&](const std::string& message) {
-    out.Flush();
-    err.Printf("%s: error: %s\n", name.c_str(), message.c_str());
-    return kTrouble;
-  };
+  const Destination destination = DestinationOf(options);
+  Output& reports =
+      destination == Destination::kStdout || destination == Destination::kDiff ? err : out;
+  const Trouble trouble{name, out, err};
 
+  // Taken before the read: a change made while it runs shows either way.
+  const FileIdentity read_as = options.in_place ? IdentifyFile(options.file) : FileIdentity();
   std::string error;
   InputBytes input;
   if (!input.Load(options.file, &error)) return trouble(error);
   const std::string_view bytes = input.view();
 
-  // The library reads from a path: standard input is copied to a private file.
   TempFile input_copy(ops);
   std::string library_path = options.file;
   if (from_stdin) {
-    if (!input_copy.Write("", bytes, false, &error)) return trouble(error);
+    if (!CopyForLibrary(bytes, &input_copy, &error)) return trouble(error);
     library_path = input_copy.path();
   }
   std::vector<FixLine> lines = SplitLines(bytes);
@@ -54,23 +109,28 @@ int FixFile(const FixOptions& options, Output& out, Output& err, const FileOps& 
       },
       &result);
 
-  // The result is read back through the library from the file it goes to
-  // (beside the target, so that the rename cannot cross file systems), or
-  // from a private one when it goes nowhere or to standard output.
-  const std::string target = options.in_place                                    ? options.file
-                             : text_on_stdout || options.dry_run || options.diff ? ""
-                                                                                 : options.output;
   const std::string nothing_written =
       options.in_place ? "; " + name + " is unchanged" : "; nothing written";
+  Target target;
+  if (destination == Destination::kFile &&
+      !FindTarget(options.in_place ? options.file : options.output, &target, &error))
+    return trouble(error + nothing_written);
+  if (options.in_place && target.write_through)
+    return trouble("cannot replace " + name + ": not a regular file");
   // A result byte for byte the input reads as the input did: there is
   // nothing to check, and with --in-place nothing to replace.
   const bool unchanged = result.text == bytes;
+  const bool replaces = destination == Destination::kFile && !target.write_through &&
+                        !(unchanged && options.in_place);
   CheckOutcome outcome;
   outcome.records = reading.good_records;
   outcome.errors = reading.errors;
+  // The result is read back through the library from the file that takes
+  // the target's place (beside it, so that the rename cannot cross file
+  // systems), or from a private one.
   TempFile written(ops);
-  if (!unchanged || (!target.empty() && !options.in_place)) {
-    if (!written.Write(target, result.text, !target.empty(), &error))
+  if (replaces || !unchanged) {
+    if (!WriteTempFile(replaces ? &target : nullptr, result.text, &written, &error))
       return trouble(error + nothing_written);
   }
   if (!unchanged) {
@@ -89,17 +149,13 @@ int FixFile(const FixOptions& options, Output& out, Output& err, const FileOps& 
     }
   }
 
-  if (options.in_place && !unchanged && !options.backup.empty()) {
-    TempFile backup(ops);
-    const std::string backup_path = options.file + options.backup;
-    if (!backup.Write(backup_path, bytes, true, &error) || !backup.Commit(backup_path, &error))
-      return trouble(error + nothing_written);
-  }
-  if (!written.path().empty() && !target.empty()) {
-    if (!written.Commit(target, &error)) return trouble(error + nothing_written);
-  } else if (options.diff) {
+  if (destination == Destination::kFile && (replaces || target.write_through)) {
+    bool changed = false;
+    if (!Deliver(options, target, bytes, result.text, read_as, &written, ops, &changed, &error))
+      return trouble(error + (changed || target.write_through ? "" : nothing_written));
+  } else if (destination == Destination::kDiff) {
     out.Write(UnifiedDiff(name, bytes, lines, result));
-  } else if (text_on_stdout) {
+  } else if (destination == Destination::kStdout) {
     out.Write(result.text);
   }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #if !defined(_WIN32)
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -276,6 +277,10 @@ TEST(FixInPlace, OutputFileIsWrittenAndTheInputUntouched) {
 
 // File calls that fail at one step, as a full disk or a failing device does.
 int g_fail_step = 0;  // 1 open, 2 write, 3 sync, 4 close, 5 rename
+int FailingOpenUnnamed(const char* dir) {
+  if (g_fail_step == 1) return errno = EACCES, -1;
+  return listings_cli::RealFileOps().open_unnamed(dir);
+}
 int FailingOpen(const char* path, int mode) {
   if (g_fail_step == 1) return errno = EACCES, -1;
   return listings_cli::RealFileOps().open_new(path, mode);
@@ -309,8 +314,17 @@ int FailingRename(const char* from, const char* to) {
 int RealRemove(const char* path) {
   return listings_cli::RealFileOps().remove(path);
 }
-const listings_cli::FileOps kFailingOps = {FailingOpen,  FailingWrite,  FailingSync,
-                                           FailingClose, FailingRename, RealRemove};
+const listings_cli::FileOps kFailingOps = {FailingOpenUnnamed,
+                                           FailingOpen,
+                                           listings_cli::RealFileOps().open_existing,
+                                           FailingWrite,
+                                           FailingSync,
+                                           FailingClose,
+                                           listings_cli::RealFileOps().link,
+                                           FailingRename,
+                                           RealRemove,
+                                           listings_cli::RealFileOps().set_mode,
+                                           listings_cli::RealFileOps().set_owner};
 
 TEST(FixInPlace, EveryFailingStepLeavesTheInputByteIdentical) {
   const struct {
@@ -407,6 +421,218 @@ TEST(FixInPlace, ReadOnlyDirectoryLeavesTheInputByteIdentical) {
   EXPECT_NE(report.find("Permission denied"), std::string::npos) << report;
   EXPECT_EQ(ReadFile(path), kStripped);
   EXPECT_EQ(FilesIn(sub), 1u);
+}
+
+// --- Targets that are not plain files: written through, links kept.
+
+struct stat StatOf(const std::string& path, bool follow = true) {
+  struct stat info;
+  std::memset(&info, 0, sizeof info);
+  (void)(follow ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info));
+  return info;
+}
+
+std::string LinkOf(const std::string& path) {
+  char buffer[4096];
+  ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer);
+  return n < 0 ? "" : std::string(buffer, static_cast<std::size_t>(n));
+}
+
+TEST(FixTarget, OutputThroughSymbolicLinksReplacesTheFileAndKeepsTheLinks) {
+  const struct {
+    const char* what;
+    const char* link;  // the link's text, in dir/
+    const char* file;  // where the result must land, in dir/
+    bool file_exists;
+  } kCases[] = {
+      {"link to a file", "data/out.tsv", "data/out.tsv", true},
+      {"link to a file not yet there", "data/new.tsv", "data/new.tsv", false},
+      {"link to a link", "second", "data/out.tsv", true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    std::filesystem::create_directory(dir.PathOf("data"));
+    std::string input = dir.Write("in.tsv", kStripped);
+    if (c.file_exists) {
+      dir.Write("data/out.tsv", "old");
+      ::chmod(dir.PathOf("data/out.tsv").c_str(), 0604);
+    }
+    ASSERT_EQ(::symlink("data/out.tsv", dir.PathOf("second").c_str()), 0);
+    ASSERT_EQ(::symlink(c.link, dir.PathOf("link").c_str()), 0);
+    FixOptions o;
+    o.file = input;
+    o.output = dir.PathOf("link");
+    FixRun run = RunOn(o);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(LinkOf(dir.PathOf("link")), c.link);
+    EXPECT_EQ(ReadFile(dir.PathOf(c.file)), kRepaired);
+    if (c.file_exists) {
+      EXPECT_EQ(StatOf(dir.PathOf(c.file)).st_mode & 07777, 0604u);
+    }
+    EXPECT_EQ(FilesIn(dir.PathOf("data")), 1u);
+  }
+}
+
+TEST(FixTarget, InPlaceOnASymbolicLinkRewritesItsFileAndKeepsTheLink) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.PathOf("data"));
+  std::string file = dir.Write("data/in.tsv", kStripped);
+  ASSERT_EQ(::symlink("data/in.tsv", dir.PathOf("link.tsv").c_str()), 0);
+  FixOptions o = InPlace(dir.PathOf("link.tsv"));
+  o.backup = ".orig";
+  FixRun run = RunOn(o);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(S_ISLNK(StatOf(dir.PathOf("link.tsv"), false).st_mode));
+  EXPECT_EQ(LinkOf(dir.PathOf("link.tsv")), "data/in.tsv");
+  EXPECT_EQ(ReadFile(file), kRepaired);
+  EXPECT_EQ(ReadFile(dir.PathOf("link.tsv.orig")), kStripped);
+  EXPECT_EQ(FilesIn(dir.PathOf("data")), 1u);
+}
+
+TEST(FixTarget, OutputToAFifoIsWrittenThrough) {
+  ScratchDir dir;
+  std::string input = dir.Write("in.tsv", kStripped);
+  std::string fifo = dir.PathOf("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string got;
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  pid_t reader = ::fork();
+  ASSERT_GE(reader, 0);
+  if (reader == 0) {  // cat FIFO
+    ::close(fds[0]);
+    int in = ::open(fifo.c_str(), O_RDONLY);
+    char chunk[512];
+    ssize_t n;
+    while (in >= 0 && (n = ::read(in, chunk, sizeof chunk)) > 0)
+      (void)!::write(fds[1], chunk, static_cast<std::size_t>(n));
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  FixOptions o;
+  o.file = input;
+  o.output = fifo;
+  FixRun run = RunOn(o);
+  char chunk[512];
+  ssize_t n;
+  while ((n = ::read(fds[0], chunk, sizeof chunk)) > 0)
+    got.append(chunk, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  ::waitpid(reader, nullptr, 0);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(got, kRepaired);
+  EXPECT_TRUE(S_ISFIFO(StatOf(fifo, false).st_mode));
+  EXPECT_EQ(FilesIn(dir.path()), 2u);
+}
+
+// Run as root this once replaced the system's /dev/null with a file.
+TEST(FixTarget, OutputToADeviceLeavesTheDevice) {
+  struct stat before = StatOf("/dev/null", false);
+  if (!S_ISCHR(before.st_mode)) GTEST_SKIP() << "/dev/null is not a character device here";
+  ScratchDir dir;
+  FixOptions o;
+  o.file = dir.Write("in.tsv", kStripped);
+  o.output = "/dev/null";
+  FixRun run = RunOn(o);
+  struct stat after = StatOf("/dev/null", false);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(S_ISCHR(after.st_mode));
+  EXPECT_EQ(after.st_rdev, before.st_rdev);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+}
+
+TEST(FixTarget, InPlaceRefusesAFileThatIsNotRegular) {
+  ScratchDir dir;
+  FixRun run = RunOn(InPlace("/dev/null"));
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(S_ISCHR(StatOf("/dev/null", false).st_mode));
+}
+
+// --- Mode and owner: the result and the backup are the original's.
+
+TEST(FixTarget, ResultAndBackupKeepTheOriginalsMode) {
+  for (unsigned mode : {0600u, 0640u, 0604u, 0755u}) {
+    SCOPED_TRACE(mode);
+    ScratchDir dir;
+    std::string path = dir.Write("in.tsv", kStripped);
+    ::chmod(path.c_str(), mode);
+    FixOptions o = InPlace(path);
+    o.backup = ".orig";
+    FixRun run = RunOn(o);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile(path), kRepaired);
+    EXPECT_EQ(StatOf(path).st_mode & 07777, mode);
+    EXPECT_EQ(StatOf(path + ".orig").st_mode & 07777, mode);
+  }
+}
+
+TEST(FixTarget, NewOutputGetsANewFilesMode) {
+  ScratchDir dir;
+  mode_t mask = ::umask(027);
+  FixOptions o;
+  o.file = dir.Write("in.tsv", kStripped);
+  ::chmod(o.file.c_str(), 0600);
+  o.output = dir.PathOf("out.tsv");
+  FixRun run = RunOn(o);
+  ::umask(mask);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(StatOf(o.output).st_mode & 07777, 0640u);
+}
+
+TEST(FixTarget, InPlaceAsRootKeepsOwnerAndGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file another owner";
+  ScratchDir dir;
+  std::string path = dir.Write("in.tsv", kStripped);
+  ASSERT_EQ(::chown(path.c_str(), 1234, 5678), 0);
+  ::chmod(path.c_str(), 0640);
+  FixOptions o = InPlace(path);
+  o.backup = ".orig";
+  FixRun run = RunOn(o);
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (const std::string& file : {path, path + ".orig"}) {
+    SCOPED_TRACE(file);
+    struct stat info = StatOf(file);
+    EXPECT_EQ(info.st_uid, 1234u);
+    EXPECT_EQ(info.st_gid, 5678u);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+  }
+}
+
+// --- A file written to while fix runs: nothing is replaced, nothing lost.
+
+std::string g_append_to;  // the input a write of the result appends to
+long AppendingWrite(int fd, const void* data, std::size_t size) {
+  if (!g_append_to.empty()) {
+    if (std::FILE* f = std::fopen(g_append_to.c_str(), "ab")) {
+      std::fputs("5/3/2019\t0600\t45\tBBC One\tLate addition\t\t\n", f);
+      std::fclose(f);
+    }
+    g_append_to.clear();
+  }
+  return listings_cli::RealFileOps().write(fd, data, size);
+}
+
+TEST(FixInPlace, FileChangedWhileFixRunsIsLeftWithTheChange) {
+  for (bool backup : {false, true}) {
+    SCOPED_TRACE(backup ? "with --backup" : "without a backup");
+    ScratchDir dir;
+    std::string path = dir.Write("in.tsv", kStripped);
+    listings_cli::FileOps ops = listings_cli::RealFileOps();
+    ops.write = AppendingWrite;
+    g_append_to = path;
+    FixOptions o = InPlace(path);
+    if (backup) o.backup = ".orig";
+    FixRun run = RunOn(o, ops);
+    g_append_to.clear();
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("in.tsv: error: the file changed while fix ran; nothing written"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(ReadFile(path),
+              std::string(kStripped) + "5/3/2019\t0600\t45\tBBC One\tLate addition\t\t\n");
+    EXPECT_EQ(FilesIn(dir.path()), 1u);
+  }
 }
 #endif
 
