@@ -140,8 +140,8 @@ std::vector<listings_cli::FixLine> LinesByteByByte(const std::string& bytes) {
 }
 
 // fix keeps every record it must (else it exits 2 naming a fault), and fix
-// of its own result changes nothing. `settings` are used for the first run;
-// the second runs with the defaults when the first rewrote dates.
+// of its own result changes nothing: run plainly, and run again with
+// `settings` (but the date order: the dates are day/month/year by then).
 void ExpectSafeAndIdempotent(const ScratchDir& dir, const std::string& input,
                              const listings_cli::FixSettings& settings, const std::string& what) {
   // The line cutting, a line end at a time, against a byte at a time.
@@ -160,17 +160,22 @@ void ExpectSafeAndIdempotent(const ScratchDir& dir, const std::string& input,
   FixRun once = RunOn(first);
   ASSERT_NE(once.status, 2) << what << "\ninput: " << Escaped(input) << "\n" << once.err;
   std::string again_path = dir.Write("again.tsv", once.out);
-  FixOptions second = first;
-  second.file = again_path;
-  second.settings.date_order = listings_cli::DateOrder::kDmy;
-  FixRun twice = RunOn(second);
-  ASSERT_EQ(twice.status, once.status) << what << "\ninput: " << Escaped(input);
-  EXPECT_EQ(Escaped(twice.out), Escaped(once.out))
-      << what << ": not idempotent\ninput: " << Escaped(input) << "\n"
-      << twice.err;
-  EXPECT_NE(twice.err.find("again.tsv: 0 fixed, "), std::string::npos)
-      << what << "\ninput: " << Escaped(input) << "\n"
-      << twice.err;
+  listings_cli::FixSettings same = settings;
+  same.date_order = listings_cli::DateOrder::kDmy;
+  for (const listings_cli::FixSettings& again : {listings_cli::FixSettings(), same}) {
+    FixOptions second = first;
+    second.file = again_path;
+    second.settings = again;
+    FixRun twice = RunOn(second);
+    const char* how = &again == &same ? " (again with the same settings)" : " (plain fix)";
+    ASSERT_EQ(twice.status, once.status) << what << how << "\ninput: " << Escaped(input);
+    EXPECT_EQ(Escaped(twice.out), Escaped(once.out))
+        << what << how << ": not idempotent\ninput: " << Escaped(input) << "\n"
+        << twice.err;
+    EXPECT_NE(twice.err.find("again.tsv: 0 fixed, "), std::string::npos)
+        << what << how << "\ninput: " << Escaped(input) << "\n"
+        << twice.err;
+  }
 }
 
 TEST(FixProperty, RandomListingsKeepTheirRecordsAndFixOnce) {
@@ -185,6 +190,26 @@ TEST(FixProperty, RandomListingsKeepTheirRecordsAndFixOnce) {
     if (random.OneIn(4)) settings.line_ends = listings_cli::LineEndChoice::kCrLf;
     ExpectSafeAndIdempotent(dir, input, settings, "case " + std::to_string(i));
     if (HasFatalFailure()) return;
+  }
+}
+
+// A named line end is written on every line fix may rewrite; lines held
+// back keep theirs, and a plain fix of the result must not take them for the
+// file's style.
+TEST(FixProperty, PlainFixOfAResultWithNamedLineEndsChangesNothing) {
+  ScratchDir dir;
+  Random random(20261225u);
+  for (int i = 0; i < 1000; ++i) {
+    std::string input = RandomListing(random);
+    for (auto ends : {listings_cli::LineEndChoice::kCrLf, listings_cli::LineEndChoice::kLf}) {
+      listings_cli::FixSettings settings;
+      settings.line_ends = ends;
+      ExpectSafeAndIdempotent(
+          dir, input, settings,
+          "case " + std::to_string(i) +
+              (ends == listings_cli::LineEndChoice::kLf ? " (LF)" : " (CR LF)"));
+      if (HasFatalFailure()) return;
+    }
   }
 }
 
