@@ -229,6 +229,81 @@ TEST(FixProperty, FuzzCorpusKeepsItsRecordsAndFixesOnce) {
   }
 }
 
+// --- One line at a time: each repair and each refusal, with its report.
+
+// Settings by name: "" the defaults, else "crlf", "lf", "cp1252", "mdy", "ymd".
+listings_cli::FixSettings SettingsNamed(const std::string& name) {
+  listings_cli::FixSettings s;
+  if (name == "crlf") s.line_ends = listings_cli::LineEndChoice::kCrLf;
+  if (name == "lf") s.line_ends = listings_cli::LineEndChoice::kLf;
+  if (name == "cp1252") s.to_cp1252 = true;
+  if (name == "mdy") s.date_order = listings_cli::DateOrder::kMdy;
+  if (name == "ymd") s.date_order = listings_cli::DateOrder::kYmd;
+  return s;
+}
+
+TEST(FixLineRepair, EachRepairAndRefusal) {
+  using namespace std::string_literals;  // for a NUL inside a line
+  const struct {
+    std::string line;
+    const char* settings;
+    std::string repaired;
+    const char* report;  // the reports but the summary, without the file name
+  } kCases[] = {
+      // clang-format off
+      {"4/3/2019\t0600\t45\tBBC One\tNews\t\t\n", "", "4/3/2019\t0600\t45\tBBC One\tNews\t\t\n", ""},
+      {"4/3/2019\t0600\t45\tBBC One\tNews\n", "", "4/3/2019\t0600\t45\tBBC One\tNews\t\t\n", ":1: fixed: empty columns 6 and 7 restored"},
+      {"4/3/2019\t0600\t45\tBBC One\tNews\tSigned\n", "", "4/3/2019\t0600\t45\tBBC One\tNews\tSigned\t\n", ":1: fixed: empty column 7 restored"},
+      {"4/3/2019\t9:30\t45\tBBC One\tNews\t\t\n", "", "4/3/2019\t0930\t45\tBBC One\tNews\t\t\n", ":1: fixed: time \"9:30\" written 0930"},
+      {"4/3/2019\t23:59\t45\tBBC One\tNews\t\t\n", "", "4/3/2019\t2359\t45\tBBC One\tNews\t\t\n", ":1: fixed: time \"23:59\" written 2359"},
+      {"4/3/2019\t25:70\t45\tBBC One\tNews\t\t\n", "", "4/3/2019\t25:70\t45\tBBC One\tNews\t\t\n", ":1: not fixed: time \"25:70\" is not a time of day"},
+      {"\xEF\xBB\xBF" "4/3/2019\t0600\t45\tBBC One\tNews\t\t\n", "", "4/3/2019\t0600\t45\tBBC One\tNews\t\t\n", ":1: fixed: UTF-8 byte-order mark removed"},
+      {"4/3/2019\t06\0" "00\t45\tBBC One\tNews\t\t\n"s, "", "4/3/2019\t0600\t45\tBBC One\tNews\t\t\n", ":1: fixed: NUL byte removed; the host now reads the 21 bytes after it"},
+      {"\n", "", "", ":1: fixed: blank line removed"},
+      {"4/3/2019\t0600\t45\tBBC One\tCaf\xC3\xA9\t\t\n", "cp1252", "4/3/2019\t0600\t45\tBBC One\tCaf\xE9\t\t\n", ":1: fixed: UTF-8 text converted to Windows-1252"},
+      {"4/3/2019\t0600\t45\tBBC One\t\xCE\xA9mega\t\t\n", "cp1252", "4/3/2019\t0600\t45\tBBC One\t\xCE\xA9mega\t\t\n", ":1: not fixed: U+03A9 has no byte in Windows-1252; the line stays in UTF-8"},
+      {"4/3/2019\t0600\t45\tBBC One\tCaf\xE9\t\t\n", "cp1252", "4/3/2019\t0600\t45\tBBC One\tCaf\xE9\t\t\n", ""},
+      {"12/13/2019\t0600\t45\tBBC One\tNews\t\t\n", "mdy", "13/12/2019\t0600\t45\tBBC One\tNews\t\t\n", ":1: fixed: date \"12/13/2019\" (month/day/year) written 13/12/2019"},
+      {"2019/03/04\t0600\t45\tBBC One\tNews\t\t\n", "ymd", "04/03/2019\t0600\t45\tBBC One\tNews\t\t\n", ":1: fixed: date \"2019/03/04\" (year/month/day) written 04/03/2019"},
+      {"13/12/2019\t0600\t45\tBBC One\tNews\t\t\n", "mdy", "13/12/2019\t0600\t45\tBBC One\tNews\t\t\n", ":1: not fixed: month 13 in \"13/12/2019\" (month/day/year)"},
+      {"2/30/2019\t0600\t45\tBBC One\tNews\t\t\n", "mdy", "2/30/2019\t0600\t45\tBBC One\tNews\t\t\n", ":1: not fixed: date \"2/30/2019\" (month/day/year) does not exist"},
+      {"12/13/2019\t0600\t45\tBBC One\tNews\t\t\n", "", "12/13/2019\t0600\t45\tBBC One\tNews\t\t\n", ":1: not fixed: month 13 in \"12/13/2019\"; dates are day/month/year (--date-order names another order)"},
+      {"1/1/2024\t0600\t45\tBBC One\tNews\t\t\n", "", "1/1/2024\t0600\t45\tBBC One\tNews\t\t\n", ":1: not fixed: year 2024 in \"1/1/2024\" is outside 2001 to 2020, the years the host accepts"},
+      {"32/1/2019\t0600\t45\tBBC One\tNews\t\t\n", "", "32/1/2019\t0600\t45\tBBC One\tNews\t\t\n", ":1: not fixed: day 32 in \"32/1/2019\" is outside 1 to 31"},
+      {"31/2/2001\t0600\t45\tBBC One\tNews\t\t\n", "", "31/2/2001\t0600\t45\tBBC One\tNews\t\t\n", ":1: not fixed: date \"31/2/2001\" does not exist"},
+      {"x\t0600\t45\tBBC One\tNews\t\t\n", "", "x\t0600\t45\tBBC One\tNews\t\t\n", ":1: not fixed: date \"x\" is not day/month/year"},
+      {"4/3/2019\t0600\t0\tBBC One\tNews\t\t\n", "", "4/3/2019\t0600\t0\tBBC One\tNews\t\t\n", ":1: not fixed: duration \"0\" is read as zero"},
+      {"4/3/2019\t21\t45\tBBC One\tNews\t\t\n", "", "4/3/2019\t21\t45\tBBC One\tNews\t\t\n", ":1: not fixed: time \"21\" is shorter than three characters"},
+      {"4/3/2019\t0600\t45\t\tNews\t\t\n", "", "4/3/2019\t0600\t45\t\tNews\t\t\n", ":1: not fixed: column 4 (text) is empty"},
+      {"4/3/2019\t0600\t45\n", "", "4/3/2019\t0600\t45\n", ":1: not fixed: line has 3 fields; only a line of 5 or 6 can be completed to 7"},
+      {"4/3/2019\t0600\t45\tBBC One\tNews\t\t\t\n", "", "4/3/2019\t0600\t45\tBBC One\tNews\t\t\t\n", ":1: not fixed: line has 8 fields; only a line of 5 or 6 can be completed to 7"},
+      {"4/3/2019\t0600\t45\tBBC One\tNews\t\t\r\n", "lf", "4/3/2019\t0600\t45\tBBC One\tNews\t\t\n", ": fixed: 1 line end written LF"},
+      {"4/3/2019\t0600\t45\tBBC One\tNews\t\t\n", "crlf", "4/3/2019\t0600\t45\tBBC One\tNews\t\t\r\n", ": fixed: 1 line end written CR LF"},
+      {"4/3/2019\t9:30\t45\tBBC One\tNews\n", "", "4/3/2019\t0930\t45\tBBC One\tNews\t\t\n", ":1: fixed: empty columns 6 and 7 restored\n:1: fixed: time \"9:30\" written 0930"},
+      {"4/3/2019\t0600\t45\tBBC\x1b[2J\tNews\t\t\n", "", "4/3/2019\t0600\t45\tBBC\x1b[2J\tNews\t\t\n", ""},
+      // clang-format on
+  };
+  ScratchDir dir;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(Escaped(c.line) + " [" + c.settings + "]");
+    FixOptions o;
+    o.file = dir.Write("in.tsv", c.line);
+    o.settings = SettingsNamed(c.settings);
+    FixRun run = RunOn(o);
+    EXPECT_NE(run.status, 2) << run.err;
+    EXPECT_EQ(Escaped(run.out), Escaped(c.repaired));
+    // The reports, each without the path before it, and not the summary.
+    std::string reports, rest = run.err;
+    for (std::size_t at; (at = rest.find('\n')) != std::string::npos; rest.erase(0, at + 1)) {
+      std::string report = rest.substr(0, at);
+      if (report.compare(0, o.file.size(), o.file) == 0) report.erase(0, o.file.size());
+      if (report.find(" fixed, ") != std::string::npos) continue;
+      reports += (reports.empty() ? "" : "\n") + report;
+    }
+    EXPECT_EQ(reports, c.report);
+  }
+}
+
 // --- Writing: the in-place matrix. Whatever fails, the input keeps every byte.
 
 const char kStripped[] =
