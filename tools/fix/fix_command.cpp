@@ -68,6 +68,106 @@ bool Deliver(const FixOptions& options, const Target& target, std::string_view i
   return input_unchanged() && CommitTempFile(written, target, error);
 }
 
+// Each report as a line `FILE:LINE: fixed: ...` (no LINE for the file as a
+// whole), unless -q.
+ReportSink PrintReports(const FixOptions& options, const std::string& name, Output& reports) {
+  return [&options, &name, &reports](const FixReport& r) {
+    if (options.quiet) return;
+    std::string text = r.line == 0 ? name : name + ":" + std::to_string(r.line);
+    text += r.fixed ? ": fixed: " : ": not fixed: ";
+    text += r.text;
+    text += '\n';
+    reports.Write(text);
+  };
+}
+
+std::string Summary(const std::string& name, const RepairedText& result,
+                    const CheckOutcome& outcome, bool would) {
+  return name + ": " + std::to_string(result.fixed) + " fixed, " +
+         std::to_string(result.not_fixed) + " not fixed; the result " +
+         (would ? "would read " : "reads ") + std::to_string(outcome.records) +
+         (outcome.records == 1 ? " record, " : " records, ") + std::to_string(outcome.errors) +
+         (outcome.errors == 1 ? " error\n" : " errors\n");
+}
+
+// A result that would lose a record: a fault of fix's, named by the line.
+int RefuseLostRecord(const std::string& name, const CheckOutcome& outcome, Output& out,
+                     Output& err) {
+  out.Flush();
+  std::string where = name;
+  if (outcome.broken_line != 0) where += ":" + std::to_string(outcome.broken_line);
+  std::string what = outcome.broken_line != 0
+                         ? "the repair would lose this line's record (" + outcome.what + ")"
+                         : outcome.what;
+  err.Printf("%s: error: %s; nothing written. This is a fault in listings fix.\n", where.c_str(),
+             what.c_str());
+  return kTrouble;
+}
+
+// The input as read and repaired: what the writing half works from.
+struct Repaired {
+  std::string_view bytes;
+  const std::vector<FixLine>& lines;
+  const InputReading& reading;
+  const RepairedText& result;
+  FileIdentity read_as;  // with --in-place
+};
+
+// The writing half: finds the target, writes the result where the library
+// reads it back, checks it, and delivers it. Returns the exit status.
+int WriteResult(const FixOptions& options, const std::string& name, const Repaired& in, Output& out,
+                Output& err, const FileOps& ops) {
+  const Destination destination = DestinationOf(options);
+  Output& reports =
+      destination == Destination::kStdout || destination == Destination::kDiff ? err : out;
+  const Trouble trouble{name, out, err};
+  const std::string nothing_written =
+      options.in_place ? "; " + name + " is unchanged" : "; nothing written";
+  std::string error;
+  Target target;
+  if (destination == Destination::kFile &&
+      !FindTarget(options.in_place ? options.file : options.output, &target, &error))
+    return trouble(error + nothing_written);
+  if (options.in_place && target.write_through)
+    return trouble("cannot replace " + name + ": not a regular file");
+  // A result byte for byte the input reads as the input did: there is
+  // nothing to check, and with --in-place nothing to replace.
+  const bool unchanged = in.result.text == in.bytes;
+  const bool replaces = destination == Destination::kFile && !target.write_through &&
+                        !(unchanged && options.in_place);
+  CheckOutcome outcome;
+  outcome.records = in.reading.good_records;
+  outcome.errors = in.reading.errors;
+  // The result is read back through the library from the file that takes
+  // the target's place (beside it, so that the rename cannot cross file
+  // systems), or from a private one.
+  TempFile written(ops);
+  if ((replaces || !unchanged) &&
+      !WriteTempFile(replaces ? &target : nullptr, in.result.text, &written, &error))
+    return trouble(error + nothing_written);
+  if (!unchanged) {
+    if (!CheckResult(written.path(), in.result, in.reading, &outcome, &error))
+      return trouble("cannot read the result back: " + error + nothing_written);
+    if (!outcome.kept) return RefuseLostRecord(name, outcome, out, err);
+  }
+
+  if (destination == Destination::kFile && (replaces || target.write_through)) {
+    bool changed = false;
+    if (!Deliver(options, target, in.bytes, in.result.text, in.read_as, &written, ops, &changed,
+                 &error))
+      return trouble(error + (changed || target.write_through ? "" : nothing_written));
+  } else if (destination == Destination::kDiff) {
+    out.Write(UnifiedDiff(name, in.bytes, in.lines, in.result));
+  } else if (destination == Destination::kStdout) {
+    out.Write(in.result.text);
+  }
+  if (!options.quiet)
+    reports.Write(Summary(name, in.result, outcome, options.dry_run || options.diff));
+  out.Flush();
+  if (out.failed()) return kTrouble;  // main names the reason
+  return outcome.errors > 0 ? kErrors : kClean;
+}
+
 }  // namespace
 
 int FixFile(const FixOptions& options, Output& out, Output& err, const FileOps& ops) {
@@ -97,77 +197,10 @@ int FixFile(const FixOptions& options, Output& out, Output& err, const FileOps& 
     return trouble(error);
 
   RepairedText result;
-  RepairText(
-      bytes, lines, options.settings, &reading,
-      [&](const FixReport& r) {
-        if (options.quiet) return;
-        std::string text = r.line == 0 ? name : name + ":" + std::to_string(r.line);
-        text += r.fixed ? ": fixed: " : ": not fixed: ";
-        text += r.text;
-        text += '\n';
-        reports.Write(text);
-      },
-      &result);
-
-  const std::string nothing_written =
-      options.in_place ? "; " + name + " is unchanged" : "; nothing written";
-  Target target;
-  if (destination == Destination::kFile &&
-      !FindTarget(options.in_place ? options.file : options.output, &target, &error))
-    return trouble(error + nothing_written);
-  if (options.in_place && target.write_through)
-    return trouble("cannot replace " + name + ": not a regular file");
-  // A result byte for byte the input reads as the input did: there is
-  // nothing to check, and with --in-place nothing to replace.
-  const bool unchanged = result.text == bytes;
-  const bool replaces = destination == Destination::kFile && !target.write_through &&
-                        !(unchanged && options.in_place);
-  CheckOutcome outcome;
-  outcome.records = reading.good_records;
-  outcome.errors = reading.errors;
-  // The result is read back through the library from the file that takes
-  // the target's place (beside it, so that the rename cannot cross file
-  // systems), or from a private one.
-  TempFile written(ops);
-  if (replaces || !unchanged) {
-    if (!WriteTempFile(replaces ? &target : nullptr, result.text, &written, &error))
-      return trouble(error + nothing_written);
-  }
-  if (!unchanged) {
-    if (!CheckResult(written.path(), result, reading, &outcome, &error))
-      return trouble("cannot read the result back: " + error + nothing_written);
-    if (!outcome.kept) {
-      out.Flush();
-      std::string where = name;
-      if (outcome.broken_line != 0) where += ":" + std::to_string(outcome.broken_line);
-      std::string what = outcome.broken_line != 0
-                             ? "the repair would lose this line's record (" + outcome.what + ")"
-                             : outcome.what;
-      err.Printf("%s: error: %s; nothing written. This is a fault in listings fix.\n",
-                 where.c_str(), what.c_str());
-      return kTrouble;
-    }
-  }
-
-  if (destination == Destination::kFile && (replaces || target.write_through)) {
-    bool changed = false;
-    if (!Deliver(options, target, bytes, result.text, read_as, &written, ops, &changed, &error))
-      return trouble(error + (changed || target.write_through ? "" : nothing_written));
-  } else if (destination == Destination::kDiff) {
-    out.Write(UnifiedDiff(name, bytes, lines, result));
-  } else if (destination == Destination::kStdout) {
-    out.Write(result.text);
-  }
-
-  std::string summary =
-      name + ": " + std::to_string(result.fixed) + " fixed, " + std::to_string(result.not_fixed) +
-      " not fixed; the result " + (options.dry_run || options.diff ? "would read " : "reads ") +
-      std::to_string(outcome.records) + (outcome.records == 1 ? " record, " : " records, ") +
-      std::to_string(outcome.errors) + (outcome.errors == 1 ? " error\n" : " errors\n");
-  if (!options.quiet) reports.Write(summary);
-  out.Flush();
-  if (out.failed()) return kTrouble;  // main names the reason
-  return outcome.errors > 0 ? kErrors : kClean;
+  RepairText(bytes, lines, options.settings, &reading, PrintReports(options, name, reports),
+             &result);
+  return WriteResult(options, name, Repaired{bytes, lines, reading, result, read_as}, out, err,
+                     ops);
 }
 
 int RunFix(const Options& options, Io& io) {
