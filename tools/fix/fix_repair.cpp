@@ -256,6 +256,50 @@ std::string PluralBytes(std::size_t n) {
   return std::to_string(n) + (n == 1 ? " byte" : " bytes");
 }
 
+// The NUL bytes of line `index`, which the host reads as the end of the text.
+void RemoveNuls(const Context& cx, std::size_t index, LineRepair* r) {
+  if (r->content.find('\0') == std::string::npos) return;
+  std::string kept;
+  for (char ch : r->content)
+    if (ch != '\0') kept += ch;
+  const std::size_t nuls = r->content.size() - kept.size();
+  r->content.swap(kept);
+  std::string text = (nuls == 1 ? "NUL byte" : std::to_string(nuls) + " NUL bytes") + " removed";
+  if (index == cx.first_nul_line)
+    text += "; the host now reads the " + PluralBytes(cx.bytes_after_nul) + " after " +
+            (nuls == 1 ? "it" : "the first");
+  r->fixes.push_back(text);
+}
+
+void RemoveByteOrderMarks(LineRepair* r) {
+  std::size_t marks = 0;
+  while (r->content.compare(marks, 3, kBom) == 0) marks += 3;
+  if (marks == 0) return;
+  r->content.erase(0, marks);
+  r->fixes.push_back(marks == 3 ? "UTF-8 byte-order mark removed"
+                                : "UTF-8 byte-order marks removed");
+}
+
+// A UTF-8 line in Windows-1252 where every character has a byte there. A
+// line that is not UTF-8 is taken to be Windows-1252 already.
+void ConvertToCp1252(LineRepair* r) {
+  bool high = false;
+  for (char ch : r->content) high = high || static_cast<unsigned char>(ch) >= 0x80;
+  if (!high) return;
+  std::string converted;
+  char32_t missing = 0;
+  if (Utf8ToCp1252(r->content, &converted, &missing)) {
+    r->content.swap(converted);
+    r->converted = true;
+    r->fixes.push_back("UTF-8 text converted to Windows-1252");
+  } else if (missing != 0) {
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(missing));
+    r->not_fixed.push_back(std::string(code) +
+                           " has no byte in Windows-1252; the line stays in UTF-8");
+  }
+}
+
 // Every repair of the line with index `index`; `at_start` when nothing is
 // written before it, `keep_structure` to leave its field count alone (the
 // lines after it are read as they are).
@@ -264,52 +308,17 @@ void RepairLine(const Context& cx, const FixLine& line, std::size_t index, bool 
   LineRepair& r = *out;
   r.Reset();
   r.content.assign(cx.bytes.data() + line.begin, line.end - line.begin);
-  if (r.content.find('\0') != std::string::npos) {
-    std::string kept;
-    for (char ch : r.content)
-      if (ch != '\0') kept += ch;
-    const std::size_t nuls = r.content.size() - kept.size();
-    r.content.swap(kept);
-    std::string text = (nuls == 1 ? "NUL byte" : std::to_string(nuls) + " NUL bytes") + " removed";
-    if (index == cx.first_nul_line)
-      text += "; the host now reads the " + PluralBytes(cx.bytes_after_nul) + " after " +
-              (nuls == 1 ? "it" : "the first");
-    r.fixes.push_back(text);
-  }
+  RemoveNuls(cx, index, &r);
   // A byte-order mark is one at the start of the result, where it would be
   // once the NUL bytes and blank lines before it are gone.
-  std::size_t marks = 0;
-  while (at_start && r.content.compare(marks, 3, kBom) == 0) marks += 3;
-  if (marks > 0) {
-    r.content.erase(0, marks);
-    r.fixes.push_back(marks == 3 ? "UTF-8 byte-order mark removed"
-                                 : "UTF-8 byte-order marks removed");
-  }
+  if (at_start) RemoveByteOrderMarks(&r);
   if (r.content.empty()) {
     r.blank = true;
     // Nothing after the last line end is no line.
     if (line.ending != LineEnd::kNone) r.fixes.push_back("blank line removed");
     return;
   }
-  if (cx.settings.to_cp1252) {
-    std::string converted;
-    char32_t missing = 0;
-    bool high = false;
-    for (char ch : r.content) high = high || static_cast<unsigned char>(ch) >= 0x80;
-    if (high) {
-      if (Utf8ToCp1252(r.content, &converted, &missing)) {
-        r.content.swap(converted);
-        r.converted = true;
-        r.fixes.push_back("UTF-8 text converted to Windows-1252");
-      } else if (missing != 0) {
-        char code[16];
-        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(missing));
-        r.not_fixed.push_back(std::string(code) +
-                              " has no byte in Windows-1252; the line stays in UTF-8");
-      }
-      // Not UTF-8: taken to be Windows-1252 already.
-    }
-  }
+  if (cx.settings.to_cp1252) ConvertToCp1252(&r);
   Fields fields = SplitFields(r.content);
   std::size_t count = fields.count;
   if (count < 5 || count > 7) {
