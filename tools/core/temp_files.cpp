@@ -232,34 +232,34 @@ bool TempFile::Create(const std::string& dir, const std::string& label, std::str
   dir_ = dir.empty() ? SystemTempDirectory() : dir;
   label_ = label;
   InstallHandlers();
-  int fd = ops_.open_unnamed(dir_.c_str());
+  int opened = ops_.open_unnamed(dir_.c_str());
 #if !defined(_WIN32)
-  if (fd >= 0) {
+  if (opened >= 0) {
     // The library opens it by this path: where /proc is missing, a name.
-    std::string proc = ProcPath(fd);
+    std::string proc = ProcPath(opened);
     struct stat by_fd, by_path;
-    if (::fstat(fd, &by_fd) == 0 && ::stat(proc.c_str(), &by_path) == 0 &&
+    if (::fstat(opened, &by_fd) == 0 && ::stat(proc.c_str(), &by_path) == 0 &&
         by_fd.st_ino == by_path.st_ino && by_fd.st_dev == by_path.st_dev) {
-      fd_ = fd;
+      fd_ = opened;
       unnamed_ = true;
       path_ = proc;
       return true;
     }
-    ops_.close(fd);
+    ops_.close(opened);
   }
 #endif
   // No unnamed files here (an old kernel, a file system without them, no
   // /proc, Windows): a name that says what the file is.
   std::string name;
   bool made = MakeUniqueName(dir_, label_, &name, [&](const std::string& candidate) {
-    fd = ops_.open_new(candidate.c_str(), 0600);
-    return fd >= 0;
+    opened = ops_.open_new(candidate.c_str(), 0600);
+    return opened >= 0;
   });
   if (!made) {
     *error = "cannot create a temporary file in " + dir_ + ": " + Reason();
     return false;
   }
-  fd_ = fd;
+  fd_ = opened;
   unnamed_ = false;
   named_ = true;
   path_ = name;

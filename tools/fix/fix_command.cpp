@@ -21,6 +21,13 @@ Destination DestinationOf(const FixOptions& options) {
   return Destination::kStdout;
 }
 
+// Reports go to standard error when standard output carries the result or
+// the diff.
+bool ReportsToStderr(const FixOptions& options) {
+  const Destination d = DestinationOf(options);
+  return d == Destination::kStdout || d == Destination::kDiff;
+}
+
 // The library reads from a path: standard input is copied to a private file.
 bool CopyForLibrary(std::string_view bytes, TempFile* copy, std::string* error) {
   return copy->Create("", "listings-stdin-", error) && copy->WriteAll(bytes, error) &&
@@ -118,8 +125,6 @@ struct Repaired {
 int WriteResult(const FixOptions& options, const std::string& name, const Repaired& in, Output& out,
                 Output& err, const FileOps& ops) {
   const Destination destination = DestinationOf(options);
-  Output& reports =
-      destination == Destination::kStdout || destination == Destination::kDiff ? err : out;
   const Trouble trouble{name, out, err};
   const std::string nothing_written =
       options.in_place ? "; " + name + " is unchanged" : "; nothing written";
@@ -162,7 +167,8 @@ int WriteResult(const FixOptions& options, const std::string& name, const Repair
     out.Write(in.result.text);
   }
   if (!options.quiet)
-    reports.Write(Summary(name, in.result, outcome, options.dry_run || options.diff));
+    (ReportsToStderr(options) ? err : out)
+        .Write(Summary(name, in.result, outcome, options.dry_run || options.diff));
   out.Flush();
   if (out.failed()) return kTrouble;  // main names the reason
   return outcome.errors > 0 ? kErrors : kClean;
@@ -173,9 +179,6 @@ int WriteResult(const FixOptions& options, const std::string& name, const Repair
 int FixFile(const FixOptions& options, Output& out, Output& err, const FileOps& ops) {
   const bool from_stdin = options.file == "-";
   const std::string name = from_stdin ? "<stdin>" : options.file;
-  const Destination destination = DestinationOf(options);
-  Output& reports =
-      destination == Destination::kStdout || destination == Destination::kDiff ? err : out;
   const Trouble trouble{name, out, err};
 
   // Taken before the read: a change made while it runs shows either way.
@@ -197,8 +200,8 @@ int FixFile(const FixOptions& options, Output& out, Output& err, const FileOps& 
     return trouble(error);
 
   RepairedText result;
-  RepairText(bytes, lines, options.settings, &reading, PrintReports(options, name, reports),
-             &result);
+  RepairText(bytes, lines, options.settings, &reading,
+             PrintReports(options, name, ReportsToStderr(options) ? err : out), &result);
   return WriteResult(options, name, Repaired{bytes, lines, reading, result, read_as}, out, err,
                      ops);
 }
