@@ -568,16 +568,19 @@ class TextRepair {
     out_.clear();
     out_.reserve(bytes_.size() + bytes_.size() / 16);
     result_->line_start.assign(n_ + 1, 0);
-    std::size_t gap = 0;
+    std::size_t held_gap = 0;
     for (std::size_t i = 0; i < n_;) {
       if (IsWhole(i)) {
-        const bool next_held = i + 1 < n_ && !IsWhole(i + 1) && !gaps_[gap].repair;
+        const bool next_held = i + 1 < n_ && !IsWhole(i + 1) && held_[i + 1];
         if (!EmitUntouched(i, next_held)) RepairWholeLine(i, next_held);
         ++i;
         continue;
       }
-      RepairGap(gaps_[gap]);
-      i = gaps_[gap++].end;
+      Gap gap{i, i, !held_[i], 0};
+      while (gap.end < n_ && !IsWhole(gap.end)) ++gap.end;
+      if (!gap.repair) gap.broken_line = held_broken_line_[held_gap++];
+      RepairGap(gap);
+      i = gap.end;
     }
     result_->line_start[n_] = out_.size();
     ReportForcedEnds();
@@ -614,9 +617,10 @@ class TextRepair {
     return gap;
   }
 
-  // Every gap, in order, with whether anything is written before it as the
-  // lines before it come out; `held_` marks the lines whose line end stays:
-  // those of a gap copied as it is, and the whole line before one.
+  // Plans every gap, in order, knowing whether anything is written before
+  // it as the lines before it come out. `held_` marks the lines whose line
+  // end stays: those of a gap copied as it is, and the whole line before one;
+  // such a gap's line that cannot be repaired goes to `held_broken_line_`.
   void PlanGaps() {
     held_.assign(n_, false);
     bool written = false;
@@ -626,12 +630,12 @@ class TextRepair {
         ++i;
         continue;
       }
-      Gap gap = PlanGap(i, !written);
-      gaps_.push_back(gap);
+      const Gap gap = PlanGap(i, !written);
       if (gap.repair) {
         for (; i < gap.end; ++i) written = written || !BecomesBlank(bytes_, all_[i], !written);
         continue;
       }
+      held_broken_line_.push_back(static_cast<std::uint32_t>(gap.broken_line));
       if (i > 0 && IsWhole(i - 1)) held_[i - 1] = true;
       std::size_t stop = gap.end < n_ ? all_[gap.end].begin : bytes_.size();
       written = written || stop > all_[i].begin;
@@ -824,8 +828,8 @@ class TextRepair {
   RepairedText* result_;
   std::string& out_;
   Context cx_;
-  std::vector<Gap> gaps_;
   std::vector<bool> held_;
+  std::vector<std::uint32_t> held_broken_line_;  // files under 2 GiB: fewer lines
   LineEnd dominant_ = LineEnd::kNone, target_ = LineEnd::kNone;
   std::size_t forced_ends_ = 0;
   std::size_t kept_index_ = 0;
