@@ -5,6 +5,7 @@ set(LISTINGS_CLI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/core/command_table.cpp
   ${CMAKE_CURRENT_LIST_DIR}/core/output.cpp
   ${CMAKE_CURRENT_LIST_DIR}/core/progress_bar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/core/temp_files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/core/text_encoding.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reading/input_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reading/lint.cpp

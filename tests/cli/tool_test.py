@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """System tests of the listings tool that need more than a golden file: its
-standard streams, standard input, JSON diagnostics, memory limits, the
-installed tree and why a file cannot be opened.
+standard streams, standard input, JSON diagnostics, what fix leaves when
+killed, memory limits, the installed tree and why a file cannot be opened.
 
 Usage: tool_test.py GROUP TOOL [BUILD_DIR]    (run in tests/cli)
-GROUP: jsonl, output-failures, stdin, memory-limit, open-failures, installed-tree, escaping
+GROUP: jsonl, output-failures, stdin, fix-writing, memory-limit, open-failures,
+       installed-tree, escaping
 """
 import json
 import os
@@ -172,6 +173,32 @@ def output_failures(tool):
     expect(done.returncode == 2, "check > /dev/full 2>&-: exit %d" % done.returncode)
 
 
+def temp_files_of(pid, directory):
+    """The files process `pid` holds open in `directory`, named or not (an
+    unnamed file shows as "DIR/#INODE (deleted)"), each as its /proc path."""
+    found = []
+    try:
+        for fd in os.listdir("/proc/%d/fd" % pid):
+            link = "/proc/%d/fd/%s" % (pid, fd)
+            try:
+                if os.path.dirname(os.readlink(link)) == directory:
+                    found.append(link)
+            except OSError:
+                pass
+    except OSError:
+        pass
+    return found
+
+
+def wait_for_temp_file(pid, directory):
+    for _ in range(500):
+        files = temp_files_of(pid, directory)
+        if files:
+            return files
+        time.sleep(0.01)
+    return []
+
+
 def stdin(tool):
     """"-" and other files that are not regular are read through a copy."""
     with open("input/record_errors.tsv", "rb") as f:
@@ -208,21 +235,79 @@ def stdin(tool):
         expect(child.returncode == 1 and b"/dev/fd/%d: 2 records, 7 errors" % read_end in out,
                "pipe by path: %d %r %r" % (child.returncode, out, err))
         expect(os.listdir(scratch) == [], "copies left behind: %s" % os.listdir(scratch))
-        # Stopped by a signal while standard input is being copied: no copy stays.
-        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        # Stopped by a signal while standard input is being copied, SIGKILL
+        # included: no copy stays. The copy is private (0600).
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGKILL):
             child = subprocess.Popen([tool, "check", "-"], stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
             child.stdin.write(data)
             child.stdin.flush()
-            for _ in range(100):  # until the copy exists
-                if os.listdir(scratch):
-                    break
-                time.sleep(0.02)
-            expect(os.listdir(scratch) != [], "no copy while reading stdin")
+            copies = wait_for_temp_file(child.pid, scratch)
+            expect(copies != [], "no copy while reading stdin")
+            for copy in copies:
+                mode = stat.S_IMODE(os.stat(copy).st_mode)
+                expect(mode == 0o600, "check -: copy has mode %o" % mode)
             child.send_signal(sig)
             child.communicate()
             expect(child.returncode == -sig, "signal %d: exit %d" % (sig, child.returncode))
             expect(os.listdir(scratch) == [], "signal %d left %s" % (sig, os.listdir(scratch)))
+        # fix - copies standard input once it has read it all.
+        large = b"4/3/2019\t0600\t45\tBBC One\tBreakfast\n" * 800000
+        for sig in (signal.SIGTERM, signal.SIGKILL):
+            child = subprocess.Popen([tool, "fix", "-"], stdin=subprocess.PIPE,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+            child.stdin.write(large)
+            child.stdin.close()
+            copies = wait_for_temp_file(child.pid, scratch)
+            expect(copies != [], "fix -: no copy seen")
+            for copy in copies:
+                try:
+                    mode = stat.S_IMODE(os.stat(copy).st_mode)
+                except OSError:
+                    continue  # closed meanwhile
+                expect(mode == 0o600, "fix -: temporary file has mode %o" % mode)
+            child.send_signal(sig)
+            child.wait()
+            expect(os.listdir(scratch) == [], "fix - killed by %d left %s" %
+                   (sig, os.listdir(scratch)))
+    finally:
+        shutil.rmtree(scratch)
+
+
+def fix_writing(tool):
+    """fix --in-place killed at any moment, by SIGKILL too, leaves the file
+    whole (as it was or as repaired) and no temporary file beside it."""
+    scratch = tempfile.mkdtemp(prefix="listings-fix-writing-test-")
+    try:
+        path = os.path.join(scratch, "in.tsv")
+        original = b"4/3/2019\t0600\t45\tBBC One\tBreakfast\n" * 600000
+        repaired = original.replace(b"\n", b"\t\t\n")
+
+        def fresh():
+            with open(path, "wb") as f:
+                f.write(original)
+            os.chmod(path, 0o640)
+
+        fresh()
+        began = time.monotonic()
+        done = run([tool, "fix", "-q", "--in-place", path])
+        took = time.monotonic() - began
+        expect(done.returncode == 0, "fix --in-place: %d %r" % (done.returncode, done.stderr))
+        for i in range(25):  # until after it would have ended
+            fresh()
+            child = subprocess.Popen([tool, "fix", "-q", "--in-place", path],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(took * i / 20)
+            child.kill()
+            child.wait()
+            names = os.listdir(scratch)
+            expect(names == ["in.tsv"], "killed after %.2f s: left %s" % (took * i / 20, names))
+            with open(path, "rb") as f:
+                now = f.read()
+            expect(now in (original, repaired), "killed after %.2f s: the file is neither "
+                   "the original nor the result (%d bytes)" % (took * i / 20, len(now)))
+            mode = stat.S_IMODE(os.stat(path).st_mode)
+            expect(mode == 0o640, "killed after %.2f s: mode %o" % (took * i / 20, mode))
     finally:
         shutil.rmtree(scratch)
 
@@ -421,6 +506,8 @@ def main():
         output_failures(tool)
     elif group == "stdin":
         stdin(tool)
+    elif group == "fix-writing":
+        fix_writing(tool)
     elif group == "memory-limit":
         memory_limit(tool)
     elif group == "open-failures":

@@ -12,31 +12,189 @@ namespace {
 
 constexpr int kClean = 0, kErrors = 1, kTrouble = 2;
 
+// Where the result of a run goes.
+enum class Destination { kNowhere, kStdout, kDiff, kFile };
+
+Destination DestinationOf(const FixOptions& options) {
+  if (options.dry_run) return Destination::kNowhere;
+  if (options.diff) return Destination::kDiff;
+  if (options.in_place || (!options.output.empty() && options.output != "-"))
+    return Destination::kFile;
+  return Destination::kStdout;
+}
+
+// Reports go to standard error when standard output carries the result or
+// the diff.
+bool ReportsToStderr(const FixOptions& options) {
+  const Destination d = DestinationOf(options);
+  return d == Destination::kStdout || d == Destination::kDiff;
+}
+
+// The library reads from a path: standard input is copied to a private file.
+bool CopyForLibrary(std::string_view bytes, TempFile* copy, std::string* error) {
+  return copy->Create("", "listings-stdin-", error) && copy->WriteAll(bytes, error) &&
+         (copy->unnamed() || copy->Close(error));
+}
+
+// The report of a failed run, from the point where nothing is written yet.
+struct Trouble {
+  const std::string& name;
+  Output& out;
+  Output& err;
+  int operator()(const std::string& message) const {
+    out.Flush();
+    err.Printf("%s: error: %s\n", name.c_str(), EscapeForTerminal(message).c_str());
+    return kTrouble;
+  }
+};
+
+// Writes the result where it goes once the check has passed: over the
+// target (after the backup), or through it. `written` holds the result
+// beside a target it replaces. False with the reason, and *changed when the
+// input changed since it was read.
+bool Deliver(const FixOptions& options, const Target& target, std::string_view input,
+             std::string_view text, const FileIdentity& read_as, TempFile* written,
+             const FileOps& ops, bool* changed, std::string* error) {
+  // Just before anything takes the input's place: is it still what was read?
+  auto input_unchanged = [&] {
+    if (!options.in_place || IdentifyFile(options.file) == read_as) return true;
+    *changed = true;
+    *error = "the file changed while fix ran; nothing written, run fix again";
+    return false;
+  };
+  if (target.write_through) return WriteThrough(target.path, text, ops, error);
+  if (options.in_place && !options.backup.empty()) {
+    Target backup_place;
+    if (!FindTarget(options.file + options.backup, &backup_place, error)) return false;
+    // The backup is the original: its mode and owner, not the old backup's.
+    Target like = target;
+    like.path = backup_place.path;
+    TempFile backup(ops);
+    if (!WriteTempFile(&like, input, &backup, error) || !input_unchanged() ||
+        !CommitTempFile(&backup, backup_place, error))
+      return false;
+  }
+  return input_unchanged() && CommitTempFile(written, target, error);
+}
+
+// Each report as a line `FILE:LINE: fixed: ...` (no LINE for the file as a
+// whole), unless -q.
+ReportSink PrintReports(const FixOptions& options, const std::string& name, Output& reports) {
+  return [&options, &name, &reports](const FixReport& r) {
+    if (options.quiet) return;
+    std::string text = r.line == 0 ? name : name + ":" + std::to_string(r.line);
+    text += r.fixed ? ": fixed: " : ": not fixed: ";
+    AppendEscaped(r.text, &text);
+    text += '\n';
+    reports.Write(text);
+  };
+}
+
+std::string Summary(const std::string& name, const RepairedText& result,
+                    const CheckOutcome& outcome, bool would) {
+  return name + ": " + std::to_string(result.fixed) + " fixed, " +
+         std::to_string(result.not_fixed) + " not fixed; the result " +
+         (would ? "would read " : "reads ") + std::to_string(outcome.records) +
+         (outcome.records == 1 ? " record, " : " records, ") + std::to_string(outcome.errors) +
+         (outcome.errors == 1 ? " error\n" : " errors\n");
+}
+
+// A result that would lose a record: a fault of fix's, named by the line.
+int RefuseLostRecord(const std::string& name, const CheckOutcome& outcome, Output& out,
+                     Output& err) {
+  out.Flush();
+  std::string where = name;
+  if (outcome.broken_line != 0) where += ":" + std::to_string(outcome.broken_line);
+  std::string what = outcome.broken_line != 0
+                         ? "the repair would lose this line's record (" + outcome.what + ")"
+                         : outcome.what;
+  err.Printf("%s: error: %s; nothing written. This is a fault in listings fix.\n", where.c_str(),
+             EscapeForTerminal(what).c_str());
+  return kTrouble;
+}
+
+// The input as read and repaired: what the writing half works from.
+struct Repaired {
+  std::string_view bytes;
+  const std::vector<FixLine>& lines;
+  const InputReading& reading;
+  const RepairedText& result;
+  FileIdentity read_as;  // with --in-place
+};
+
+// The writing half: finds the target, writes the result where the library
+// reads it back, checks it, and delivers it. Returns the exit status.
+int WriteResult(const FixOptions& options, const std::string& name, const Repaired& in, Output& out,
+                Output& err, const FileOps& ops) {
+  const Destination destination = DestinationOf(options);
+  const Trouble trouble{name, out, err};
+  const std::string nothing_written =
+      options.in_place ? "; " + name + " is unchanged" : "; nothing written";
+  std::string error;
+  Target target;
+  if (destination == Destination::kFile &&
+      !FindTarget(options.in_place ? options.file : options.output, &target, &error))
+    return trouble(error + nothing_written);
+  if (options.in_place && target.write_through)
+    return trouble("cannot replace " + name + ": not a regular file");
+  // A result byte for byte the input reads as the input did: there is
+  // nothing to check, and with --in-place nothing to replace.
+  const bool unchanged = in.result.text == in.bytes;
+  const bool replaces = destination == Destination::kFile && !target.write_through &&
+                        !(unchanged && options.in_place);
+  CheckOutcome outcome;
+  outcome.records = in.reading.good_records;
+  outcome.errors = in.reading.errors;
+  // The result is read back through the library from the file that takes
+  // the target's place (beside it, so that the rename cannot cross file
+  // systems), or from a private one.
+  TempFile written(ops);
+  if ((replaces || !unchanged) &&
+      !WriteTempFile(replaces ? &target : nullptr, in.result.text, &written, &error))
+    return trouble(error + nothing_written);
+  if (!unchanged) {
+    if (!CheckResult(written.path(), in.result, in.reading, &outcome, &error))
+      return trouble("cannot read the result back: " + error + nothing_written);
+    if (!outcome.kept) return RefuseLostRecord(name, outcome, out, err);
+  }
+
+  if (destination == Destination::kFile && (replaces || target.write_through)) {
+    bool changed = false;
+    if (!Deliver(options, target, in.bytes, in.result.text, in.read_as, &written, ops, &changed,
+                 &error))
+      return trouble(error + (changed || target.write_through ? "" : nothing_written));
+  } else if (destination == Destination::kDiff) {
+    out.Write(UnifiedDiff(name, in.bytes, in.lines, in.result));
+  } else if (destination == Destination::kStdout) {
+    out.Write(IsTerminal(out.stream()) ? EscapeLinesForTerminal(in.result.text) : in.result.text);
+  }
+  if (!options.quiet)
+    (ReportsToStderr(options) ? err : out)
+        .Write(Summary(name, in.result, outcome, options.dry_run || options.diff));
+  out.Flush();
+  if (out.failed()) return kTrouble;  // main names the reason
+  return outcome.errors > 0 ? kErrors : kClean;
+}
+
 }  // namespace
 
 int FixFile(const FixOptions& options, Output& out, Output& err, const FileOps& ops) {
   const bool from_stdin = options.file == "-";
   // Messages show the file's name, and any text of the file, escaped.
   const std::string name = EscapeForTerminal(from_stdin ? "<stdin>" : options.file);
-  const bool text_on_stdout = !options.dry_run && !options.diff && !options.in_place &&
-                              (options.output.empty() || options.output == "-");
-  Output& reports = text_on_stdout || options.diff ? err : out;
-  auto trouble = [&](const std::string& message) {
-    out.Flush();
-    err.Printf("%s: error: %s\n", name.c_str(), EscapeForTerminal(message).c_str());
-    return kTrouble;
-  };
+  const Trouble trouble{name, out, err};
 
+  // Taken before the read: a change made while it runs shows either way.
+  const FileIdentity read_as = options.in_place ? IdentifyFile(options.file) : FileIdentity();
   std::string error;
   InputBytes input;
   if (!input.Load(options.file, &error)) return trouble(error);
   const std::string_view bytes = input.view();
 
-  // The library reads from a path: standard input is copied to a private file.
   TempFile input_copy(ops);
   std::string library_path = options.file;
   if (from_stdin) {
-    if (!input_copy.Write("", bytes, false, &error)) return trouble(error);
+    if (!CopyForLibrary(bytes, &input_copy, &error)) return trouble(error);
     library_path = input_copy.path();
   }
   std::vector<FixLine> lines = SplitLines(bytes);
@@ -45,76 +203,10 @@ int FixFile(const FixOptions& options, Output& out, Output& err, const FileOps& 
     return trouble(error);
 
   RepairedText result;
-  RepairText(
-      bytes, lines, options.settings, &reading,
-      [&](const FixReport& r) {
-        if (options.quiet) return;
-        std::string text = r.line == 0 ? name : name + ":" + std::to_string(r.line);
-        text += r.fixed ? ": fixed: " : ": not fixed: ";
-        AppendEscaped(r.text, &text);
-        text += '\n';
-        reports.Write(text);
-      },
-      &result);
-
-  // The result is read back through the library from the file it goes to
-  // (beside the target, so that the rename cannot cross file systems), or
-  // from a private one when it goes nowhere or to standard output.
-  const std::string target = options.in_place                                    ? options.file
-                             : text_on_stdout || options.dry_run || options.diff ? ""
-                                                                                 : options.output;
-  const std::string nothing_written =
-      options.in_place ? "; " + name + " is unchanged" : "; nothing written";
-  // A result byte for byte the input reads as the input did: there is
-  // nothing to check, and with --in-place nothing to replace.
-  const bool unchanged = result.text == bytes;
-  CheckOutcome outcome;
-  outcome.records = reading.good_records;
-  outcome.errors = reading.errors;
-  TempFile written(ops);
-  if (!unchanged || (!target.empty() && !options.in_place)) {
-    if (!written.Write(target, result.text, !target.empty(), &error))
-      return trouble(error + nothing_written);
-  }
-  if (!unchanged) {
-    if (!CheckResult(written.path(), result, reading, &outcome, &error))
-      return trouble("cannot read the result back: " + error + nothing_written);
-    if (!outcome.kept) {
-      out.Flush();
-      std::string where = name;
-      if (outcome.broken_line != 0) where += ":" + std::to_string(outcome.broken_line);
-      std::string what = outcome.broken_line != 0
-                             ? "the repair would lose this line's record (" + outcome.what + ")"
-                             : outcome.what;
-      err.Printf("%s: error: %s; nothing written. This is a fault in listings fix.\n",
-                 where.c_str(), EscapeForTerminal(what).c_str());
-      return kTrouble;
-    }
-  }
-
-  if (options.in_place && !unchanged && !options.backup.empty()) {
-    TempFile backup(ops);
-    const std::string backup_path = options.file + options.backup;
-    if (!backup.Write(backup_path, bytes, true, &error) || !backup.Commit(backup_path, &error))
-      return trouble(error + nothing_written);
-  }
-  if (!written.path().empty() && !target.empty()) {
-    if (!written.Commit(target, &error)) return trouble(error + nothing_written);
-  } else if (options.diff) {
-    out.Write(UnifiedDiff(name, bytes, lines, result));
-  } else if (text_on_stdout) {
-    out.Write(IsTerminal(out.stream()) ? EscapeLinesForTerminal(result.text) : result.text);
-  }
-
-  std::string summary =
-      name + ": " + std::to_string(result.fixed) + " fixed, " + std::to_string(result.not_fixed) +
-      " not fixed; the result " + (options.dry_run || options.diff ? "would read " : "reads ") +
-      std::to_string(outcome.records) + (outcome.records == 1 ? " record, " : " records, ") +
-      std::to_string(outcome.errors) + (outcome.errors == 1 ? " error\n" : " errors\n");
-  if (!options.quiet) reports.Write(summary);
-  out.Flush();
-  if (out.failed()) return kTrouble;  // main names the reason
-  return outcome.errors > 0 ? kErrors : kClean;
+  RepairText(bytes, lines, options.settings, &reading,
+             PrintReports(options, name, ReportsToStderr(options) ? err : out), &result);
+  return WriteResult(options, name, Repaired{bytes, lines, reading, result, read_as}, out, err,
+                     ops);
 }
 
 int RunFix(const FixOptions& options, Io& io) {

@@ -4,15 +4,12 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #if defined(_WIN32)
 #include <io.h>
-#include <process.h>
 #include <windows.h>
 #else
 #include <sys/mman.h>
@@ -22,101 +19,6 @@
 namespace listings_cli {
 
 namespace {
-
-#if defined(_WIN32)
-int OpenNew(const char* path, int mode) {
-  (void)mode;
-  return _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-}
-long Write(int fd, const void* data, std::size_t size) {
-  unsigned chunk = size > (1u << 30) ? (1u << 30) : static_cast<unsigned>(size);
-  return _write(fd, data, chunk);
-}
-int Sync(int fd) {
-  return _commit(fd);
-}
-int Close(int fd) {
-  return _close(fd);
-}
-int Rename(const char* from, const char* to) {
-  if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
-  errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
-  return -1;
-}
-int Remove(const char* path) {
-  return _unlink(path);
-}
-int ProcessId() {
-  return _getpid();
-}
-#else
-int OpenNew(const char* path, int mode) {
-  return ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
-}
-long Write(int fd, const void* data, std::size_t size) {
-  return static_cast<long>(::write(fd, data, size));
-}
-int Sync(int fd) {
-  return ::fsync(fd);
-}
-int Close(int fd) {
-  return ::close(fd);
-}
-int Rename(const char* from, const char* to) {
-  return std::rename(from, to);
-}
-int Remove(const char* path) {
-  return ::unlink(path);
-}
-int ProcessId() {
-  return static_cast<int>(::getpid());
-}
-#endif
-
-const FileOps kRealOps = {OpenNew, Write, Sync, Close, Rename, Remove};
-
-// The temporary files that exist, for the signal handler, which may only
-// remove them: fixed slots, nothing allocated.
-constexpr int kSlots = 4;
-constexpr std::size_t kPathMax = 4096;
-char g_paths[kSlots][kPathMax];
-volatile std::sig_atomic_t g_used[kSlots];
-
-extern "C" void RemoveTempFilesAndDie(int signal) {
-  for (int i = 0; i < kSlots; ++i)
-    if (g_used[i]) Remove(g_paths[i]);
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
-}
-
-// The slot now holding `path`, or -1 when none is free.
-int Track(const std::string& path) {
-  static bool installed = false;
-  if (!installed) {
-    installed = true;
-#if defined(_WIN32)
-    const int kSignals[] = {SIGINT, SIGTERM};
-#else
-    const int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-#endif
-    for (int s : kSignals) {
-      // A signal the caller ignores stays ignored.
-      if (std::signal(s, RemoveTempFilesAndDie) == SIG_IGN) std::signal(s, SIG_IGN);
-    }
-  }
-  if (path.size() >= kPathMax) return -1;
-  for (int i = 0; i < kSlots; ++i) {
-    if (g_used[i]) continue;
-    std::memcpy(g_paths[i], path.c_str(), path.size() + 1);
-    g_used[i] = 1;
-    return i;
-  }
-  return -1;
-}
-
-void Untrack(int slot) {
-  if (slot >= 0) g_used[slot] = 0;
-}
 
 std::string Reason() {
   return std::strerror(errno);
@@ -133,18 +35,6 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string SystemTempDirectory() {
-#if defined(_WIN32)
-  char buffer[MAX_PATH + 1];
-  DWORD n = GetTempPathA(sizeof buffer, buffer);
-  if (n > 0 && n < sizeof buffer) return std::string(buffer, n);
-  return ".";
-#else
-  const char* dir = std::getenv("TMPDIR");
-  return dir != nullptr && dir[0] != '\0' ? dir : "/tmp";
-#endif
-}
-
 #if !defined(_WIN32)
 // Makes a rename in `dir` last; a failure here loses nothing, so is ignored.
 void SyncDirectory(const std::string& dir) {
@@ -153,90 +43,147 @@ void SyncDirectory(const std::string& dir) {
   (void)::fsync(fd);
   ::close(fd);
 }
+
+// The permissions a file created now gets.
+unsigned NewFileMode() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666u & ~static_cast<unsigned>(mask);
+}
 #endif
 
 }  // namespace
 
-const FileOps& RealFileOps() {
-  return kRealOps;
-}
-
-TempFile::~TempFile() {
-  if (!path_.empty()) ops_.remove(path_.c_str());
-  Untrack(slot_);
-}
-
-bool TempFile::Write(const std::string& beside, std::string_view bytes, bool durable,
-                     std::string* error) {
-  std::string dir, stem;
-  int mode = 0666;
-  if (beside.empty()) {
-    dir = SystemTempDirectory();
-    stem = "listings-fix";
-  } else {
-    dir = DirectoryOf(beside);
-    stem = "." + BaseName(beside);
-#if !defined(_WIN32)
-    struct stat info;
-    if (::stat(beside.c_str(), &info) == 0) mode = static_cast<int>(info.st_mode & 07777);
-#endif
-  }
-  std::string base = dir;
-  if (base.back() != '/' && base.back() != '\\') base += '/';
-  static unsigned counter = 0;
-  int fd = -1;
-  std::string name;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    char suffix[48];
-    std::snprintf(suffix, sizeof suffix, ".%d.%u.%lx.tmp", ProcessId(), ++counter,
-                  static_cast<unsigned long>(std::time(nullptr)) ^
-                      static_cast<unsigned long>(attempt * 2654435761u));
-    name = base + stem + suffix;
-    fd = ops_.open_new(name.c_str(), mode);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    *error = "cannot create a temporary file in " + dir + ": " + Reason();
+bool FindTarget(const std::string& path, Target* target, std::string* error) {
+  *target = Target();
+  target->path = path;
+#if defined(_WIN32)
+  struct _stat64 info;
+  if (::_stat64(path.c_str(), &info) != 0) {
+    if (errno == ENOENT) return true;
+    *error = "cannot write " + path + ": " + Reason();
     return false;
   }
-  path_ = name;
-  slot_ = Track(path_);
+  target->exists = true;
+  if ((info.st_mode & _S_IFMT) == _S_IFDIR) {
+    *error = "cannot write " + path + ": " + std::strerror(EISDIR);
+    return false;
+  }
+  target->write_through = (info.st_mode & _S_IFMT) != _S_IFREG;
+#else
+  // The links are followed by hand, so that a link to a file not yet there
+  // names the file to create.
+  struct stat info;
+  for (int hops = 0;; ++hops) {
+    if (::lstat(target->path.c_str(), &info) != 0) {
+      if (errno == ENOENT) {
+        target->mode = NewFileMode();
+        return true;
+      }
+      *error = "cannot write " + path + ": " + Reason();
+      return false;
+    }
+    if (!S_ISLNK(info.st_mode)) break;
+    if (hops == 40) {
+      *error = "cannot write " + path + ": " + std::strerror(ELOOP);
+      return false;
+    }
+    std::string link(static_cast<std::size_t>(info.st_size) + 1, '\0');
+    ssize_t n = ::readlink(target->path.c_str(), &link[0], link.size());
+    if (n < 0 || static_cast<std::size_t>(n) >= link.size()) {
+      *error = "cannot write " + path + ": " + (n < 0 ? Reason() : "a link that changes");
+      return false;
+    }
+    link.resize(static_cast<std::size_t>(n));
+    target->path = link[0] == '/' ? link : DirectoryOf(target->path) + "/" + link;
+  }
+  target->exists = true;
+  if (S_ISDIR(info.st_mode)) {
+    *error = "cannot write " + path + ": " + std::strerror(EISDIR);
+    return false;
+  }
+  target->write_through = !S_ISREG(info.st_mode);
+  target->mode = static_cast<unsigned>(info.st_mode & 07777);
+  target->user = static_cast<unsigned>(info.st_uid);
+  target->group = static_cast<unsigned>(info.st_gid);
+#endif
+  return true;
+}
+
+bool FileIdentity::operator==(const FileIdentity& other) const {
+  return known == other.known && device == other.device && inode == other.inode &&
+         size == other.size && modified_seconds == other.modified_seconds &&
+         modified_nanoseconds == other.modified_nanoseconds;
+}
+
+FileIdentity IdentifyFile(const std::string& path) {
+  FileIdentity id;
+#if defined(_WIN32)
+  struct _stat64 info;
+  if (::_stat64(path.c_str(), &info) != 0) return id;
+#else
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return id;
+  id.modified_nanoseconds = info.st_mtim.tv_nsec;
+#endif
+  id.known = true;
+  id.device = static_cast<std::uint64_t>(info.st_dev);
+  id.inode = static_cast<std::uint64_t>(info.st_ino);
+  id.size = static_cast<std::uint64_t>(info.st_size);
+  id.modified_seconds = static_cast<std::int64_t>(info.st_mtime);
+  return id;
+}
+
+bool WriteTempFile(const Target* like, std::string_view bytes, TempFile* file, std::string* error) {
+  const bool beside = like != nullptr;
+  if (!file->Create(beside ? DirectoryOf(like->path) : "",
+                    beside ? "." + BaseName(like->path) + ".listings-fix-" : "listings-fix-",
+                    error) ||
+      !file->WriteAll(bytes, error))
+    return false;
+  if (beside) {
+#if !defined(_WIN32)
+    // The owner first: a change of owner clears the set-user-ID bits.
+    if (like->exists) file->KeepOwner(like->user, like->group);
+#endif
+    if (!file->SetMode(like->mode, error) || !file->Sync(error)) return false;
+  }
+  // The library opens a named file by its name and shares reading only.
+  return file->unnamed() || file->Close(error);
+}
+
+bool WriteThrough(const std::string& path, std::string_view bytes, const FileOps& ops,
+                  std::string* error) {
+  int fd = ops.open_existing(path.c_str());
+  if (fd < 0) {
+    *error = "cannot open " + path + ": " + Reason();
+    return false;
+  }
   const char* data = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
-    long done = ops_.write(fd, data, left);
+    long done = ops.write(fd, data, left);
     if (done < 0 && errno == EINTR) continue;
     if (done <= 0) {
       if (done == 0) errno = ENOSPC;
-      *error = "cannot write " + path_ + ": " + Reason();
-      ops_.close(fd);
+      *error = "cannot write " + path + ": " + Reason();
+      ops.close(fd);
       return false;
     }
     data += done;
     left -= static_cast<std::size_t>(done);
   }
-  if (durable && ops_.sync(fd) != 0) {
-    *error = "cannot flush " + path_ + " to disk: " + Reason();
-    ops_.close(fd);
-    return false;
-  }
-  if (ops_.close(fd) != 0) {
-    *error = "cannot write " + path_ + ": " + Reason();
+  if (ops.close(fd) != 0) {
+    *error = "cannot write " + path + ": " + Reason();
     return false;
   }
   return true;
 }
 
-bool TempFile::Commit(const std::string& target, std::string* error) {
-  if (ops_.rename(path_.c_str(), target.c_str()) != 0) {
-    *error = "cannot rename " + path_ + " to " + target + ": " + Reason();
-    return false;
-  }
-  path_.clear();
-  Untrack(slot_);
-  slot_ = -1;
+bool CommitTempFile(TempFile* file, const Target& target, std::string* error) {
+  if (!file->Commit(target.path, error)) return false;
 #if !defined(_WIN32)
-  SyncDirectory(DirectoryOf(target));
+  SyncDirectory(DirectoryOf(target.path));
 #endif
   return true;
 }

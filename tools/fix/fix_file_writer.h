@@ -1,50 +1,59 @@
 // Writing a file so that nothing is lost: the new bytes go to a temporary
 // file in the target's own directory, are flushed to disk and then take the
 // target's place by rename, so a failure at any step leaves the target as it
-// was. The file calls go through FileOps, which the tests replace to fail.
+// was. A target that is not a regular file is written through instead. The
+// file calls go through FileOps, which the tests replace to fail.
 #ifndef LISTINGS_TOOLS_FIX_FILE_WRITER_H
 #define LISTINGS_TOOLS_FIX_FILE_WRITER_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "core/temp_files.h"
+
 namespace listings_cli {
 
-// Each returns what the POSIX call of its name returns, with errno set.
-struct FileOps {
-  int (*open_new)(const char* path, int mode);  // create exclusively, write only
-  long (*write)(int fd, const void* data, std::size_t size);
-  int (*sync)(int fd);
-  int (*close)(int fd);
-  int (*rename)(const char* from, const char* to);  // replaces `to`
-  int (*remove)(const char* path);
+// Where a result goes, as found before anything is written.
+struct Target {
+  // The file to replace (symbolic links followed, so that a link stays a
+  // link), or the one to write through.
+  std::string path;
+  bool exists = false;
+  // A device, FIFO or other file that is not regular: opened and written,
+  // never replaced (as sort -o and cc -o do).
+  bool write_through = false;
+  unsigned mode = 0, user = 0, group = 0;  // of the existing file
 };
 
-const FileOps& RealFileOps();
+// Finds what `path` names. False with the reason for a directory or a loop
+// of links.
+bool FindTarget(const std::string& path, Target* target, std::string* error);
 
-// A temporary file removed when it goes out of scope, unless committed, and
-// when the program is ended by SIGINT, SIGTERM, SIGHUP or SIGQUIT.
-class TempFile {
- public:
-  explicit TempFile(const FileOps& ops) : ops_(ops) {}
-  ~TempFile();
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-
-  // Writes `bytes` to a new file in the directory of `beside` (or in the
-  // system's temporary directory when `beside` is empty), with the
-  // permissions of `beside` where it exists; flushed to disk when `durable`.
-  bool Write(const std::string& beside, std::string_view bytes, bool durable, std::string* error);
-  // Renames the file to `target`, replacing it.
-  bool Commit(const std::string& target, std::string* error);
-  const std::string& path() const { return path_; }
-
- private:
-  const FileOps& ops_;
-  std::string path_;
-  int slot_ = -1;  // where the signal handler finds the path
+// What a file is when it was read: a write to it or its replacement since
+// changes one of these.
+struct FileIdentity {
+  bool known = false;
+  std::uint64_t device = 0, inode = 0, size = 0;
+  std::int64_t modified_seconds = 0;
+  long modified_nanoseconds = 0;
+  bool operator==(const FileIdentity& other) const;
 };
+FileIdentity IdentifyFile(const std::string& path);
+
+// Writes `bytes` to `file`, a new temporary file: beside `like` when it is
+// given, to replace it (with its mode and, where allowed, its owner, or a new
+// file's mode when it does not exist), flushed to disk; else in the system's
+// temporary directory, for reading back only.
+bool WriteTempFile(const Target* like, std::string_view bytes, TempFile* file, std::string* error);
+
+// Gives `file` the place of `target.path` and makes that last.
+bool CommitTempFile(TempFile* file, const Target& target, std::string* error);
+
+// Writes `bytes` over the existing file `path` (a device, a FIFO).
+bool WriteThrough(const std::string& path, std::string_view bytes, const FileOps& ops,
+                  std::string* error);
 
 // The bytes of the file at `path` ("-": standard input). False with the
 // system's reason on failure.

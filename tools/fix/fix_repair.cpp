@@ -257,6 +257,50 @@ std::string PluralBytes(std::size_t n) {
   return std::to_string(n) + (n == 1 ? " byte" : " bytes");
 }
 
+// The NUL bytes of line `index`, which the host reads as the end of the text.
+void RemoveNuls(const Context& cx, std::size_t index, LineRepair* r) {
+  if (r->content.find('\0') == std::string::npos) return;
+  std::string kept;
+  for (char ch : r->content)
+    if (ch != '\0') kept += ch;
+  const std::size_t nuls = r->content.size() - kept.size();
+  r->content.swap(kept);
+  std::string text = (nuls == 1 ? "NUL byte" : std::to_string(nuls) + " NUL bytes") + " removed";
+  if (index == cx.first_nul_line)
+    text += "; the host now reads the " + PluralBytes(cx.bytes_after_nul) + " after " +
+            (nuls == 1 ? "it" : "the first");
+  r->fixes.push_back(text);
+}
+
+void RemoveByteOrderMarks(LineRepair* r) {
+  std::size_t marks = 0;
+  while (r->content.compare(marks, 3, kBom) == 0) marks += 3;
+  if (marks == 0) return;
+  r->content.erase(0, marks);
+  r->fixes.push_back(marks == 3 ? "UTF-8 byte-order mark removed"
+                                : "UTF-8 byte-order marks removed");
+}
+
+// A UTF-8 line in Windows-1252 where every character has a byte there. A
+// line that is not UTF-8 is taken to be Windows-1252 already.
+void ConvertToCp1252(LineRepair* r) {
+  bool high = false;
+  for (char ch : r->content) high = high || static_cast<unsigned char>(ch) >= 0x80;
+  if (!high) return;
+  std::string converted;
+  char32_t missing = 0;
+  if (Utf8ToCp1252(r->content, &converted, &missing)) {
+    r->content.swap(converted);
+    r->converted = true;
+    r->fixes.push_back("UTF-8 text converted to Windows-1252");
+  } else if (missing != 0) {
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(missing));
+    r->not_fixed.push_back(std::string(code) +
+                           " has no byte in Windows-1252; the line stays in UTF-8");
+  }
+}
+
 // Every repair of the line with index `index`; `at_start` when nothing is
 // written before it, `keep_structure` to leave its field count alone (the
 // lines after it are read as they are).
@@ -265,52 +309,17 @@ void RepairLine(const Context& cx, const FixLine& line, std::size_t index, bool 
   LineRepair& r = *out;
   r.Reset();
   r.content.assign(cx.bytes.data() + line.begin, line.end - line.begin);
-  if (r.content.find('\0') != std::string::npos) {
-    std::string kept;
-    for (char ch : r.content)
-      if (ch != '\0') kept += ch;
-    const std::size_t nuls = r.content.size() - kept.size();
-    r.content.swap(kept);
-    std::string text = (nuls == 1 ? "NUL byte" : std::to_string(nuls) + " NUL bytes") + " removed";
-    if (index == cx.first_nul_line)
-      text += "; the host now reads the " + PluralBytes(cx.bytes_after_nul) + " after " +
-              (nuls == 1 ? "it" : "the first");
-    r.fixes.push_back(text);
-  }
+  RemoveNuls(cx, index, &r);
   // A byte-order mark is one at the start of the result, where it would be
   // once the NUL bytes and blank lines before it are gone.
-  std::size_t marks = 0;
-  while (at_start && r.content.compare(marks, 3, kBom) == 0) marks += 3;
-  if (marks > 0) {
-    r.content.erase(0, marks);
-    r.fixes.push_back(marks == 3 ? "UTF-8 byte-order mark removed"
-                                 : "UTF-8 byte-order marks removed");
-  }
+  if (at_start) RemoveByteOrderMarks(&r);
   if (r.content.empty()) {
     r.blank = true;
     // Nothing after the last line end is no line.
     if (line.ending != LineEnd::kNone) r.fixes.push_back("blank line removed");
     return;
   }
-  if (cx.settings.to_cp1252) {
-    std::string converted;
-    char32_t missing = 0;
-    bool high = false;
-    for (char ch : r.content) high = high || static_cast<unsigned char>(ch) >= 0x80;
-    if (high) {
-      if (Utf8ToCp1252(r.content, &converted, &missing)) {
-        r.content.swap(converted);
-        r.converted = true;
-        r.fixes.push_back("UTF-8 text converted to Windows-1252");
-      } else if (missing != 0) {
-        char code[16];
-        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(missing));
-        r.not_fixed.push_back(std::string(code) +
-                              " has no byte in Windows-1252; the line stays in UTF-8");
-      }
-      // Not UTF-8: taken to be Windows-1252 already.
-    }
-  }
+  if (cx.settings.to_cp1252) ConvertToCp1252(&r);
   Fields fields = SplitFields(r.content);
   std::size_t count = fields.count;
   if (count < 5 || count > 7) {
@@ -508,118 +517,212 @@ bool Utf8ToCp1252(const std::string& text, std::string* out, char32_t* missing) 
   return true;
 }
 
-void RepairText(std::string_view bytes, const std::vector<FixLine>& all,
-                const FixSettings& settings, InputReading* reading, const ReportSink& report,
-                RepairedText* result) {
-  const std::size_t n = all.size();
-  std::vector<std::uint16_t>& flags = reading->lines;
-  if (flags.size() < n) flags.resize(n, 0);
+namespace {
+
+// A run of lines not read whole, [begin, end): repaired when every line in it
+// can be, and the repair reads at least as many good records from it; else
+// copied as it is.
+struct Gap {
+  std::size_t begin, end;
+  bool repair;
+  std::size_t broken_line;  // 1-based, 0 when none
+};
+
+// One run of RepairText: the plan (the gaps, the line end to write), then
+// the lines written one by one.
+class TextRepair {
+ public:
+  TextRepair(std::string_view bytes, const std::vector<FixLine>& all, const FixSettings& settings,
+             InputReading* reading, const ReportSink& report, RepairedText* result)
+      : bytes_(bytes),
+        all_(all),
+        n_(all.size()),
+        settings_(settings),
+        flags_(reading->lines),
+        kept_(reading->kept),
+        report_(report),
+        result_(result),
+        out_(result->text),
+        cx_{bytes, settings, all.size(), 0} {
+    if (flags_.size() < n_) flags_.resize(n_, 0);
+  }
+
+  void Run() {
+    FindFirstNul();
+    PlanGaps();
+    ChooseLineEnd();
+    out_.clear();
+    out_.reserve(bytes_.size() + bytes_.size() / 16);
+    result_->line_start.assign(n_ + 1, 0);
+    std::size_t held_gap = 0;
+    for (std::size_t i = 0; i < n_;) {
+      if (IsWhole(i)) {
+        const bool next_held = i + 1 < n_ && !IsWhole(i + 1) && held_[i + 1];
+        if (!EmitUntouched(i, next_held)) RepairWholeLine(i, next_held);
+        ++i;
+        continue;
+      }
+      Gap gap{i, i, !held_[i], 0};
+      while (gap.end < n_ && !IsWhole(gap.end)) ++gap.end;
+      if (!gap.repair) gap.broken_line = held_broken_line_[held_gap++];
+      RepairGap(gap);
+      i = gap.end;
+    }
+    result_->line_start[n_] = out_.size();
+    ReportForcedEnds();
+  }
+
+ private:
+  bool IsWhole(std::size_t i) const { return (flags_[i] & InputReading::kWhole) != 0; }
 
   // The first NUL byte, and how much text after it the host will now read.
-  std::size_t first_nul = bytes.find('\0');
-  std::size_t first_nul_line = n, after_nul = 0;
-  if (first_nul != std::string::npos) {
-    first_nul_line = static_cast<std::size_t>(
-        std::upper_bound(all.begin(), all.end(), first_nul,
+  void FindFirstNul() {
+    std::size_t first_nul = bytes_.find('\0');
+    if (first_nul == std::string::npos) return;
+    cx_.first_nul_line = static_cast<std::size_t>(
+        std::upper_bound(all_.begin(), all_.end(), first_nul,
                          [](std::size_t o, const FixLine& l) { return o < l.begin; }) -
-        all.begin() - 1);
+        all_.begin() - 1);
     std::size_t later_nuls = 0;
-    for (std::size_t i = first_nul + 1; i < bytes.size(); ++i) later_nuls += bytes[i] == '\0';
-    after_nul = bytes.size() - first_nul - 1 - later_nuls;
+    for (std::size_t i = first_nul + 1; i < bytes_.size(); ++i) later_nuls += bytes_[i] == '\0';
+    cx_.bytes_after_nul = bytes_.size() - first_nul - 1 - later_nuls;
   }
-  Context cx{bytes, settings, first_nul_line, after_nul};
 
-  // The line end to write: the file's most common one (the first seen wins a
-  // tie), unless the person named one. Lines that are blank, or become blank
-  // once their NUL bytes (and, before any text, byte-order marks) are gone,
-  // do not count: the result has none of them, and fix of the result must
-  // choose the same.
-  std::size_t counts[4] = {0, 0, 0, 0};
-  LineEnd order[3];
-  int seen = 0;
-  bool text_seen = false;
-  for (const FixLine& line : all) {
-    if (BecomesBlank(bytes, line, !text_seen)) continue;
-    text_seen = true;
-    if (line.ending == LineEnd::kNone) continue;
-    int k = static_cast<int>(line.ending);
-    if (counts[k]++ == 0) order[seen++] = line.ending;
+  Gap PlanGap(std::size_t begin, bool at_start) {
+    Gap gap{begin, begin, true, 0};
+    std::size_t before = 0, after = 0;
+    while (gap.end < n_ && !IsWhole(gap.end)) {
+      before += flags_[gap.end] & InputReading::kCountMask;
+      RepairLine(cx_, all_[gap.end], gap.end, at_start, false, &line_);
+      at_start = at_start && line_.blank;
+      if (line_.broken && gap.broken_line == 0) gap.broken_line = gap.end + 1;
+      if (line_.good) ++after;
+      ++gap.end;
+    }
+    gap.repair = gap.broken_line == 0 && after >= before;
+    return gap;
   }
-  LineEnd dominant = LineEnd::kNone;
-  for (int i = 0; i < seen; ++i)
-    if (dominant == LineEnd::kNone ||
-        counts[static_cast<int>(order[i])] > counts[static_cast<int>(dominant)])
-      dominant = order[i];
-  LineEnd target = dominant;
-  if (settings.line_ends == LineEndChoice::kCrLf) target = LineEnd::kCrLf;
-  if (settings.line_ends == LineEndChoice::kLf) target = LineEnd::kLf;
-  std::size_t forced_ends = 0;
 
-  std::string& out = result->text;
-  out.clear();
-  out.reserve(bytes.size() + bytes.size() / 16);
-  result->line_start.assign(n + 1, 0);
-  std::size_t kept_index = 0;
-  std::vector<KeptRecord>& kept = reading->kept;
+  // Plans every gap, in order, knowing whether anything is written before
+  // it as the lines before it come out. `held_` marks the lines whose line
+  // end stays: those of a gap copied as it is, and the whole line before one;
+  // such a gap's line that cannot be repaired goes to `held_broken_line_`.
+  void PlanGaps() {
+    held_.assign(n_, false);
+    bool written = false;
+    for (std::size_t i = 0; i < n_;) {
+      if (IsWhole(i)) {
+        written = written || !BecomesBlank(bytes_, all_[i], !written);
+        ++i;
+        continue;
+      }
+      const Gap gap = PlanGap(i, !written);
+      if (gap.repair) {
+        for (; i < gap.end; ++i) written = written || !BecomesBlank(bytes_, all_[i], !written);
+        continue;
+      }
+      held_broken_line_.push_back(static_cast<std::uint32_t>(gap.broken_line));
+      if (i > 0 && IsWhole(i - 1)) held_[i - 1] = true;
+      std::size_t stop = gap.end < n_ ? all_[gap.end].begin : bytes_.size();
+      written = written || stop > all_[i].begin;
+      for (; i < gap.end; ++i) held_[i] = true;
+    }
+  }
 
-  auto emit_reports = [&](std::size_t i, const LineRepair& r) {
+  // The line end to write: the most common one (the first seen wins a tie)
+  // of the lines fix may rewrite, unless the person named one. Lines that
+  // are blank, or become blank once their NUL bytes (and, before any text,
+  // byte-order marks) are gone, do not count: the result has none of them.
+  // Nor do the lines whose line end stays, so that fix of the result,
+  // whatever options made it, chooses the same; only where no other line
+  // has a line end do they name the file's style in the reports.
+  void ChooseLineEnd() {
+    for (bool count_held : {false, true}) {
+      std::size_t counts[4] = {0, 0, 0, 0};
+      LineEnd order[3];
+      int seen = 0;
+      bool text_seen = false;
+      for (std::size_t i = 0; i < n_; ++i) {
+        const FixLine& line = all_[i];
+        if (BecomesBlank(bytes_, line, !text_seen)) continue;
+        text_seen = true;
+        if (line.ending == LineEnd::kNone || (held_[i] && !count_held)) continue;
+        int k = static_cast<int>(line.ending);
+        if (counts[k]++ == 0) order[seen++] = line.ending;
+      }
+      for (int i = 0; i < seen; ++i)
+        if (dominant_ == LineEnd::kNone ||
+            counts[static_cast<int>(order[i])] > counts[static_cast<int>(dominant_)])
+          dominant_ = order[i];
+      if (seen > 0) break;
+    }
+    target_ = dominant_;
+    if (settings_.line_ends == LineEndChoice::kCrLf) target_ = LineEnd::kCrLf;
+    if (settings_.line_ends == LineEndChoice::kLf) target_ = LineEnd::kLf;
+  }
+
+  void Report(std::size_t i, const LineRepair& r) {
     for (const std::string& f : r.fixes) {
-      report({i + 1, true, f});
-      ++result->fixed;
+      report_({i + 1, true, f});
+      ++result_->fixed;
     }
     for (const std::string& f : r.not_fixed) {
-      report({i + 1, false, f});
-      ++result->not_fixed;
+      report_({i + 1, false, f});
+      ++result_->not_fixed;
     }
-  };
+  }
+
+  // What the result must read from line i, as repaired.
+  void UpdateKept(std::size_t i, const LineRepair& r) {
+    if (kept_index_ >= kept_.size() || kept_[kept_index_].line != i) return;
+    RecordValues& v = kept_[kept_index_].values;
+    if (r.time_set) v.hour = r.hour, v.minute = r.minute;
+    if (r.date_set) v.day = r.day, v.month = r.month, v.year = r.year;
+    if (r.converted) v.texts = v.texts_cp1252;
+    ++kept_index_;
+  }
 
   // Writes the repaired line i; its line end is kept as it is when `keep_end`.
-  auto emit_repaired = [&](std::size_t i, LineRepair& r, bool keep_end) {
-    result->line_start[i] = out.size();
+  void EmitRepaired(std::size_t i, LineRepair& r, bool keep_end) {
+    result_->line_start[i] = out_.size();
     if (r.blank) {
-      emit_reports(i, r);
+      Report(i, r);
       return;
     }
-    LineEnd end = all[i].ending;
-    if (end != LineEnd::kNone && end != target) {
+    LineEnd end = all_[i].ending;
+    if (end != LineEnd::kNone && end != target_) {
       if (keep_end) {
-        if (end != dominant)
+        if (end != dominant_)
           r.not_fixed.push_back(std::string("line end ") + LineEndName(end) +
                                 " kept: the lines after it are left as they are");
       } else {
-        if (end != dominant) {
+        if (end != dominant_) {
           r.fixes.push_back(std::string("line end ") + LineEndName(end) + " written " +
-                            LineEndName(target));
+                            LineEndName(target_));
         } else {
-          ++forced_ends;
+          ++forced_ends_;
         }
-        end = target;
+        end = target_;
       }
     }
-    emit_reports(i, r);
-    out += r.content;
-    out += EndBytes(end);
-    if (kept_index < kept.size() && kept[kept_index].line == i) {
-      RecordValues& v = kept[kept_index].values;
-      if (r.time_set) v.hour = r.hour, v.minute = r.minute;
-      if (r.date_set) v.day = r.day, v.month = r.month, v.year = r.year;
-      if (r.converted) v.texts = v.texts_cp1252;
-      ++kept_index;
-    }
-  };
+    Report(i, r);
+    out_ += r.content;
+    out_ += EndBytes(end);
+    UpdateKept(i, r);
+  }
 
   // The common case: a good record read from its whole line that needs no
   // repair but perhaps its line end. Written as it is, without a look at its
   // fields beyond the time (its date is the one the library read).
-  auto Untouched = [&](std::size_t i, bool keep_end) {
-    if (!(flags[i] & InputReading::kWholeGood) || (flags[i] & InputReading::kSixFields) ||
-        out.empty() || settings.to_cp1252 || settings.date_order != DateOrder::kDmy ||
-        kept_index >= kept.size() || kept[kept_index].line != i)
+  bool EmitUntouched(std::size_t i, bool keep_end) {
+    if (!(flags_[i] & InputReading::kWholeGood) || (flags_[i] & InputReading::kSixFields) ||
+        out_.empty() || settings_.to_cp1252 || settings_.date_order != DateOrder::kDmy ||
+        kept_index_ >= kept_.size() || kept_[kept_index_].line != i)
       return false;
-    const RecordValues& v = kept[kept_index].values;
+    const RecordValues& v = kept_[kept_index_].values;
     if (v.day > DaysInMonth(v.month, v.year)) return false;  // reported
-    const FixLine& l = all[i];
-    const char* data = bytes.data();
+    const FixLine& l = all_[i];
+    const char* data = bytes_.data();
     const void* tab1 = std::memchr(data + l.begin, '\t', l.end - l.begin);
     if (tab1 == nullptr) return false;
     const char* time = static_cast<const char*>(tab1) + 1;
@@ -628,115 +731,103 @@ void RepairText(std::string_view bytes, const std::vector<FixLine>& all,
         std::memchr(time, ':', static_cast<std::size_t>(static_cast<const char*>(tab2) - time)))
       return false;
     LineEnd end = l.ending;
-    if (end != LineEnd::kNone && end != target && (keep_end || end != dominant)) return false;
-    result->line_start[i] = out.size();
-    if (end != target && end != LineEnd::kNone) {
-      ++forced_ends;
-      end = target;
+    if (end != LineEnd::kNone && end != target_ && (keep_end || end != dominant_)) return false;
+    result_->line_start[i] = out_.size();
+    if (end != target_ && end != LineEnd::kNone) {
+      ++forced_ends_;
+      end = target_;
     }
-    out.append(data + l.begin, l.end - l.begin);
-    out += EndBytes(end);
-    ++kept_index;
+    out_.append(data + l.begin, l.end - l.begin);
+    out_ += EndBytes(end);
+    ++kept_index_;
     return true;
-  };
+  }
 
   // Copies line i as it is, naming what was held back and why.
-  auto emit_verbatim = [&](std::size_t i, const LineRepair& r, const std::string& why) {
-    result->line_start[i] = out.size();
-    std::size_t end = i + 1 < n ? all[i + 1].begin : bytes.size();
-    out.append(bytes.data() + all[i].begin, end - all[i].begin);
+  void EmitVerbatim(std::size_t i, const LineRepair& r, const std::string& why) {
+    result_->line_start[i] = out_.size();
+    std::size_t end = i + 1 < n_ ? all_[i + 1].begin : bytes_.size();
+    out_.append(bytes_.data() + all_[i].begin, end - all_[i].begin);
     if (r.broken) {
-      report({i + 1, false, r.not_fixed.front()});
-      ++result->not_fixed;
+      report_({i + 1, false, r.not_fixed.front()});
+      ++result_->not_fixed;
     }
     std::string held;
     for (const std::string& f : r.fixes) held += (held.empty() ? "" : "; ") + f;
-    if (all[i].ending != LineEnd::kNone && all[i].ending != target && all[i].ending != dominant)
-      held += (held.empty() ? std::string() : "; ") + "line end " + LineEndName(all[i].ending) +
-              " written " + LineEndName(target);
+    const LineEnd ending = all_[i].ending;
+    if (ending != LineEnd::kNone && ending != target_ && ending != dominant_)
+      held += (held.empty() ? std::string() : "; ") + "line end " + LineEndName(ending) +
+              " written " + LineEndName(target_);
     if (!held.empty()) {
-      report({i + 1, false, "left as it is (" + held + "): " + why});
-      ++result->not_fixed;
+      report_({i + 1, false, "left as it is (" + held + "): " + why});
+      ++result_->not_fixed;
     }
-  };
+  }
 
-  // A run of lines not read whole [g0, g1): repaired when every line in it
-  // can be, and the repair reads at least as many good records from it.
-  struct Gap {
-    std::size_t end;
-    bool repair;
-    std::size_t broken_line;  // 1-based, 0 when none
-  };
-  LineRepair line, planned;  // reused from line to line
-  auto plan_gap = [&](std::size_t g0, bool at_start) {
-    Gap gap{g0, true, 0};
-    std::size_t before = 0, after = 0;
-    while (gap.end < n && !(flags[gap.end] & InputReading::kWhole)) {
-      before += flags[gap.end] & InputReading::kCountMask;
-      LineRepair& r = planned;
-      RepairLine(cx, all[gap.end], gap.end, at_start, false, &r);
-      at_start = at_start && r.blank;
-      if (r.broken && gap.broken_line == 0) gap.broken_line = gap.end + 1;
-      if (r.good) ++after;
-      ++gap.end;
+  // A line read whole; with `next_held` the gap after it is copied as it
+  // is, so its field count and line end stay.
+  void RepairWholeLine(std::size_t i, bool next_held) {
+    RepairLine(cx_, all_[i], i, out_.empty(), next_held, &line_);
+    if (next_held && line_.content.size() > 0 && SplitFields(line_.content).count == 6) {
+      line_.not_fixed.push_back(
+          "empty column 7 not restored: the lines after it are left as they are");
     }
-    gap.repair = gap.broken_line == 0 && after >= before;
-    return gap;
-  };
+    EmitRepaired(i, line_, next_held);
+  }
 
-  std::string held_text;
-  std::size_t i = 0;
-  Gap next{0, true, 0};
-  bool next_planned = false;
-  while (i < n) {
-    if (flags[i] & InputReading::kWhole) {
-      bool next_held = false;
-      if (i + 1 < n && !(flags[i + 1] & InputReading::kWhole)) {
-        // The gap starts the result when this line is dropped as blank.
-        next = plan_gap(i + 1, out.empty() && BecomesBlank(bytes, all[i], true));
-        next_planned = true;
-        next_held = !next.repair;
-      }
-      if (Untouched(i, next_held)) {
-        ++i;
-        continue;
-      }
-      LineRepair& r = line;
-      RepairLine(cx, all[i], i, out.empty(), next_held, &r);
-      if (next_held && r.content.size() > 0 && SplitFields(r.content).count == 6) {
-        r.not_fixed.push_back(
-            "empty column 7 not restored: the lines after it are left as they are");
-      }
-      emit_repaired(i, r, next_held);
-      ++i;
-      continue;
-    }
-    Gap gap = next_planned ? next : plan_gap(i, out.empty());
-    next_planned = false;
+  void RepairGap(const Gap& gap) {
     if (gap.repair) {
-      for (; i < gap.end; ++i) {
-        RepairLine(cx, all[i], i, out.empty(), false, &line);
-        emit_repaired(i, line, false);
+      for (std::size_t i = gap.begin; i < gap.end; ++i) {
+        RepairLine(cx_, all_[i], i, out_.empty(), false, &line_);
+        EmitRepaired(i, line_, false);
       }
-    } else {
-      held_text = gap.broken_line != 0
-                      ? "line " + std::to_string(gap.broken_line) +
-                            " cannot be repaired, and the records read around it depend on "
-                            "these lines as they are"
-                      : "the records read from these lines as they are would be lost";
-      for (; i < gap.end; ++i) {
-        RepairLine(cx, all[i], i, out.empty(), false, &line);
-        emit_verbatim(i, line, held_text);
-      }
+      return;
+    }
+    const std::string why =
+        gap.broken_line != 0 ? "line " + std::to_string(gap.broken_line) +
+                                   " cannot be repaired, and the records read around it depend on "
+                                   "these lines as they are"
+                             : "the records read from these lines as they are would be lost";
+    for (std::size_t i = gap.begin; i < gap.end; ++i) {
+      RepairLine(cx_, all_[i], i, out_.empty(), false, &line_);
+      EmitVerbatim(i, line_, why);
     }
   }
-  result->line_start[n] = out.size();
-  if (forced_ends > 0) {
-    report({0, true,
-            std::to_string(forced_ends) + (forced_ends == 1 ? " line end" : " line ends") +
-                " written " + LineEndName(target)});
-    ++result->fixed;
+
+  // The line ends rewritten only because the person named another: one
+  // report for them all.
+  void ReportForcedEnds() {
+    if (forced_ends_ == 0) return;
+    report_({0, true,
+             std::to_string(forced_ends_) + (forced_ends_ == 1 ? " line end" : " line ends") +
+                 " written " + LineEndName(target_)});
+    ++result_->fixed;
   }
+
+  const std::string_view bytes_;
+  const std::vector<FixLine>& all_;
+  const std::size_t n_;
+  const FixSettings& settings_;
+  std::vector<std::uint16_t>& flags_;
+  std::vector<KeptRecord>& kept_;
+  const ReportSink& report_;
+  RepairedText* result_;
+  std::string& out_;
+  Context cx_;
+  std::vector<bool> held_;
+  std::vector<std::uint32_t> held_broken_line_;  // files under 2 GiB: fewer lines
+  LineEnd dominant_ = LineEnd::kNone, target_ = LineEnd::kNone;
+  std::size_t forced_ends_ = 0;
+  std::size_t kept_index_ = 0;
+  LineRepair line_;  // reused from line to line
+};
+
+}  // namespace
+
+void RepairText(std::string_view bytes, const std::vector<FixLine>& all,
+                const FixSettings& settings, InputReading* reading, const ReportSink& report,
+                RepairedText* result) {
+  TextRepair(bytes, all, settings, reading, report, result).Run();
 }
 
 }  // namespace listings_cli

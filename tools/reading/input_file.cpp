@@ -1,7 +1,6 @@
 #include "reading/input_file.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -19,75 +18,6 @@
 namespace listings_cli {
 
 namespace {
-
-// The one temporary copy that exists at a time, for the signal handler.
-char g_temp_path[4096];
-volatile std::sig_atomic_t g_temp_live = 0;
-
-#if !defined(_WIN32)
-extern "C" void RemoveTempAndDie(int signal) {
-  if (g_temp_live) unlink(g_temp_path);
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
-}
-
-void InstallSignalHandlers() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    struct sigaction old;
-    // A signal ignored by the caller stays ignored.
-    if (sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-    std::signal(s, RemoveTempAndDie);
-  }
-}
-#endif
-
-void RemoveTempAtExit() {
-  if (g_temp_live) std::remove(g_temp_path);
-  g_temp_live = 0;
-}
-
-// Makes a private temporary file, open for reading and writing; its path
-// goes to *path and to the handlers that remove it.
-std::FILE* MakeTempFile(std::string* path) {
-  static bool registered = false;
-  if (!registered) {
-    std::atexit(RemoveTempAtExit);
-    registered = true;
-  }
-#if defined(_WIN32)
-  char dir[MAX_PATH + 1];
-  DWORD length = GetTempPathA(sizeof dir, dir);
-  if (length == 0 || length > MAX_PATH || GetTempFileNameA(dir, "lst", 0, g_temp_path) == 0)
-    return nullptr;
-  g_temp_live = 1;
-  std::FILE* file = std::fopen(g_temp_path, "w+b");
-  if (file == nullptr) {
-    RemoveTempAtExit();
-    return nullptr;
-  }
-#else
-  const char* dir = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/listings-stdin-XXXXXX";
-  if (pattern.size() >= sizeof g_temp_path) return nullptr;
-  InstallSignalHandlers();
-  std::memcpy(g_temp_path, pattern.c_str(), pattern.size() + 1);  // fits: tested above
-  int fd = mkstemp(g_temp_path);                                  // mode 0600, a fresh name
-  if (fd < 0) return nullptr;
-  g_temp_live = 1;
-  std::FILE* file = fdopen(fd, "w+b");
-  if (file == nullptr) {
-    close(fd);
-    RemoveTempAtExit();
-    return nullptr;
-  }
-#endif
-  *path = g_temp_path;
-  return file;
-}
 
 // Copies `from` into `to` up to kTooLarge bytes. Returns 0, or the errno
 // of a failed read or write, or -1 when the input is too large.
@@ -147,15 +77,16 @@ bool InputFile::Prepare(const std::string& operand, std::string* error) {
     }
     close_source = true;
   }
-  copy_ = MakeTempFile(&library_path_);
-  if (copy_ == nullptr) {
-    *error = std::string("Couldn't read file: no temporary file: ") + std::strerror(errno);
+  std::string reason;
+  if (!copy_.Create("", "listings-stdin-", &reason) || copy_.Stream() == nullptr) {
+    *error = "Couldn't read file: no temporary file: " + std::string(std::strerror(errno));
+    copy_.Discard();
     if (close_source) std::fclose(source);
     return false;
   }
-  copy_linked_ = true;
+  library_path_ = copy_.path();
   errno = 0;
-  int status = Copy(source, copy_);
+  int status = Copy(source, copy_.Stream());
   if (close_source) std::fclose(source);
   if (status != 0) {
     *error = status < 0 ? "Couldn't read file: 2 GiB or more"
@@ -165,25 +96,18 @@ bool InputFile::Prepare(const std::string& operand, std::string* error) {
   }
 #if defined(_WIN32)
   // The library shares reading only: no handle that may write stays open.
-  std::fclose(copy_);
-  copy_ = nullptr;
+  copy_.Close(nullptr);
 #endif
   return true;
 }
 
 std::FILE* InputFile::OpenView() {
-  if (copy_ != nullptr) {
-#if !defined(_WIN32)
-    // The library has its bytes and no handle: the name can go now, and the
+  if (copy_.fd() >= 0) {
+    // The library has its bytes and no handle: a name can go now, and the
     // open stream keeps the data for the tool.
-    if (copy_linked_) {
-      unlink(library_path_.c_str());
-      g_temp_live = 0;
-      copy_linked_ = false;
-    }
-#endif
-    std::rewind(copy_);
-    return copy_;
+    copy_.Unlink();
+    std::rewind(copy_.Stream());
+    return copy_.Stream();
   }
   if (view_ == nullptr) view_ = std::fopen(library_path_.c_str(), "rb");
   return view_;
@@ -226,15 +150,7 @@ std::string InputFile::ExplainFailure(const std::string& library_text) const {
 void InputFile::Close() {
   if (view_ != nullptr) std::fclose(view_);
   view_ = nullptr;
-  if (copy_ != nullptr) {
-    std::fclose(copy_);
-    copy_ = nullptr;
-  }
-  if (copy_linked_) {
-    std::remove(library_path_.c_str());
-    g_temp_live = 0;
-    copy_linked_ = false;
-  }
+  copy_.Discard();
 }
 
 }  // namespace listings_cli

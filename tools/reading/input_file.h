@@ -1,14 +1,17 @@
 // What the tool hands the library for one FILE operand, and why a file could
 // not be opened. Standard input ("-") and other files that are not regular
 // (a pipe, a process substitution, a terminal) are copied to a private
-// temporary file, which the library then opens by its path; the copy is
-// removed as soon as the library has loaded it, and on every exit path.
+// temporary file (core/temp_files.h), which the library then opens by its
+// path; the copy is removed as soon as the library has loaded it, and on
+// every exit path.
 #ifndef LISTINGS_TOOLS_INPUT_FILE_H
 #define LISTINGS_TOOLS_INPUT_FILE_H
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+
+#include "core/temp_files.h"
 
 namespace listings_cli {
 
@@ -29,7 +32,7 @@ class InputFile {
   const std::string& library_path() const { return library_path_; }
   // The name in messages: the operand, or "<stdin>".
   const std::string& name() const { return name_; }
-  bool is_copy() const { return copy_linked_ || copy_ != nullptr; }
+  bool is_copy() const { return !copy_.path().empty(); }
 
   // After the library has loaded the file: a stream from the start of the
   // same bytes, for the tool's own view. For a copy this is the private
@@ -46,9 +49,8 @@ class InputFile {
   std::string operand_;
   std::string name_;
   std::string library_path_;
-  std::FILE* copy_ = nullptr;  // the copy, open for reading back
+  TempFile copy_;  // the copy, open for reading back
   std::FILE* view_ = nullptr;
-  bool copy_linked_ = false;
 };
 
 }  // namespace listings_cli

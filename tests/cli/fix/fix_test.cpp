@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #if !defined(_WIN32)
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -139,8 +140,8 @@ std::vector<listings_cli::FixLine> LinesByteByByte(const std::string& bytes) {
 }
 
 // fix keeps every record it must (else it exits 2 naming a fault), and fix
-// of its own result changes nothing. `settings` are used for the first run;
-// the second runs with the defaults when the first rewrote dates.
+// of its own result changes nothing: run plainly, and run again with
+// `settings` (but the date order: the dates are day/month/year by then).
 void ExpectSafeAndIdempotent(const ScratchDir& dir, const std::string& input,
                              const listings_cli::FixSettings& settings, const std::string& what) {
   // The line cutting, a line end at a time, against a byte at a time.
@@ -159,17 +160,22 @@ void ExpectSafeAndIdempotent(const ScratchDir& dir, const std::string& input,
   FixRun once = RunOn(first);
   ASSERT_NE(once.status, 2) << what << "\ninput: " << Escaped(input) << "\n" << once.err;
   std::string again_path = dir.Write("again.tsv", once.out);
-  FixOptions second = first;
-  second.file = again_path;
-  second.settings.date_order = listings_cli::DateOrder::kDmy;
-  FixRun twice = RunOn(second);
-  ASSERT_EQ(twice.status, once.status) << what << "\ninput: " << Escaped(input);
-  EXPECT_EQ(Escaped(twice.out), Escaped(once.out))
-      << what << ": not idempotent\ninput: " << Escaped(input) << "\n"
-      << twice.err;
-  EXPECT_NE(twice.err.find("again.tsv: 0 fixed, "), std::string::npos)
-      << what << "\ninput: " << Escaped(input) << "\n"
-      << twice.err;
+  listings_cli::FixSettings same = settings;
+  same.date_order = listings_cli::DateOrder::kDmy;
+  for (const listings_cli::FixSettings& again : {listings_cli::FixSettings(), same}) {
+    FixOptions second = first;
+    second.file = again_path;
+    second.settings = again;
+    FixRun twice = RunOn(second);
+    const char* how = &again == &same ? " (again with the same settings)" : " (plain fix)";
+    ASSERT_EQ(twice.status, once.status) << what << how << "\ninput: " << Escaped(input);
+    EXPECT_EQ(Escaped(twice.out), Escaped(once.out))
+        << what << how << ": not idempotent\ninput: " << Escaped(input) << "\n"
+        << twice.err;
+    EXPECT_NE(twice.err.find("again.tsv: 0 fixed, "), std::string::npos)
+        << what << how << "\ninput: " << Escaped(input) << "\n"
+        << twice.err;
+  }
 }
 
 TEST(FixProperty, RandomListingsKeepTheirRecordsAndFixOnce) {
@@ -187,6 +193,26 @@ TEST(FixProperty, RandomListingsKeepTheirRecordsAndFixOnce) {
   }
 }
 
+// A named line end is written on every line fix may rewrite; lines held
+// back keep theirs, and a plain fix of the result must not take them for the
+// file's style.
+TEST(FixProperty, PlainFixOfAResultWithNamedLineEndsChangesNothing) {
+  ScratchDir dir;
+  Random random(20261225u);
+  for (int i = 0; i < 1000; ++i) {
+    std::string input = RandomListing(random);
+    for (auto ends : {listings_cli::LineEndChoice::kCrLf, listings_cli::LineEndChoice::kLf}) {
+      listings_cli::FixSettings settings;
+      settings.line_ends = ends;
+      ExpectSafeAndIdempotent(
+          dir, input, settings,
+          "case " + std::to_string(i) +
+              (ends == listings_cli::LineEndChoice::kLf ? " (LF)" : " (CR LF)"));
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
 TEST(FixProperty, FuzzCorpusKeepsItsRecordsAndFixesOnce) {
   ScratchDir dir;
   for (const auto& entry : std::filesystem::directory_iterator(LISTINGS_CORPUS)) {
@@ -200,6 +226,81 @@ TEST(FixProperty, FuzzCorpusKeepsItsRecordsAndFixesOnce) {
     listings_cli::FixSettings crlf;
     crlf.line_ends = listings_cli::LineEndChoice::kCrLf;
     ExpectSafeAndIdempotent(dir, input, crlf, entry.path().filename().string() + " (CR LF)");
+  }
+}
+
+// --- One line at a time: each repair and each refusal, with its report.
+
+// Settings by name: "" the defaults, else "crlf", "lf", "cp1252", "mdy", "ymd".
+listings_cli::FixSettings SettingsNamed(const std::string& name) {
+  listings_cli::FixSettings s;
+  if (name == "crlf") s.line_ends = listings_cli::LineEndChoice::kCrLf;
+  if (name == "lf") s.line_ends = listings_cli::LineEndChoice::kLf;
+  if (name == "cp1252") s.to_cp1252 = true;
+  if (name == "mdy") s.date_order = listings_cli::DateOrder::kMdy;
+  if (name == "ymd") s.date_order = listings_cli::DateOrder::kYmd;
+  return s;
+}
+
+TEST(FixLineRepair, EachRepairAndRefusal) {
+  using namespace std::string_literals;  // for a NUL inside a line
+  const struct {
+    std::string line;
+    const char* settings;
+    std::string repaired;
+    const char* report;  // the reports but the summary, without the file name
+  } kCases[] = {
+      // clang-format off
+      {"4/3/2019\t0600\t45\tBBC One\tNews\t\t\n", "", "4/3/2019\t0600\t45\tBBC One\tNews\t\t\n", ""},
+      {"4/3/2019\t0600\t45\tBBC One\tNews\n", "", "4/3/2019\t0600\t45\tBBC One\tNews\t\t\n", ":1: fixed: empty columns 6 and 7 restored"},
+      {"4/3/2019\t0600\t45\tBBC One\tNews\tSigned\n", "", "4/3/2019\t0600\t45\tBBC One\tNews\tSigned\t\n", ":1: fixed: empty column 7 restored"},
+      {"4/3/2019\t9:30\t45\tBBC One\tNews\t\t\n", "", "4/3/2019\t0930\t45\tBBC One\tNews\t\t\n", ":1: fixed: time \"9:30\" written 0930"},
+      {"4/3/2019\t23:59\t45\tBBC One\tNews\t\t\n", "", "4/3/2019\t2359\t45\tBBC One\tNews\t\t\n", ":1: fixed: time \"23:59\" written 2359"},
+      {"4/3/2019\t25:70\t45\tBBC One\tNews\t\t\n", "", "4/3/2019\t25:70\t45\tBBC One\tNews\t\t\n", ":1: not fixed: time \"25:70\" is not a time of day"},
+      {"\xEF\xBB\xBF" "4/3/2019\t0600\t45\tBBC One\tNews\t\t\n", "", "4/3/2019\t0600\t45\tBBC One\tNews\t\t\n", ":1: fixed: UTF-8 byte-order mark removed"},
+      {"4/3/2019\t06\0" "00\t45\tBBC One\tNews\t\t\n"s, "", "4/3/2019\t0600\t45\tBBC One\tNews\t\t\n", ":1: fixed: NUL byte removed; the host now reads the 21 bytes after it"},
+      {"\n", "", "", ":1: fixed: blank line removed"},
+      {"4/3/2019\t0600\t45\tBBC One\tCaf\xC3\xA9\t\t\n", "cp1252", "4/3/2019\t0600\t45\tBBC One\tCaf\xE9\t\t\n", ":1: fixed: UTF-8 text converted to Windows-1252"},
+      {"4/3/2019\t0600\t45\tBBC One\t\xCE\xA9mega\t\t\n", "cp1252", "4/3/2019\t0600\t45\tBBC One\t\xCE\xA9mega\t\t\n", ":1: not fixed: U+03A9 has no byte in Windows-1252; the line stays in UTF-8"},
+      {"4/3/2019\t0600\t45\tBBC One\tCaf\xE9\t\t\n", "cp1252", "4/3/2019\t0600\t45\tBBC One\tCaf\xE9\t\t\n", ""},
+      {"12/13/2019\t0600\t45\tBBC One\tNews\t\t\n", "mdy", "13/12/2019\t0600\t45\tBBC One\tNews\t\t\n", ":1: fixed: date \"12/13/2019\" (month/day/year) written 13/12/2019"},
+      {"2019/03/04\t0600\t45\tBBC One\tNews\t\t\n", "ymd", "04/03/2019\t0600\t45\tBBC One\tNews\t\t\n", ":1: fixed: date \"2019/03/04\" (year/month/day) written 04/03/2019"},
+      {"13/12/2019\t0600\t45\tBBC One\tNews\t\t\n", "mdy", "13/12/2019\t0600\t45\tBBC One\tNews\t\t\n", ":1: not fixed: month 13 in \"13/12/2019\" (month/day/year)"},
+      {"2/30/2019\t0600\t45\tBBC One\tNews\t\t\n", "mdy", "2/30/2019\t0600\t45\tBBC One\tNews\t\t\n", ":1: not fixed: date \"2/30/2019\" (month/day/year) does not exist"},
+      {"12/13/2019\t0600\t45\tBBC One\tNews\t\t\n", "", "12/13/2019\t0600\t45\tBBC One\tNews\t\t\n", ":1: not fixed: month 13 in \"12/13/2019\"; dates are day/month/year (--date-order names another order)"},
+      {"1/1/2024\t0600\t45\tBBC One\tNews\t\t\n", "", "1/1/2024\t0600\t45\tBBC One\tNews\t\t\n", ":1: not fixed: year 2024 in \"1/1/2024\" is outside 2001 to 2020, the years the host accepts"},
+      {"32/1/2019\t0600\t45\tBBC One\tNews\t\t\n", "", "32/1/2019\t0600\t45\tBBC One\tNews\t\t\n", ":1: not fixed: day 32 in \"32/1/2019\" is outside 1 to 31"},
+      {"31/2/2001\t0600\t45\tBBC One\tNews\t\t\n", "", "31/2/2001\t0600\t45\tBBC One\tNews\t\t\n", ":1: not fixed: date \"31/2/2001\" does not exist"},
+      {"x\t0600\t45\tBBC One\tNews\t\t\n", "", "x\t0600\t45\tBBC One\tNews\t\t\n", ":1: not fixed: date \"x\" is not day/month/year"},
+      {"4/3/2019\t0600\t0\tBBC One\tNews\t\t\n", "", "4/3/2019\t0600\t0\tBBC One\tNews\t\t\n", ":1: not fixed: duration \"0\" is read as zero"},
+      {"4/3/2019\t21\t45\tBBC One\tNews\t\t\n", "", "4/3/2019\t21\t45\tBBC One\tNews\t\t\n", ":1: not fixed: time \"21\" is shorter than three characters"},
+      {"4/3/2019\t0600\t45\t\tNews\t\t\n", "", "4/3/2019\t0600\t45\t\tNews\t\t\n", ":1: not fixed: column 4 (text) is empty"},
+      {"4/3/2019\t0600\t45\n", "", "4/3/2019\t0600\t45\n", ":1: not fixed: line has 3 fields; only a line of 5 or 6 can be completed to 7"},
+      {"4/3/2019\t0600\t45\tBBC One\tNews\t\t\t\n", "", "4/3/2019\t0600\t45\tBBC One\tNews\t\t\t\n", ":1: not fixed: line has 8 fields; only a line of 5 or 6 can be completed to 7"},
+      {"4/3/2019\t0600\t45\tBBC One\tNews\t\t\r\n", "lf", "4/3/2019\t0600\t45\tBBC One\tNews\t\t\n", ": fixed: 1 line end written LF"},
+      {"4/3/2019\t0600\t45\tBBC One\tNews\t\t\n", "crlf", "4/3/2019\t0600\t45\tBBC One\tNews\t\t\r\n", ": fixed: 1 line end written CR LF"},
+      {"4/3/2019\t9:30\t45\tBBC One\tNews\n", "", "4/3/2019\t0930\t45\tBBC One\tNews\t\t\n", ":1: fixed: empty columns 6 and 7 restored\n:1: fixed: time \"9:30\" written 0930"},
+      {"4/3/2019\t0600\t45\tBBC\x1b[2J\tNews\t\t\n", "", "4/3/2019\t0600\t45\tBBC\x1b[2J\tNews\t\t\n", ""},
+      // clang-format on
+  };
+  ScratchDir dir;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(Escaped(c.line) + " [" + c.settings + "]");
+    FixOptions o;
+    o.file = dir.Write("in.tsv", c.line);
+    o.settings = SettingsNamed(c.settings);
+    FixRun run = RunOn(o);
+    EXPECT_NE(run.status, 2) << run.err;
+    EXPECT_EQ(Escaped(run.out), Escaped(c.repaired));
+    // The reports, each without the path before it, and not the summary.
+    std::string reports, rest = run.err;
+    for (std::size_t at; (at = rest.find('\n')) != std::string::npos; rest.erase(0, at + 1)) {
+      std::string report = rest.substr(0, at);
+      if (report.compare(0, o.file.size(), o.file) == 0) report.erase(0, o.file.size());
+      if (report.find(" fixed, ") != std::string::npos) continue;
+      reports += (reports.empty() ? "" : "\n") + report;
+    }
+    EXPECT_EQ(reports, c.report);
   }
 }
 
@@ -276,6 +377,10 @@ TEST(FixInPlace, OutputFileIsWrittenAndTheInputUntouched) {
 
 // File calls that fail at one step, as a full disk or a failing device does.
 int g_fail_step = 0;  // 1 open, 2 write, 3 sync, 4 close, 5 rename
+int FailingOpenUnnamed(const char* dir) {
+  if (g_fail_step == 1) return errno = EACCES, -1;
+  return listings_cli::RealFileOps().open_unnamed(dir);
+}
 int FailingOpen(const char* path, int mode) {
   if (g_fail_step == 1) return errno = EACCES, -1;
   return listings_cli::RealFileOps().open_new(path, mode);
@@ -309,8 +414,17 @@ int FailingRename(const char* from, const char* to) {
 int RealRemove(const char* path) {
   return listings_cli::RealFileOps().remove(path);
 }
-const listings_cli::FileOps kFailingOps = {FailingOpen,  FailingWrite,  FailingSync,
-                                           FailingClose, FailingRename, RealRemove};
+const listings_cli::FileOps kFailingOps = {FailingOpenUnnamed,
+                                           FailingOpen,
+                                           listings_cli::RealFileOps().open_existing,
+                                           FailingWrite,
+                                           FailingSync,
+                                           FailingClose,
+                                           listings_cli::RealFileOps().link,
+                                           FailingRename,
+                                           RealRemove,
+                                           listings_cli::RealFileOps().set_mode,
+                                           listings_cli::RealFileOps().set_owner};
 
 TEST(FixInPlace, EveryFailingStepLeavesTheInputByteIdentical) {
   const struct {
@@ -407,6 +521,218 @@ TEST(FixInPlace, ReadOnlyDirectoryLeavesTheInputByteIdentical) {
   EXPECT_NE(report.find("Permission denied"), std::string::npos) << report;
   EXPECT_EQ(ReadFile(path), kStripped);
   EXPECT_EQ(FilesIn(sub), 1u);
+}
+
+// --- Targets that are not plain files: written through, links kept.
+
+struct stat StatOf(const std::string& path, bool follow = true) {
+  struct stat info;
+  std::memset(&info, 0, sizeof info);
+  (void)(follow ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info));
+  return info;
+}
+
+std::string LinkOf(const std::string& path) {
+  char buffer[4096];
+  ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer);
+  return n < 0 ? "" : std::string(buffer, static_cast<std::size_t>(n));
+}
+
+TEST(FixTarget, OutputThroughSymbolicLinksReplacesTheFileAndKeepsTheLinks) {
+  const struct {
+    const char* what;
+    const char* link;  // the link's text, in dir/
+    const char* file;  // where the result must land, in dir/
+    bool file_exists;
+  } kCases[] = {
+      {"link to a file", "data/out.tsv", "data/out.tsv", true},
+      {"link to a file not yet there", "data/new.tsv", "data/new.tsv", false},
+      {"link to a link", "second", "data/out.tsv", true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    std::filesystem::create_directory(dir.PathOf("data"));
+    std::string input = dir.Write("in.tsv", kStripped);
+    if (c.file_exists) {
+      dir.Write("data/out.tsv", "old");
+      ::chmod(dir.PathOf("data/out.tsv").c_str(), 0604);
+    }
+    ASSERT_EQ(::symlink("data/out.tsv", dir.PathOf("second").c_str()), 0);
+    ASSERT_EQ(::symlink(c.link, dir.PathOf("link").c_str()), 0);
+    FixOptions o;
+    o.file = input;
+    o.output = dir.PathOf("link");
+    FixRun run = RunOn(o);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(LinkOf(dir.PathOf("link")), c.link);
+    EXPECT_EQ(ReadFile(dir.PathOf(c.file)), kRepaired);
+    if (c.file_exists) {
+      EXPECT_EQ(StatOf(dir.PathOf(c.file)).st_mode & 07777, 0604u);
+    }
+    EXPECT_EQ(FilesIn(dir.PathOf("data")), 1u);
+  }
+}
+
+TEST(FixTarget, InPlaceOnASymbolicLinkRewritesItsFileAndKeepsTheLink) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.PathOf("data"));
+  std::string file = dir.Write("data/in.tsv", kStripped);
+  ASSERT_EQ(::symlink("data/in.tsv", dir.PathOf("link.tsv").c_str()), 0);
+  FixOptions o = InPlace(dir.PathOf("link.tsv"));
+  o.backup = ".orig";
+  FixRun run = RunOn(o);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(S_ISLNK(StatOf(dir.PathOf("link.tsv"), false).st_mode));
+  EXPECT_EQ(LinkOf(dir.PathOf("link.tsv")), "data/in.tsv");
+  EXPECT_EQ(ReadFile(file), kRepaired);
+  EXPECT_EQ(ReadFile(dir.PathOf("link.tsv.orig")), kStripped);
+  EXPECT_EQ(FilesIn(dir.PathOf("data")), 1u);
+}
+
+TEST(FixTarget, OutputToAFifoIsWrittenThrough) {
+  ScratchDir dir;
+  std::string input = dir.Write("in.tsv", kStripped);
+  std::string fifo = dir.PathOf("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string got;
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  pid_t reader = ::fork();
+  ASSERT_GE(reader, 0);
+  if (reader == 0) {  // cat FIFO
+    ::close(fds[0]);
+    int in = ::open(fifo.c_str(), O_RDONLY);
+    char chunk[512];
+    ssize_t n;
+    while (in >= 0 && (n = ::read(in, chunk, sizeof chunk)) > 0)
+      (void)!::write(fds[1], chunk, static_cast<std::size_t>(n));
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  FixOptions o;
+  o.file = input;
+  o.output = fifo;
+  FixRun run = RunOn(o);
+  char chunk[512];
+  ssize_t n;
+  while ((n = ::read(fds[0], chunk, sizeof chunk)) > 0)
+    got.append(chunk, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  ::waitpid(reader, nullptr, 0);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(got, kRepaired);
+  EXPECT_TRUE(S_ISFIFO(StatOf(fifo, false).st_mode));
+  EXPECT_EQ(FilesIn(dir.path()), 2u);
+}
+
+// Run as root this once replaced the system's /dev/null with a file.
+TEST(FixTarget, OutputToADeviceLeavesTheDevice) {
+  struct stat before = StatOf("/dev/null", false);
+  if (!S_ISCHR(before.st_mode)) GTEST_SKIP() << "/dev/null is not a character device here";
+  ScratchDir dir;
+  FixOptions o;
+  o.file = dir.Write("in.tsv", kStripped);
+  o.output = "/dev/null";
+  FixRun run = RunOn(o);
+  struct stat after = StatOf("/dev/null", false);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(S_ISCHR(after.st_mode));
+  EXPECT_EQ(after.st_rdev, before.st_rdev);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+}
+
+TEST(FixTarget, InPlaceRefusesAFileThatIsNotRegular) {
+  ScratchDir dir;
+  FixRun run = RunOn(InPlace("/dev/null"));
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(S_ISCHR(StatOf("/dev/null", false).st_mode));
+}
+
+// --- Mode and owner: the result and the backup are the original's.
+
+TEST(FixTarget, ResultAndBackupKeepTheOriginalsMode) {
+  for (unsigned mode : {0600u, 0640u, 0604u, 0755u}) {
+    SCOPED_TRACE(mode);
+    ScratchDir dir;
+    std::string path = dir.Write("in.tsv", kStripped);
+    ::chmod(path.c_str(), mode);
+    FixOptions o = InPlace(path);
+    o.backup = ".orig";
+    FixRun run = RunOn(o);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile(path), kRepaired);
+    EXPECT_EQ(StatOf(path).st_mode & 07777, mode);
+    EXPECT_EQ(StatOf(path + ".orig").st_mode & 07777, mode);
+  }
+}
+
+TEST(FixTarget, NewOutputGetsANewFilesMode) {
+  ScratchDir dir;
+  mode_t mask = ::umask(027);
+  FixOptions o;
+  o.file = dir.Write("in.tsv", kStripped);
+  ::chmod(o.file.c_str(), 0600);
+  o.output = dir.PathOf("out.tsv");
+  FixRun run = RunOn(o);
+  ::umask(mask);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(StatOf(o.output).st_mode & 07777, 0640u);
+}
+
+TEST(FixTarget, InPlaceAsRootKeepsOwnerAndGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file another owner";
+  ScratchDir dir;
+  std::string path = dir.Write("in.tsv", kStripped);
+  ASSERT_EQ(::chown(path.c_str(), 1234, 5678), 0);
+  ::chmod(path.c_str(), 0640);
+  FixOptions o = InPlace(path);
+  o.backup = ".orig";
+  FixRun run = RunOn(o);
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (const std::string& file : {path, path + ".orig"}) {
+    SCOPED_TRACE(file);
+    struct stat info = StatOf(file);
+    EXPECT_EQ(info.st_uid, 1234u);
+    EXPECT_EQ(info.st_gid, 5678u);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+  }
+}
+
+// --- A file written to while fix runs: nothing is replaced, nothing lost.
+
+std::string g_append_to;  // the input a write of the result appends to
+long AppendingWrite(int fd, const void* data, std::size_t size) {
+  if (!g_append_to.empty()) {
+    if (std::FILE* f = std::fopen(g_append_to.c_str(), "ab")) {
+      std::fputs("5/3/2019\t0600\t45\tBBC One\tLate addition\t\t\n", f);
+      std::fclose(f);
+    }
+    g_append_to.clear();
+  }
+  return listings_cli::RealFileOps().write(fd, data, size);
+}
+
+TEST(FixInPlace, FileChangedWhileFixRunsIsLeftWithTheChange) {
+  for (bool backup : {false, true}) {
+    SCOPED_TRACE(backup ? "with --backup" : "without a backup");
+    ScratchDir dir;
+    std::string path = dir.Write("in.tsv", kStripped);
+    listings_cli::FileOps ops = listings_cli::RealFileOps();
+    ops.write = AppendingWrite;
+    g_append_to = path;
+    FixOptions o = InPlace(path);
+    if (backup) o.backup = ".orig";
+    FixRun run = RunOn(o, ops);
+    g_append_to.clear();
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("in.tsv: error: the file changed while fix ran; nothing written"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(ReadFile(path),
+              std::string(kStripped) + "5/3/2019\t0600\t45\tBBC One\tLate addition\t\t\n");
+    EXPECT_EQ(FilesIn(dir.path()), 1u);
+  }
 }
 #endif
 
