@@ -50,6 +50,9 @@ struct Options {
   // when the format is another
   XmltvOptions xmltv;
   std::string xmltv_option_given;
+  // The schedule checks of check and of show --format xmltv and html
+  int schedule_channel_column = 4;    // check --channel-column N
+  unsigned long max_gap_minutes = 0;  // --max-gap MINUTES; 0: no gap is checked
   std::vector<std::string> files;
 };
 

@@ -164,6 +164,30 @@ bool SetChannelIdSuffix(const std::string& v, Options* o, std::string* e) {
   return SetXmltv("--channel-id-suffix", v, o, e);
 }
 
+// The schedule checks.
+bool SetScheduleChannelColumn(const std::string& value, Options* o, std::string* error) {
+  if (value.size() != 1 || value[0] < '1' || value[0] > '7') {
+    *error =
+        "invalid argument '" + value + "' for '--channel-column' (valid: a column from 1 to 7)";
+    return false;
+  }
+  o->schedule_channel_column = value[0] - '0';
+  return true;
+}
+bool SetMaxGap(const std::string& value, Options* o, std::string* error) {
+  bool digits = !value.empty() && value.size() <= 7;
+  for (char c : value) digits = digits && c >= '0' && c <= '9';
+  if (!digits) {
+    *error = "invalid argument '" + value + "' for '--max-gap' (valid: minutes, 0 for no check)";
+    return false;
+  }
+  o->max_gap_minutes = std::strtoul(value.c_str(), nullptr, 10);
+  return true;
+}
+bool SetTimezone(const std::string& v, Options* o, std::string* e) {
+  return SetXmltv("--timezone", v, o, e);
+}
+
 }  // namespace
 
 const CommandSpec kCommands[] = {
@@ -202,8 +226,8 @@ const CommandSpec kCommands[] = {
 const std::size_t kCommandCount = sizeof kCommands / sizeof kCommands[0];
 
 const OptionSpec kOptions[] = {
-    {"strict", 0, Argument::kNone, nullptr, "check", "count warnings as errors for the exit status",
-     SetStrict},
+    {"strict", 0, Argument::kNone, nullptr, "check show",
+     "count warnings as errors for the exit status", SetStrict},
     {"max-errors", 0, Argument::kRequired, "N", "check",
      "stop reading a file after N errors (0: no limit)", SetMaxErrors},
     {"format", 0, Argument::kRequired, "FORMAT", "check",
@@ -244,6 +268,18 @@ const OptionSpec kOptions[] = {
      "xmltv: what ends every channel id (default\n"
      ".listings)",
      SetChannelIdSuffix},
+    {"channel-column", 0, Argument::kRequired, "N", "check",
+     "the column of the channel's name, for the\n"
+     "schedule checks (default 4)",
+     SetScheduleChannelColumn},
+    {"max-gap", 0, Argument::kRequired, "MINUTES", "check show",
+     "warn of a gap of more than MINUTES between two\n"
+     "programmes of a channel (default 0: no check)",
+     SetMaxGap},
+    {"timezone", 0, Argument::kRequired, "ZONE", "show",
+     "xmltv: the IANA time zone the files' times are in,\n"
+     "such as Europe/London, instead of --utc-offset",
+     SetTimezone},
     {"dry-run", 0, Argument::kNone, nullptr, "fix", "only report what would be repaired",
      SetDryRun},
     {"diff", 0, Argument::kNone, nullptr, "fix",
