@@ -19,6 +19,7 @@ set(LISTINGS_CLI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/xmltv/xmltv_source.cpp
   ${CMAKE_CURRENT_LIST_DIR}/xmltv/xmltv_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/xmltv/xmltv_time.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/xmltv/xmltv_zone.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fix/fix_check.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fix/fix_command.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fix/fix_diff.cpp

@@ -89,15 +89,10 @@ void Schedule::Report(ScheduleProblem problem, const Entry& reported, const Entr
                       std::int64_t band_begin, std::int64_t band_end) {
   findings_.push_back({problem, reported.channel, reported.line, reported.start, Stop(reported),
                        other.file, other.line, other.start, Stop(other), band_begin, band_end});
-  Group& g = groups_[static_cast<int>(problem)];
-  if (g.count++ == 0 || reported.line < g.first) g.first = reported.line;
-  if (problem == ScheduleProblem::kDuplicate) {
-    Group& d = duplicates_of_file_[other.file];
-    if (d.count++ == 0 || reported.line < d.first) d.first = reported.line;
-  }
 }
 
-void Schedule::EndFile(const std::function<void(const ScheduleFinding&)>& found) {
+void Schedule::EndFile(const std::function<void(const ScheduleFinding&)>& found,
+                       const std::function<std::size_t(std::size_t)>& line_of, bool more_files) {
   const auto current = static_cast<std::uint32_t>(files_.size() - 1);
   auto order = [](const Entry& a, const Entry& b) {
     return std::tie(a.channel, a.start, a.file, a.line) <
@@ -146,10 +141,27 @@ void Schedule::EndFile(const std::function<void(const ScheduleFinding&)>& found)
     i = i + 1;
     while (i < entries_.size() && entries_[i].channel == channel) ++i;
   }
+  if (line_of) {
+    for (ScheduleFinding& f : findings_) {
+      f.line = line_of(f.line);
+      if (f.other_file == current) f.other_line = line_of(f.other_line);
+    }
+    if (more_files)
+      for (Entry& e : entries_)
+        if (e.file == current) e.line = static_cast<std::uint32_t>(line_of(e.line));
+  }
   std::stable_sort(
       findings_.begin(), findings_.end(),
       [](const ScheduleFinding& a, const ScheduleFinding& b) { return a.line < b.line; });
-  for (const ScheduleFinding& f : findings_) found(f);
+  for (const ScheduleFinding& f : findings_) {
+    Group& g = groups_[static_cast<int>(f.problem)];
+    if (g.count++ == 0) g.first = f.line;
+    if (f.problem == ScheduleProblem::kDuplicate) {
+      Group& d = duplicates_of_file_[f.other_file];
+      if (d.count++ == 0) d.first = f.line;
+    }
+    found(f);
+  }
   findings_.clear();
   findings_.shrink_to_fit();
 }

@@ -62,7 +62,13 @@ class Schedule {
   // above 0) is left out, as its own warnings say.
   void AddRecord(const RecordRead& read, const std::string_view* fields, int channel_column);
   // The problems the current file adds to the files before it, by line.
-  void EndFile(const std::function<void(const ScheduleFinding&)>& found);
+  // Where Add was given other positions than lines (the export gives the
+  // library's offsets, and reads the file's lines only when needed),
+  // `line_of` turns one of the current file's into its line; with
+  // `more_files` every one is turned, as later files may name them.
+  void EndFile(const std::function<void(const ScheduleFinding&)>& found,
+               const std::function<std::size_t(std::size_t)>& line_of = {},
+               bool more_files = false);
   // The warning for a finding, and the notes for causes that repeat.
   Diagnostic Describe(const ScheduleFinding& f) const;
   void Notes(DiagnosticList* out) const;
