@@ -199,14 +199,14 @@ const CommandSpec kCommands[] = {
      "library reads without a word but wrongly. A summary line per file follows,\n"
      "and a total line when there are several files.\n",
      "text jsonl", true, RunCheck},
-    {"show", "FILE...", "print the records the library reads, as TSV, JSON Lines or XMLTV",
+    {"show", "FILE...", "print the records the library reads, as TSV, JSON Lines, XMLTV or HTML",
      "Print each record that the listings library reads from each FILE, one a\n"
      "line; errors go to standard error as FILE:LINE: error: TEXT.\n"
      "With --format xmltv, write one XMLTV document of all the files instead: a\n"
      "channel for each name in the channel column, a programme for each record\n"
      "that XMLTV can hold; the records it cannot hold are reported as warnings.\n"
      "The files carry no time zone: --utc-offset says which one they are in.\n",
-     "tsv jsonl xmltv", true, RunShow},
+     "tsv jsonl xmltv html", true, RunShow},
     {"fix", "FILE", "repair what can be repaired mechanically, losing no programme",
      "Repair FILE where the repair is unambiguous: a byte-order mark, blank lines,\n"
      "mixed line ends, the empty columns 6 and 7 an editor stripped, times written\n"
@@ -238,7 +238,9 @@ const OptionSpec kOptions[] = {
      "tsv: YYYY-MM-DD, HH:MM, duration and the four texts,\n"
      "tab-separated (default)\n"
      "jsonl: one JSON object a line, in UTF-8\n"
-     "xmltv: one XMLTV document of all the files",
+     "xmltv: one XMLTV document of all the files\n"
+     "html: one page of the files' schedule, a column\n"
+     "a channel and a section a day",
      SetFormat},
     {"encoding", 0, Argument::kRequired, "NAME", "show",
      "decode the texts from NAME to UTF-8: cp1252\n"

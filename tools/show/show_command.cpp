@@ -9,6 +9,7 @@
 #include "reading/listings_file.h"
 #include "core/progress_bar.h"
 #include "core/text_encoding.h"
+#include "show/html_page.h"
 #include "xmltv/xmltv_export.h"
 
 namespace listings_cli {
@@ -76,6 +77,7 @@ void PrintJson(Output& out, const ListingsRecord& r, std::size_t line, Encoding 
 
 int RunShow(const Options& options, Io& io) {
   if (options.format == "xmltv") return RunShowXmltv(options, io);
+  if (options.format == "html") return RunShowHtml(options, io);
   Output& out = io.out;
   Output& err = io.err;
   const bool jsonl = options.format == "jsonl";

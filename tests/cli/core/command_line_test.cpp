@@ -175,7 +175,7 @@ TEST(ParseCommandLine, Mistakes) {
       {{"check", "--max-errors", "9999999999", "a"},
        "invalid argument '9999999999' for '--max-errors'"},
       {{"show", "--format", "csv", "a"},
-       "invalid argument 'csv' for '--format' (valid: tsv, jsonl, xmltv)"},
+       "invalid argument 'csv' for '--format' (valid: tsv, jsonl, xmltv, html)"},
       {{"show", "--utc-offset", "+0100", "a"}, "option '--utc-offset' needs '--format xmltv'"},
       {{"show", "--format=jsonl", "--desc-column=7", "a"},
        "option '--desc-column' needs '--format xmltv'"},
