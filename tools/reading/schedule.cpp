@@ -37,7 +37,10 @@ std::string Count(std::size_t n, const char* one, const char* many) {
 }  // namespace
 
 Schedule::Schedule(std::int64_t unit_seconds, std::int64_t max_gap_seconds)
-    : unit_(unit_seconds), max_gap_(max_gap_seconds) {}
+    : unit_(unit_seconds), max_gap_(max_gap_seconds) {
+  // What the schedule costs a programme (docs/performance.md has the measure).
+  static_assert(sizeof(Entry) == 32, "a programme of the schedule takes 32 bytes");
+}
 
 std::uint32_t Schedule::ChannelIndex(std::string_view channel) {
   // Lines of one channel mostly come together.
