@@ -239,7 +239,7 @@ bool CheckFile(const Options& options, Io& io, Printer& printer, InputFile& inpu
     // What the file's programmes do to the schedule of all the files so far.
     schedule.EndFile([&](const ScheduleFinding& f) {
       ++counts->warnings;
-      printer.Print(schedule.Describe(f));
+      if (!options.quiet) printer.Print(schedule.Describe(f));
     });
     DiagnosticList notes;
     lint.Notes(&notes);

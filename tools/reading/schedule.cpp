@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <tuple>
 
 #include "xmltv/xmltv_time.h"
 
@@ -10,18 +9,18 @@ namespace listings_cli {
 
 namespace {
 
-// FNV-1a over the title's bytes: two titles alike in 64 bits are taken as
+// FNV-1a over the title's bytes: two titles alike in 32 bits are taken as
 // the same title, and only beside the same channel and start.
-std::uint64_t Hash(std::string_view text) {
-  std::uint64_t h = 1469598103934665603ULL;
+std::uint32_t Hash(std::string_view text) {
+  std::uint32_t h = 2166136261u;
   for (char c : text) {
     h ^= static_cast<unsigned char>(c);
-    h *= 1099511628211ULL;
+    h *= 16777619u;
   }
   return h;
 }
 
-// "30 minutes", "1 minute", "45 seconds", "1 hour 5 minutes".
+// "30 minutes", "1 minute", "45 seconds".
 std::string Span(std::int64_t seconds) {
   auto unit = [](std::int64_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -39,7 +38,8 @@ std::string Count(std::size_t n, const char* one, const char* many) {
 Schedule::Schedule(std::int64_t unit_seconds, std::int64_t max_gap_seconds)
     : unit_(unit_seconds), max_gap_(max_gap_seconds) {
   // What the schedule costs a programme (docs/performance.md has the measure).
-  static_assert(sizeof(Entry) == 32, "a programme of the schedule takes 32 bytes");
+  static_assert(sizeof(Entry) == 24, "a programme of the schedule takes 24 bytes");
+  static_assert(sizeof(Found) == 16, "a problem found takes 16 bytes");
 }
 
 std::uint32_t Schedule::ChannelIndex(std::string_view channel) {
@@ -57,23 +57,28 @@ std::uint32_t Schedule::ChannelIndex(std::string_view channel) {
 
 void Schedule::BeginFile(const std::string& name) {
   files_.push_back(name);
-  findings_.clear();
+  found_.clear();
+  back_.clear();
   for (Group& g : groups_) g = Group{};
   duplicates_of_file_.assign(files_.size(), Group{});
 }
 
 void Schedule::Add(std::size_t line, std::string_view channel, std::string_view title,
                    std::int64_t start, std::int32_t length) {
+  // Outside 1932 to 2068 is no time the library gives.
+  const std::int64_t since = start - kEpoch;
+  if (since < INT32_MIN || since > INT32_MAX || length <= 0 || line > UINT32_MAX) return;
   const std::uint32_t index = ChannelIndex(channel);
-  Entry e{start,  Hash(title),
-          length, static_cast<std::uint32_t>(line),
-          index,  static_cast<std::uint32_t>(files_.size() - 1)};
+  const Entry e{index,
+                static_cast<std::int32_t>(since),
+                length,
+                static_cast<std::uint32_t>(line),
+                static_cast<std::uint32_t>(files_.size() - 1),
+                Hash(title)};
   Last& last = last_[index];
-  if (last.file == e.file && start < last.start) {
-    Entry before{last.start, 0, last.length, last.line, index, e.file};
-    Report(ScheduleProblem::kTimeGoesBack, e, before, start, last.start);
-  }
-  last = Last{e.file, e.line, start, length};
+  if (last.file == e.file && e.start < last.start)
+    back_.push_back({e.line, last.line, index, e.start, last.start, last.length});
+  last = Last{e.file, e.line, e.start, e.length};
   entries_.push_back(e);
 }
 
@@ -88,32 +93,83 @@ void Schedule::AddRecord(const RecordRead& read, const std::string_view* fields,
       LocalSeconds(r.start.wYear, r.start.wMonth, r.start.wDay, hour, minute), r.duration);
 }
 
-void Schedule::Report(ScheduleProblem problem, const Entry& reported, const Entry& other,
-                      std::int64_t band_begin, std::int64_t band_end) {
-  findings_.push_back({problem, reported.channel, reported.line, reported.start, Stop(reported),
-                       other.file, other.line, other.start, Stop(other), band_begin, band_end});
+ScheduleFinding Schedule::Expand(const Found& f) const {
+  const Entry& r = entries_[f.reported];
+  const Entry& o = entries_[f.other];
+  const Entry& first = r.start <= o.start ? r : o;
+  const Entry& second = r.start <= o.start ? o : r;
+  ScheduleFinding out{f.problem, r.channel, f.line, Start(r.start),
+                      Stop(r),   o.file,    o.line, Start(o.start),
+                      Stop(o),   0,         0};
+  if (f.problem == ScheduleProblem::kGap) {
+    out.band_begin = Stop(first);
+    out.band_end = Start(second.start);
+  } else {
+    out.band_begin = Start(second.start);
+    out.band_end = std::min(Stop(r), Stop(o));
+  }
+  return out;
+}
+
+ScheduleFinding Schedule::Expand(const Back& b) const {
+  const auto file = files_.size() - 1;
+  const std::int64_t start = Start(b.start), other = Start(b.other_start);
+  return {
+      ScheduleProblem::kTimeGoesBack, b.channel, b.line, start, start, file, b.other_line, other,
+      other + b.other_length * unit_, start,     other};
 }
 
 void Schedule::EndFile(const std::function<void(const ScheduleFinding&)>& found,
                        const std::function<std::size_t(std::size_t)>& line_of, bool more_files) {
   const auto current = static_cast<std::uint32_t>(files_.size() - 1);
-  auto order = [](const Entry& a, const Entry& b) {
-    return std::tie(a.channel, a.start, a.file, a.line) <
-           std::tie(b.channel, b.start, b.file, b.line);
+  auto key = [](const Entry& e) {
+    return (static_cast<std::uint64_t>(e.channel) << 32) |
+           (static_cast<std::uint32_t>(e.start) ^ 0x80000000u);
   };
-  // In place: a merge with the earlier files' part would want a buffer as
-  // large as the schedule.
-  std::sort(entries_.begin(), entries_.end(), order);
+  auto read_order = [](const Entry& e) {
+    return (static_cast<std::uint64_t>(e.file) << 32) | e.line;
+  };
+  auto before = [&](const Entry& a, const Entry& b) {
+    const std::uint64_t ka = key(a), kb = key(b);
+    return ka != kb ? ka < kb : read_order(a) < read_order(b);
+  };
+  // By channel, keeping the order read: a counting sort into a second array
+  // (the one moment the schedule takes twice its size), then each channel's
+  // run by start where it is not in order already (a file in time order is).
+  const std::size_t n = entries_.size();
+  const std::size_t channels = channel_names_.size();
+  std::vector<std::size_t> runs(channels + 1, 0);
+  for (const Entry& e : entries_) ++runs[e.channel + 1];
+  for (std::size_t c = 0; c < channels; ++c) runs[c + 1] += runs[c];
+  {
+    Pod<Entry> by_channel;
+    by_channel.Allocate(n);
+    std::vector<std::size_t> next(runs.begin(), runs.end() - 1);
+    for (const Entry& e : entries_) by_channel[next[e.channel]++] = e;
+    entries_.swap(by_channel);
+  }
+  for (std::size_t c = 0; c < channels; ++c) {
+    Entry* first = entries_.begin() + runs[c];
+    Entry* last = entries_.begin() + runs[c + 1];
+    if (!std::is_sorted(first, last, before)) std::sort(first, last, before);
+  }
 
-  auto later = [](const Entry& a, const Entry& b) {
-    return std::tie(a.file, a.line) > std::tie(b.file, b.line);
+  auto report = [&](ScheduleProblem problem, std::size_t x, std::size_t y) {
+    // Told once, on the line read later of the two, when its file ends.
+    const bool x_later = read_order(entries_[x]) > read_order(entries_[y]);
+    const std::size_t reported = x_later ? x : y, other = x_later ? y : x;
+    if (entries_[reported].file != current) return;
+    found_.push_back({entries_[reported].line, static_cast<std::uint32_t>(reported),
+                      static_cast<std::uint32_t>(other), problem});
   };
-  std::size_t i = 0;
-  while (i < entries_.size()) {
-    const std::uint32_t channel = entries_[i].channel;
+  // The findings come a run a channel, each mostly in the order of lines.
+  std::vector<std::size_t> found_runs(1, 0);
+  for (std::size_t c = 0; c < channels; ++c) {
+    const std::size_t i = runs[c], end = runs[c + 1];
+    if (i == end) continue;
     std::size_t latest = i;  // the programme that ends last so far
     std::size_t same_start = i;
-    for (std::size_t k = i + 1; k < entries_.size() && entries_[k].channel == channel; ++k) {
+    for (std::size_t k = i + 1; k < end; ++k) {
       const Entry& e = entries_[k];
       if (e.start != entries_[same_start].start) same_start = k;
       // A duplicate of an earlier programme with the same start and title:
@@ -121,105 +177,155 @@ void Schedule::EndFile(const std::function<void(const ScheduleFinding&)>& found,
       std::size_t copy = k;
       for (std::size_t j = same_start; j < k && copy == k; ++j)
         if (entries_[j].title == e.title) copy = j;
-      const Entry& before = entries_[latest];
+      const std::int64_t before_stop = Stop(entries_[latest]);
       if (copy != k) {
-        if (e.file == current) {
-          const Entry& first = entries_[copy];
-          Report(ScheduleProblem::kDuplicate, e, first, e.start, std::min(Stop(e), Stop(first)));
-        }
-      } else if (e.start < Stop(before)) {
-        const Entry& reported = later(e, before) ? e : before;
-        const Entry& other = later(e, before) ? before : e;
-        if (reported.file == current)
-          Report(ScheduleProblem::kOverlap, reported, other, e.start,
-                 std::min(Stop(e), Stop(before)));
-      } else if (max_gap_ > 0 && e.start - Stop(before) > max_gap_) {
-        const Entry& reported = later(e, before) ? e : before;
-        const Entry& other = later(e, before) ? before : e;
-        if (reported.file == current)
-          Report(ScheduleProblem::kGap, reported, other, Stop(before), e.start);
+        report(ScheduleProblem::kDuplicate, k, copy);
+      } else if (Start(e.start) < before_stop) {
+        report(ScheduleProblem::kOverlap, k, latest);
+      } else if (max_gap_ > 0 && Start(e.start) - before_stop > max_gap_) {
+        report(ScheduleProblem::kGap, k, latest);
       }
-      if (Stop(e) > Stop(before)) latest = k;
+      if (Stop(e) > before_stop) latest = k;
     }
-    i = i + 1;
-    while (i < entries_.size() && entries_[i].channel == channel) ++i;
+    if (found_.size() != found_runs.back()) found_runs.push_back(found_.size());
   }
+
   if (line_of) {
-    for (ScheduleFinding& f : findings_) {
-      f.line = line_of(f.line);
-      if (f.other_file == current) f.other_line = line_of(f.other_line);
+    for (Found& f : found_) f.line = static_cast<std::uint32_t>(line_of(f.line));
+    for (Back& b : back_) {
+      b.line = static_cast<std::uint32_t>(line_of(b.line));
+      b.other_line = static_cast<std::uint32_t>(line_of(b.other_line));
     }
-    if (more_files)
-      for (Entry& e : entries_)
-        if (e.file == current) e.line = static_cast<std::uint32_t>(line_of(e.line));
   }
-  std::stable_sort(
-      findings_.begin(), findings_.end(),
-      [](const ScheduleFinding& a, const ScheduleFinding& b) { return a.line < b.line; });
-  for (const ScheduleFinding& f : findings_) {
-    Group& g = groups_[static_cast<int>(f.problem)];
-    if (g.count++ == 0) g.first = f.line;
-    if (f.problem == ScheduleProblem::kDuplicate) {
-      Group& d = duplicates_of_file_[f.other_file];
-      if (d.count++ == 0) d.first = f.line;
+  auto by_line = [](const Found& a, const Found& b) {
+    if (a.line != b.line) return a.line < b.line;
+    if (a.problem != b.problem) return a.problem < b.problem;
+    return a.other < b.other;
+  };
+  for (std::size_t r = 0; r + 1 < found_runs.size(); ++r) {
+    Found* first = found_.begin() + found_runs[r];
+    Found* last = found_.begin() + found_runs[r + 1];
+    if (!std::is_sorted(first, last, by_line)) std::sort(first, last, by_line);
+  }
+  std::sort(back_.begin(), back_.end(),
+            [](const Back& a, const Back& b) { return a.line < b.line; });
+  // The runs merged by line, the lines that go back first on a line; each
+  // finding is expanded as it is given.
+  std::vector<std::size_t> heads(found_runs.begin(), found_runs.end() - 1);
+  auto head_after = [&](std::size_t a, std::size_t b) {  // for a heap of runs
+    return by_line(found_[heads[b]], found_[heads[a]]);
+  };
+  std::vector<std::size_t> heap;
+  for (std::size_t r = 0; r < heads.size(); ++r) heap.push_back(r);
+  std::make_heap(heap.begin(), heap.end(), head_after);
+  std::size_t b = 0;
+  while (!heap.empty() || b < back_.size()) {
+    ScheduleFinding next;
+    if (b < back_.size() && (heap.empty() || back_[b].line <= found_[heads[heap.front()]].line)) {
+      next = Expand(back_[b++]);
+    } else {
+      std::pop_heap(heap.begin(), heap.end(), head_after);
+      const std::size_t r = heap.back();
+      next = Expand(found_[heads[r]++]);
+      if (heads[r] == found_runs[r + 1]) {
+        heap.pop_back();
+      } else {
+        std::push_heap(heap.begin(), heap.end(), head_after);
+      }
+      if (line_of && next.other_file == current) next.other_line = line_of(next.other_line);
     }
-    found(f);
+    Group& g = groups_[static_cast<int>(next.problem)];
+    if (g.count++ == 0) g.first = next.line;
+    if (next.problem == ScheduleProblem::kDuplicate) {
+      Group& d = duplicates_of_file_[next.other_file];
+      if (d.count++ == 0) d.first = next.line;
+    }
+    found(next);
   }
-  findings_.clear();
-  findings_.shrink_to_fit();
+  found_.release();
+  back_.clear();
+  back_.shrink_to_fit();
+  // Later files name this one's programmes by their lines.
+  if (line_of && more_files)
+    for (Entry& e : entries_)
+      if (e.file == current) e.line = static_cast<std::uint32_t>(line_of(e.line));
 }
 
-std::string Schedule::Time(std::int64_t t) const {
-  if (time_text_) return time_text_(t);
-  char xmltv[32];
-  FormatXmltvTime(t, "", xmltv);
-  std::string text = std::string(xmltv, 4) + "-" + std::string(xmltv + 4, 2) + "-" +
-                     std::string(xmltv + 6, 2) + " " + std::string(xmltv + 8, 2) + ":" +
-                     std::string(xmltv + 10, 2);
-  if (xmltv[12] != '0' || xmltv[13] != '0') text += ":" + std::string(xmltv + 12, 2);
-  return text;
+// "2019-03-31 06:00", with ":SS" when the seconds are not 0. Built in one
+// buffer: a file with a problem on every line asks for millions.
+void Schedule::AppendTime(std::int64_t t, std::string* out) const {
+  if (time_text_) {
+    *out += time_text_(t);
+    return;
+  }
+  char x[32];
+  FormatXmltvTime(t, "", x);
+  const char text[19] = {x[0], x[1], x[2], x[3], '-',   x[4],  x[5], '-',   x[6], x[7],
+                         ' ',  x[8], x[9], ':',  x[10], x[11], ':',  x[12], x[13]};
+  out->append(text, x[12] != '0' || x[13] != '0' ? 19 : 16);
 }
 
 // "2019-03-31 06:00 to 07:00": the stop's date only when it is another day.
-std::string Schedule::Interval(std::int64_t start, std::int64_t stop) const {
-  const std::string from = Time(start);
-  std::string to = Time(stop);
-  if (from.size() > 11 && to.size() > 11 && from.compare(0, 11, to, 0, 11) == 0) to.erase(0, 11);
-  return from + " to " + to;
+void Schedule::AppendInterval(std::int64_t start, std::int64_t stop, std::string* out) const {
+  const std::size_t from = out->size();
+  AppendTime(start, out);
+  const std::size_t from_size = out->size() - from;
+  out->append(" to ");
+  const std::size_t to = out->size();
+  AppendTime(stop, out);
+  // "YYYY-MM-DD " alike: the stop shows only its time.
+  if (from_size > 11 && out->size() - to > 11 && out->compare(from, 11, *out, to, 11) == 0)
+    out->erase(to, 11);
 }
 
-std::string Schedule::Where(std::size_t file, std::size_t line) const {
-  std::string where = "line " + std::to_string(line);
-  if (file + 1 != files_.size()) where += " of " + files_[file];
-  return where;
+void Schedule::AppendWhere(std::size_t file, std::size_t line, std::string* out) const {
+  out->append("line ");
+  out->append(std::to_string(line));
+  if (file + 1 != files_.size()) {
+    out->append(" of ");
+    out->append(files_[file]);
+  }
 }
 
 Diagnostic Schedule::Describe(const ScheduleFinding& f) const {
   Diagnostic d{f.line, Severity::kWarning, "", "", "", ""};
-  const std::string other = Where(f.other_file, f.other_line);
+  std::string& m = d.message;
+  m.reserve(160);
   const std::string& channel = channel_names_[f.channel];
   switch (f.problem) {
     case ScheduleProblem::kOverlap:
       d.code = "overlap";
-      d.message = "programme from " + Interval(f.start, f.stop) + " overlaps the one on " + other +
-                  " (" + Interval(f.other_start, f.other_stop) + ") on \"" + channel + "\" by " +
-                  Span(f.band_end - f.band_begin);
+      m += "programme from ";
+      AppendInterval(f.start, f.stop, &m);
+      m += " overlaps the one on ";
+      AppendWhere(f.other_file, f.other_line, &m);
+      m += " (";
+      AppendInterval(f.other_start, f.other_stop, &m);
+      m += ") on \"" + channel + "\" by " + Span(f.band_end - f.band_begin);
       break;
     case ScheduleProblem::kDuplicate:
       d.code = "duplicate-programme";
-      d.message = "the same programme as " + other + ": \"" + channel + "\" at " + Time(f.start) +
-                  " with the same title";
+      m += "the same programme as ";
+      AppendWhere(f.other_file, f.other_line, &m);
+      m += ": \"" + channel + "\" at ";
+      AppendTime(f.start, &m);
+      m += " with the same title";
       break;
     case ScheduleProblem::kTimeGoesBack:
       d.code = "time-goes-back";
-      d.message = "starts at " + Time(f.start) + ", earlier than " + other + " before it on \"" +
-                  channel + "\", which starts at " + Time(f.other_start);
+      m += "starts at ";
+      AppendTime(f.start, &m);
+      m += ", earlier than ";
+      AppendWhere(f.other_file, f.other_line, &m);
+      m += " before it on \"" + channel + "\", which starts at ";
+      AppendTime(f.other_start, &m);
       break;
     case ScheduleProblem::kGap:
       d.code = "gap";
-      d.message = "gap of " + Span(f.band_end - f.band_begin) + " on \"" + channel + "\" from " +
-                  Interval(f.band_begin, f.band_end) + ", between this programme and " +
-                  "the one on " + other;
+      m += "gap of " + Span(f.band_end - f.band_begin) + " on \"" + channel + "\" from ";
+      AppendInterval(f.band_begin, f.band_end, &m);
+      m += ", between this programme and the one on ";
+      AppendWhere(f.other_file, f.other_line, &m);
       break;
   }
   return d;

@@ -3,18 +3,21 @@
 // duplicates, times that go back and gaps. check, the XMLTV export and the
 // HTML page feed it the same way, so they give the same warnings.
 //
-// Memory grows with the programmes only here: 32 bytes each (a titles' hash
-// stands for the title), held in a deque so that growing never copies it.
+// Memory grows with the programmes only here: 24 bytes each (a hash of the
+// title stands for it), and 16 for each problem found in a file until its
+// warnings are given.
 #ifndef LISTINGS_TOOLS_SCHEDULE_H
 #define LISTINGS_TOOLS_SCHEDULE_H
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <cstdlib>
 #include <functional>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "reading/lint.h"
@@ -80,37 +83,108 @@ class Schedule {
   std::uint32_t ChannelIndex(std::string_view channel);
 
  private:
+  // A growing array of plain values kept with realloc: the pages of its
+  // unused room are never touched, and on Linux a large one grows in place,
+  // so it costs its size, not twice it, even while growing.
+  template <typename T>
+  class Pod {
+   public:
+    Pod() = default;
+    ~Pod() { std::free(data_); }
+    Pod(const Pod&) = delete;
+    Pod& operator=(const Pod&) = delete;
+    void push_back(const T& value) {
+      if (size_ == room_) Grow();
+      data_[size_++] = value;
+    }
+    void clear() { size_ = 0; }
+    // `size` values, their bytes not set.
+    void Allocate(std::size_t size) {
+      while (room_ < size) Grow();
+      size_ = size;
+    }
+    void swap(Pod& other) {
+      std::swap(data_, other.data_);
+      std::swap(size_, other.size_);
+      std::swap(room_, other.room_);
+    }
+    void release() {
+      std::free(data_);
+      data_ = nullptr;
+      size_ = room_ = 0;
+    }
+    std::size_t size() const { return size_; }
+    T* begin() { return data_; }
+    T* end() { return data_ + size_; }
+    T& operator[](std::size_t i) { return data_[i]; }
+    const T& operator[](std::size_t i) const { return data_[i]; }
+
+   private:
+    void Grow() {
+      const std::size_t room = room_ == 0 ? 1024 : room_ * 2;
+      void* grown = std::realloc(data_, room * sizeof(T));
+      if (grown == nullptr) throw std::bad_alloc();
+      data_ = static_cast<T*>(grown);
+      room_ = room;
+    }
+    T* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t room_ = 0;
+  };
+
+  // One programme: 24 bytes. The start counts seconds from 2000-01-01 on
+  // the schedule's clock, which holds every year the library accepts.
   struct Entry {
-    std::int64_t start;
-    std::uint64_t title;  // hash of the title's bytes
-    std::int32_t length;
-    std::uint32_t line;
     std::uint32_t channel;
+    std::int32_t start;
+    std::int32_t length;  // in units
+    std::uint32_t line;
     std::uint32_t file;
+    std::uint32_t title;  // hash of the title's bytes
+  };
+  // A problem found in the order of the channels: the two programmes, by
+  // their index in the sorted entries.
+  struct Found {
+    std::uint32_t line;  // of `reported`, for the order of the warnings
+    std::uint32_t reported;
+    std::uint32_t other;
+    ScheduleProblem problem;
+  };
+  // A line that goes back, found while reading.
+  struct Back {
+    std::uint32_t line;
+    std::uint32_t other_line;
+    std::uint32_t channel;
+    std::int32_t start;
+    std::int32_t other_start;
+    std::int32_t other_length;
   };
   struct Last {  // the channel's previous line in the current file
     std::uint32_t file = UINT32_MAX;
     std::uint32_t line = 0;
-    std::int64_t start = 0;
+    std::int32_t start = 0;
     std::int32_t length = 0;
   };
-  std::int64_t Stop(const Entry& e) const { return e.start + e.length * unit_; }
-  void Report(ScheduleProblem problem, const Entry& reported, const Entry& other,
-              std::int64_t band_begin, std::int64_t band_end);
-  std::string Where(std::size_t file, std::size_t line) const;
-  std::string Time(std::int64_t t) const;
-  std::string Interval(std::int64_t start, std::int64_t stop) const;
+  std::int64_t Start(std::int32_t start) const { return start + kEpoch; }
+  std::int64_t Stop(const Entry& e) const { return Start(e.start) + e.length * unit_; }
+  ScheduleFinding Expand(const Found& f) const;
+  ScheduleFinding Expand(const Back& b) const;
+  void AppendWhere(std::size_t file, std::size_t line, std::string* out) const;
+  void AppendTime(std::int64_t t, std::string* out) const;
+  void AppendInterval(std::int64_t start, std::int64_t stop, std::string* out) const;
 
+  static constexpr std::int64_t kEpoch = 946684800;  // 2000-01-01 00:00:00
   std::int64_t unit_;
   std::int64_t max_gap_;
   std::function<std::string(std::int64_t)> time_text_;
-  std::deque<Entry> entries_;
+  Pod<Entry> entries_;
   std::unordered_map<std::string, std::uint32_t> channels_;
   std::vector<std::string> channel_names_;
   std::uint32_t recent_ = 0;  // the channel found last
   std::vector<Last> last_;
   std::vector<std::string> files_;
-  std::vector<ScheduleFinding> findings_;  // of the current file
+  Pod<Found> found_;        // of the current file
+  std::vector<Back> back_;  // of the current file
   // What the notes count, for the current file.
   struct Group {
     std::size_t count = 0;
