@@ -281,7 +281,7 @@ std::string RenderHtmlPage(const HtmlSchedule& s) {
         page += "\" data-line=\"" + std::to_string(p.line) + "\" data-channel=\"" +
                 Html(s.channels[c]) + "\" data-minutes=\"" + std::to_string(p.minutes) +
                 "\" title=\"" + Html(s.files[p.file]) + ":" + std::to_string(p.line) + "\"><b>" +
-                Html(p.title) + "</b>" + Clock(p.start) + "&ndash;" +
+                Html(p.title) + "</b>" + Clock(p.start) + "\xE2\x80\x93" +
                 Clock(p.start + std::int64_t{p.minutes} * 60) + ", " + Length(p.minutes) +
                 "</div>\n";
       }
