@@ -38,8 +38,8 @@ std::string Count(std::size_t n, const char* one, const char* many) {
 Schedule::Schedule(std::int64_t unit_seconds, std::int64_t max_gap_seconds)
     : unit_(unit_seconds), max_gap_(max_gap_seconds) {
   // What the schedule costs a programme (docs/performance.md has the measure).
-  static_assert(sizeof(Entry) == 24, "a programme of the schedule takes 24 bytes");
-  static_assert(sizeof(Found) == 16, "a problem found takes 16 bytes");
+  static_assert(sizeof(Entry) == 20, "a programme of the schedule takes 20 bytes");
+  static_assert(sizeof(Found) == 20, "a problem found takes 20 bytes");
 }
 
 std::uint32_t Schedule::ChannelIndex(std::string_view channel) {
@@ -52,6 +52,7 @@ std::uint32_t Schedule::ChannelIndex(std::string_view channel) {
   channels_.emplace(std::string(channel), index);
   channel_names_.emplace_back(channel);
   last_.emplace_back();
+  runs_.emplace_back();
   return index;
 }
 
@@ -69,17 +70,14 @@ void Schedule::Add(std::size_t line, std::string_view channel, std::string_view 
   const std::int64_t since = start - kEpoch;
   if (since < INT32_MIN || since > INT32_MAX || length <= 0 || line > UINT32_MAX) return;
   const std::uint32_t index = ChannelIndex(channel);
-  const Entry e{index,
-                static_cast<std::int32_t>(since),
-                length,
-                static_cast<std::uint32_t>(line),
-                static_cast<std::uint32_t>(files_.size() - 1),
-                Hash(title)};
+  const Entry e{static_cast<std::int32_t>(since), length, static_cast<std::uint32_t>(line),
+                static_cast<std::uint32_t>(files_.size() - 1), Hash(title)};
   Last& last = last_[index];
   if (last.file == e.file && e.start < last.start)
     back_.push_back({e.line, last.line, index, e.start, last.start, last.length});
   last = Last{e.file, e.line, e.start, e.length};
-  entries_.push_back(e);
+  runs_[index].push_back(e);
+  ++size_;
 }
 
 void Schedule::AddRecord(const RecordRead& read, const std::string_view* fields,
@@ -94,11 +92,11 @@ void Schedule::AddRecord(const RecordRead& read, const std::string_view* fields,
 }
 
 ScheduleFinding Schedule::Expand(const Found& f) const {
-  const Entry& r = entries_[f.reported];
-  const Entry& o = entries_[f.other];
+  const Entry& r = runs_[f.channel][f.reported];
+  const Entry& o = runs_[f.channel][f.other];
   const Entry& first = r.start <= o.start ? r : o;
   const Entry& second = r.start <= o.start ? o : r;
-  ScheduleFinding out{f.problem, r.channel, f.line, Start(r.start),
+  ScheduleFinding out{f.problem, f.channel, f.line, Start(r.start),
                       Stop(r),   o.file,    o.line, Start(o.start),
                       Stop(o),   0,         0};
   if (f.problem == ScheduleProblem::kGap) {
@@ -122,62 +120,40 @@ ScheduleFinding Schedule::Expand(const Back& b) const {
 void Schedule::EndFile(const std::function<void(const ScheduleFinding&)>& found,
                        const std::function<std::size_t(std::size_t)>& line_of, bool more_files) {
   const auto current = static_cast<std::uint32_t>(files_.size() - 1);
-  auto key = [](const Entry& e) {
-    return (static_cast<std::uint64_t>(e.channel) << 32) |
-           (static_cast<std::uint32_t>(e.start) ^ 0x80000000u);
-  };
   auto read_order = [](const Entry& e) {
     return (static_cast<std::uint64_t>(e.file) << 32) | e.line;
   };
   auto before = [&](const Entry& a, const Entry& b) {
-    const std::uint64_t ka = key(a), kb = key(b);
-    return ka != kb ? ka < kb : read_order(a) < read_order(b);
-  };
-  // By channel, keeping the order read: a counting sort into a second array
-  // (the one moment the schedule takes twice its size), then each channel's
-  // run by start where it is not in order already (a file in time order is).
-  const std::size_t n = entries_.size();
-  const std::size_t channels = channel_names_.size();
-  std::vector<std::size_t> runs(channels + 1, 0);
-  for (const Entry& e : entries_) ++runs[e.channel + 1];
-  for (std::size_t c = 0; c < channels; ++c) runs[c + 1] += runs[c];
-  {
-    Pod<Entry> by_channel;
-    by_channel.Allocate(n);
-    std::vector<std::size_t> next(runs.begin(), runs.end() - 1);
-    for (const Entry& e : entries_) by_channel[next[e.channel]++] = e;
-    entries_.swap(by_channel);
-  }
-  for (std::size_t c = 0; c < channels; ++c) {
-    Entry* first = entries_.begin() + runs[c];
-    Entry* last = entries_.begin() + runs[c + 1];
-    if (!std::is_sorted(first, last, before)) std::sort(first, last, before);
-  }
-
-  auto report = [&](ScheduleProblem problem, std::size_t x, std::size_t y) {
-    // Told once, on the line read later of the two, when its file ends.
-    const bool x_later = read_order(entries_[x]) > read_order(entries_[y]);
-    const std::size_t reported = x_later ? x : y, other = x_later ? y : x;
-    if (entries_[reported].file != current) return;
-    found_.push_back({entries_[reported].line, static_cast<std::uint32_t>(reported),
-                      static_cast<std::uint32_t>(other), problem});
+    return a.start != b.start ? a.start < b.start : read_order(a) < read_order(b);
   };
   // The findings come a run a channel, each mostly in the order of lines.
   std::vector<std::size_t> found_runs(1, 0);
+  const std::size_t channels = channel_names_.size();
   for (std::size_t c = 0; c < channels; ++c) {
-    const std::size_t i = runs[c], end = runs[c + 1];
-    if (i == end) continue;
-    std::size_t latest = i;  // the programme that ends last so far
-    std::size_t same_start = i;
-    for (std::size_t k = i + 1; k < end; ++k) {
-      const Entry& e = entries_[k];
-      if (e.start != entries_[same_start].start) same_start = k;
+    Pod<Entry>& run = runs_[c];
+    // A file in time order needs no sort.
+    if (!std::is_sorted(run.begin(), run.end(), before)) std::sort(run.begin(), run.end(), before);
+    auto report = [&](ScheduleProblem problem, std::size_t x, std::size_t y) {
+      // Told once, on the line read later of the two, when its file ends.
+      const bool x_later = read_order(run[x]) > read_order(run[y]);
+      const std::size_t reported = x_later ? x : y, other = x_later ? y : x;
+      if (run[reported].file != current) return;
+      found_.push_back({run[reported].line, static_cast<std::uint32_t>(c),
+                        static_cast<std::uint32_t>(reported), static_cast<std::uint32_t>(other),
+                        problem});
+    };
+    const std::size_t end = run.size();
+    std::size_t latest = 0;  // the programme that ends last so far
+    std::size_t same_start = 0;
+    for (std::size_t k = 1; k < end; ++k) {
+      const Entry& e = run[k];
+      if (e.start != run[same_start].start) same_start = k;
       // A duplicate of an earlier programme with the same start and title:
       // the earlier in the order read, so that each copy is told once.
       std::size_t copy = k;
       for (std::size_t j = same_start; j < k && copy == k; ++j)
-        if (entries_[j].title == e.title) copy = j;
-      const std::int64_t before_stop = Stop(entries_[latest]);
+        if (run[j].title == e.title) copy = j;
+      const std::int64_t before_stop = Stop(run[latest]);
       if (copy != k) {
         report(ScheduleProblem::kDuplicate, k, copy);
       } else if (Start(e.start) < before_stop) {
@@ -247,8 +223,9 @@ void Schedule::EndFile(const std::function<void(const ScheduleFinding&)>& found,
   back_.shrink_to_fit();
   // Later files name this one's programmes by their lines.
   if (line_of && more_files)
-    for (Entry& e : entries_)
-      if (e.file == current) e.line = static_cast<std::uint32_t>(line_of(e.line));
+    for (std::size_t c = 0; c < channels; ++c)
+      for (Entry& e : runs_[c])
+        if (e.file == current) e.line = static_cast<std::uint32_t>(line_of(e.line));
 }
 
 // "2019-03-31 06:00", with ":SS" when the seconds are not 0. Built in one

@@ -3,21 +3,21 @@
 // duplicates, times that go back and gaps. check, the XMLTV export and the
 // HTML page feed it the same way, so they give the same warnings.
 //
-// Memory grows with the programmes only here: 24 bytes each (a hash of the
-// title stands for it), and 16 for each problem found in a file until its
-// warnings are given.
+// Memory grows with the programmes only here: 20 bytes each (a hash of the
+// title stands for it), in a run a channel, and 20 for each problem found
+// in a file until its warnings are given.
 #ifndef LISTINGS_TOOLS_SCHEDULE_H
 #define LISTINGS_TOOLS_SCHEDULE_H
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <functional>
 #include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "reading/lint.h"
@@ -76,7 +76,7 @@ class Schedule {
   Diagnostic Describe(const ScheduleFinding& f) const;
   void Notes(DiagnosticList* out) const;
 
-  std::size_t size() const { return entries_.size(); }
+  std::size_t size() const { return size_; }
   std::size_t channel_count() const { return channel_names_.size(); }
   const std::string& channel_name(std::uint32_t channel) const { return channel_names_[channel]; }
   // The channel's index, adding it when new.
@@ -98,16 +98,6 @@ class Schedule {
       data_[size_++] = value;
     }
     void clear() { size_ = 0; }
-    // `size` values, their bytes not set.
-    void Allocate(std::size_t size) {
-      while (room_ < size) Grow();
-      size_ = size;
-    }
-    void swap(Pod& other) {
-      std::swap(data_, other.data_);
-      std::swap(size_, other.size_);
-      std::swap(room_, other.room_);
-    }
     void release() {
       std::free(data_);
       data_ = nullptr;
@@ -121,7 +111,7 @@ class Schedule {
 
    private:
     void Grow() {
-      const std::size_t room = room_ == 0 ? 1024 : room_ * 2;
+      const std::size_t room = room_ == 0 ? 8 : room_ * 2;
       void* grown = std::realloc(data_, room * sizeof(T));
       if (grown == nullptr) throw std::bad_alloc();
       data_ = static_cast<T*>(grown);
@@ -132,10 +122,10 @@ class Schedule {
     std::size_t room_ = 0;
   };
 
-  // One programme: 24 bytes. The start counts seconds from 2000-01-01 on
-  // the schedule's clock, which holds every year the library accepts.
+  // One programme of a channel: 20 bytes. The start counts seconds from
+  // 2000-01-01 on the schedule's clock, which holds every year the library
+  // accepts.
   struct Entry {
-    std::uint32_t channel;
     std::int32_t start;
     std::int32_t length;  // in units
     std::uint32_t line;
@@ -143,9 +133,10 @@ class Schedule {
     std::uint32_t title;  // hash of the title's bytes
   };
   // A problem found in the order of the channels: the two programmes, by
-  // their index in the sorted entries.
+  // their index in the channel's sorted run.
   struct Found {
     std::uint32_t line;  // of `reported`, for the order of the warnings
+    std::uint32_t channel;
     std::uint32_t reported;
     std::uint32_t other;
     ScheduleProblem problem;
@@ -177,7 +168,8 @@ class Schedule {
   std::int64_t unit_;
   std::int64_t max_gap_;
   std::function<std::string(std::int64_t)> time_text_;
-  Pod<Entry> entries_;
+  std::deque<Pod<Entry>> runs_;  // a run a channel, in the channels' order
+  std::size_t size_ = 0;
   std::unordered_map<std::string, std::uint32_t> channels_;
   std::vector<std::string> channel_names_;
   std::uint32_t recent_ = 0;  // the channel found last
