@@ -97,9 +97,12 @@ std::string DateTitle(std::int64_t day) {
                                         "September", "October",  "November", "December"};
   char xmltv[32];
   FormatXmltvTime(day * 86400, "", xmltv);
-  const int year = std::atoi(std::string(xmltv, 4).c_str());
-  const int month = std::atoi(std::string(xmltv + 4, 2).c_str());
-  const int mday = std::atoi(std::string(xmltv + 6, 2).c_str());
+  auto number = [&xmltv](int from, int digits) {
+    int n = 0;
+    for (int k = from; k < from + digits; ++k) n = n * 10 + (xmltv[k] - '0');
+    return n;
+  };
+  const int year = number(0, 4), month = number(4, 2), mday = number(6, 2);
   const auto weekday = static_cast<std::size_t>(((day % 7) + 7) % 7);
   return std::string(kWeekdays[weekday]) + " " + std::to_string(mday) + " " + kMonths[month - 1] +
          " " + std::to_string(year);

@@ -171,7 +171,7 @@ class ProgrammeReader {
 std::string ZoneTime(const TimeZone& zone, std::int64_t instant) {
   const int offset = zone.OffsetAt(instant);
   char xmltv[32];
-  FormatXmltvTime(instant + offset * 60, FormatUtcOffset(offset), xmltv);
+  FormatXmltvTime(instant + std::int64_t{offset} * 60, FormatUtcOffset(offset), xmltv);
   return std::string(xmltv, 4) + "-" + std::string(xmltv + 4, 2) + "-" + std::string(xmltv + 6, 2) +
          " " + std::string(xmltv + 8, 2) + ":" + std::string(xmltv + 10, 2) +
          (xmltv[12] != '0' || xmltv[13] != '0' ? ":" + std::string(xmltv + 12, 2) : std::string()) +
@@ -340,8 +340,9 @@ int RunShowXmltv(const Options& options, Io& io) {
         clock = r.instant;
         const std::int64_t end = r.instant + (p.stop - p.start);
         const int start_offset = zone.OffsetAt(r.instant), stop_offset = zone.OffsetAt(end);
-        FormatXmltvTime(r.instant + start_offset * 60, FormatUtcOffset(start_offset), start);
-        FormatXmltvTime(end + stop_offset * 60, FormatUtcOffset(stop_offset), stop);
+        FormatXmltvTime(r.instant + std::int64_t{start_offset} * 60, FormatUtcOffset(start_offset),
+                        start);
+        FormatXmltvTime(end + std::int64_t{stop_offset} * 60, FormatUtcOffset(stop_offset), stop);
         start_size = stop_size = 20;
       } else {
         start_size = times.Format(p.start, start);
