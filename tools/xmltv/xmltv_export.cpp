@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -368,7 +369,10 @@ int RunShowXmltv(const Options& options, Io& io) {
         [&](const ScheduleFinding& f) {
           report_at(f.line, "warning", EscapeForTerminal(schedule.Describe(f).message));
         },
-        [&](std::size_t position) { return source.LineAt(position); }, i + 1 < count);
+        // Quiet, nothing names a line: the file's bytes are not read for them.
+        options.quiet ? std::function<std::size_t(std::size_t)>()
+                      : [&](std::size_t position) { return source.LineAt(position); },
+        i + 1 < count);
     if (!options.quiet) {
       DiagnosticList notes;
       schedule.Notes(&notes);
