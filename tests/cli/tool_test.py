@@ -136,6 +136,7 @@ COMMANDS = [
     ["check", "--format", "jsonl", "input/record_errors.tsv"],
     ["show", "../../examples/sample.tsv"],
     ["show", "--format", "jsonl", "../../examples/sample.tsv"],
+    ["show", "--format", "html", "input/clean.tsv"],  # errors would precede the page
     ["--help"],
     ["help", "check"],
     ["show", "--help"],
