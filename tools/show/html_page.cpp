@@ -153,6 +153,23 @@ const char* const kStyle =
     ".p,.band,.col,.key{-webkit-print-color-adjust:exact;print-color-adjust:exact}"
     ".p{break-inside:avoid}}\n";
 
+// Why an accepted record is not drawn (the schedule leaves it out too).
+std::string NoPlaceInTime(const ListingsRecord& r) {
+  char text[96];
+  if (r.start.wHour > 23 || r.start.wMinute > 59) {
+    std::snprintf(text, sizeof text, "time read as hour %d, minute %d is outside 00:00-23:59",
+                  static_cast<int>(static_cast<std::int16_t>(r.start.wHour)),
+                  static_cast<int>(static_cast<std::int16_t>(r.start.wMinute)));
+  } else if (r.duration <= 0) {
+    std::snprintf(text, sizeof text, "duration %ld is not positive", static_cast<long>(r.duration));
+  } else {
+    std::snprintf(text, sizeof text, "date %u/%u/%u is not in the calendar",
+                  static_cast<unsigned>(r.start.wDay), static_cast<unsigned>(r.start.wMonth),
+                  static_cast<unsigned>(r.start.wYear));
+  }
+  return text;
+}
+
 const char* ProblemClass(ScheduleProblem p) {
   switch (p) {
     case ScheduleProblem::kOverlap:
@@ -187,7 +204,10 @@ std::string RenderHtmlPage(const HtmlSchedule& s) {
   page += "<p>" + std::to_string(s.programmes.size()) + " programmes on " +
           std::to_string(s.channels.size()) + " channels over " + std::to_string(days.size()) +
           " days; " + std::to_string(s.findings.size()) + " schedule warnings, " +
-          std::to_string(s.rejected.size()) + " lines rejected.</p>\n";
+          std::to_string(s.rejected.size()) + " lines rejected" +
+          (s.undrawn.empty() ? std::string()
+                             : ", " + std::to_string(s.undrawn.size()) + " records not drawn") +
+          ".</p>\n";
   if (!days.empty()) {
     page += "<nav>Days:";
     for (const auto& day : days)
@@ -329,7 +349,15 @@ std::string RenderHtmlPage(const HtmlSchedule& s) {
               Html(r.message) + "</li>\n";
     page += "</ol>\n";
   }
-  page += "</section>\n</main>\n</body>\n</html>\n";
+  page += "</section>\n";
+  if (!s.undrawn.empty()) {
+    page += "<section class=\"undrawn\">\n<h2>Records with no place in time</h2>\n<ol>\n";
+    for (const HtmlRejected& r : s.undrawn)
+      page += "<li><code>" + Html(s.files[r.file]) + ":" + std::to_string(r.line) + "</code> " +
+              Html(r.message) + "</li>\n";
+    page += "</ol>\n</section>\n";
+  }
+  page += "</main>\n</body>\n</html>\n";
   return page;
 }
 
@@ -375,6 +403,15 @@ int RunShowHtml(const Options& options, Io& io) {
                                          LocalSeconds(r.start.wYear, r.start.wMonth, r.start.wDay,
                                                       r.start.wHour, r.start.wMinute),
                                          r.duration, 0});
+            } else {
+              page.undrawn.push_back({file_index, read.line, NoPlaceInTime(read.record)});
+              warned = true;
+              if (!options.quiet) {
+                bar.Erase();
+                io.err.Write(EscapeForTerminal(input.name()) + ":" + std::to_string(read.line) +
+                             ": warning: " + page.undrawn.back().message +
+                             "; the programme is not drawn\n");
+              }
             }
           }
           bar.Update(file.position(), file.size(), file.reads());

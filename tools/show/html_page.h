@@ -45,6 +45,9 @@ struct HtmlSchedule {
   std::vector<std::size_t> finding_files;  // the file each finding is reported in
   std::vector<std::string> finding_texts;  // its warning, UTF-8
   std::vector<HtmlRejected> rejected;
+  // Records the library accepts with no place in time (hour 24, a date not
+  // in the calendar, a length not above 0), and why.
+  std::vector<HtmlRejected> undrawn;
 };
 
 // The page of `schedule`.
