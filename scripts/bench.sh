@@ -32,6 +32,12 @@ echo "== Linux (x86-64): the listings tool's check"
 # fix against the same full read, on the benchmark file and a damaged copy.
 echo "== Linux (x86-64): the listings tool's fix"
 ./build-bench/listings_fix_bench --data_dir="$data"
+# The HTML page of a week of 20 channels: size, writing, Chromium's layout
+# (Debian's python for its Selenium; the browser part skips without it).
+echo "== Linux (x86-64): the listings tool's HTML page"
+py=/usr/bin/python3
+[ -x "$py" ] || py=python3
+"$py" bench/html_page_bench.py ./build-bench/listings "$data"
 
 # The Python package, installed as a user installs it (Debian's python3 and
 # setuptools, no package index), against csv.reader on the large files.

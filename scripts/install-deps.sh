@@ -8,10 +8,14 @@ packages=()
 python=(python3 python3-venv python3-setuptools python3-wheel python3-dev)
 for part in "$@"; do
   case "$part" in
-    base) packages+=(cmake ninja-build g++ gcc make) ;;
+    # libcctz-dev over tzdata: the time zones of the XMLTV export (--timezone).
+    base) packages+=(cmake ninja-build g++ gcc make libcctz-dev tzdata) ;;
     # python3: the listings tool's JSON and XMLTV round-trip tests.
     # xmltv-util, libxml2-utils: the XMLTV validators of the XMLTV export tests.
-    test) packages+=(googletest libgtest-dev python3 xmltv-util libxml2-utils) ;;
+    # chromium, chromium-driver, python3-selenium: the browser test of the
+    # HTML page (show --format html).
+    test) packages+=(googletest libgtest-dev python3 xmltv-util libxml2-utils
+                     chromium chromium-driver python3-selenium) ;;
     # The bindings' tests: Mono's C# compiler and runtime, Free Pascal, and
     # what builds the Python package.
     bindings) packages+=(mono-mcs mono-runtime fpc "${python[@]}") ;;

@@ -10,9 +10,11 @@ set(LISTINGS_CLI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/reading/input_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reading/lint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reading/listings_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reading/schedule.cpp
   ${CMAKE_CURRENT_LIST_DIR}/check/check_command.cpp
   ${CMAKE_CURRENT_LIST_DIR}/check/check_options.cpp
   ${CMAKE_CURRENT_LIST_DIR}/show/show_command.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/show/html_page.cpp
   ${CMAKE_CURRENT_LIST_DIR}/show/show_options.cpp
   ${CMAKE_CURRENT_LIST_DIR}/xmltv/xmltv_channels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/xmltv/xmltv_document.cpp
@@ -21,6 +23,7 @@ set(LISTINGS_CLI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/xmltv/xmltv_source.cpp
   ${CMAKE_CURRENT_LIST_DIR}/xmltv/xmltv_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/xmltv/xmltv_time.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/xmltv/xmltv_zone.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fix/fix_check.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fix/fix_command.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fix/fix_diff.cpp

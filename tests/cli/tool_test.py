@@ -46,6 +46,9 @@ CODES = {
     "number-cut-16-bits": "warning", "date-extra-pieces": "warning", "utf8-text": "warning",
     "undefined-cp1252-byte": "warning", "no-records": "warning", "size-zero": "warning",
     "stripped-tabs": "note", "blank-crlf-lines": "note", "max-errors": "note",
+    "overlap": "warning", "duplicate-programme": "warning", "time-goes-back": "warning",
+    "gap": "warning", "overlaps": "note", "duplicate-programmes": "note",
+    "times-go-back": "note", "gaps": "note",
 }
 
 
@@ -57,7 +60,10 @@ def jsonl(tool):
                                     "zero-duration"},
         "input/new_warnings.tsv": {"trailing-characters", "time-not-hhmm", "number-cut-16-bits",
                                    "number-wraps", "date-extra-pieces", "utf8-text",
-                                   "undefined-cp1252-byte", "negative-duration"},
+                                   "undefined-cp1252-byte", "negative-duration",
+                                   # its lines repeat one programme
+                                   "duplicate-programme", "duplicate-programmes", "overlap",
+                                   "time-goes-back"},
         "input/control_bytes.tsv": None,
         "input/blank_crlf_cascade.tsv": {"blank-crlf-line", "fields-missing", "time-too-short"},
         "input/five_field_lines.tsv": {"field-count", "stripped-tabs", "time-too-short",
@@ -67,8 +73,10 @@ def jsonl(tool):
         "input/mixed_line_ends.tsv": {"mixed-line-ends"},
         "input/nul_byte.tsv": {"nul-byte"},
         "input/byte_order_mark.tsv": {"byte-order-mark", "invalid-day"},
-        "input/calendar_dates.tsv": {"date-not-in-calendar"},
+        "input/calendar_dates.tsv": {"date-not-in-calendar", "time-goes-back"},
         "input/no_records.tsv": {"no-records"},
+        "input/schedule_problems.tsv": {"overlap", "duplicate-programme", "time-goes-back",
+                                        "overlaps"},
         "input/no_such_file.tsv": {"unreadable"},
         "../../examples/sample.tsv": {"invalid-month", "time-too-short", "zero-duration"},
     }
@@ -131,6 +139,7 @@ COMMANDS = [
     ["check", "--format", "jsonl", "input/record_errors.tsv"],
     ["show", "../../examples/sample.tsv"],
     ["show", "--format", "jsonl", "../../examples/sample.tsv"],
+    ["show", "--format", "html", "input/clean.tsv"],  # errors would precede the page
     ["--help"],
     ["help", "check"],
     ["show", "--help"],

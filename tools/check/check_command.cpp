@@ -12,6 +12,7 @@
 #include "reading/input_file.h"
 #include "reading/lint.h"
 #include "reading/listings_file.h"
+#include "reading/schedule.h"
 #include "core/progress_bar.h"
 #include "core/text_encoding.h"
 
@@ -157,7 +158,7 @@ class Printer {
 
 // Checks one file; returns false when it cannot be read to the end.
 bool CheckFile(const CheckSettings& options, Io& io, Printer& printer, InputFile& input, int index,
-               int count, Counts* counts, bool* stopped) {
+               int count, Schedule& schedule, Counts* counts, bool* stopped) {
   ListingsFile file;
   std::string failure;
   if (!file.Open(input, true, &failure)) {
@@ -193,6 +194,7 @@ bool CheckFile(const CheckSettings& options, Io& io, Printer& printer, InputFile
     if (read.is_record) {
       ++counts->records;
       LintRecord(read, fields, file, &found);
+      schedule.AddRecord(read, fields, options.schedule_channel_column);
     } else {
       ++counts->errors;
       found.push_back(ExplainError(read, fields));
@@ -238,8 +240,14 @@ bool CheckFile(const CheckSettings& options, Io& io, Printer& printer, InputFile
            file.size() == 0 ? "the file is empty: it has no records" : "the file has no records",
            "", ""});
     }
+    // What the file's programmes do to the schedule of all the files so far.
+    schedule.EndFile([&](const ScheduleFinding& f) {
+      ++counts->warnings;
+      if (!options.quiet) printer.Print(schedule.Describe(f));
+    });
     DiagnosticList notes;
     lint.Notes(&notes);
+    schedule.Notes(&notes);
     for (const Diagnostic& d : notes) printer.Print(d);
   }
   return true;
@@ -252,6 +260,7 @@ int RunCheck(const CheckSettings& options, Io& io) {
   Printer printer(options, io);
   Counts total;
   std::size_t unreadable = 0;
+  Schedule schedule(60, static_cast<std::int64_t>(options.max_gap_minutes) * 60);
   const int count = static_cast<int>(options.files.size());
   for (int index = 0; index < count && !io.out.failed(); ++index) {
     InputFile input;
@@ -265,7 +274,9 @@ int RunCheck(const CheckSettings& options, Io& io) {
         printer.Trouble("unreadable", failure);
       } else {
         printer.SetFile(input.name());
-        read = CheckFile(options, io, printer, input, index + 1, count, &counts, &stopped);
+        schedule.BeginFile(input.name());
+        read =
+            CheckFile(options, io, printer, input, index + 1, count, schedule, &counts, &stopped);
       }
     } catch (const std::bad_alloc&) {
       printer.SetFile(input.name());

@@ -1,7 +1,5 @@
 #include "check/check_options.h"
 
-#include <cstdlib>
-
 namespace listings_cli {
 
 namespace {
@@ -12,14 +10,13 @@ bool SetStrict(const std::string&, CommandSettings* s, std::string*) {
 }
 
 bool SetMaxErrors(const std::string& value, CommandSettings* s, std::string* error) {
-  bool digits = !value.empty() && value.size() <= 9;
-  for (char c : value) digits = digits && c >= '0' && c <= '9';
-  if (!digits) {
-    *error = InvalidArgument(value, "--max-errors", nullptr);
-    return false;
-  }
-  SettingsOf<CheckSettings>(s).max_errors = std::strtoul(value.c_str(), nullptr, 10);
-  return true;
+  if (ParseDigits(value, 9, &SettingsOf<CheckSettings>(s).max_errors)) return true;
+  *error = InvalidArgument(value, "--max-errors", nullptr);
+  return false;
+}
+
+bool SetMaxGap(const std::string& value, CommandSettings* s, std::string* error) {
+  return SetMaxGapMinutes(value, &SettingsOf<CheckSettings>(s).max_gap_minutes, error);
 }
 
 bool SetFormat(const std::string& value, CommandSettings* s, std::string* error) {
@@ -36,6 +33,15 @@ bool SetFormat(const std::string& value, CommandSettings* s, std::string* error)
   return true;
 }
 
+bool SetChannelColumn(const std::string& value, CommandSettings* s, std::string* error) {
+  if (value.size() != 1 || value[0] < '1' || value[0] > '7') {
+    *error = InvalidArgument(value, "--channel-column", "a column from 1 to 7");
+    return false;
+  }
+  SettingsOf<CheckSettings>(s).schedule_channel_column = value[0] - '0';
+  return true;
+}
+
 }  // namespace
 
 const OptionSpec kCheckOptions[] = {
@@ -47,6 +53,14 @@ const OptionSpec kCheckOptions[] = {
      "text: lines for people (default)\n"
      "jsonl: one JSON object per diagnostic and per file",
      SetFormat},
+    {"channel-column", 0, Argument::kRequired, "N",
+     "the column of the channel's name, for the\n"
+     "schedule checks (default 4)",
+     SetChannelColumn},
+    {"max-gap", 0, Argument::kRequired, "MINUTES",
+     "warn of a gap of more than MINUTES between two\n"
+     "programmes of a channel (default 0: no check)",
+     SetMaxGap},
     {nullptr, 0, Argument::kNone, nullptr, nullptr, nullptr},
 };
 

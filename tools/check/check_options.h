@@ -12,6 +12,9 @@ struct CheckSettings : CommandSettings {
   bool strict = false;           // warnings count as errors for the exit status
   unsigned long max_errors = 0;  // per file; 0 is no limit
   CheckFormat format = CheckFormat::kText;
+  // The schedule checks
+  int schedule_channel_column = 4;    // --channel-column N
+  unsigned long max_gap_minutes = 0;  // --max-gap MINUTES; 0: no gap is checked
 };
 
 extern const OptionSpec kCheckOptions[];

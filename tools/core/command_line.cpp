@@ -1,5 +1,7 @@
 #include "core/command_line.h"
 
+#include <cstdlib>
+
 #include <cstring>
 #include <utility>
 
@@ -13,6 +15,19 @@ std::string InvalidArgument(const std::string& value, const char* option, const 
   std::string text = "invalid argument '" + value + "' for '" + option + "'";
   if (valid != nullptr) text += std::string(" (valid: ") + valid + ")";
   return text;
+}
+
+bool ParseDigits(const std::string& value, std::size_t max_digits, unsigned long* number) {
+  bool digits = !value.empty() && value.size() <= max_digits;
+  for (char c : value) digits = digits && c >= '0' && c <= '9';
+  if (digits) *number = std::strtoul(value.c_str(), nullptr, 10);
+  return digits;
+}
+
+bool SetMaxGapMinutes(const std::string& value, unsigned long* minutes, std::string* error) {
+  if (ParseDigits(value, 7, minutes)) return true;
+  *error = InvalidArgument(value, "--max-gap", "minutes, 0 for no check");
+  return false;
 }
 
 std::string LowerAscii(std::string text) {

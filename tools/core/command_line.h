@@ -87,6 +87,10 @@ Settings& SettingsOf(CommandSettings* settings) {
 // "invalid argument 'VALUE' for '--NAME' (valid: VALID)"; no parentheses
 // when `valid` is null.
 std::string InvalidArgument(const std::string& value, const char* option, const char* valid);
+// An option's value of 1 to `max_digits` decimal digits; false for anything else.
+bool ParseDigits(const std::string& value, std::size_t max_digits, unsigned long* number);
+// --max-gap MINUTES, of check and show alike.
+bool SetMaxGapMinutes(const std::string& value, unsigned long* minutes, std::string* error);
 // `text` with its ASCII letters lowercased.
 std::string LowerAscii(std::string text);
 

@@ -48,7 +48,7 @@ const CommandSpec kCommands[] = {
      "library reads without a word but wrongly. A summary line per file follows,\n"
      "and a total line when there are several files.\n",
      true, kCheckOptions, MakeSettings<CheckSettings>, RunWith<CheckSettings, RunCheck>},
-    {"show", "FILE...", "print the records the library reads, as TSV, JSON Lines or XMLTV",
+    {"show", "FILE...", "print the records the library reads, as TSV, JSON Lines, XMLTV or HTML",
      "Print each record that the listings library reads from each FILE, one a\n"
      "line; errors go to standard error as FILE:LINE: error: TEXT.\n"
      "With --format xmltv, write one XMLTV document of all the files instead: a\n"

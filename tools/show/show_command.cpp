@@ -10,6 +10,7 @@
 #include "core/progress_bar.h"
 #include "core/text_encoding.h"
 #include "show/show_options.h"
+#include "show/html_page.h"
 #include "xmltv/xmltv_export.h"
 
 namespace listings_cli {
@@ -77,6 +78,7 @@ void PrintJson(Output& out, const ListingsRecord& r, std::size_t line, Encoding 
 
 int RunShow(const ShowSettings& options, Io& io) {
   if (options.format == ShowFormat::kXmltv) return RunShowXmltv(options, io);
+  if (options.format == ShowFormat::kHtml) return RunShowHtml(options, io);
   Output& out = io.out;
   Output& err = io.err;
   const bool jsonl = options.format == ShowFormat::kJsonl;

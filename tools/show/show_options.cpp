@@ -21,11 +21,22 @@ bool SetFormat(const std::string& value, CommandSettings* s, std::string* error)
     format = ShowFormat::kJsonl;
   } else if (v == "xmltv") {
     format = ShowFormat::kXmltv;
+  } else if (v == "html") {
+    format = ShowFormat::kHtml;
   } else {
-    *error = InvalidArgument(v, "--format", "tsv, jsonl, xmltv");
+    *error = InvalidArgument(v, "--format", "tsv, jsonl, xmltv, html");
     return false;
   }
   return true;
+}
+
+bool SetStrict(const std::string&, CommandSettings* s, std::string*) {
+  SettingsOf<ShowSettings>(s).strict = true;
+  return true;
+}
+
+bool SetMaxGap(const std::string& value, CommandSettings* s, std::string* error) {
+  return SetMaxGapMinutes(value, &SettingsOf<ShowSettings>(s).max_gap_minutes, error);
 }
 
 bool SetEncoding(const std::string& value, CommandSettings* s, std::string* error) {
@@ -53,15 +64,20 @@ constexpr char kCategoryColumn[] = "--category-column";
 constexpr char kUtcOffset[] = "--utc-offset";
 constexpr char kDurationUnit[] = "--duration-unit";
 constexpr char kChannelIdSuffix[] = "--channel-id-suffix";
+constexpr char kTimezone[] = "--timezone";
 
 }  // namespace
 
 const OptionSpec kShowOptions[] = {
+    {"strict", 0, Argument::kNone, nullptr, "count warnings as errors for the exit status",
+     SetStrict},
     {"format", 0, Argument::kRequired, "FORMAT",
      "tsv: YYYY-MM-DD, HH:MM, duration and the four texts,\n"
      "tab-separated (default)\n"
      "jsonl: one JSON object a line, in UTF-8\n"
-     "xmltv: one XMLTV document of all the files",
+     "xmltv: one XMLTV document of all the files\n"
+     "html: one page of the files' schedule, a column\n"
+     "a channel and a section a day",
      SetFormat},
     {"encoding", 0, Argument::kRequired, "NAME",
      "decode the texts from NAME to UTF-8: cp1252\n"
@@ -91,6 +107,14 @@ const OptionSpec kShowOptions[] = {
      "xmltv: what ends every channel id (default\n"
      ".listings)",
      SetXmltv<kChannelIdSuffix>},
+    {"max-gap", 0, Argument::kRequired, "MINUTES",
+     "warn of a gap of more than MINUTES between two\n"
+     "programmes of a channel (default 0: no check)",
+     SetMaxGap},
+    {"timezone", 0, Argument::kRequired, "ZONE",
+     "xmltv: the IANA time zone the files' times are in,\n"
+     "such as Europe/London, instead of --utc-offset",
+     SetXmltv<kTimezone>},
     {nullptr, 0, Argument::kNone, nullptr, nullptr, nullptr},
 };
 

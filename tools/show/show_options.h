@@ -11,13 +11,15 @@
 
 namespace listings_cli {
 
-enum class ShowFormat { kTsv, kJsonl, kXmltv };
+enum class ShowFormat { kTsv, kJsonl, kXmltv, kHtml };
 
 struct ShowSettings : CommandSettings {
   // An option of the XMLTV export is refused with another format.
   bool Finish(std::string* error) override;
 
   ShowFormat format = ShowFormat::kTsv;
+  bool strict = false;                // warnings count as errors for the exit status
+  unsigned long max_gap_minutes = 0;  // --max-gap MINUTES (xmltv, html); 0: no gap is checked
   Encoding encoding = Encoding::kCp1252;
   bool encoding_given = false;
   XmltvOptions xmltv;

@@ -27,18 +27,11 @@ std::string ChannelIdBase(const std::string& utf8_name);
 bool IsChannelIdSuffix(const std::string& suffix);
 
 struct Channel {
-  std::string name;          // the bytes of the file
-  std::string id;            // unique within the table
-  std::string display_name;  // escaped for XML
-  std::size_t dropped = 0;   // characters XML cannot hold, left out of it
-  // The channel's last programme, for the overlap warning.
-  bool has_programme = false;
-  std::int64_t last_start = 0;
-  std::int64_t last_stop = 0;
-  const std::string* last_file = nullptr;  // its operand
-  const std::string* last_name = nullptr;  // and that file's name in messages
-  std::size_t last_read = 0;               // where the library started reading it
-  std::size_t last_line = 0;               // its line, once its file is done
+  std::string name;            // the bytes of the file
+  std::string id;              // unique within the table
+  std::string display_name;    // escaped for XML
+  std::size_t dropped = 0;     // characters XML cannot hold, left out of it
+  bool has_programme = false;  // one is written: what was dropped is told
 };
 
 class ChannelTable {

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +21,8 @@
 #include "xmltv/xmltv_source.h"
 #include "xmltv/xmltv_text.h"
 #include "xmltv/xmltv_time.h"
+#include "xmltv/xmltv_zone.h"
+#include "reading/schedule.h"
 
 namespace listings_cli {
 
@@ -166,26 +169,41 @@ class ProgrammeReader {
   Encoding encoding_;
 };
 
-// "2019-03-04 06:45" for the overlap warning.
-std::string ReadableTime(std::int64_t seconds) {
+// "2019-03-31 02:30 +0100": a time of the export's real clock in the zone.
+std::string ZoneTime(const TimeZone& zone, std::int64_t instant) {
+  const int offset = zone.OffsetAt(instant);
   char xmltv[32];
-  FormatXmltvTime(seconds, "", xmltv);
+  FormatXmltvTime(instant + std::int64_t{offset} * 60, FormatUtcOffset(offset), xmltv);
   return std::string(xmltv, 4) + "-" + std::string(xmltv + 4, 2) + "-" + std::string(xmltv + 6, 2) +
          " " + std::string(xmltv + 8, 2) + ":" + std::string(xmltv + 10, 2) +
-         (xmltv[12] != '0' || xmltv[13] != '0' ? ":" + std::string(xmltv + 12, 2) : std::string());
+         (xmltv[12] != '0' || xmltv[13] != '0' ? ":" + std::string(xmltv + 12, 2) : std::string()) +
+         " " + FormatUtcOffset(offset);
 }
 
-// The warning for a programme that overlaps the channel's one before it,
-// which lies in `path` (read by `source`) or in an earlier file.
-std::string OverlapText(const Programme& p, const Channel& channel, const std::string& path,
-                        XmltvSource& source) {
-  const std::size_t line =
-      channel.last_file == &path ? source.LineAt(channel.last_read) : channel.last_line;
-  return "programme from " + ReadableTime(p.start) + " to " + ReadableTime(p.stop) +
-         " overlaps the one before it on its channel, from " + ReadableTime(channel.last_start) +
-         " to " + ReadableTime(channel.last_stop) +
-         (channel.last_file == &path ? "" : " in " + *channel.last_name) + " on line " +
-         std::to_string(line);
+// "01:30 +0000"
+std::string ClockWithOffset(std::int64_t local, int offset) {
+  char xmltv[32];
+  FormatXmltvTime(local, FormatUtcOffset(offset), xmltv);
+  return std::string(xmltv + 8, 2) + ":" + std::string(xmltv + 10, 2) + " " +
+         FormatUtcOffset(offset);
+}
+
+// The warning for a local time the zone skips or repeats, naming the reading
+// chosen; empty for one it has once.
+std::string ZoneWarning(const TimeZone& zone, std::int64_t local, const TimeZone::Reading& r) {
+  if (r.kind == TimeZone::Kind::kUnique) return "";
+  char xmltv[32];
+  FormatXmltvTime(local, "", xmltv);
+  const std::string when = std::string(xmltv, 4) + "-" + std::string(xmltv + 4, 2) + "-" +
+                           std::string(xmltv + 6, 2) + " " + std::string(xmltv + 8, 2) + ":" +
+                           std::string(xmltv + 10, 2);
+  if (r.kind == TimeZone::Kind::kSkipped)
+    return "local time " + when + " does not exist in " + zone.name() +
+           ": the clocks go forward over it; read with the offset before the change, " +
+           ClockWithOffset(local, r.offset) + ", that is " + ZoneTime(zone, r.instant);
+  return "local time " + when + " happens twice in " + zone.name() +
+         ": the clocks go back over it; read as the first, " + ClockWithOffset(local, r.offset) +
+         " (the second is " + ClockWithOffset(local, r.other_offset) + ")";
 }
 
 }  // namespace
@@ -245,10 +263,22 @@ int RunShowXmltv(const ShowSettings& options, Io& io) {
 
   // Second pass: the programmes, and every message.
   int status = kExitClean;
+  bool warned = false;  // for --strict
   XmltvTimeFormatter times(xmltv.utc_offset_minutes);
   char start[32], stop[32];
+  // The zone was loaded once when the option was read; it is there still.
+  TimeZone zone;
+  std::string zone_error;
+  const bool zoned = !xmltv.time_zone.empty();
+  if (zoned && !zone.Load(xmltv.time_zone, &zone_error)) {
+    io.err.Write("listings: " + zone_error + "\n");
+    return kExitTrouble;
+  }
+  // The schedule's clock is the real one with a zone, the files' own without.
+  const std::int64_t unit = xmltv.duration_in_seconds ? 1 : 60;
+  Schedule schedule(unit, static_cast<std::int64_t>(options.max_gap_minutes) * 60);
+  if (zoned) schedule.SetTimeText([&zone](std::int64_t t) { return ZoneTime(zone, t); });
   for (std::size_t i = 0; i < count && document.ok(); ++i) {
-    const std::string& path = files[i];
     const std::string& name = names[i];
     XmltvSource source(inputs[i], need_fields);
     if (failures[i].empty() && !source.Open(&failures[i]) && failures[i].empty())
@@ -261,12 +291,17 @@ int RunShowXmltv(const ShowSettings& options, Io& io) {
     }
     ProgressBar bar(io.err, io.progress, io.width, name, static_cast<int>(count + i) + 1, bars);
     // One line on stderr in the form of `check`; none with --quiet.
-    auto report = [&](const char* severity, const std::string& text) {
+    auto report_at = [&](std::size_t line, const char* severity, const std::string& text) {
+      if (severity[0] == 'w') warned = true;
       if (options.quiet) return;
       bar.Erase();
-      io.err.Printf("%s:%lu: %s: %s\n", name.c_str(), static_cast<unsigned long>(source.line()),
-                    severity, text.c_str());
+      io.err.Printf("%s:%lu: %s: %s\n", name.c_str(), static_cast<unsigned long>(line), severity,
+                    text.c_str());
     };
+    auto report = [&](const char* severity, const std::string& text) {
+      report_at(options.quiet ? 0 : source.line(), severity, text);
+    };
+    schedule.BeginFile(name);
     while (source.Next() && document.ok()) {
       update(bar, source);
       if (!source.is_record()) {
@@ -291,16 +326,27 @@ int RunShowXmltv(const ShowSettings& options, Io& io) {
                                  static_cast<unsigned long>(channel.dropped),
                                  channel.dropped == 1 ? "control character" : "control characters",
                                  xmltv.channel_column));
-      if (channel.has_programme && p.start < channel.last_stop && channel.last_start < p.stop)
-        report("warning", OverlapText(p, channel, path, source));
       channel.has_programme = true;
-      channel.last_start = p.start;
-      channel.last_stop = p.stop;
-      channel.last_file = &path;
-      channel.last_name = &name;
-      channel.last_read = source.start();
-      const std::size_t start_size = times.Format(p.start, start);
-      const std::size_t stop_size = times.Format(p.stop, stop);
+      std::size_t start_size, stop_size;
+      std::int64_t clock = p.start;
+      if (zoned) {
+        // The start in the offset in force then; the stop its length later
+        // in real time, in the offset in force at that instant.
+        const TimeZone::Reading r = zone.FromLocal(p.start);
+        const std::string odd = ZoneWarning(zone, p.start, r);
+        if (!odd.empty()) report("warning", odd);
+        clock = r.instant;
+        const std::int64_t end = r.instant + (p.stop - p.start);
+        const int start_offset = zone.OffsetAt(r.instant), stop_offset = zone.OffsetAt(end);
+        FormatXmltvTime(r.instant + std::int64_t{start_offset} * 60, FormatUtcOffset(start_offset),
+                        start);
+        FormatXmltvTime(end + std::int64_t{stop_offset} * 60, FormatUtcOffset(stop_offset), stop);
+        start_size = stop_size = 20;
+      } else {
+        start_size = times.Format(p.start, start);
+        stop_size = times.Format(p.stop, stop);
+      }
+      schedule.Add(source.start(), p.channel, p.texts.title, clock, source.record().duration);
       ProgrammeDropped dropped;
       document.Programme(std::string_view(start, start_size), std::string_view(stop, stop_size),
                          channel.id, p.texts, &dropped);
@@ -313,11 +359,23 @@ int RunShowXmltv(const ShowSettings& options, Io& io) {
       io.err.Write(name + ": error: the file changed while it was read\n");
       status = kExitTrouble;
     }
-    // The lines of the programmes the next file may overlap, while this
-    // file's lines can still be had.
-    if (i + 1 < count)
-      for (Channel& channel : channels.channels())
-        if (channel.last_file == &path) channel.last_line = source.LineAt(channel.last_read);
+    // What the file's programmes do to the schedule of the files so far;
+    // the lines are read only for a warning, or for the files after it.
+    document.Flush();
+    schedule.EndFile(
+        [&](const ScheduleFinding& f) {
+          report_at(f.line, "warning", EscapeForTerminal(schedule.Describe(f).message));
+        },
+        // Quiet, nothing names a line: the file's bytes are not read for them.
+        options.quiet ? std::function<std::size_t(std::size_t)>()
+                      : [&](std::size_t position) { return source.LineAt(position); },
+        i + 1 < count);
+    if (!options.quiet) {
+      DiagnosticList notes;
+      schedule.Notes(&notes);
+      for (const Diagnostic& d : notes)
+        io.err.Write(name + ": note: " + EscapeForTerminal(d.message) + "\n");
+    }
   }
   for (std::size_t i = 0; i < count; ++i) inputs[i].Close();
   document.End();
@@ -325,6 +383,7 @@ int RunShowXmltv(const ShowSettings& options, Io& io) {
     io.err.Printf(
         "listings: warning: no programme exported; guide readers may refuse an empty "
         "document\n");
+  if (options.strict && warned && status == kExitClean) status = kExitErrors;
   return status;
 }
 

@@ -2,6 +2,7 @@
 
 #include "xmltv/xmltv_channels.h"
 #include "xmltv/xmltv_time.h"
+#include "xmltv/xmltv_zone.h"
 
 namespace listings_cli {
 
@@ -45,6 +46,23 @@ bool SetXmltvOption(const std::string& name, const std::string& value, XmltvOpti
   if (name == "--utc-offset") {
     if (!ParseUtcOffset(value, &options->utc_offset_minutes)) {
       *error = Invalid(value, name, "+HHMM or -HHMM, such as +0100 or -0500");
+      return false;
+    }
+    options->utc_offset_given = true;
+    if (!options->time_zone.empty()) {
+      *error = "options '--timezone' and '--utc-offset' exclude each other";
+      return false;
+    }
+  } else if (name == "--timezone") {
+    TimeZone zone;
+    std::string why;
+    if (!zone.Load(value, &why)) {
+      *error = "invalid argument '" + value + "' for '--timezone': " + why;
+      return false;
+    }
+    options->time_zone = value;
+    if (options->utc_offset_given) {
+      *error = "options '--timezone' and '--utc-offset' exclude each other";
       return false;
     }
   } else if (name == "--duration-unit") {

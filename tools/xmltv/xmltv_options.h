@@ -15,6 +15,8 @@ struct XmltvOptions {
   int desc_column = 6;
   int category_column = 0;
   int utc_offset_minutes = 0;  // east of UTC
+  bool utc_offset_given = false;
+  std::string time_zone;  // an IANA name, instead of the offset; empty: none
   bool duration_in_seconds = false;
   std::string channel_id_suffix = ".listings";
 };

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "reading/schedule.h"
+
+namespace {
+
+using listings_cli::Schedule;
+using listings_cli::ScheduleFinding;
+using listings_cli::ScheduleProblem;
+
+const char* Name(ScheduleProblem p) {
+  switch (p) {
+    case ScheduleProblem::kOverlap:
+      return "overlap";
+    case ScheduleProblem::kDuplicate:
+      return "duplicate";
+    case ScheduleProblem::kTimeGoesBack:
+      return "back";
+    case ScheduleProblem::kGap:
+      return "gap";
+  }
+  return "?";
+}
+
+// One programme: its file (0, 1, ...), line, channel, title, start and
+// length in minutes.
+struct P {
+  int file;
+  std::size_t line;
+  const char* channel;
+  const char* title;
+  int start;
+  int minutes;
+};
+
+// The findings as "FILE:LINE problem OTHERFILE:OTHERLINE", a file after another.
+std::string Findings(const std::vector<P>& programmes, int max_gap) {
+  Schedule schedule(60, max_gap * 60);
+  std::ostringstream out;
+  int file = -1;
+  auto end_file = [&] {
+    schedule.EndFile([&](const ScheduleFinding& f) {
+      out << file << ":" << f.line << " " << Name(f.problem) << " " << f.other_file << ":"
+          << f.other_line << "; ";
+    });
+  };
+  for (const P& p : programmes) {
+    while (file < p.file) {
+      if (file >= 0) end_file();
+      schedule.BeginFile("f" + std::to_string(++file));
+    }
+    schedule.Add(p.line, p.channel, p.title, std::int64_t{p.start} * 60, p.minutes);
+  }
+  end_file();
+  return out.str();
+}
+
+TEST(Schedule, Table) {
+  struct Case {
+    std::vector<P> programmes;
+    int max_gap;
+    const char* findings;
+  };
+  const Case cases[] = {
+      // in order, back to back: nothing
+      {{{0, 1, "A", "x", 0, 60}, {0, 2, "A", "y", 60, 30}, {0, 3, "A", "z", 90, 30}}, 0, ""},
+      // other channels do not meet
+      {{{0, 1, "A", "x", 0, 60}, {0, 2, "B", "y", 30, 60}}, 0, ""},
+      {{{0, 1, "A", "x", 0, 60}, {0, 2, "A", "y", 30, 60}}, 0, "0:2 overlap 0:1; "},
+      // a long programme under two short ones: both overlap it
+      {{{0, 1, "A", "x", 0, 180}, {0, 2, "A", "y", 60, 30}, {0, 3, "A", "z", 120, 30}},
+       0,
+       "0:2 overlap 0:1; 0:3 overlap 0:1; "},
+      // the same start: a duplicate with the same title, else an overlap
+      {{{0, 1, "A", "x", 0, 30}, {0, 2, "A", "x", 0, 30}}, 0, "0:2 duplicate 0:1; "},
+      {{{0, 1, "A", "x", 0, 30}, {0, 2, "A", "y", 0, 30}}, 0, "0:2 overlap 0:1; "},
+      // three copies: each later one names the first
+      {{{0, 1, "A", "x", 0, 30}, {0, 2, "A", "x", 0, 30}, {0, 3, "A", "x", 0, 30}},
+       0,
+       "0:2 duplicate 0:1; 0:3 duplicate 0:1; "},
+      // across files: told in the later file
+      {{{0, 1, "A", "x", 0, 30}, {1, 4, "A", "x", 0, 30}}, 0, "1:4 duplicate 0:1; "},
+      {{{0, 7, "A", "x", 0, 60}, {1, 1, "A", "y", 30, 60}}, 0, "1:1 overlap 0:7; "},
+      // a line that goes back: within a file only; an overlap too where it
+      // lands on another programme, told on the line read later
+      {{{0, 1, "A", "x", 60, 30}, {0, 2, "A", "y", 0, 30}}, 0, "0:2 back 0:1; "},
+      {{{0, 1, "A", "x", 60, 30}, {1, 1, "A", "y", 0, 30}}, 0, ""},
+      {{{0, 5, "A", "x", 30, 30}, {0, 9, "A", "y", 0, 60}}, 0, "0:9 back 0:5; 0:9 overlap 0:5; "},
+      // gaps: only above --max-gap, and only when asked for
+      {{{0, 1, "A", "x", 0, 30}, {0, 2, "A", "y", 90, 30}}, 0, ""},
+      {{{0, 1, "A", "x", 0, 30}, {0, 2, "A", "y", 90, 30}}, 60, ""},
+      {{{0, 1, "A", "x", 0, 30}, {0, 2, "A", "y", 91, 30}}, 60, "0:2 gap 0:1; "},
+      // a gap after a long programme counts from its end
+      {{{0, 1, "A", "x", 0, 300}, {0, 2, "A", "y", 60, 30}, {0, 3, "A", "z", 310, 30}},
+       5,
+       "0:2 overlap 0:1; 0:3 gap 0:1; "},
+  };
+  for (std::size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i)
+    EXPECT_EQ(Findings(cases[i].programmes, cases[i].max_gap), cases[i].findings) << "case " << i;
+}
+
+// The export gives offsets: the findings are told on lines, and the lines
+// of a file stay right for the files after it.
+TEST(Schedule, PositionsBecomeLines) {
+  Schedule schedule(60, 0);
+  auto line_of = [](std::size_t position) { return position / 10 + 1; };
+  std::vector<std::string> seen;
+  auto found = [&](const ScheduleFinding& f) {
+    seen.push_back(std::to_string(f.line) + "<" + std::to_string(f.other_line));
+  };
+  schedule.BeginFile("a");
+  schedule.Add(0, "A", "x", 0, 60);
+  schedule.Add(10, "A", "y", 1800, 60);
+  schedule.EndFile(found, line_of, true);
+  schedule.BeginFile("b");
+  schedule.Add(20, "A", "x", 0, 60);
+  schedule.EndFile(found, line_of, false);
+  EXPECT_EQ(seen, (std::vector<std::string>{"2<1", "3<1"}));
+}
+
+TEST(Schedule, Messages) {
+  Schedule schedule(60, 0);
+  schedule.BeginFile("a.tsv");
+  schedule.Add(1, "BBC One", "News", 0, 60);
+  schedule.EndFile([](const ScheduleFinding&) {});
+  schedule.BeginFile("b.tsv");
+  schedule.Add(3, "BBC One", "News", 0, 60);
+  schedule.Add(4, "BBC One", "Film", 30 * 60, 90);
+  std::vector<std::string> messages;
+  schedule.EndFile([&](const ScheduleFinding& f) {
+    messages.push_back(schedule.Describe(f).code + std::string(" ") + schedule.Describe(f).message);
+  });
+  EXPECT_EQ(messages,
+            (std::vector<std::string>{
+                "duplicate-programme the same programme as line 1 of a.tsv: \"BBC One\" at "
+                "1970-01-01 00:00 with the same title",
+                "overlap programme from 1970-01-01 00:30 to 02:00 overlaps the one on line 1 of "
+                "a.tsv (1970-01-01 00:00 to 01:00) on \"BBC One\" by 30 minutes"}));
+}
+
+}  // namespace
