@@ -68,10 +68,7 @@ bool Next(std::string_view bytes, Read* read) {
   read->record.size = sizeof read->record;
   read->good = ListingsReadRecordA(&read->record) != 0;
   if (!read->good && ListingsGetLastErrorStringA()[0] == '\0') return false;
-  std::size_t start = before < 0 ? 0 : static_cast<std::size_t>(before);
-  while (start < bytes.size() && bytes[start] == '\r') ++start;
-  while (start < bytes.size() && bytes[start] == '\n') ++start;
-  read->start = start;
+  read->start = RecordStart(bytes, before < 0 ? 0 : static_cast<std::size_t>(before));
   std::int32_t after = ListingsGetCurrentPosition();
   read->after = after < 0 ? read->start : static_cast<std::size_t>(after);
   return true;

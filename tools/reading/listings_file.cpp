@@ -53,26 +53,7 @@ int PopCount(unsigned bits) {
   return count;
 }
 
-// Bytes that end a field: TAB, LF, CR and NUL.
-constexpr bool IsDelimiter(unsigned char c) {
-  return c == '\t' || c == '\n' || c == '\r' || c == 0;
-}
-
 }  // namespace
-
-const char* LineEndName(LineEnd end) {
-  switch (end) {
-    case LineEnd::kLf:
-      return "LF";
-    case LineEnd::kCrLf:
-      return "CR LF";
-    case LineEnd::kCr:
-      return "CR";
-    case LineEnd::kNone:
-      break;
-  }
-  return "no line end";
-}
 
 ListingsFile::~ListingsFile() {
 #if LISTINGS_CLI_MMAP
@@ -427,7 +408,7 @@ bool ListingsFile::Next(RecordRead* result) {
         std::size_t begin = cursor;
         while (begin < last && base[begin] == ' ') ++begin;
         std::size_t end = begin;
-        while (end < last && !IsDelimiter(static_cast<unsigned char>(base[end]))) ++end;
+        while (end < last && !IsFieldEnd(static_cast<unsigned char>(base[end]))) ++end;
         // A NUL, or the end of the file, is never passed.
         cursor = end < last && base[end] != '\0' ? end + 1 : end;
         while (end > begin && base[end - 1] == ' ') --end;
@@ -439,7 +420,7 @@ bool ListingsFile::Next(RecordRead* result) {
         while (Byte(begin) == ' ') ++begin;
         std::size_t end = begin;
         char c;
-        while ((c = Byte(end)) != '\t' && c != '\r' && c != '\n' && c != '\0') ++end;
+        while (!IsFieldEnd(static_cast<unsigned char>(c = Byte(end)))) ++end;
         cursor = c != '\0' ? end + 1 : end;
         while (end > begin && Byte(end - 1) == ' ') --end;
         field = {begin, end};

@@ -17,14 +17,10 @@
 #include <vector>
 
 #include "reading/input_file.h"
+#include "reading/library_rules.h"
 #include "listings.h"
 
 namespace listings_cli {
-
-enum class LineEnd { kNone, kLf, kCrLf, kCr };
-
-// "LF", "CR LF", "CR" or "no line end".
-const char* LineEndName(LineEnd end);
 
 // A physical line: LF, CR LF and a lone CR each end one. A last line without
 // a line end counts; nothing after the last line end is a line. The first

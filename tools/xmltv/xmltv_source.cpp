@@ -9,14 +9,6 @@
 
 namespace listings_cli {
 
-namespace {
-
-bool IsFieldEnd(char c) {
-  return c == '\t' || c == '\r' || c == '\n' || c == '\0';
-}
-
-}  // namespace
-
 LineStarts::LineStarts(const std::string& bytes) {
   starts_.push_back(0);
   const std::size_t size = bytes.size();
@@ -31,26 +23,13 @@ std::size_t LineStarts::LineOf(std::size_t offset) const {
                                   starts_.begin());
 }
 
-std::size_t RecordStart(const std::string& bytes, std::size_t offset) {
-  while (offset < bytes.size() && bytes[offset] == '\r') ++offset;
-  while (offset < bytes.size() && bytes[offset] == '\n') ++offset;
-  return offset;
-}
-
 void RecordFields(const std::string& bytes, std::size_t offset, std::size_t count,
                   std::string* texts) {
-  const std::size_t size = bytes.size();
-  std::size_t cursor = std::min(offset, size);
+  std::size_t cursor = offset;
   for (std::size_t f = 0; f < count; ++f) {
-    std::size_t value = cursor;
-    while (value < size && bytes[value] == ' ') ++value;
-    std::size_t end = value;
-    while (end < size && !IsFieldEnd(bytes[end])) ++end;
-    // The next field starts past the delimiter; at the end of the text
-    // (NUL, or the end of the bytes) it stays put.
-    cursor = end < size && bytes[end] != '\0' ? end + 1 : end;
-    while (end > value && bytes[end - 1] == ' ') --end;
-    texts[f].assign(bytes, value, end - value);
+    const FieldCut cut = CutField(bytes, cursor);
+    texts[f].assign(bytes, cut.begin, cut.end - cut.begin);
+    cursor = cut.next;
   }
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "reading/input_file.h"
+#include "reading/library_rules.h"
 #include "listings.h"
 
 namespace listings_cli {
@@ -28,10 +29,6 @@ class LineStarts {
  private:
   std::vector<std::size_t> starts_;  // offset of every line's first byte
 };
-
-// Where the library's record starts when a read begins at `offset`: past a
-// run of CR bytes, then a run of LF bytes.
-std::size_t RecordStart(const std::string& bytes, std::size_t offset);
 
 // The first `count` fields of the record starting at `offset`, cut as the
 // library cuts them (each ends at TAB, CR, LF, NUL or the end of the bytes,
