@@ -10,12 +10,17 @@
 #include <vector>
 
 #include "fix/fix_repair.h"
+#include "reading/listings_file.h"
 
 namespace listings_cli {
 
-// Reads the file at `path` through the library into *reading, by the lines
-// of `bytes`, which must be the file's bytes. `to_cp1252` also keeps each
+// Reads the file open in `file` through the library into *reading, by the
+// lines of `bytes`, which must be the file's bytes (its view). `to_cp1252` also keeps each
 // record's texts converted to Windows-1252. False with a message on failure.
+bool ReadThroughLibrary(ListingsFile& file, std::string_view bytes,
+                        const std::vector<FixLine>& lines, bool to_cp1252, InputReading* reading,
+                        std::string* error);
+// The same for the file at `path`.
 bool ReadThroughLibrary(const std::string& path, std::string_view bytes,
                         const std::vector<FixLine>& lines, bool to_cp1252, InputReading* reading,
                         std::string* error);

@@ -1,8 +1,12 @@
 #include "fix/fix_command.h"
 
+#include <new>
+
 #include "core/commands.h"
 #include "fix/fix_check.h"
 #include "fix/fix_diff.h"
+#include "reading/input_file.h"
+#include "reading/listings_file.h"
 
 namespace listings_cli {
 
@@ -10,11 +14,8 @@ namespace {
 
 constexpr int kClean = 0, kErrors = 1, kTrouble = 2;
 
-}  // namespace
-
-int FixFile(const FixOptions& options, Output& out, Output& err, const FileOps& ops) {
-  const bool from_stdin = options.file == "-";
-  const std::string name = from_stdin ? "<stdin>" : options.file;
+int FixInput(const FixOptions& options, const std::string& name, Output& out, Output& err,
+             const FileOps& ops) {
   const bool text_on_stdout = !options.dry_run && !options.diff && !options.in_place &&
                               (options.output.empty() || options.output == "-");
   Output& reports = text_on_stdout || options.diff ? err : out;
@@ -24,22 +25,25 @@ int FixFile(const FixOptions& options, Output& out, Output& err, const FileOps& 
     return kTrouble;
   };
 
+  // The input, whatever it is, as every command reads it: loaded by the
+  // library, its bytes viewed whole.
   std::string error;
-  InputBytes input;
-  if (!input.Load(options.file, &error)) return trouble(error);
-  const std::string_view bytes = input.view();
-
-  // The library reads from a path: standard input is copied to a private file.
-  TempFile input_copy(ops);
-  std::string library_path = options.file;
-  if (from_stdin) {
-    if (!input_copy.Write("", bytes, false, &error)) return trouble(error);
-    library_path = input_copy.path();
+  InputFile input;
+  if (!input.Prepare(options.file, &error)) return trouble(error);
+  ListingsFile file;
+  ReadingOptions whole;
+  whole.keep = true;
+  if (!file.Open(input, whole, &error)) {
+    if (error == "Couldn't read file: out of memory") error += "; " + name + " is unchanged";
+    return trouble(error);
   }
+  const std::string_view bytes = file.bytes();
   std::vector<FixLine> lines = SplitLines(bytes);
   InputReading reading;
-  if (!ReadThroughLibrary(library_path, bytes, lines, options.settings.to_cp1252, &reading, &error))
+  if (!ReadThroughLibrary(file, bytes, lines, options.settings.to_cp1252, &reading, &error))
     return trouble(error);
+  // The library's copy of the input goes before the result's is read.
+  file.CloseLibrary();
 
   RepairedText result;
   RepairText(
@@ -112,6 +116,20 @@ int FixFile(const FixOptions& options, Output& out, Output& err, const FileOps& 
   out.Flush();
   if (out.failed()) return kTrouble;  // main names the reason
   return outcome.errors > 0 ? kErrors : kClean;
+}
+
+}  // namespace
+
+int FixFile(const FixOptions& options, Output& out, Output& err, const FileOps& ops) {
+  const std::string name = options.file == "-" ? "<stdin>" : options.file;
+  try {
+    return FixInput(options, name, out, err, ops);
+  } catch (const std::bad_alloc&) {
+    // Every temporary file is gone with its owner by now.
+    out.Flush();
+    err.Printf("%s: error: out of memory; %s is unchanged\n", name.c_str(), name.c_str());
+    return kTrouble;
+  }
 }
 
 int RunFix(const Options& options, Io& io) {

@@ -4,16 +4,6 @@
 #include <cerrno>
 #include <cstring>
 
-#if !defined(_WIN32)
-#define LISTINGS_CLI_MMAP 1
-#include <signal.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#else
-#define LISTINGS_CLI_MMAP 0
-#endif
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -22,31 +12,11 @@ namespace listings_cli {
 
 namespace {
 
+// The view is read, or its lines scanned, this many bytes at a time: a step
+// of line breaks only holds at most as many lines.
+constexpr std::size_t kStep = std::size_t{1} << 16;
+// Bytes behind the reading are given back this many at a time.
 constexpr std::size_t kChunk = std::size_t{1} << 20;
-#if LISTINGS_CLI_MMAP
-constexpr std::size_t kPage = 4096;
-
-// A mapped file cut short by someone else faults on the pages it lost: say
-// so and stop, as for any file that changes while it is read.
-extern "C" void OnBusError(int) {
-  static const char kMessage[] =
-      "listings: error: a file got shorter while it was read; check it again\n";
-  ssize_t ignored = write(2, kMessage, sizeof kMessage - 1);
-  (void)ignored;
-  _exit(2);
-}
-
-void InstallBusHandler() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
-  action.sa_handler = OnBusError;
-  sigaction(SIGBUS, &action, nullptr);
-}
-#endif
-
 int PopCount(unsigned bits) {
   int count = 0;
   for (; bits != 0; bits &= bits - 1) ++count;
@@ -56,46 +26,78 @@ int PopCount(unsigned bits) {
 }  // namespace
 
 ListingsFile::~ListingsFile() {
-#if LISTINGS_CLI_MMAP
-  if (mapped_ != nullptr) munmap(mapped_, limit_);
-#endif
   if (open_) ListingsCloseFile();
 }
 
-bool ListingsFile::Open(InputFile& input, bool lines, std::string* error, bool map) {
-  want_lines_ = lines;
-  if (!ListingsOpenFileA(input.library_path().c_str())) {
-    *error = input.ExplainFailure(ListingsGetLastErrorStringA());
+bool ListingsFile::LoadLibrary(const std::string& path, std::string* error) {
+  if (!ListingsOpenFileA(path.c_str())) {
+    *error = ListingsGetLastErrorStringA();
     return false;
   }
   open_ = true;
   const std::int32_t reported = ListingsGetMaxSize();
   limit_ = reported > 0 ? static_cast<std::size_t>(reported) : 0;
+  return true;
+}
+
+bool ListingsFile::Open(InputFile& input, const ReadingOptions& options, std::string* error) {
+  want_lines_ = options.lines;
+  keep_ = options.keep;
+  if (!LoadLibrary(input.library_path(), error)) {
+    *error = input.ExplainFailure(*error);
+    return false;
+  }
   view_ = input.OpenView();
   if (view_ == nullptr) {
     *error = std::string("Couldn't read file: ") + std::strerror(errno);
     return false;
   }
-#if !LISTINGS_CLI_MMAP
-  (void)map;
-#else
-  // A read-only map of the view saves copying the bytes; the pages behind
-  // the reading are given back as it goes (Discard).
-  struct stat info;
-  const int fd = fileno(view_);
-  if (map && limit_ > 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-      static_cast<std::uint64_t>(info.st_size) >= limit_) {
-    void* mapping = mmap(nullptr, limit_, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (mapping != MAP_FAILED) {
-      InstallBusHandler();
-      mapped_ = static_cast<char*>(mapping);
-      window_ = mapped_;
-      madvise(mapping, limit_, MADV_SEQUENTIAL);
-      mapped_size_ = static_cast<std::uint64_t>(info.st_size);
-    }
+  // A read-only map of the view saves copying the bytes; without `keep` the
+  // pages behind the reading are given back as it goes (Discard).
+  if (options.map && map_.Map(fileno(view_), limit_)) {
+    window_ = map_.data();
+    whole_ = true;
+  } else if (keep_) {
+    ReadWhole();
   }
-#endif
   return true;
+}
+
+void ListingsFile::ReadWhole() {
+  data_.resize(limit_);
+  errno = 0;
+  const std::size_t got = limit_ == 0 ? 0 : std::fread(data_.data(), 1, limit_, view_);
+  if (got < limit_) {
+    Fail(std::ferror(view_)
+             ? std::string("the second read failed: ") + std::strerror(errno != 0 ? errno : EIO)
+             : std::string("the file got shorter between the library's read and the tool's"));
+    data_.resize(got);
+    limit_ = got;
+  }
+  window_ = data_.data();
+  whole_ = true;
+}
+
+bool ListingsFile::Open(const std::string& path, std::string_view bytes, std::string* error) {
+  keep_ = true;
+  if (!LoadLibrary(path, error)) return false;
+  window_ = bytes.data();
+  whole_ = true;
+  if (bytes.size() != limit_) {
+    Fail("the file's size differs from the bytes the tool holds");
+    limit_ = std::min(limit_, bytes.size());
+  }
+  return true;
+}
+
+void ListingsFile::CloseLibrary() {
+  if (open_) ListingsCloseFile();
+  open_ = false;
+  finished_ = true;
+}
+
+std::string_view ListingsFile::bytes() const {
+  return whole_ ? std::string_view(window_, limit_) : std::string_view();
 }
 
 bool ListingsFile::Fail(const std::string& reason) {
@@ -113,9 +115,9 @@ void ListingsFile::LoadMore() {
     return;
   }
   Discard();
-  std::size_t want = std::min(kChunk, limit_ - loaded_);
-  if (mapped_ != nullptr) {
-    loaded_ += want;  // the map holds it all; this only paces the scanning
+  std::size_t want = std::min(kStep, limit_ - loaded_);
+  if (whole_) {
+    loaded_ += want;  // the window holds it all; this only paces the scanning
     ScanLines();
     return;
   }
@@ -218,7 +220,6 @@ void ListingsFile::ScanLines() {
     } else if (c == '\0') {
       finish(i, LineEnd::kNone, true);
       nul_seen_ = true;
-      text_end_ = i;
       lines_over_ = true;
       scanned_ = i + 1;
       return;
@@ -227,7 +228,6 @@ void ListingsFile::ScanLines() {
   scanned_ = i;
   if (loaded_ >= limit_ && !pending_cr_) {
     if (line_begin_ < limit_ || lines_done_ == 0) finish(limit_, LineEnd::kNone, false);
-    text_end_ = limit_;
     lines_over_ = true;
   }
 }
@@ -247,19 +247,16 @@ void ListingsFile::Discard() {
   DropLines();
   if (!lines_.empty()) keep = std::min(keep, lines_.front().begin);
   keep = std::min(keep, line_begin_);
-  // Move the kept bytes to the front only when that frees at least half.
-  if (mapped_ != nullptr) {
-#if LISTINGS_CLI_MMAP
+  if (keep_) return;
+  if (whole_) {
     // Pages behind the kept part leave the process's memory.
-    std::size_t page = kPage;
-    std::size_t until = keep / page * page;
-    if (until >= released_ + kChunk) {
-      madvise(mapped_ + released_, until - released_, MADV_DONTNEED);
-      released_ = until;
+    if (keep >= released_ + kChunk) {
+      map_.Release(released_, keep);
+      released_ = keep;
     }
-#endif
     return;
   }
+  // Move the kept bytes to the front only when that frees at least half.
   if (keep > base_ && keep - base_ >= data_.size() / 2 && keep - base_ >= kChunk) {
     std::size_t drop = keep - base_;
     data_.erase(data_.begin(), data_.begin() + static_cast<std::ptrdiff_t>(drop));
@@ -365,6 +362,32 @@ bool ListingsFile::CutFields(std::size_t start, std::size_t stop, RecordRead* re
 #endif
 }
 
+// The library skips line breaks before a record's first field; so does the
+// view, a window at a time: the bytes and lines passed go as it goes, or
+// (for NextLine) are taken when many wait, so that a long run of line
+// breaks costs no memory.
+std::size_t ListingsFile::SkipLineBreaks(std::size_t from) {
+  constexpr std::size_t kLinesWaiting = 4096;
+  std::size_t at = from;
+  bool lf_run = false;  // the CR run is over
+  for (;;) {
+    if (at < base_) return at;  // cannot happen: the window keeps the record's start
+    if (at < loaded_) {
+      const std::string_view window(window_, loaded_ - base_);
+      if (lf_run && window[at - base_] == '\r') return at;
+      const std::size_t next = base_ + RecordStart(window, at - base_);
+      if (next < loaded_) return next;
+      lf_run = lf_run || (next > at && window[next - 1 - base_] == '\n');
+      at = next;
+    }
+    if (at >= limit_ || changed_) return at;
+    record_start_ = at;
+    breaks_end_ = at;
+    if (want_lines_ && take_lines_ && lines_.size() > kLinesWaiting) take_lines_();
+    LoadMore();
+  }
+}
+
 bool ListingsFile::Next(RecordRead* result) {
   if (changed_ || finished_) return false;
   // What a read call writes it writes whole; no need to clear the rest.
@@ -377,10 +400,7 @@ bool ListingsFile::Next(RecordRead* result) {
   } else {
     result->error = ListingsGetLastErrorStringA();
   }
-  // The library skips line breaks before the first field; so does the view.
-  std::size_t start = position_;
-  while (Byte(start) == '\r') ++start;
-  while (Byte(start) == '\n') ++start;
+  const std::size_t start = SkipLineBreaks(position_);
   record_start_ = start;
   DropLines();
   if (!result->is_record && result->error.empty()) {
@@ -458,10 +478,10 @@ bool ListingsFile::Next(RecordRead* result) {
 void ListingsFile::CheckEnd() {
   if (nul_seen_) return;  // the bytes after the NUL are nobody's text
   Load(limit_);
-  if (changed_) return;
-  if (mapped_ != nullptr) {
+  if (changed_ || view_ == nullptr) return;  // no view of its own: the caller's bytes
+  if (map_.mapped()) {
     // Mapped: the size at the open tells, since nothing was read.
-    if (mapped_size_ > limit_)
+    if (map_.file_size() > limit_)
       Fail("the file got longer between the library's read and the tool's");
     return;
   }
@@ -485,7 +505,7 @@ bool ListingsFile::NextLine(std::size_t last, Line* line) {
   if (lines_.front().number > next_line_) return false;  // dropped: cannot happen
   const Line* it = &lines_[next_line_ - lines_.front().number];
   // Its place among the records is known once a read has passed its start.
-  if (!finished_ && it->begin >= position_) return false;
+  if (!finished_ && it->begin >= std::max(position_, breaks_end_)) return false;
   *line = *it;
   while (!spans_.empty() && spans_.front().end <= line->begin) spans_.pop_front();
   line->inside_record = !spans_.empty() && spans_.front().begin <= line->begin;
