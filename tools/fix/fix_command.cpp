@@ -19,7 +19,11 @@ int FixInput(const FixOptions& options, const std::string& name, Output& out, Ou
   const bool text_on_stdout = !options.dry_run && !options.diff && !options.in_place &&
                               (options.output.empty() || options.output == "-");
   Output& reports = text_on_stdout || options.diff ? err : out;
-  auto trouble = [&](const std::string& message) {
+  auto trouble = [&](std::string message) {
+    // Short of memory at any step, the input is still as it was: say so.
+    if (message.find("out of memory") != std::string::npos &&
+        message.find(" is unchanged") == std::string::npos)
+      message += "; " + name + " is unchanged";
     out.Flush();
     err.Printf("%s: error: %s\n", name.c_str(), message.c_str());
     return kTrouble;
@@ -33,10 +37,7 @@ int FixInput(const FixOptions& options, const std::string& name, Output& out, Ou
   ListingsFile file;
   ReadingOptions whole;
   whole.keep = true;
-  if (!file.Open(input, whole, &error)) {
-    if (error == "Couldn't read file: out of memory") error += "; " + name + " is unchanged";
-    return trouble(error);
-  }
+  if (!file.Open(input, whole, &error)) return trouble(error);
   const std::string_view bytes = file.bytes();
   std::vector<FixLine> lines = SplitLines(bytes);
   InputReading reading;
@@ -69,6 +70,11 @@ int FixInput(const FixOptions& options, const std::string& name, Output& out, Ou
   // A result byte for byte the input reads as the input did: there is
   // nothing to check, and with --in-place nothing to replace.
   const bool unchanged = result.text == bytes;
+  // What the result's read-back does not need goes first: the input's pages
+  // (read again from the file for a backup or a diff) and its line table.
+  file.ReleaseView();
+  std::vector<std::uint16_t>().swap(reading.lines);
+  if (!options.diff) std::vector<FixLine>().swap(lines);
   CheckOutcome outcome;
   outcome.records = reading.good_records;
   outcome.errors = reading.errors;

@@ -45,9 +45,16 @@ const char* LineEndName(LineEnd end) {
 
 std::vector<LineSpan> SplitLines(std::string_view bytes) {
   std::vector<LineSpan> lines;
-  lines.reserve(bytes.size() / 48 + 1);
   const char* data = bytes.data();
   const std::size_t size = bytes.size();
+  // Room for the LF lines (lone CRs, rare, make it grow).
+  std::size_t count = 1;
+  for (std::size_t at = 0; at < size; ++at, ++count) {
+    const void* lf = std::memchr(data + at, '\n', size - at);
+    if (lf == nullptr) break;
+    at = static_cast<std::size_t>(static_cast<const char*>(lf) - data);
+  }
+  lines.reserve(count);
   std::size_t begin = 0;
   while (begin < size) {
     const void* lf = std::memchr(data + begin, '\n', size - begin);

@@ -33,14 +33,21 @@ FieldCut CutField(std::string_view text, std::size_t offset);
 
 // Mirrors the record format's line ends: LF, CR LF and a lone CR each end a
 // line (the library reads both CR and LF as delimiters).
-enum class LineEnd { kNone, kLf, kCrLf, kCr };
+enum class LineEnd : std::uint8_t { kNone, kLf, kCrLf, kCr };
 const char* LineEndName(LineEnd end);  // "LF", "CR LF", "CR" or "no line end"
 
-// A physical line: [begin, end) and its line end.
+// A physical line: [begin, end) and its line end. Twelve bytes, one for
+// every line of a file held whole: offsets fit in 32 bits, since the
+// library reads no file of 2 GiB or more.
 struct LineSpan {
-  std::size_t begin;
-  std::size_t end;  // offset of the line end (or of the end of the text)
-  LineEnd ending;
+  LineSpan() = default;
+  LineSpan(std::size_t line_begin, std::size_t line_end, LineEnd line_ending)
+      : begin(static_cast<std::uint32_t>(line_begin)),
+        end(static_cast<std::uint32_t>(line_end)),
+        ending(line_ending) {}
+  std::uint32_t begin = 0;
+  std::uint32_t end = 0;  // offset of the line end (or of the end of the text)
+  LineEnd ending = LineEnd::kNone;
 };
 // The physical lines of `bytes`, NUL bytes and all; a last line without a
 // line end counts; an empty text is one empty line.

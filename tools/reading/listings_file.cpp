@@ -47,6 +47,9 @@ bool ListingsFile::Open(InputFile& input, const ReadingOptions& options, std::st
     *error = input.ExplainFailure(*error);
     return false;
   }
+  view_on_ = options.view;
+  cut_fields_ = options.fields;
+  if (!view_on_) return true;
   view_ = input.OpenView();
   if (view_ == nullptr) {
     *error = std::string("Couldn't read file: ") + std::strerror(errno);
@@ -80,7 +83,10 @@ void ListingsFile::ReadWhole() {
 
 bool ListingsFile::Open(const std::string& path, std::string_view bytes, std::string* error) {
   keep_ = true;
-  if (!LoadLibrary(path, error)) return false;
+  if (!LoadLibrary(path, error)) {
+    *error = ExplainLibraryFailure(path, *error);
+    return false;
+  }
   window_ = bytes.data();
   whole_ = true;
   if (bytes.size() != limit_) {
@@ -388,6 +394,23 @@ std::size_t ListingsFile::SkipLineBreaks(std::size_t from) {
   }
 }
 
+// Without a view: what the library says, and where it read.
+bool ListingsFile::NextRecordOnly(std::int32_t after, RecordRead* result) {
+  if (!result->is_record && result->error.empty()) {
+    finished_ = true;
+    return false;
+  }
+  ++reads_;
+  result->host_line = static_cast<long>(reads_);
+  result->start = position_;
+  result->end = after < 0 ? position_ : static_cast<std::size_t>(after);
+  result->line = 0;
+  for (Field& field : result->fields) field = {0, 0};
+  result->high_bytes = true;
+  position_ = result->end;
+  return true;
+}
+
 bool ListingsFile::Next(RecordRead* result) {
   if (changed_ || finished_) return false;
   // What a read call writes it writes whole; no need to clear the rest.
@@ -400,6 +423,7 @@ bool ListingsFile::Next(RecordRead* result) {
   } else {
     result->error = ListingsGetLastErrorStringA();
   }
+  if (!view_on_) return NextRecordOnly(after, result);
   const std::size_t start = SkipLineBreaks(position_);
   record_start_ = start;
   DropLines();
@@ -413,43 +437,15 @@ bool ListingsFile::Next(RecordRead* result) {
   ++reads_;
   result->host_line = static_cast<long>(reads_);
   result->start = start;
-  // The seven fields, cut as the library cuts them. The library says where
-  // they end; with those bytes present they are cut from the window itself.
-  std::size_t cursor = start;
   const std::size_t stop = after < 0 ? start : static_cast<std::size_t>(after);
-  Load(stop + 1);
-  result->high_bytes = true;
-  if (!CutFields(start, stop, result, &cursor)) {
-    // Byte by byte: from the window when it holds the record, else loading.
-    if (stop < loaded_ || (stop == loaded_ && stop >= limit_)) {
-      const char* base = window_ - base_;                         // base[offset] for loaded offsets
-      const std::size_t last = stop < loaded_ ? stop + 1 : stop;  // bytes present
-      for (Field& field : result->fields) {
-        std::size_t begin = cursor;
-        while (begin < last && base[begin] == ' ') ++begin;
-        std::size_t end = begin;
-        while (end < last && !IsFieldEnd(static_cast<unsigned char>(base[end]))) ++end;
-        // A NUL, or the end of the file, is never passed.
-        cursor = end < last && base[end] != '\0' ? end + 1 : end;
-        while (end > begin && base[end - 1] == ' ') --end;
-        field = {begin, end};
-      }
-    } else {
-      for (Field& field : result->fields) {
-        std::size_t begin = cursor;
-        while (Byte(begin) == ' ') ++begin;
-        std::size_t end = begin;
-        char c;
-        while (!IsFieldEnd(static_cast<unsigned char>(c = Byte(end)))) ++end;
-        cursor = c != '\0' ? end + 1 : end;
-        while (end > begin && Byte(end - 1) == ' ') --end;
-        field = {begin, end};
-      }
-    }
-  }
-  if (after < 0 || static_cast<std::size_t>(after) != cursor)
+  result->end = stop;
+  if (!cut_fields_) {
+    for (Field& field : result->fields) field = {start, start};
+    result->high_bytes = true;
+  } else if (after < 0 || !Cut(result)) {
     return Fail("the library's record ends elsewhere than in the tool's view");
-  if (result->is_record) {
+  }
+  if (result->is_record && cut_fields_) {
     // The library's texts lie in its copy of the file as the fields lie in
     // the view: the same distances apart, the same lengths, the same first
     // bytes.
@@ -468,11 +464,41 @@ bool ListingsFile::Next(RecordRead* result) {
         return Fail("a text differs between the library and the tool's view");
     }
   }
-  result->end = cursor;
-  position_ = cursor;
+  position_ = stop;
   result->line = LineOf(start);
-  if (want_lines_) spans_.push_back({start, cursor});
+  if (want_lines_) spans_.push_back({start, stop});
   return true;
+}
+
+bool ListingsFile::Cut(RecordRead* result) {
+  const std::size_t start = result->start, stop = result->end;
+  std::size_t cursor = start;
+  Load(stop + 1);
+  result->high_bytes = true;
+  if (CutFields(start, stop, result, &cursor)) return cursor == stop;
+  if (start >= base_ && (stop < loaded_ || (stop == loaded_ && stop >= limit_))) {
+    // From the window, which holds the record (and the byte after it).
+    const std::string_view text(window_, (stop < loaded_ ? stop + 1 : stop) - base_);
+    std::size_t at = start - base_;
+    for (Field& field : result->fields) {
+      const FieldCut cut = CutField(text, at);
+      field = {base_ + cut.begin, base_ + cut.end};
+      at = cut.next;
+    }
+    return base_ + at == stop;
+  }
+  // Byte by byte, loading as it goes.
+  for (Field& field : result->fields) {
+    std::size_t begin = cursor;
+    while (Byte(begin) == ' ') ++begin;
+    std::size_t end = begin;
+    char c;
+    while (!IsFieldEnd(static_cast<unsigned char>(c = Byte(end)))) ++end;
+    cursor = c != '\0' ? end + 1 : end;
+    while (end > begin && Byte(end - 1) == ' ') --end;
+    field = {begin, end};
+  }
+  return cursor == stop;
 }
 
 void ListingsFile::CheckEnd() {

@@ -62,6 +62,8 @@ struct ReadingOptions {
   bool lines = false;  // NextLine gives every physical line (else passed lines go at once)
   bool map = true;     // the view may be a memory map (else it is read in chunks)
   bool keep = false;   // the view keeps the whole file for bytes() (else it moves on)
+  bool view = true;    // without: only the library is read (no fields, lines or checks)
+  bool fields = true;  // every record's fields are cut and held against the library's
 };
 
 // The one loop over the library's six functions, for every command: each
@@ -96,6 +98,13 @@ class ListingsFile {
   // Called while a long run of line breaks is passed, so that the lines in
   // it are taken (with NextLine) before they pile up.
   void OnLinesWaiting(std::function<void()> take) { take_lines_ = std::move(take); }
+  // Cuts the fields of the record Next just gave, where Next does not
+  // (ReadingOptions::fields); false when they end elsewhere than the
+  // library's record.
+  bool Cut(RecordRead* result);
+  // Gives the pages of a mapped view back to the system; bytes() stays
+  // valid, read again from the file where it is touched.
+  void ReleaseView() { map_.Release(0, map_.size()); }
   // Closes the file in the library, releasing its copy; the view stays.
   void CloseLibrary();
 
@@ -139,6 +148,7 @@ class ListingsFile {
 
   bool LoadLibrary(const std::string& path, std::string* error);
   void ReadWhole();  // the view read whole into data_
+  bool NextRecordOnly(std::int32_t after, RecordRead* result);
   std::size_t SkipLineBreaks(std::size_t from);
 
   bool open_ = false;
@@ -150,6 +160,8 @@ class ListingsFile {
   const char* window_ = nullptr;
   std::vector<char> data_;
   MappedFile map_;
+  bool view_on_ = true;       // there is a view at all
+  bool cut_fields_ = true;    // Next cuts every record's fields
   bool whole_ = false;        // window_ holds the whole file from the start
   bool keep_ = false;         // nothing of the view is given back
   std::size_t released_ = 0;  // map pages before this are given back

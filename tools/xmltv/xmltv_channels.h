@@ -37,8 +37,7 @@ struct Channel {
   std::int64_t last_stop = 0;
   const std::string* last_file = nullptr;  // its operand
   const std::string* last_name = nullptr;  // and that file's name in messages
-  std::size_t last_read = 0;               // where the library started reading it
-  std::size_t last_line = 0;               // its line, once its file is done
+  std::size_t last_line = 0;               // its line
 };
 
 class ChannelTable {

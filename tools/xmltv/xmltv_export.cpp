@@ -175,16 +175,13 @@ std::string ReadableTime(std::int64_t seconds) {
 }
 
 // The warning for a programme that overlaps the channel's one before it,
-// which lies in `path` (read by `source`) or in an earlier file.
-std::string OverlapText(const Programme& p, const Channel& channel, const std::string& path,
-                        XmltvSource& source) {
-  const std::size_t line =
-      channel.last_file == &path ? source.LineAt(channel.last_read) : channel.last_line;
+// which lies in `path` or in an earlier file.
+std::string OverlapText(const Programme& p, const Channel& channel, const std::string& path) {
   return "programme from " + ReadableTime(p.start) + " to " + ReadableTime(p.stop) +
          " overlaps the one before it on its channel, from " + ReadableTime(channel.last_start) +
          " to " + ReadableTime(channel.last_stop) +
          (channel.last_file == &path ? "" : " in " + *channel.last_name) + " on line " +
-         std::to_string(line);
+         std::to_string(channel.last_line);
 }
 
 #ifndef LISTINGS_VERSION
@@ -227,7 +224,7 @@ int RunShowXmltv(const Options& options, Io& io) {
   // First pass, quiet: the channels of the programmes that will be exported.
   for (std::size_t i = 0; i < count; ++i) {
     if (!failures[i].empty()) continue;
-    XmltvSource source(inputs[i], need_fields);
+    XmltvSource source(inputs[i], false, need_fields);
     std::string failure;
     if (!source.Open(&failure)) continue;  // told in the second pass
     ProgressBar bar(io.err, io.progress, io.width, names[i], static_cast<int>(i) + 1, bars);
@@ -253,7 +250,7 @@ int RunShowXmltv(const Options& options, Io& io) {
   for (std::size_t i = 0; i < count && document.ok(); ++i) {
     const std::string& path = files[i];
     const std::string& name = names[i];
-    XmltvSource source(inputs[i], need_fields);
+    XmltvSource source(inputs[i], true, need_fields);
     if (failures[i].empty() && !source.Open(&failures[i]) && failures[i].empty())
       failures[i] = "Couldn't open file";
     if (!failures[i].empty()) {
@@ -295,13 +292,13 @@ int RunShowXmltv(const Options& options, Io& io) {
                                  channel.dropped == 1 ? "control character" : "control characters",
                                  xmltv.channel_column));
       if (channel.has_programme && p.start < channel.last_stop && channel.last_start < p.stop)
-        report("warning", OverlapText(p, channel, path, source));
+        report("warning", OverlapText(p, channel, path));
       channel.has_programme = true;
       channel.last_start = p.start;
       channel.last_stop = p.stop;
       channel.last_file = &path;
       channel.last_name = &name;
-      channel.last_read = source.start();
+      channel.last_line = source.line();
       const std::size_t start_size = times.Format(p.start, start);
       const std::size_t stop_size = times.Format(p.stop, stop);
       ProgrammeDropped dropped;
@@ -316,11 +313,6 @@ int RunShowXmltv(const Options& options, Io& io) {
       io.err.Write(name + ": error: the file changed while it was read\n");
       status = kExitTrouble;
     }
-    // The lines of the programmes the next file may overlap, while this
-    // file's lines can still be had.
-    if (i + 1 < count)
-      for (Channel& channel : channels.channels())
-        if (channel.last_file == &path) channel.last_line = source.LineAt(channel.last_read);
   }
   for (std::size_t i = 0; i < count; ++i) inputs[i].Close();
   document.End();
