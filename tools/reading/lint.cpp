@@ -143,11 +143,13 @@ Diagnostic ExplainError(const RecordRead& read, const std::string_view* f) {
   return d;
 }
 
-void LintRecord(const RecordRead& read, const std::string_view* f, ListingsFile& file,
-                DiagnosticList* out) {
-  const ListingsRecord& r = read.record;
+namespace {
 
-  // The date's pieces: bytes after the digits, values cut to 16 bits.
+// The date's pieces: bytes after the digits, values cut to 16 bits, more
+// than three pieces, a day the month does not have.
+void LintDate(const RecordRead& read, const std::string_view* f, ListingsFile& file,
+              DiagnosticList* out) {
+  const ListingsRecord& r = read.record;
   // The common date, three runs of one to four digits, needs no closer look.
   int runs = 0, run = 0;
   bool plain_date = true;
@@ -199,7 +201,12 @@ void LintRecord(const RecordRead& read, const std::string_view* f, ListingsFile&
                         std::to_string(r.start.wYear) + " has " + std::to_string(days) + " days",
                     "", std::string(f[0])});
   }
+}
 
+// A time that is not HHMM of a real time of day.
+void LintTime(const RecordRead& read, const std::string_view* f, ListingsFile& file,
+              DiagnosticList* out) {
+  const ListingsRecord& r = read.record;
   const std::string_view t = f[1];
   bool hhmm = t.size() == 4 && IsDigit(t[0]) && IsDigit(t[1]) && IsDigit(t[2]) && IsDigit(t[3]) &&
               (t[0] - '0') * 10 + (t[1] - '0') <= 23 && (t[2] - '0') * 10 + (t[3] - '0') <= 59;
@@ -240,7 +247,12 @@ void LintRecord(const RecordRead& read, const std::string_view* f, ListingsFile&
     }
     if (ConvertNumber(t).overflows) m += " (the number wraps in 32 bits)";
   }
+}
 
+// A duration with bytes after its digits, one that wraps, a negative one.
+void LintDuration(const RecordRead& read, const std::string_view* f, ListingsFile& file,
+                  DiagnosticList* out) {
+  const ListingsRecord& r = read.record;
   const std::string_view dur = f[2];
   bool plain_duration = !dur.empty() && dur.size() <= 9;
   for (char c : dur) plain_duration = plain_duration && IsDigit(c);
@@ -263,9 +275,12 @@ void LintRecord(const RecordRead& read, const std::string_view* f, ListingsFile&
                       "negative duration " + std::to_string(r.duration), "", std::string(dur)});
     }
   }
+}
 
-  // Texts: the host reads them in the Windows code page.
-  for (int k = 3; k < 7 && read.high_bytes; ++k) {
+// Texts the host, which reads them in the Windows code page, shows wrongly.
+void LintTexts(const RecordRead& read, const std::string_view* f, ListingsFile& file,
+               DiagnosticList* out) {
+  for (int k = 3; k < 7; ++k) {
     const std::string_view text = f[k];
     unsigned char any = 0;
     for (char c : text) any |= static_cast<unsigned char>(c);
@@ -293,6 +308,16 @@ void LintRecord(const RecordRead& read, const std::string_view* f, ListingsFile&
       }
     }
   }
+}
+
+}  // namespace
+
+void LintRecord(const RecordRead& read, const std::string_view* f, ListingsFile& file,
+                DiagnosticList* out) {
+  LintDate(read, f, file, out);
+  LintTime(read, f, file, out);
+  LintDuration(read, f, file, out);
+  if (read.high_bytes) LintTexts(read, f, file, out);
 }
 
 void LineLint::Check(const Line& line, const std::string& first_bytes, std::size_t size,
