@@ -38,7 +38,7 @@ int FixInput(const FixOptions& options, const std::string& name, Output& out, Ou
   ReadingOptions whole;
   whole.keep = true;
   if (!file.Open(input, whole, &error)) return trouble(error);
-  const std::string_view bytes = file.bytes();
+  const std::string_view bytes = file.held_bytes();
   std::vector<FixLine> lines = SplitLines(bytes);
   InputReading reading;
   if (!ReadThroughLibrary(file, bytes, lines, options.settings.to_cp1252, &reading, &error))

@@ -102,7 +102,7 @@ void ListingsFile::CloseLibrary() {
   finished_ = true;
 }
 
-std::string_view ListingsFile::bytes() const {
+std::string_view ListingsFile::held_bytes() const {
   return whole_ ? std::string_view(window_, limit_) : std::string_view();
 }
 

@@ -61,7 +61,7 @@ struct RecordRead {
 struct ReadingOptions {
   bool lines = false;  // NextLine gives every physical line (else passed lines go at once)
   bool map = true;     // the view may be a memory map (else it is read in chunks)
-  bool keep = false;   // the view keeps the whole file for bytes() (else it moves on)
+  bool keep = false;   // the view keeps the whole file for held_bytes() (else it moves on)
   bool view = true;    // without: only the library is read (no fields, lines or checks)
   bool fields = true;  // every record's fields are cut and held against the library's
 };
@@ -102,7 +102,7 @@ class ListingsFile {
   // (ReadingOptions::fields); false when they end elsewhere than the
   // library's record.
   bool Cut(RecordRead* result);
-  // Gives the pages of a mapped view back to the system; bytes() stays
+  // Gives the pages of a mapped view back to the system; held_bytes() stays
   // valid, read again from the file where it is touched.
   void ReleaseView() { map_.Release(0, map_.size()); }
   // Closes the file in the library, releasing its copy; the view stays.
@@ -110,7 +110,7 @@ class ListingsFile {
 
   // The whole view, with ReadingOptions::keep (or the bytes the caller
   // gave); shorter when the file got shorter (changed()).
-  std::string_view bytes() const;
+  std::string_view held_bytes() const;
   // The byte at `offset`, at or after the current record's start (or the
   // first line NextLine has not given); NUL from the end of the file on.
   char Byte(std::size_t offset);

@@ -50,7 +50,7 @@ class XmltvSource {
   const bool view_;
   const bool first_columns_;
   ListingsFile file_;
-  RecordRead read_;
+  RecordRead read_{};
   std::string columns_[3];
 };
 
