@@ -48,6 +48,14 @@ bool Same(const RecordValues& a, const RecordValues& b, std::string* what) {
 
 }  // namespace
 
+ReadingOptions FixReading() {
+  ReadingOptions options;
+  options.keep = true;
+  options.fields = false;
+  options.numbers = false;
+  return options;
+}
+
 bool ReadThroughLibrary(ListingsFile& file, std::string_view bytes, const std::vector<FixLine>& all,
                         bool to_cp1252, InputReading* reading, std::string* error) {
   reading->lines.assign(all.size(), 0);
@@ -89,7 +97,7 @@ bool ReadThroughLibrary(const std::string& path, std::string_view bytes,
                         const std::vector<FixLine>& all, bool to_cp1252, InputReading* reading,
                         std::string* error) {
   ListingsFile file;
-  return file.Open(path, bytes, error) &&
+  return file.Open(path, bytes, FixReading(), error) &&
          ReadThroughLibrary(file, bytes, all, to_cp1252, reading, error);
 }
 
@@ -97,7 +105,7 @@ bool CheckResult(const std::string& path, const RepairedText& result, const Inpu
                  CheckOutcome* outcome, std::string* error) {
   const std::string& out = result.text;
   ListingsFile file;
-  if (!file.Open(path, out, error)) return false;
+  if (!file.Open(path, out, FixReading(), error)) return false;
   const std::vector<std::size_t>& starts = result.line_start;
   const std::size_t n = starts.size() - 1;
   const std::vector<KeptRecord>& kept = reading.kept;

@@ -14,6 +14,10 @@
 
 namespace listings_cli {
 
+// How fix reads a file through the library: its bytes held whole, and of
+// each record only where it starts and ends (fix compares the values).
+ReadingOptions FixReading();
+
 // Reads the file open in `file` through the library into *reading, by the
 // lines of `bytes`, which must be the file's bytes (its view). `to_cp1252` also keeps each
 // record's texts converted to Windows-1252. False with a message on failure.

@@ -35,9 +35,7 @@ int FixInput(const FixOptions& options, const std::string& name, Output& out, Ou
   InputFile input;
   if (!input.Prepare(options.file, &error)) return trouble(error);
   ListingsFile file;
-  ReadingOptions whole;
-  whole.keep = true;
-  if (!file.Open(input, whole, &error)) return trouble(error);
+  if (!file.Open(input, FixReading(), &error)) return trouble(error);
   const std::string_view bytes = file.held_bytes();
   std::vector<FixLine> lines = SplitLines(bytes);
   InputReading reading;

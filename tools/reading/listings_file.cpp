@@ -49,6 +49,7 @@ bool ListingsFile::Open(InputFile& input, const ReadingOptions& options, std::st
   }
   view_on_ = options.view;
   cut_fields_ = options.fields;
+  numbered_ = options.numbers || options.lines;
   if (!view_on_) return true;
   view_ = input.OpenView();
   if (view_ == nullptr) {
@@ -81,8 +82,11 @@ void ListingsFile::ReadWhole() {
   whole_ = true;
 }
 
-bool ListingsFile::Open(const std::string& path, std::string_view bytes, std::string* error) {
+bool ListingsFile::Open(const std::string& path, std::string_view bytes,
+                        const ReadingOptions& options, std::string* error) {
   keep_ = true;
+  cut_fields_ = options.fields;
+  numbered_ = options.numbers;
   if (!LoadLibrary(path, error)) {
     *error = ExplainLibraryFailure(path, *error);
     return false;
@@ -117,14 +121,14 @@ bool ListingsFile::Fail(const std::string& reason) {
 void ListingsFile::LoadMore() {
   if (changed_) return;
   if (loaded_ >= limit_) {
-    ScanLines();  // the last line
+    if (numbered_) ScanLines();  // the last line
     return;
   }
   Discard();
   std::size_t want = std::min(kStep, limit_ - loaded_);
   if (whole_) {
     loaded_ += want;  // the window holds it all; this only paces the scanning
-    ScanLines();
+    if (numbered_) ScanLines();
     return;
   }
   std::size_t old = data_.size();
@@ -142,7 +146,7 @@ void ListingsFile::LoadMore() {
     }
     limit_ = loaded_;  // what there is, for the lines
   }
-  ScanLines();
+  if (numbered_) ScanLines();
 }
 
 void ListingsFile::Load(std::size_t end) {
@@ -465,7 +469,7 @@ bool ListingsFile::Next(RecordRead* result) {
     }
   }
   position_ = stop;
-  result->line = LineOf(start);
+  result->line = numbered_ ? LineOf(start) : 0;
   if (want_lines_) spans_.push_back({start, stop});
   return true;
 }

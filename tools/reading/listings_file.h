@@ -59,11 +59,12 @@ struct RecordRead {
 
 // How a file is read: what the caller needs of the tool's view.
 struct ReadingOptions {
-  bool lines = false;  // NextLine gives every physical line (else passed lines go at once)
-  bool map = true;     // the view may be a memory map (else it is read in chunks)
-  bool keep = false;   // the view keeps the whole file for held_bytes() (else it moves on)
-  bool view = true;    // without: only the library is read (no fields, lines or checks)
-  bool fields = true;  // every record's fields are cut and held against the library's
+  bool lines = false;   // NextLine gives every physical line (else passed lines go at once)
+  bool map = true;      // the view may be a memory map (else it is read in chunks)
+  bool keep = false;    // the view keeps the whole file for held_bytes() (else it moves on)
+  bool view = true;     // without: only the library is read (no fields, lines or checks)
+  bool fields = true;   // every record's fields are cut and held against the library's
+  bool numbers = true;  // every record's physical line is known
 };
 
 // The one loop over the library's six functions, for every command: each
@@ -86,7 +87,8 @@ class ListingsFile {
   }
   // Loads the file at `path` in the library, with `bytes` (which must
   // outlive the reading) as the view: bytes the caller holds already.
-  bool Open(const std::string& path, std::string_view bytes, std::string* error);
+  bool Open(const std::string& path, std::string_view bytes, const ReadingOptions& options,
+            std::string* error);
   // Reads the next record; false at the end of the data, and when the view
   // does not match the library's bytes (changed()).
   bool Next(RecordRead* result);
@@ -162,6 +164,7 @@ class ListingsFile {
   MappedFile map_;
   bool view_on_ = true;       // there is a view at all
   bool cut_fields_ = true;    // Next cuts every record's fields
+  bool numbered_ = true;      // lines are scanned, for the records' line numbers
   bool whole_ = false;        // window_ holds the whole file from the start
   bool keep_ = false;         // nothing of the view is given back
   std::size_t released_ = 0;  // map pages before this are given back
