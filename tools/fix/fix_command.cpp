@@ -41,8 +41,10 @@ int FixInput(const FixOptions& options, const std::string& name, Output& out, Ou
   InputReading reading;
   if (!ReadThroughLibrary(file, bytes, lines, options.settings.to_cp1252, &reading, &error))
     return trouble(error);
-  // The library's copy of the input goes before the result's is read.
+  // The library's copy of the input goes before the result's is read, and
+  // no handle of the input stays open (Windows renames no open file).
   file.CloseLibrary();
+  input.Close();
 
   RepairedText result;
   RepairText(

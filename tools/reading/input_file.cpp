@@ -185,7 +185,11 @@ std::FILE* InputFile::OpenView() {
     std::rewind(copy_);
     return copy_;
   }
-  if (view_ == nullptr) view_ = std::fopen(library_path_.c_str(), "rb");
+  if (view_ == nullptr) {
+    view_ = std::fopen(library_path_.c_str(), "rb");
+  } else {
+    std::rewind(view_);  // read again: the XMLTV export's second pass
+  }
   return view_;
 }
 

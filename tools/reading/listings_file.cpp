@@ -17,11 +17,13 @@ namespace {
 constexpr std::size_t kStep = std::size_t{1} << 16;
 // Bytes behind the reading are given back this many at a time.
 constexpr std::size_t kChunk = std::size_t{1} << 20;
+#if defined(__SSE2__)
 int PopCount(unsigned bits) {
   int count = 0;
   for (; bits != 0; bits &= bits - 1) ++count;
   return count;
 }
+#endif
 
 }  // namespace
 
@@ -104,6 +106,7 @@ void ListingsFile::CloseLibrary() {
   if (open_) ListingsCloseFile();
   open_ = false;
   finished_ = true;
+  view_ = nullptr;  // the input may close it now
 }
 
 std::string_view ListingsFile::held_bytes() const {

@@ -107,7 +107,8 @@ class ListingsFile {
   // Gives the pages of a mapped view back to the system; held_bytes() stays
   // valid, read again from the file where it is touched.
   void ReleaseView() { map_.Release(0, map_.size()); }
-  // Closes the file in the library, releasing its copy; the view stays.
+  // Closes the file in the library, releasing its copy, and lets go of the
+  // input's stream (the input may be closed now); held_bytes() stays.
   void CloseLibrary();
 
   // The whole view, with ReadingOptions::keep (or the bytes the caller
