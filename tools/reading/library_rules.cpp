@@ -4,14 +4,6 @@
 
 namespace listings_cli {
 
-namespace {
-
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-}  // namespace
-
 std::size_t RecordStart(std::string_view text, std::size_t offset) {
   while (offset < text.size() && text[offset] == '\r') ++offset;
   while (offset < text.size() && text[offset] == '\n') ++offset;
@@ -78,26 +70,6 @@ std::vector<LineSpan> SplitLines(std::string_view bytes) {
   }
   if (begin < size || lines.empty()) lines.push_back({begin, size, LineEnd::kNone});
   return lines;
-}
-
-Number ConvertNumber(std::string_view text) {
-  Number n{0, false, false, false};
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  std::uint32_t value = 0;
-  std::uint64_t exact = 0;
-  for (; i < text.size() && IsDigit(text[i]); ++i) {
-    n.digits = true;
-    value = value * 10u + static_cast<std::uint32_t>(text[i] - '0');
-    if (exact <= 0xFFFFFFFFull) exact = exact * 10 + static_cast<std::uint64_t>(text[i] - '0');
-  }
-  n.trailing = n.digits && i < text.size();
-  n.overflows = exact > (negative ? 0x80000000ull : 0x7FFFFFFFull);
-  if (negative) value = 0u - value;
-  n.value = static_cast<std::int32_t>(value);
-  return n;
 }
 
 int DatePieceSpans(std::string_view date, std::size_t (*spans)[2], int most) {

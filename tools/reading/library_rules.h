@@ -62,7 +62,26 @@ struct Number {
   bool trailing;   // bytes follow the digits
   bool overflows;  // the digits' value does not fit in 32 signed bits
 };
-Number ConvertNumber(std::string_view text);
+// Inline: fix converts the numbers of every line it repairs.
+inline Number ConvertNumber(std::string_view text) {
+  Number n{0, false, false, false};
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  std::uint32_t value = 0;
+  std::uint64_t exact = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    n.digits = true;
+    value = value * 10u + static_cast<std::uint32_t>(text[i] - '0');
+    if (exact <= 0xFFFFFFFFull) exact = exact * 10 + static_cast<std::uint64_t>(text[i] - '0');
+  }
+  n.trailing = n.digits && i < text.size();
+  n.overflows = exact > (negative ? 0x80000000ull : 0x7FFFFFFFull);
+  if (negative) value = 0u - value;
+  n.value = static_cast<std::int32_t>(value);
+  return n;
+}
 
 // Mirrors the date's split at '/': a piece is a maximal run of other bytes,
 // so empty pieces do not count. Up to `most` pieces as [begin, end) spans;

@@ -1,4 +1,4 @@
-// The tool's view of a file moves in chunks of 1 MiB; records, lines and
+// The tool's view of a file moves in steps of 64 KiB; records, lines and
 // line ends that straddle a chunk's end must come out as in a small file,
 // from the memory map and from the chunked reads alike.
 #include <gtest/gtest.h>
