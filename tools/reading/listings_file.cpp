@@ -124,14 +124,14 @@ bool ListingsFile::Fail(const std::string& reason) {
 void ListingsFile::LoadMore() {
   if (changed_) return;
   if (loaded_ >= limit_) {
-    if (numbered_) ScanLines();  // the last line
+    if (want_lines_) ScanLines();  // the last line
     return;
   }
   Discard();
   std::size_t want = std::min(kStep, limit_ - loaded_);
   if (whole_) {
     loaded_ += want;  // the window holds it all; this only paces the scanning
-    if (numbered_) ScanLines();
+    if (want_lines_) ScanLines();
     return;
   }
   std::size_t old = data_.size();
@@ -149,7 +149,7 @@ void ListingsFile::LoadMore() {
     }
     limit_ = loaded_;  // what there is, for the lines
   }
-  if (numbered_) ScanLines();
+  if (want_lines_) ScanLines();
 }
 
 void ListingsFile::Load(std::size_t end) {
@@ -258,8 +258,12 @@ void ListingsFile::Discard() {
     }
   }
   DropLines();
-  if (!lines_.empty()) keep = std::min(keep, lines_.front().begin);
-  keep = std::min(keep, line_begin_);
+  if (want_lines_) {
+    if (!lines_.empty()) keep = std::min(keep, lines_.front().begin);
+    keep = std::min(keep, line_begin_);
+  } else {
+    keep = std::min(keep, counted_to_);
+  }
   if (keep_) return;
   if (whole_) {
     // Pages behind the kept part leave the process's memory.
@@ -276,6 +280,39 @@ void ListingsFile::Discard() {
     window_ = data_.data();
     base_ = keep;
   }
+}
+
+// Without NextLine, only the records' starts need a line, and they only
+// grow: the line ends before `offset` are counted on from where the count
+// stopped last (a CR LF once), and no line is held.
+std::size_t ListingsFile::CountLinesTo(std::size_t offset) {
+  if (offset >= loaded_) Load(offset + 1);
+  const std::size_t stop = std::min(offset, loaded_);
+  std::size_t i = counted_to_;
+  if (i < base_ || stop < i) return counted_line_;  // cannot happen: the window keeps them
+  std::size_t line = counted_line_;
+#if defined(__SSE2__)
+  while (i + 16 <= stop) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window_ + (i - base_)));
+    const auto lf =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
+    const auto cr =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))));
+    // A CR ends a line unless an LF follows it; the last one's follower is
+    // the next block's first byte.
+    unsigned lone_cr = cr & ~(lf >> 1) & 0x7FFFu;
+    line += static_cast<std::size_t>(PopCount(lf) + PopCount(lone_cr));
+    if ((cr & 0x8000u) != 0 && Byte(i + 16) != '\n') ++line;
+    i += 16;
+  }
+#endif
+  for (; i < stop; ++i) {
+    const char c = window_[i - base_];
+    if (c == '\n' || (c == '\r' && Byte(i + 1) != '\n')) ++line;
+  }
+  counted_to_ = stop;
+  counted_line_ = line;
+  return line;
 }
 
 std::size_t ListingsFile::LineOf(std::size_t offset) {
@@ -472,7 +509,7 @@ bool ListingsFile::Next(RecordRead* result) {
     }
   }
   position_ = stop;
-  result->line = numbered_ ? LineOf(start) : 0;
+  result->line = !numbered_ ? 0 : want_lines_ ? LineOf(start) : CountLinesTo(start);
   if (want_lines_) spans_.push_back({start, stop});
   return true;
 }

@@ -152,6 +152,7 @@ class ListingsFile {
   bool LoadLibrary(const std::string& path, std::string* error);
   void ReadWhole();  // the view read whole into data_
   bool NextRecordOnly(std::int32_t after, RecordRead* result);
+  std::size_t CountLinesTo(std::size_t offset);
   std::size_t SkipLineBreaks(std::size_t from);
 
   bool open_ = false;
@@ -163,12 +164,14 @@ class ListingsFile {
   const char* window_ = nullptr;
   std::vector<char> data_;
   MappedFile map_;
-  bool view_on_ = true;       // there is a view at all
-  bool cut_fields_ = true;    // Next cuts every record's fields
-  bool numbered_ = true;      // lines are scanned, for the records' line numbers
-  bool whole_ = false;        // window_ holds the whole file from the start
-  bool keep_ = false;         // nothing of the view is given back
-  std::size_t released_ = 0;  // map pages before this are given back
+  bool view_on_ = true;           // there is a view at all
+  bool cut_fields_ = true;        // Next cuts every record's fields
+  bool numbered_ = true;          // the records' lines are known
+  std::size_t counted_to_ = 0;    // CountLinesTo: the line ends before this are counted
+  std::size_t counted_line_ = 1;  // the line of counted_to_
+  bool whole_ = false;            // window_ holds the whole file from the start
+  bool keep_ = false;             // nothing of the view is given back
+  std::size_t released_ = 0;      // map pages before this are given back
   std::function<void()> take_lines_;
   std::size_t breaks_end_ = 0;  // the line breaks before the next record end here
   std::size_t base_ = 0;
