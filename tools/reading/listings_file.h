@@ -155,7 +155,6 @@ class ListingsFile {
   std::size_t CountLinesTo(std::size_t offset);
   std::size_t SkipLineBreaks(std::size_t from);
 
-  bool open_ = false;
   std::FILE* view_ = nullptr;
   std::size_t limit_ = 0;  // ListingsGetMaxSize()
   // The window: bytes [base_, loaded_) of the file at window_, either in
@@ -164,32 +163,20 @@ class ListingsFile {
   const char* window_ = nullptr;
   std::vector<char> data_;
   MappedFile map_;
-  bool view_on_ = true;           // there is a view at all
-  bool cut_fields_ = true;        // Next cuts every record's fields
-  bool numbered_ = true;          // the records' lines are known
-  std::size_t counted_to_ = 0;    // CountLinesTo: the line ends before this are counted
-  std::size_t counted_line_ = 1;  // the line of counted_to_
-  bool whole_ = false;            // window_ holds the whole file from the start
-  bool keep_ = false;             // nothing of the view is given back
-  std::size_t released_ = 0;      // map pages before this are given back
-  std::function<void()> take_lines_;
-  std::size_t breaks_end_ = 0;  // the line breaks before the next record end here
   std::size_t base_ = 0;
   std::size_t loaded_ = 0;
-  bool changed_ = false;
-  bool size_zero_ = false;
+  std::size_t released_ = 0;      // map pages before this are given back
+  std::size_t counted_to_ = 0;    // CountLinesTo: the line ends before this are counted
+  std::size_t counted_line_ = 1;  // the line of counted_to_
+  std::function<void()> take_lines_;
+  std::size_t breaks_end_ = 0;  // the line breaks before the next record end here
   std::string view_error_;
-  bool finished_ = false;  // the library's end of data was reached
 
   // Line scanning state.
-  bool want_lines_ = true;
   std::size_t scanned_ = 0;  // bytes looked at for line ends
   std::size_t line_begin_ = 0;
   std::size_t line_tabs_ = 0;
-  std::size_t lines_done_ = 0;  // whole lines found
-  bool pending_cr_ = false;
-  bool lines_over_ = false;  // the text's last line is found
-  bool nul_seen_ = false;
+  std::size_t lines_done_ = 0;    // whole lines found
   std::deque<Line> lines_;        // kept lines, from the oldest still needed
   std::size_t hint_ = 0;          // index in lines_ of the line LineOf found last
   std::size_t next_line_ = 1;     // the number NextLine gives next
@@ -197,6 +184,20 @@ class ListingsFile {
   std::size_t record_start_ = 0;  // of the current record: bytes before it may go
   std::size_t position_ = 0;      // the library's position after the last read
   std::size_t reads_ = 0;
+
+  bool open_ = false;
+  bool view_on_ = true;     // there is a view at all
+  bool cut_fields_ = true;  // Next cuts every record's fields
+  bool numbered_ = true;    // the records' lines are known
+  bool whole_ = false;      // window_ holds the whole file from the start
+  bool keep_ = false;       // nothing of the view is given back
+  bool changed_ = false;
+  bool size_zero_ = false;
+  bool finished_ = false;  // the library's end of data was reached
+  bool want_lines_ = true;
+  bool pending_cr_ = false;
+  bool lines_over_ = false;  // the text's last line is found
+  bool nul_seen_ = false;
 };
 
 }  // namespace listings_cli
