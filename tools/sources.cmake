@@ -8,8 +8,10 @@ set(LISTINGS_CLI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/core/temp_files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/core/text_encoding.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reading/input_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reading/library_rules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reading/lint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reading/listings_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reading/mapped_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reading/schedule.cpp
   ${CMAKE_CURRENT_LIST_DIR}/check/check_command.cpp
   ${CMAKE_CURRENT_LIST_DIR}/check/check_options.cpp

@@ -187,6 +187,8 @@ bool CheckFile(const CheckSettings& options, Io& io, Printer& printer, InputFile
     }
   };
 
+  // Lines in a long run of line breaks are told as the run is passed.
+  file.OnLinesWaiting([&] { flush_lines(static_cast<std::size_t>(-1)); });
   RecordRead read;
   while (!io.out.failed() && file.Next(&read)) {
     for (int k = 0; k < 7; ++k) fields[k] = file.View(read.fields[k]);

@@ -3,18 +3,13 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "reading/library_rules.h"
+
 namespace listings_cli {
 
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
-
-// Windows-1252 bytes 0x80 to 0x9F; the rest of the upper half is Latin-1.
-constexpr char32_t kCp1252High[32] = {
-    0x20AC,       kReplacement, 0x201A, 0x0192, 0x201E, 0x2026,       0x2020, 0x2021,
-    0x02C6,       0x2030,       0x0160, 0x2039, 0x0152, kReplacement, 0x017D, kReplacement,
-    kReplacement, 0x2018,       0x2019, 0x201C, 0x201D, 0x2022,       0x2013, 0x2014,
-    0x02DC,       0x2122,       0x0161, 0x203A, 0x0153, kReplacement, 0x017E, 0x0178};
 
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
@@ -34,37 +29,9 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
-// Length of the valid UTF-8 sequence at `i`, or 0 with `*seen` set to the
-// bytes before the one that breaks it (at least 1). The range of the second
-// byte rules out overlong forms, surrogates and values above U+10FFFF.
 std::size_t Utf8Length(const std::string& bytes, std::size_t i, std::size_t* seen) {
-  *seen = 1;
-  auto lead = static_cast<unsigned char>(bytes[i]);
-  if (lead < 0x80) return 1;
-  int more = 0;
-  unsigned char low = 0x80, high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    more = 1;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    more = 2;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    more = 3;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  for (int k = 1; k <= more; ++k) {
-    *seen = static_cast<std::size_t>(k);
-    if (i + k >= bytes.size()) return 0;
-    auto b = static_cast<unsigned char>(bytes[i + k]);
-    if (b < low || b > high) return 0;
-    low = 0x80;
-    high = 0xBF;
-  }
-  return static_cast<std::size_t>(more) + 1;
+  char32_t code;
+  return Utf8Sequence(bytes, i, seen, &code);
 }
 
 }  // namespace
@@ -77,7 +44,8 @@ std::string Cp1252ToUtf8(const std::string& bytes) {
     if (b < 0x80) {
       out += ch;
     } else if (b < 0xA0) {
-      AppendUtf8(out, kCp1252High[b - 0x80]);
+      const char32_t c = kCp1252High[b - 0x80];
+      AppendUtf8(out, c != 0 ? c : kReplacement);
     } else {
       AppendUtf8(out, b);
     }

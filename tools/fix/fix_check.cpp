@@ -31,52 +31,6 @@ RecordValues ValuesOf(const ListingsRecord& r, bool to_cp1252) {
   return v;
 }
 
-// The library's file loaded, closed on every way out.
-class Loaded {
- public:
-  bool Open(const std::string& path, std::size_t expected_size, std::string* error) {
-    if (!ListingsOpenFileA(path.c_str())) {
-      *error = ListingsGetLastErrorStringA();
-      return false;
-    }
-    open_ = true;
-    if (static_cast<std::size_t>(ListingsGetMaxSize()) != expected_size) {
-      *error = "the file changed while it was read";
-      return false;
-    }
-    return true;
-  }
-  ~Loaded() {
-    if (open_) ListingsCloseFile();
-  }
-
- private:
-  bool open_ = false;
-};
-
-struct Read {
-  bool good;
-  std::size_t start, after;
-  ListingsRecord record;
-};
-
-// One record of the loaded file; false at the end. `bytes` give where the
-// record starts after the line breaks the library skips.
-bool Next(std::string_view bytes, Read* read) {
-  std::int32_t before = ListingsGetCurrentPosition();
-  std::memset(&read->record, 0, sizeof read->record);
-  read->record.size = sizeof read->record;
-  read->good = ListingsReadRecordA(&read->record) != 0;
-  if (!read->good && ListingsGetLastErrorStringA()[0] == '\0') return false;
-  std::size_t start = before < 0 ? 0 : static_cast<std::size_t>(before);
-  while (start < bytes.size() && bytes[start] == '\r') ++start;
-  while (start < bytes.size() && bytes[start] == '\n') ++start;
-  read->start = start;
-  std::int32_t after = ListingsGetCurrentPosition();
-  read->after = after < 0 ? read->start : static_cast<std::size_t>(after);
-  return true;
-}
-
 bool Same(const RecordValues& a, const RecordValues& b, std::string* what) {
   if (a.day != b.day || a.month != b.month || a.year != b.year) {
     *what = "its date";
@@ -94,30 +48,35 @@ bool Same(const RecordValues& a, const RecordValues& b, std::string* what) {
 
 }  // namespace
 
-bool ReadThroughLibrary(const std::string& path, std::string_view bytes,
-                        const std::vector<FixLine>& all, bool to_cp1252, InputReading* reading,
-                        std::string* error) {
-  Loaded loaded;
-  if (!loaded.Open(path, bytes.size(), error)) return false;
+ReadingOptions FixReading() {
+  ReadingOptions options;
+  options.keep = true;
+  options.fields = false;
+  options.numbers = false;
+  return options;
+}
+
+bool ReadThroughLibrary(ListingsFile& file, std::string_view bytes, const std::vector<FixLine>& all,
+                        bool to_cp1252, InputReading* reading, std::string* error) {
   reading->lines.assign(all.size(), 0);
   reading->kept.clear();
   reading->kept.reserve(all.size());
   reading->good_records = reading->errors = 0;
   const std::size_t text_end = std::min(bytes.find('\0'), bytes.size());
   std::size_t li = 0;
-  Read read;
-  while (Next(bytes, &read)) {
+  RecordRead read;
+  while (file.Next(&read)) {
     while (li + 1 < all.size() && all[li + 1].begin <= read.start) ++li;
     const FixLine& line = all[li];
-    bool whole = IsWholeLine(line.begin, line.end, line.ending, read.start, read.after);
+    bool whole = IsWholeLine(line.begin, line.end, line.ending, read.start, read.end);
     std::uint16_t& flags = reading->lines[li];
-    if (read.good) {
+    if (read.is_record) {
       ++reading->good_records;
       if (whole) {
         flags |= InputReading::kWhole | InputReading::kWholeGood;
         // Fewer than seven fields: the LF of a CR LF was the seventh, or the
         // end of the text was (which a line of seven can also reach).
-        if (read.after == line.end + 2 || read.after >= text_end) flags |= InputReading::kSixFields;
+        if (read.end == line.end + 2 || read.end >= text_end) flags |= InputReading::kSixFields;
         reading->kept.push_back({li, ValuesOf(read.record, to_cp1252)});
       } else if ((flags & InputReading::kCountMask) != InputReading::kCountMask) {
         ++flags;
@@ -127,14 +86,26 @@ bool ReadThroughLibrary(const std::string& path, std::string_view bytes,
       if (whole) flags |= InputReading::kWhole;
     }
   }
+  if (file.changed()) {
+    *error = "the file changed while it was read (" + file.view_error() + ")";
+    return false;
+  }
   return true;
+}
+
+bool ReadThroughLibrary(const std::string& path, std::string_view bytes,
+                        const std::vector<FixLine>& all, bool to_cp1252, InputReading* reading,
+                        std::string* error) {
+  ListingsFile file;
+  return file.Open(path, bytes, FixReading(), error) &&
+         ReadThroughLibrary(file, bytes, all, to_cp1252, reading, error);
 }
 
 bool CheckResult(const std::string& path, const RepairedText& result, const InputReading& reading,
                  CheckOutcome* outcome, std::string* error) {
-  Loaded loaded;
   const std::string& out = result.text;
-  if (!loaded.Open(path, out.size(), error)) return false;
+  ListingsFile file;
+  if (!file.Open(path, out, FixReading(), error)) return false;
   const std::vector<std::size_t>& starts = result.line_start;
   const std::size_t n = starts.size() - 1;
   const std::vector<KeptRecord>& kept = reading.kept;
@@ -146,9 +117,9 @@ bool CheckResult(const std::string& path, const RepairedText& result, const Inpu
     outcome->broken_line = line + 1;
     outcome->what = what;
   };
-  Read read;
-  while (Next(out, &read)) {
-    if (read.good) {
+  RecordRead read;
+  while (file.Next(&read)) {
+    if (read.is_record) {
       ++outcome->records;
     } else {
       ++outcome->errors;
@@ -171,13 +142,17 @@ bool CheckResult(const std::string& path, const RepairedText& result, const Inpu
       --end;
     }
     std::string what;
-    if (!read.good || !IsWholeLine(begin, end, ending, read.start, read.after)) {
-      lose(li, read.good ? "its record is no longer read from its line"
-                         : std::string("its record now fails: ") + ListingsGetLastErrorStringA());
+    if (!read.is_record || !IsWholeLine(begin, end, ending, read.start, read.end)) {
+      lose(li, read.is_record ? "its record is no longer read from its line"
+                              : "its record now fails: " + read.error);
     } else if (!Same(ValuesOf(read.record, false), kept[k].values, &what)) {
       lose(li, what + " would change");
     }
     ++k;
+  }
+  if (file.changed()) {
+    *error = "the file changed while it was read (" + file.view_error() + ")";
+    return false;
   }
   if (k < kept.size()) lose(kept[k].line, "its record is no longer read from its line");
   if (outcome->kept && outcome->records < reading.good_records) {

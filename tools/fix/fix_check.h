@@ -10,12 +10,21 @@
 #include <vector>
 
 #include "fix/fix_repair.h"
+#include "reading/listings_file.h"
 
 namespace listings_cli {
 
-// Reads the file at `path` through the library into *reading, by the lines
-// of `bytes`, which must be the file's bytes. `to_cp1252` also keeps each
+// How fix reads a file through the library: its bytes held whole, and of
+// each record only where it starts and ends (fix compares the values).
+ReadingOptions FixReading();
+
+// Reads the file open in `file` through the library into *reading, by the
+// lines of `bytes`, which must be the file's bytes (its view). `to_cp1252` also keeps each
 // record's texts converted to Windows-1252. False with a message on failure.
+bool ReadThroughLibrary(ListingsFile& file, std::string_view bytes,
+                        const std::vector<FixLine>& lines, bool to_cp1252, InputReading* reading,
+                        std::string* error);
+// The same for the file at `path`.
 bool ReadThroughLibrary(const std::string& path, std::string_view bytes,
                         const std::vector<FixLine>& lines, bool to_cp1252, InputReading* reading,
                         std::string* error);

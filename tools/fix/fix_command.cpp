@@ -1,10 +1,14 @@
 #include "fix/fix_command.h"
 
+#include <new>
+
 #include "core/commands.h"
 #include "core/progress_bar.h"
 #include "core/text_encoding.h"
 #include "fix/fix_check.h"
 #include "fix/fix_diff.h"
+#include "reading/input_file.h"
+#include "reading/listings_file.h"
 
 namespace listings_cli {
 
@@ -30,18 +34,16 @@ bool ReportsToStderr(const FixOptions& options) {
   return d == Destination::kStdout || d == Destination::kDiff;
 }
 
-// The library reads from a path: standard input is copied to a private file.
-bool CopyForLibrary(std::string_view bytes, TempFile* copy, std::string* error) {
-  return copy->Create("", "listings-stdin-", error) && copy->WriteAll(bytes, error) &&
-         (copy->unnamed() || copy->Close(error));
-}
-
 // The report of a failed run, from the point where nothing is written yet.
 struct Trouble {
   const std::string& name;
   Output& out;
   Output& err;
-  int operator()(const std::string& message) const {
+  int operator()(std::string message) const {
+    // Short of memory at any step, the input is still as it was: say so.
+    if (message.find("out of memory") != std::string::npos &&
+        message.find(" is unchanged") == std::string::npos)
+      message += "; " + name + " is unchanged";
     out.Flush();
     err.Printf("%s: error: %s\n", name.c_str(), EscapeForTerminal(message).c_str());
     return kTrouble;
@@ -120,6 +122,7 @@ struct Repaired {
   const InputReading& reading;
   const RepairedText& result;
   FileIdentity read_as;  // with --in-place
+  bool unchanged;        // the result is byte for byte the input
 };
 
 // The writing half: finds the target, writes the result where the library
@@ -139,7 +142,7 @@ int WriteResult(const FixOptions& options, const std::string& name, const Repair
     return trouble("cannot replace " + name + ": not a regular file");
   // A result byte for byte the input reads as the input did: there is
   // nothing to check, and with --in-place nothing to replace.
-  const bool unchanged = in.result.text == in.bytes;
+  const bool unchanged = in.unchanged;
   const bool replaces = destination == Destination::kFile && !target.write_through &&
                         !(unchanged && options.in_place);
   CheckOutcome outcome;
@@ -176,37 +179,55 @@ int WriteResult(const FixOptions& options, const std::string& name, const Repair
   return outcome.errors > 0 ? kErrors : kClean;
 }
 
-}  // namespace
-
-int FixFile(const FixOptions& options, Output& out, Output& err, const FileOps& ops) {
-  const bool from_stdin = options.file == "-";
-  // Messages show the file's name, and any text of the file, escaped.
-  const std::string name = EscapeForTerminal(from_stdin ? "<stdin>" : options.file);
+int FixInput(const FixOptions& options, const std::string& name, Output& out, Output& err,
+             const FileOps& ops) {
   const Trouble trouble{name, out, err};
-
   // Taken before the read: a change made while it runs shows either way.
   const FileIdentity read_as = options.in_place ? IdentifyFile(options.file) : FileIdentity();
-  std::string error;
-  InputBytes input;
-  if (!input.Load(options.file, &error)) return trouble(error);
-  const std::string_view bytes = input.view();
 
-  TempFile input_copy(ops);
-  std::string library_path = options.file;
-  if (from_stdin) {
-    if (!CopyForLibrary(bytes, &input_copy, &error)) return trouble(error);
-    library_path = input_copy.path();
-  }
+  // The input, whatever it is, as every command reads it: loaded by the
+  // library, its bytes viewed whole.
+  std::string error;
+  InputFile input;
+  if (!input.Prepare(options.file, &error)) return trouble(error);
+  ListingsFile file;
+  if (!file.Open(input, FixReading(), &error)) return trouble(error);
+  const std::string_view bytes = file.held_bytes();
   std::vector<FixLine> lines = SplitLines(bytes);
   InputReading reading;
-  if (!ReadThroughLibrary(library_path, bytes, lines, options.settings.to_cp1252, &reading, &error))
+  if (!ReadThroughLibrary(file, bytes, lines, options.settings.to_cp1252, &reading, &error))
     return trouble(error);
+  // The library's copy of the input goes before the result's is read, and
+  // no handle of the input stays open (Windows renames no open file).
+  file.CloseLibrary();
+  input.Close();
 
   RepairedText result;
   RepairText(bytes, lines, options.settings, &reading,
              PrintReports(options, name, ReportsToStderr(options) ? err : out), &result);
-  return WriteResult(options, name, Repaired{bytes, lines, reading, result, read_as}, out, err,
-                     ops);
+  const bool unchanged = result.text == bytes;
+  // What the result's read-back does not need goes first: the input's pages
+  // (read again from the file for a backup or a diff) and its line table.
+  file.ReleaseView();
+  std::vector<std::uint16_t>().swap(reading.lines);
+  if (!options.diff) std::vector<FixLine>().swap(lines);
+  return WriteResult(options, name, Repaired{bytes, lines, reading, result, read_as, unchanged},
+                     out, err, ops);
+}
+
+}  // namespace
+
+int FixFile(const FixOptions& options, Output& out, Output& err, const FileOps& ops) {
+  // Messages show the file's name, and any text of the file, escaped.
+  const std::string name = EscapeForTerminal(options.file == "-" ? "<stdin>" : options.file);
+  try {
+    return FixInput(options, name, out, err, ops);
+  } catch (const std::bad_alloc&) {
+    // Every temporary file is gone with its owner by now.
+    out.Flush();
+    err.Printf("%s: error: out of memory; %s is unchanged\n", name.c_str(), name.c_str());
+    return kTrouble;
+  }
 }
 
 int RunFix(const FixOptions& options, Io& io) {

@@ -12,7 +12,6 @@
 #include <io.h>
 #include <windows.h>
 #else
-#include <sys/mman.h>
 #include <unistd.h>
 #endif
 
@@ -185,81 +184,6 @@ bool CommitTempFile(TempFile* file, const Target& target, std::string* error) {
 #if !defined(_WIN32)
   SyncDirectory(DirectoryOf(target.path));
 #endif
-  return true;
-}
-
-bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* error) {
-  bool is_stdin = path == "-";
-  struct stat info;
-  if (!is_stdin && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-    errno = EISDIR;  // fopen takes a directory on some systems, or names another reason
-    *error = "Couldn't open file: " + Reason();
-    return false;
-  }
-  std::FILE* file = is_stdin ? stdin : std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    *error = "Couldn't open file: " + Reason();
-    return false;
-  }
-#if defined(_WIN32)
-  if (is_stdin) _setmode(_fileno(stdin), _O_BINARY);
-#endif
-  bytes->clear();
-  // A regular file is read straight into a buffer of its size; whatever
-  // follows (a file that grew, a pipe) in chunks.
-  std::size_t expected = 0;
-  if (::fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode))
-    expected = static_cast<std::size_t>(info.st_size);
-  if (expected > 0) {
-    bytes->resize(expected);
-    bytes->resize(std::fread(&(*bytes)[0], 1, expected, file));
-  }
-  char chunk[1 << 16];
-  std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes->append(chunk, got);
-  bool ok = std::ferror(file) == 0;
-  int saved = errno;
-  if (!is_stdin) std::fclose(file);
-  if (!ok) {
-    errno = saved;
-    *error = "Couldn't read file: " + Reason();
-  }
-  return ok;
-}
-
-InputBytes::~InputBytes() {
-#if !defined(_WIN32)
-  if (map_ != nullptr) ::munmap(map_, map_size_);
-#endif
-}
-
-bool InputBytes::Load(const std::string& path, std::string* error) {
-#if !defined(_WIN32)
-  struct stat info;
-  if (path != "-" && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-      info.st_size > 0) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      *error = "Couldn't open file: " + Reason();
-      return false;
-    }
-    struct stat opened;
-    void* map = MAP_FAILED;
-    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_size > 0)
-      map =
-          ::mmap(nullptr, static_cast<std::size_t>(opened.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    ::close(fd);
-    if (map != MAP_FAILED) {
-      map_ = map;
-      map_size_ = static_cast<std::size_t>(opened.st_size);
-      (void)::madvise(map_, map_size_, MADV_SEQUENTIAL);
-      view_ = std::string_view(static_cast<const char*>(map_), map_size_);
-      return true;
-    }
-  }
-#endif
-  if (!ReadWholeFile(path, &copy_, error)) return false;
-  view_ = copy_;
   return true;
 }
 

@@ -55,29 +55,6 @@ bool CommitTempFile(TempFile* file, const Target& target, std::string* error);
 bool WriteThrough(const std::string& path, std::string_view bytes, const FileOps& ops,
                   std::string* error);
 
-// The bytes of the file at `path` ("-": standard input). False with the
-// system's reason on failure.
-bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* error);
-
-// The bytes of a file to repair: a read-only map of a regular file where the
-// system has one (no copy), else the bytes read.
-class InputBytes {
- public:
-  InputBytes() = default;
-  ~InputBytes();
-  InputBytes(const InputBytes&) = delete;
-  InputBytes& operator=(const InputBytes&) = delete;
-
-  bool Load(const std::string& path, std::string* error);
-  std::string_view view() const { return view_; }
-
- private:
-  std::string copy_;
-  void* map_ = nullptr;
-  std::size_t map_size_ = 0;
-  std::string_view view_;
-};
-
 }  // namespace listings_cli
 
 #endif

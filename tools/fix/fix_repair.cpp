@@ -51,17 +51,9 @@ Fields SplitFields(const std::string& content) {
   return fields;
 }
 
-// The library's number conversion: leading white space, a sign, digits;
-// the value wraps in 32 bits.
 std::uint32_t ConvertNumber(const std::string& s, Range r) {
-  std::size_t i = r.begin;
-  while (i < r.end && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r'))) ++i;
-  bool negative = false;
-  if (i < r.end && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  std::uint32_t value = 0;
-  for (; i < r.end && IsDigit(s[i]); ++i)
-    value = value * 10u + static_cast<std::uint32_t>(s[i] - '0');
-  return negative ? 0u - value : value;
+  return static_cast<std::uint32_t>(
+      listings_cli::ConvertNumber(std::string_view(s).substr(r.begin, r.end - r.begin)).value);
 }
 
 std::string Quote(const std::string& s, Range r) {
@@ -94,22 +86,15 @@ bool Validate(const std::string& c, const Fields& fields, std::string* why, std:
       return false;
     }
   }
-  if (f[1].end - f[1].begin < 3) {
+  if (f[1].end - f[1].begin < kMinTimeWidth) {
     *why = "time " + Quote(c, f[1]) + " is shorter than three characters";
     return false;
   }
+  std::size_t spans[3][2];
+  const int count =
+      DatePieceSpans(std::string_view(c).substr(f[0].begin, f[0].end - f[0].begin), spans, 3);
   Range pieces[3];
-  int count = 0;
-  for (std::size_t i = f[0].begin; i < f[0].end && count < 3;) {
-    if (c[i] == '/') {
-      ++i;
-      continue;
-    }
-    std::size_t j = i;
-    while (j < f[0].end && c[j] != '/') ++j;
-    pieces[count++] = {i, j};
-    i = j;
-  }
+  for (int k = 0; k < count; ++k) pieces[k] = {f[0].begin + spans[k][0], f[0].begin + spans[k][1]};
   if (count < 3) {
     *why = "date " + Quote(c, f[0]) + " is not day/month/year";
     return false;
@@ -117,17 +102,17 @@ bool Validate(const std::string& c, const Fields& fields, std::string* why, std:
   unsigned day = ConvertNumber(c, pieces[0]) & 0xFFFFu;
   unsigned month = ConvertNumber(c, pieces[1]) & 0xFFFFu;
   unsigned year = ConvertNumber(c, pieces[2]) & 0xFFFFu;
-  if (month < 1 || month > 12) {
+  if (month < 1 || month > kLastMonth) {
     *why = "month " + std::to_string(month) + " in " + Quote(c, f[0]) +
            "; dates are day/month/year (--date-order names another order)";
     return false;
   }
-  if (year < 2001 || year > 2020) {
+  if (year < kFirstYear || year > kLastYear) {
     *why = "year " + std::to_string(year) + " in " + Quote(c, f[0]) +
            " is outside 2001 to 2020, the years the host accepts";
     return false;
   }
-  if (day < 1 || day > 31) {
+  if (day < 1 || day > kLastDay) {
     *why = "day " + std::to_string(day) + " in " + Quote(c, f[0]) + " is outside 1 to 31";
     return false;
   }
@@ -232,7 +217,7 @@ void RepairDateOrder(std::string& c, Range field, DateOrder order, LineRepair* r
     r->not_fixed.push_back("month " + std::to_string(month) + " in " + as_read);
     return;
   }
-  if (year < 2001 || year > 2020) {
+  if (year < kFirstYear || year > kLastYear) {
     r->not_fixed.push_back("year " + std::to_string(year) + " in " + as_read +
                            " is outside 2001 to 2020, the years the host accepts");
     return;
@@ -387,36 +372,6 @@ const char* EndBytes(LineEnd end) {
 
 }  // namespace
 
-std::vector<FixLine> SplitLines(std::string_view bytes) {
-  std::vector<FixLine> lines;
-  lines.reserve(bytes.size() / 48 + 1);
-  const char* data = bytes.data();
-  const std::size_t size = bytes.size();
-  std::size_t begin = 0;
-  while (begin < size) {
-    const void* lf = std::memchr(data + begin, '\n', size - begin);
-    std::size_t stop =
-        lf == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(lf) - data);
-    // Lone CRs end lines of their own before the LF.
-    const void* cr;
-    while ((cr = std::memchr(data + begin, '\r', stop - begin)) != nullptr) {
-      std::size_t at = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
-      if (at + 1 == stop && lf != nullptr) break;  // the CR of a CR LF
-      lines.push_back({begin, at, LineEnd::kCr});
-      begin = at + 1;
-    }
-    if (lf == nullptr) break;
-    if (stop > begin && data[stop - 1] == '\r') {
-      lines.push_back({begin, stop - 1, LineEnd::kCrLf});
-    } else {
-      lines.push_back({begin, stop, LineEnd::kLf});
-    }
-    begin = stop + 1;
-  }
-  if (begin < size || lines.empty()) lines.push_back({begin, size, LineEnd::kNone});
-  return lines;
-}
-
 bool IsWholeLine(std::size_t begin, std::size_t end, LineEnd ending, std::size_t start,
                  std::size_t after) {
   if (start != begin || end == begin) return false;
@@ -458,53 +413,29 @@ std::uint64_t TextsDigest(const char* column4, const char* column5, const char* 
 }
 
 bool Utf8ToCp1252(const std::string& text, std::string* out, char32_t* missing) {
-  static const char32_t kHigh[32] = {
-      0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
   std::string result;
   result.reserve(text.size());
   *missing = 0;
   const std::size_t n = text.size();
   for (std::size_t i = 0; i < n;) {
-    auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
       result += text[i++];
       continue;
     }
-    int more;
+    std::size_t seen;
     char32_t c;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      more = 1, c = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      more = 2, c = lead & 0x0F;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      more = 3, c = lead & 0x07;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
+    const std::size_t length = Utf8Sequence(text, i, &seen, &c);
+    if (length == 0) {
+      *missing = 0;
       return false;
     }
-    if (i + static_cast<std::size_t>(more) >= n) return false;
-    for (int k = 1; k <= more; ++k) {
-      auto b = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-      if (b < low || b > high) {
-        *missing = 0;
-        return false;
-      }
-      low = 0x80, high = 0xBF;
-      c = (c << 6) | (b & 0x3F);
-    }
-    i += static_cast<std::size_t>(more) + 1;
+    i += length;
     int byte = -1;
     if (c >= 0xA0 && c <= 0xFF) {
       byte = static_cast<int>(c);
     } else {
       for (int k = 0; k < 32; ++k)
-        if (kHigh[k] == c) byte = 0x80 + k;
+        if (kCp1252High[k] == c && c != 0) byte = 0x80 + k;
     }
     if (byte < 0) {
       if (*missing == 0) *missing = c;

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "reading/listings_file.h"
+#include "reading/library_rules.h"
 
 namespace listings_cli {
 
@@ -19,11 +19,7 @@ enum class LineEndChoice { kKeep, kCrLf, kLf };
 enum class DateOrder { kDmy, kMdy, kYmd };
 
 // A physical line of the file being repaired.
-struct FixLine {
-  std::size_t begin;  // offset of the first byte
-  std::size_t end;    // offset of the line end (or of the end of the file)
-  LineEnd ending;
-};
+using FixLine = LineSpan;
 
 struct FixSettings {
   LineEndChoice line_ends = LineEndChoice::kKeep;
@@ -85,11 +81,6 @@ struct RepairedText {
 void RepairText(std::string_view bytes, const std::vector<FixLine>& lines,
                 const FixSettings& settings, InputReading* reading, const ReportSink& report,
                 RepairedText* result);
-
-// The physical lines of `bytes`, NUL bytes and all: LF, CR LF and a lone CR
-// each end one; a last line without a line end counts; an empty text is one
-// empty line. Found a line end at a time.
-std::vector<FixLine> SplitLines(std::string_view bytes);
 
 // Digest of a record's four texts (columns 4 to 7), for comparing records
 // read from two files.

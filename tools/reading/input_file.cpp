@@ -109,31 +109,35 @@ std::FILE* InputFile::OpenView() {
     std::rewind(copy_.Stream());
     return copy_.Stream();
   }
-  if (view_ == nullptr) view_ = std::fopen(library_path_.c_str(), "rb");
+  if (view_ == nullptr) {
+    view_ = std::fopen(library_path_.c_str(), "rb");
+  } else {
+    std::rewind(view_);  // read again: the XMLTV export's second pass
+  }
   return view_;
 }
 
-std::string InputFile::ExplainFailure(const std::string& library_text) const {
+std::string ExplainLibraryFailure(const std::string& path, const std::string& library_text) {
   if (library_text == "Couldn't open file") {
     errno = 0;
-    std::FILE* probe = std::fopen(library_path_.c_str(), "rb");
+    std::FILE* probe = std::fopen(path.c_str(), "rb");
     if (probe == nullptr) return library_text + ": " + std::strerror(errno != 0 ? errno : ENOENT);
     std::fclose(probe);
     struct stat info;
-    if (stat(library_path_.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+    if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
       return library_text + ": not a regular file";
     return library_text;
   }
   if (library_text == "Couldn't read file") {
     struct stat info;
-    if (stat(library_path_.c_str(), &info) == 0) {
+    if (stat(path.c_str(), &info) == 0) {
       auto size = static_cast<std::uint64_t>(info.st_size);
       if (size >= kTooLarge) return library_text + ": 2 GiB or more";
       void* room = std::malloc(static_cast<std::size_t>(size) + 1);
       if (room == nullptr) return library_text + ": out of memory";
       std::free(room);
     }
-    std::FILE* probe = std::fopen(library_path_.c_str(), "rb");
+    std::FILE* probe = std::fopen(path.c_str(), "rb");
     if (probe == nullptr) return library_text + ": " + std::strerror(errno);
     char byte;
     errno = 0;

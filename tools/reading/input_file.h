@@ -18,6 +18,12 @@ namespace listings_cli {
 // Sizes from here up cannot be expressed in the library's 32-bit size.
 constexpr std::uint64_t kTooLarge = std::uint64_t{1} << 31;
 
+// Adds the reason to a failure text of the library's for the file at
+// `path`: for "Couldn't open file" the system's answer to opening it; for
+// "Couldn't read file" too large, out of memory, or the system's reason the
+// read fails.
+std::string ExplainLibraryFailure(const std::string& path, const std::string& library_text);
+
 class InputFile {
  public:
   InputFile() = default;
@@ -32,16 +38,15 @@ class InputFile {
   const std::string& library_path() const { return library_path_; }
   // The name in messages: the operand, or "<stdin>".
   const std::string& name() const { return name_; }
-  bool is_copy() const { return !copy_.path().empty(); }
 
   // After the library has loaded the file: a stream from the start of the
   // same bytes, for the tool's own view. For a copy this is the private
   // temporary file, which is unlinked here; else the file opened anew.
   std::FILE* OpenView();
-  // Adds the reason to a failure text of the library's: for "Couldn't open
-  // file" the system's answer to opening it; for "Couldn't read file" too
-  // large, out of memory, or the system's reason the read fails.
-  std::string ExplainFailure(const std::string& library_text) const;
+  // ExplainLibraryFailure for the path the library was given.
+  std::string ExplainFailure(const std::string& library_text) const {
+    return ExplainLibraryFailure(library_path_, library_text);
+  }
   // Removes the temporary copy, if any, and closes the view.
   void Close();
 

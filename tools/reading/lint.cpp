@@ -76,48 +76,6 @@ bool ValidUtf8(std::string_view text, bool* multibyte) {
 
 }  // namespace
 
-Number ConvertNumber(std::string_view text) {
-  Number n{0, false, false, false};
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  std::uint32_t value = 0;
-  std::uint64_t exact = 0;
-  for (; i < text.size() && IsDigit(text[i]); ++i) {
-    n.digits = true;
-    value = value * 10u + static_cast<std::uint32_t>(text[i] - '0');
-    if (exact <= 0xFFFFFFFFull) exact = exact * 10 + static_cast<std::uint64_t>(text[i] - '0');
-  }
-  n.trailing = n.digits && i < text.size();
-  n.overflows = exact > (negative ? 0x80000000ull : 0x7FFFFFFFull);
-  if (negative) value = 0u - value;
-  n.value = static_cast<std::int32_t>(value);
-  return n;
-}
-
-std::vector<std::string> DatePieces(std::string_view date) {
-  std::vector<std::string> pieces;
-  std::string piece;
-  for (char c : date) {
-    if (c == '/') {
-      if (!piece.empty()) pieces.push_back(piece);
-      piece.clear();
-    } else {
-      piece += c;
-    }
-  }
-  if (!piece.empty()) pieces.push_back(piece);
-  return pieces;
-}
-
-unsigned DaysInMonth(unsigned month, unsigned year) {
-  static const unsigned kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month < 1 || month > 12) return 0;
-  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 2 && leap ? 29 : kDays[month - 1];
-}
-
 Diagnostic ExplainError(const RecordRead& read, const std::string_view* f) {
   Diagnostic d{read.line, Severity::kError, "record-error", "", read.error, ""};
   const std::string& lib = read.error;
@@ -166,7 +124,8 @@ Diagnostic ExplainError(const RecordRead& read, const std::string_view* f) {
   } else if (starts("Invalid year")) {
     d.code = "invalid-year";
     d.value = f[0];
-    detail = "year " + std::to_string(r.start.wYear) + ", accepted 2001 to 2020";
+    detail = "year " + std::to_string(r.start.wYear) + ", accepted " + std::to_string(kFirstYear) +
+             " to " + std::to_string(kLastYear);
     if (r.start.wYear < 100) detail += "; write all four digits";
   } else if (starts("Invalid day")) {
     d.code = "invalid-day";
@@ -186,30 +145,11 @@ Diagnostic ExplainError(const RecordRead& read, const std::string_view* f) {
 
 namespace {
 
-// A date's pieces as spans of the text, at most four (a fourth means more).
-int PieceSpans(std::string_view date, std::size_t (*spans)[2]) {
-  int count = 0;
-  std::size_t i = 0;
-  const std::size_t n = date.size();
-  while (i < n && count < 4) {
-    while (i < n && date[i] == '/') ++i;
-    if (i >= n) break;
-    std::size_t begin = i;
-    while (i < n && date[i] != '/') ++i;
-    spans[count][0] = begin;
-    spans[count][1] = i;
-    ++count;
-  }
-  return count;
-}
-
-}  // namespace
-
-void LintRecord(const RecordRead& read, const std::string_view* f, ListingsFile& file,
-                DiagnosticList* out) {
+// The date's pieces: bytes after the digits, values cut to 16 bits, more
+// than three pieces, a day the month does not have.
+void LintDate(const RecordRead& read, const std::string_view* f, ListingsFile& file,
+              DiagnosticList* out) {
   const ListingsRecord& r = read.record;
-
-  // The date's pieces: bytes after the digits, values cut to 16 bits.
   // The common date, three runs of one to four digits, needs no closer look.
   int runs = 0, run = 0;
   bool plain_date = true;
@@ -225,7 +165,7 @@ void LintRecord(const RecordRead& read, const std::string_view* f, ListingsFile&
   }
   plain_date = plain_date && run > 0 && run <= 4 && runs == 3;
   std::size_t spans[4][2];
-  const int pieces = plain_date ? 3 : PieceSpans(f[0], spans);
+  const int pieces = plain_date ? 3 : DatePieceSpans(f[0], spans, 4);
   for (int k = 0; k < 3 && k < pieces && !plain_date; ++k) {
     bool plain = spans[k][1] - spans[k][0] <= 4;
     for (std::size_t i = spans[k][0]; plain && i < spans[k][1]; ++i) plain = IsDigit(f[0][i]);
@@ -261,7 +201,12 @@ void LintRecord(const RecordRead& read, const std::string_view* f, ListingsFile&
                         std::to_string(r.start.wYear) + " has " + std::to_string(days) + " days",
                     "", std::string(f[0])});
   }
+}
 
+// A time that is not HHMM of a real time of day.
+void LintTime(const RecordRead& read, const std::string_view* f, ListingsFile& file,
+              DiagnosticList* out) {
+  const ListingsRecord& r = read.record;
   const std::string_view t = f[1];
   bool hhmm = t.size() == 4 && IsDigit(t[0]) && IsDigit(t[1]) && IsDigit(t[2]) && IsDigit(t[3]) &&
               (t[0] - '0') * 10 + (t[1] - '0') <= 23 && (t[2] - '0') * 10 + (t[3] - '0') <= 59;
@@ -302,7 +247,12 @@ void LintRecord(const RecordRead& read, const std::string_view* f, ListingsFile&
     }
     if (ConvertNumber(t).overflows) m += " (the number wraps in 32 bits)";
   }
+}
 
+// A duration with bytes after its digits, one that wraps, a negative one.
+void LintDuration(const RecordRead& read, const std::string_view* f, ListingsFile& file,
+                  DiagnosticList* out) {
+  const ListingsRecord& r = read.record;
   const std::string_view dur = f[2];
   bool plain_duration = !dur.empty() && dur.size() <= 9;
   for (char c : dur) plain_duration = plain_duration && IsDigit(c);
@@ -325,9 +275,12 @@ void LintRecord(const RecordRead& read, const std::string_view* f, ListingsFile&
                       "negative duration " + std::to_string(r.duration), "", std::string(dur)});
     }
   }
+}
 
-  // Texts: the host reads them in the Windows code page.
-  for (int k = 3; k < 7 && read.high_bytes; ++k) {
+// Texts the host, which reads them in the Windows code page, shows wrongly.
+void LintTexts(const RecordRead& read, const std::string_view* f, ListingsFile& file,
+               DiagnosticList* out) {
+  for (int k = 3; k < 7; ++k) {
     const std::string_view text = f[k];
     unsigned char any = 0;
     for (char c : text) any |= static_cast<unsigned char>(c);
@@ -344,7 +297,7 @@ void LintRecord(const RecordRead& read, const std::string_view* f, ListingsFile&
     }
     for (char c : text) {
       auto b = static_cast<unsigned char>(c);
-      if (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D) {
+      if (IsUndefinedCp1252(b)) {
         char hex[8];
         std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(b));
         out->push_back({line, Severity::kWarning, "undefined-cp1252-byte",
@@ -355,6 +308,16 @@ void LintRecord(const RecordRead& read, const std::string_view* f, ListingsFile&
       }
     }
   }
+}
+
+}  // namespace
+
+void LintRecord(const RecordRead& read, const std::string_view* f, ListingsFile& file,
+                DiagnosticList* out) {
+  LintDate(read, f, file, out);
+  LintTime(read, f, file, out);
+  LintDuration(read, f, file, out);
+  if (read.high_bytes) LintTexts(read, f, file, out);
 }
 
 void LineLint::Check(const Line& line, const std::string& first_bytes, std::size_t size,

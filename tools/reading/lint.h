@@ -10,74 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/diagnostics.h"
+#include "reading/library_rules.h"
 #include "reading/listings_file.h"
 
 namespace listings_cli {
-
-enum class Severity { kError, kWarning, kNote };
-
-// One diagnostic. `code` is stable (documented in docs/tool.md); `message`
-// holds file bytes as they are, escaped only when printed.
-struct Diagnostic {
-  std::size_t line;  // physical; 0 when it is about the whole file
-  Severity severity;
-  const char* code;
-  std::string message;
-  std::string library;  // the library's text, verbatim, or empty
-  std::string value;    // the bytes read from the file, or empty
-};
-
-// Diagnostics of one record or line. Cleared between them, it keeps its
-// items' text buffers, so that a warning on every line costs no allocation.
-class DiagnosticList {
- public:
-  // A fresh item with empty texts.
-  Diagnostic& Add(std::size_t line, Severity severity, const char* code) {
-    if (size_ == items_.size()) items_.emplace_back();
-    Diagnostic& d = items_[size_++];
-    d.line = line;
-    d.severity = severity;
-    d.code = code;
-    d.message.clear();
-    d.library.clear();
-    d.value.clear();
-    return d;
-  }
-  void push_back(Diagnostic&& d) {
-    if (size_ == items_.size()) {
-      items_.push_back(std::move(d));
-      ++size_;
-    } else {
-      items_[size_++] = std::move(d);
-    }
-  }
-  void clear() { size_ = 0; }
-  bool empty() const { return size_ == 0; }
-  std::size_t size() const { return size_; }
-  Diagnostic& operator[](std::size_t i) { return items_[i]; }
-  const Diagnostic* begin() const { return items_.data(); }
-  const Diagnostic* end() const { return items_.data() + size_; }
-
- private:
-  std::vector<Diagnostic> items_;
-  std::size_t size_ = 0;
-};
-
-// The library's number conversion: leading white space, a sign, digits up
-// to the first other byte; the value wraps in 32 bits.
-struct Number {
-  std::int32_t value;
-  bool digits;     // at least one digit
-  bool trailing;   // bytes follow the digits
-  bool overflows;  // the digits' value does not fit in 32 signed bits
-};
-Number ConvertNumber(std::string_view text);
-
-// The date's pieces, as the library splits it at '/'.
-std::vector<std::string> DatePieces(std::string_view date);
-
-// Days in `month` (1-12) of `year` in the Gregorian calendar; 0 for another month.
-unsigned DaysInMonth(unsigned month, unsigned year);
 
 // The reading of a failed record: the library's text, then what was read and
 // what is accepted. `fields` are the record's seven texts.

@@ -4,16 +4,6 @@
 #include <cerrno>
 #include <cstring>
 
-#if !defined(_WIN32)
-#define LISTINGS_CLI_MMAP 1
-#include <signal.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#else
-#define LISTINGS_CLI_MMAP 0
-#endif
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -22,99 +12,105 @@ namespace listings_cli {
 
 namespace {
 
+// The view is read, or its lines scanned, this many bytes at a time: a step
+// of line breaks only holds at most as many lines.
+constexpr std::size_t kStep = std::size_t{1} << 16;
+// Bytes behind the reading are given back this many at a time.
 constexpr std::size_t kChunk = std::size_t{1} << 20;
-#if LISTINGS_CLI_MMAP
-constexpr std::size_t kPage = 4096;
-
-// A mapped file cut short by someone else faults on the pages it lost: say
-// so and stop, as for any file that changes while it is read.
-extern "C" void OnBusError(int) {
-  static const char kMessage[] =
-      "listings: error: a file got shorter while it was read; check it again\n";
-  ssize_t ignored = write(2, kMessage, sizeof kMessage - 1);
-  (void)ignored;
-  _exit(2);
-}
-
-void InstallBusHandler() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
-  action.sa_handler = OnBusError;
-  sigaction(SIGBUS, &action, nullptr);
-}
-#endif
-
+#if defined(__SSE2__)
 int PopCount(unsigned bits) {
   int count = 0;
   for (; bits != 0; bits &= bits - 1) ++count;
   return count;
 }
-
-// Bytes that end a field: TAB, LF, CR and NUL.
-constexpr bool IsDelimiter(unsigned char c) {
-  return c == '\t' || c == '\n' || c == '\r' || c == 0;
-}
+#endif
 
 }  // namespace
 
-const char* LineEndName(LineEnd end) {
-  switch (end) {
-    case LineEnd::kLf:
-      return "LF";
-    case LineEnd::kCrLf:
-      return "CR LF";
-    case LineEnd::kCr:
-      return "CR";
-    case LineEnd::kNone:
-      break;
-  }
-  return "no line end";
-}
-
 ListingsFile::~ListingsFile() {
-#if LISTINGS_CLI_MMAP
-  if (mapped_ != nullptr) munmap(mapped_, limit_);
-#endif
   if (open_) ListingsCloseFile();
 }
 
-bool ListingsFile::Open(InputFile& input, bool lines, std::string* error, bool map) {
-  want_lines_ = lines;
-  if (!ListingsOpenFileA(input.library_path().c_str())) {
-    *error = input.ExplainFailure(ListingsGetLastErrorStringA());
+bool ListingsFile::LoadLibrary(const std::string& path, std::string* error) {
+  if (!ListingsOpenFileA(path.c_str())) {
+    *error = ListingsGetLastErrorStringA();
     return false;
   }
   open_ = true;
   const std::int32_t reported = ListingsGetMaxSize();
   limit_ = reported > 0 ? static_cast<std::size_t>(reported) : 0;
+  return true;
+}
+
+bool ListingsFile::Open(InputFile& input, const ReadingOptions& options, std::string* error) {
+  want_lines_ = options.lines;
+  keep_ = options.keep;
+  if (!LoadLibrary(input.library_path(), error)) {
+    *error = input.ExplainFailure(*error);
+    return false;
+  }
+  view_on_ = options.view;
+  cut_fields_ = options.fields;
+  numbered_ = options.numbers || options.lines;
+  if (!view_on_) return true;
   view_ = input.OpenView();
   if (view_ == nullptr) {
     *error = std::string("Couldn't read file: ") + std::strerror(errno);
     return false;
   }
-#if !LISTINGS_CLI_MMAP
-  (void)map;
-#else
-  // A read-only map of the view saves copying the bytes; the pages behind
-  // the reading are given back as it goes (Discard).
-  struct stat info;
-  const int fd = fileno(view_);
-  if (map && limit_ > 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-      static_cast<std::uint64_t>(info.st_size) >= limit_) {
-    void* mapping = mmap(nullptr, limit_, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (mapping != MAP_FAILED) {
-      InstallBusHandler();
-      mapped_ = static_cast<char*>(mapping);
-      window_ = mapped_;
-      madvise(mapping, limit_, MADV_SEQUENTIAL);
-      mapped_size_ = static_cast<std::uint64_t>(info.st_size);
-    }
+  // A read-only map of the view saves copying the bytes; without `keep` the
+  // pages behind the reading are given back as it goes (Discard).
+  if (options.map && map_.Map(fileno(view_), limit_)) {
+    window_ = map_.data();
+    whole_ = true;
+  } else if (keep_) {
+    ReadWhole();
   }
-#endif
   return true;
+}
+
+void ListingsFile::ReadWhole() {
+  data_.resize(limit_);
+  errno = 0;
+  const std::size_t got = limit_ == 0 ? 0 : std::fread(data_.data(), 1, limit_, view_);
+  if (got < limit_) {
+    Fail(std::ferror(view_)
+             ? std::string("the second read failed: ") + std::strerror(errno != 0 ? errno : EIO)
+             : std::string("the file got shorter between the library's read and the tool's"));
+    data_.resize(got);
+    limit_ = got;
+  }
+  window_ = data_.data();
+  whole_ = true;
+}
+
+bool ListingsFile::Open(const std::string& path, std::string_view bytes,
+                        const ReadingOptions& options, std::string* error) {
+  keep_ = true;
+  cut_fields_ = options.fields;
+  numbered_ = options.numbers;
+  if (!LoadLibrary(path, error)) {
+    *error = ExplainLibraryFailure(path, *error);
+    return false;
+  }
+  window_ = bytes.data();
+  whole_ = true;
+  if (bytes.size() != limit_) {
+    Fail("the file's size differs from the bytes the tool holds");
+    limit_ = std::min(limit_, bytes.size());
+  }
+  return true;
+}
+
+void ListingsFile::CloseLibrary() {
+  if (open_) ListingsCloseFile();
+  open_ = false;
+  finished_ = true;
+  view_ = nullptr;  // the input may close it now
+}
+
+std::string_view ListingsFile::held_bytes() const {
+  return whole_ ? std::string_view(window_, limit_) : std::string_view();
 }
 
 bool ListingsFile::Fail(const std::string& reason) {
@@ -128,14 +124,14 @@ bool ListingsFile::Fail(const std::string& reason) {
 void ListingsFile::LoadMore() {
   if (changed_) return;
   if (loaded_ >= limit_) {
-    ScanLines();  // the last line
+    if (want_lines_) ScanLines();  // the last line
     return;
   }
   Discard();
-  std::size_t want = std::min(kChunk, limit_ - loaded_);
-  if (mapped_ != nullptr) {
-    loaded_ += want;  // the map holds it all; this only paces the scanning
-    ScanLines();
+  std::size_t want = std::min(kStep, limit_ - loaded_);
+  if (whole_) {
+    loaded_ += want;  // the window holds it all; this only paces the scanning
+    if (want_lines_) ScanLines();
     return;
   }
   std::size_t old = data_.size();
@@ -153,7 +149,7 @@ void ListingsFile::LoadMore() {
     }
     limit_ = loaded_;  // what there is, for the lines
   }
-  ScanLines();
+  if (want_lines_) ScanLines();
 }
 
 void ListingsFile::Load(std::size_t end) {
@@ -237,7 +233,6 @@ void ListingsFile::ScanLines() {
     } else if (c == '\0') {
       finish(i, LineEnd::kNone, true);
       nul_seen_ = true;
-      text_end_ = i;
       lines_over_ = true;
       scanned_ = i + 1;
       return;
@@ -246,7 +241,6 @@ void ListingsFile::ScanLines() {
   scanned_ = i;
   if (loaded_ >= limit_ && !pending_cr_) {
     if (line_begin_ < limit_ || lines_done_ == 0) finish(limit_, LineEnd::kNone, false);
-    text_end_ = limit_;
     lines_over_ = true;
   }
 }
@@ -264,27 +258,61 @@ void ListingsFile::Discard() {
     }
   }
   DropLines();
-  if (!lines_.empty()) keep = std::min(keep, lines_.front().begin);
-  keep = std::min(keep, line_begin_);
-  // Move the kept bytes to the front only when that frees at least half.
-  if (mapped_ != nullptr) {
-#if LISTINGS_CLI_MMAP
+  if (want_lines_) {
+    if (!lines_.empty()) keep = std::min(keep, lines_.front().begin);
+    keep = std::min(keep, line_begin_);
+  } else {
+    keep = std::min(keep, counted_to_);
+  }
+  if (keep_) return;
+  if (whole_) {
     // Pages behind the kept part leave the process's memory.
-    std::size_t page = kPage;
-    std::size_t until = keep / page * page;
-    if (until >= released_ + kChunk) {
-      madvise(mapped_ + released_, until - released_, MADV_DONTNEED);
-      released_ = until;
+    if (keep >= released_ + kChunk) {
+      map_.Release(released_, keep);
+      released_ = keep;
     }
-#endif
     return;
   }
+  // Move the kept bytes to the front only when that frees at least half.
   if (keep > base_ && keep - base_ >= data_.size() / 2 && keep - base_ >= kChunk) {
     std::size_t drop = keep - base_;
     data_.erase(data_.begin(), data_.begin() + static_cast<std::ptrdiff_t>(drop));
     window_ = data_.data();
     base_ = keep;
   }
+}
+
+// Without NextLine, only the records' starts need a line, and they only
+// grow: the line ends before `offset` are counted on from where the count
+// stopped last (a CR LF once), and no line is held.
+std::size_t ListingsFile::CountLinesTo(std::size_t offset) {
+  if (offset >= loaded_) Load(offset + 1);
+  const std::size_t stop = std::min(offset, loaded_);
+  std::size_t i = counted_to_;
+  if (i < base_ || stop < i) return counted_line_;  // cannot happen: the window keeps them
+  std::size_t line = counted_line_;
+#if defined(__SSE2__)
+  while (i + 16 <= stop) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window_ + (i - base_)));
+    const auto lf =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
+    const auto cr =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))));
+    // A CR ends a line unless an LF follows it; the last one's follower is
+    // the next block's first byte.
+    unsigned lone_cr = cr & ~(lf >> 1) & 0x7FFFu;
+    line += static_cast<std::size_t>(PopCount(lf) + PopCount(lone_cr));
+    if ((cr & 0x8000u) != 0 && Byte(i + 16) != '\n') ++line;
+    i += 16;
+  }
+#endif
+  for (; i < stop; ++i) {
+    const char c = window_[i - base_];
+    if (c == '\n' || (c == '\r' && Byte(i + 1) != '\n')) ++line;
+  }
+  counted_to_ = stop;
+  counted_line_ = line;
+  return line;
 }
 
 std::size_t ListingsFile::LineOf(std::size_t offset) {
@@ -384,6 +412,49 @@ bool ListingsFile::CutFields(std::size_t start, std::size_t stop, RecordRead* re
 #endif
 }
 
+// The library skips line breaks before a record's first field; so does the
+// view, a window at a time: the bytes and lines passed go as it goes, or
+// (for NextLine) are taken when many wait, so that a long run of line
+// breaks costs no memory.
+std::size_t ListingsFile::SkipLineBreaks(std::size_t from) {
+  constexpr std::size_t kLinesWaiting = 4096;
+  std::size_t at = from;
+  bool lf_run = false;  // the CR run is over
+  for (;;) {
+    if (at < base_) return at;  // cannot happen: the window keeps the record's start
+    if (at < loaded_) {
+      const std::string_view window(window_, loaded_ - base_);
+      if (lf_run && window[at - base_] == '\r') return at;
+      const std::size_t next = base_ + RecordStart(window, at - base_);
+      if (next < loaded_) return next;
+      lf_run = lf_run || (next > at && window[next - 1 - base_] == '\n');
+      at = next;
+    }
+    if (at >= limit_ || changed_) return at;
+    record_start_ = at;
+    breaks_end_ = at;
+    if (want_lines_ && take_lines_ && lines_.size() > kLinesWaiting) take_lines_();
+    LoadMore();
+  }
+}
+
+// Without a view: what the library says, and where it read.
+bool ListingsFile::NextRecordOnly(std::int32_t after, RecordRead* result) {
+  if (!result->is_record && result->error.empty()) {
+    finished_ = true;
+    return false;
+  }
+  ++reads_;
+  result->host_line = static_cast<long>(reads_);
+  result->start = position_;
+  result->end = after < 0 ? position_ : static_cast<std::size_t>(after);
+  result->line = 0;
+  for (Field& field : result->fields) field = {0, 0};
+  result->high_bytes = true;
+  position_ = result->end;
+  return true;
+}
+
 bool ListingsFile::Next(RecordRead* result) {
   if (changed_ || finished_) return false;
   // What a read call writes it writes whole; no need to clear the rest.
@@ -396,10 +467,8 @@ bool ListingsFile::Next(RecordRead* result) {
   } else {
     result->error = ListingsGetLastErrorStringA();
   }
-  // The library skips line breaks before the first field; so does the view.
-  std::size_t start = position_;
-  while (Byte(start) == '\r') ++start;
-  while (Byte(start) == '\n') ++start;
+  if (!view_on_) return NextRecordOnly(after, result);
+  const std::size_t start = SkipLineBreaks(position_);
   record_start_ = start;
   DropLines();
   if (!result->is_record && result->error.empty()) {
@@ -412,43 +481,15 @@ bool ListingsFile::Next(RecordRead* result) {
   ++reads_;
   result->host_line = static_cast<long>(reads_);
   result->start = start;
-  // The seven fields, cut as the library cuts them. The library says where
-  // they end; with those bytes present they are cut from the window itself.
-  std::size_t cursor = start;
   const std::size_t stop = after < 0 ? start : static_cast<std::size_t>(after);
-  Load(stop + 1);
-  result->high_bytes = true;
-  if (!CutFields(start, stop, result, &cursor)) {
-    // Byte by byte: from the window when it holds the record, else loading.
-    if (stop < loaded_ || (stop == loaded_ && stop >= limit_)) {
-      const char* base = window_ - base_;                         // base[offset] for loaded offsets
-      const std::size_t last = stop < loaded_ ? stop + 1 : stop;  // bytes present
-      for (Field& field : result->fields) {
-        std::size_t begin = cursor;
-        while (begin < last && base[begin] == ' ') ++begin;
-        std::size_t end = begin;
-        while (end < last && !IsDelimiter(static_cast<unsigned char>(base[end]))) ++end;
-        // A NUL, or the end of the file, is never passed.
-        cursor = end < last && base[end] != '\0' ? end + 1 : end;
-        while (end > begin && base[end - 1] == ' ') --end;
-        field = {begin, end};
-      }
-    } else {
-      for (Field& field : result->fields) {
-        std::size_t begin = cursor;
-        while (Byte(begin) == ' ') ++begin;
-        std::size_t end = begin;
-        char c;
-        while ((c = Byte(end)) != '\t' && c != '\r' && c != '\n' && c != '\0') ++end;
-        cursor = c != '\0' ? end + 1 : end;
-        while (end > begin && Byte(end - 1) == ' ') --end;
-        field = {begin, end};
-      }
-    }
-  }
-  if (after < 0 || static_cast<std::size_t>(after) != cursor)
+  result->end = stop;
+  if (!cut_fields_) {
+    for (Field& field : result->fields) field = {start, start};
+    result->high_bytes = true;
+  } else if (after < 0 || !Cut(result)) {
     return Fail("the library's record ends elsewhere than in the tool's view");
-  if (result->is_record) {
+  }
+  if (result->is_record && cut_fields_) {
     // The library's texts lie in its copy of the file as the fields lie in
     // the view: the same distances apart, the same lengths, the same first
     // bytes.
@@ -467,20 +508,50 @@ bool ListingsFile::Next(RecordRead* result) {
         return Fail("a text differs between the library and the tool's view");
     }
   }
-  result->end = cursor;
-  position_ = cursor;
-  result->line = LineOf(start);
-  if (want_lines_) spans_.push_back({start, cursor});
+  position_ = stop;
+  result->line = !numbered_ ? 0 : want_lines_ ? LineOf(start) : CountLinesTo(start);
+  if (want_lines_) spans_.push_back({start, stop});
   return true;
+}
+
+bool ListingsFile::Cut(RecordRead* result) {
+  const std::size_t start = result->start, stop = result->end;
+  std::size_t cursor = start;
+  Load(stop + 1);
+  result->high_bytes = true;
+  if (CutFields(start, stop, result, &cursor)) return cursor == stop;
+  if (start >= base_ && (stop < loaded_ || (stop == loaded_ && stop >= limit_))) {
+    // From the window, which holds the record (and the byte after it).
+    const std::string_view text(window_, (stop < loaded_ ? stop + 1 : stop) - base_);
+    std::size_t at = start - base_;
+    for (Field& field : result->fields) {
+      const FieldCut cut = CutField(text, at);
+      field = {base_ + cut.begin, base_ + cut.end};
+      at = cut.next;
+    }
+    return base_ + at == stop;
+  }
+  // Byte by byte, loading as it goes.
+  for (Field& field : result->fields) {
+    std::size_t begin = cursor;
+    while (Byte(begin) == ' ') ++begin;
+    std::size_t end = begin;
+    char c;
+    while (!IsFieldEnd(static_cast<unsigned char>(c = Byte(end)))) ++end;
+    cursor = c != '\0' ? end + 1 : end;
+    while (end > begin && Byte(end - 1) == ' ') --end;
+    field = {begin, end};
+  }
+  return cursor == stop;
 }
 
 void ListingsFile::CheckEnd() {
   if (nul_seen_) return;  // the bytes after the NUL are nobody's text
   Load(limit_);
-  if (changed_) return;
-  if (mapped_ != nullptr) {
+  if (changed_ || view_ == nullptr) return;  // no view of its own: the caller's bytes
+  if (map_.mapped()) {
     // Mapped: the size at the open tells, since nothing was read.
-    if (mapped_size_ > limit_)
+    if (map_.file_size() > limit_)
       Fail("the file got longer between the library's read and the tool's");
     return;
   }
@@ -504,7 +575,7 @@ bool ListingsFile::NextLine(std::size_t last, Line* line) {
   if (lines_.front().number > next_line_) return false;  // dropped: cannot happen
   const Line* it = &lines_[next_line_ - lines_.front().number];
   // Its place among the records is known once a read has passed its start.
-  if (!finished_ && it->begin >= position_) return false;
+  if (!finished_ && it->begin >= std::max(position_, breaks_end_)) return false;
   *line = *it;
   while (!spans_.empty() && spans_.front().end <= line->begin) spans_.pop_front();
   line->inside_record = !spans_.empty() && spans_.front().begin <= line->begin;

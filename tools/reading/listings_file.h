@@ -12,19 +12,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "reading/input_file.h"
+#include "reading/library_rules.h"
+#include "reading/mapped_file.h"
 #include "listings.h"
 
 namespace listings_cli {
-
-enum class LineEnd { kNone, kLf, kCrLf, kCr };
-
-// "LF", "CR LF", "CR" or "no line end".
-const char* LineEndName(LineEnd end);
 
 // A physical line: LF, CR LF and a lone CR each end one. A last line without
 // a line end counts; nothing after the last line end is a line. The first
@@ -35,7 +33,7 @@ struct Line {
   std::size_t end;     // offset of the line end, of the NUL, or of the end of the file
   LineEnd ending;      // kNone on the last line and on the NUL's line
   std::size_t fields;  // TAB bytes before `end`, plus one
-  bool has_nul;        // the text ends at `end`
+  bool has_nul;        // the text ends at `end` (a NUL there)
   bool inside_record;  // `begin` lies in the bytes a read call took for its fields
 };
 
@@ -59,6 +57,18 @@ struct RecordRead {
   bool high_bytes;    // whether the record may hold bytes above 0x7F
 };
 
+// How a file is read: what the caller needs of the tool's view.
+struct ReadingOptions {
+  bool lines = false;   // NextLine gives every physical line (else passed lines go at once)
+  bool map = true;      // the view may be a memory map (else it is read in chunks)
+  bool keep = false;    // the view keeps the whole file for held_bytes() (else it moves on)
+  bool view = true;     // without: only the library is read (no fields, lines or checks)
+  bool fields = true;   // every record's fields are cut and held against the library's
+  bool numbers = true;  // every record's physical line is known
+};
+
+// The one loop over the library's six functions, for every command: each
+// read call, and where its record lies in the file's bytes.
 class ListingsFile {
  public:
   ListingsFile() = default;
@@ -68,18 +78,42 @@ class ListingsFile {
 
   // Loads the input in the library and opens the tool's view of it. On
   // failure returns false with the library's text and the reason.
-  // `lines` asks for NextLine; without it passed lines are dropped at once.
-  // `map` allows a memory map of the view (else it is read in chunks, as on
-  // Windows).
-  bool Open(InputFile& input, bool lines, std::string* error, bool map = true);
+  bool Open(InputFile& input, const ReadingOptions& options, std::string* error);
+  bool Open(InputFile& input, bool lines, std::string* error, bool map = true) {
+    ReadingOptions options;
+    options.lines = lines;
+    options.map = map;
+    return Open(input, options, error);
+  }
+  // Loads the file at `path` in the library, with `bytes` (which must
+  // outlive the reading) as the view: bytes the caller holds already.
+  bool Open(const std::string& path, std::string_view bytes, const ReadingOptions& options,
+            std::string* error);
   // Reads the next record; false at the end of the data, and when the view
   // does not match the library's bytes (changed()).
   bool Next(RecordRead* result);
   // The next line up to line `last` that is whole and whose place among the
   // records is known (its beginning lies before the end of the last record
-  // read, or the reading is over); false when there is none yet.
+  // read, or in the line breaks before the next one, or the reading is
+  // over); false when there is none yet.
   bool NextLine(std::size_t last, Line* line);
+  // Called while a long run of line breaks is passed, so that the lines in
+  // it are taken (with NextLine) before they pile up.
+  void OnLinesWaiting(std::function<void()> take) { take_lines_ = std::move(take); }
+  // Cuts the fields of the record Next just gave, where Next does not
+  // (ReadingOptions::fields); false when they end elsewhere than the
+  // library's record.
+  bool Cut(RecordRead* result);
+  // Gives the pages of a mapped view back to the system; held_bytes() stays
+  // valid, read again from the file where it is touched.
+  void ReleaseView() { map_.Release(0, map_.size()); }
+  // Closes the file in the library, releasing its copy, and lets go of the
+  // input's stream (the input may be closed now); held_bytes() stays.
+  void CloseLibrary();
 
+  // The whole view, with ReadingOptions::keep (or the bytes the caller
+  // gave); shorter when the file got shorter (changed()).
+  std::string_view held_bytes() const;
   // The byte at `offset`, at or after the current record's start (or the
   // first line NextLine has not given); NUL from the end of the file on.
   char Byte(std::size_t offset);
@@ -99,9 +133,6 @@ class ListingsFile {
   // file changed between the two reads.
   bool changed() const { return changed_; }
   const std::string& view_error() const { return view_error_; }
-  // Where the text ends: the first NUL, or the end of the file (once known).
-  std::size_t text_end() const { return text_end_; }
-  bool has_nul() const { return nul_seen_; }
   // The system reported a size of 0 for a file that has bytes: the library
   // read none of them (files of /proc, for one).
   bool size_zero() const { return size_zero_; }
@@ -118,33 +149,34 @@ class ListingsFile {
   bool Fail(const std::string& reason);
   void CheckEnd();
 
-  bool open_ = false;
+  bool LoadLibrary(const std::string& path, std::string* error);
+  void ReadWhole();  // the view read whole into data_
+  bool NextRecordOnly(std::int32_t after, RecordRead* result);
+  std::size_t CountLinesTo(std::size_t offset);
+  std::size_t SkipLineBreaks(std::size_t from);
+
   std::FILE* view_ = nullptr;
   std::size_t limit_ = 0;  // ListingsGetMaxSize()
   // The window: bytes [base_, loaded_) of the file at window_, either in
-  // data_ (read) or in a read-only map of the whole file.
+  // data_ (read), in a read-only map of the whole file, or in the bytes the
+  // caller gave (then whole_).
   const char* window_ = nullptr;
   std::vector<char> data_;
-  char* mapped_ = nullptr;
-  std::uint64_t mapped_size_ = 0;  // the file's size when it was mapped
-  std::size_t released_ = 0;       // map pages before this are given back
+  MappedFile map_;
   std::size_t base_ = 0;
   std::size_t loaded_ = 0;
-  bool changed_ = false;
-  bool size_zero_ = false;
+  std::size_t released_ = 0;      // map pages before this are given back
+  std::size_t counted_to_ = 0;    // CountLinesTo: the line ends before this are counted
+  std::size_t counted_line_ = 1;  // the line of counted_to_
+  std::function<void()> take_lines_;
+  std::size_t breaks_end_ = 0;  // the line breaks before the next record end here
   std::string view_error_;
-  bool finished_ = false;  // the library's end of data was reached
 
   // Line scanning state.
-  bool want_lines_ = true;
   std::size_t scanned_ = 0;  // bytes looked at for line ends
   std::size_t line_begin_ = 0;
   std::size_t line_tabs_ = 0;
-  std::size_t lines_done_ = 0;  // whole lines found
-  bool pending_cr_ = false;
-  bool lines_over_ = false;  // the text's last line is found
-  bool nul_seen_ = false;
-  std::size_t text_end_ = 0;
+  std::size_t lines_done_ = 0;    // whole lines found
   std::deque<Line> lines_;        // kept lines, from the oldest still needed
   std::size_t hint_ = 0;          // index in lines_ of the line LineOf found last
   std::size_t next_line_ = 1;     // the number NextLine gives next
@@ -152,6 +184,20 @@ class ListingsFile {
   std::size_t record_start_ = 0;  // of the current record: bytes before it may go
   std::size_t position_ = 0;      // the library's position after the last read
   std::size_t reads_ = 0;
+
+  bool open_ = false;
+  bool view_on_ = true;     // there is a view at all
+  bool cut_fields_ = true;  // Next cuts every record's fields
+  bool numbered_ = true;    // the records' lines are known
+  bool whole_ = false;      // window_ holds the whole file from the start
+  bool keep_ = false;       // nothing of the view is given back
+  bool changed_ = false;
+  bool size_zero_ = false;
+  bool finished_ = false;  // the library's end of data was reached
+  bool want_lines_ = true;
+  bool pending_cr_ = false;
+  bool lines_over_ = false;  // the text's last line is found
+  bool nul_seen_ = false;
 };
 
 }  // namespace listings_cli

@@ -16,13 +16,13 @@
 #include "core/progress_bar.h"
 #include "core/text_encoding.h"
 #include "core/version.h"
+#include "reading/schedule.h"
 #include "xmltv/xmltv_channels.h"
 #include "xmltv/xmltv_document.h"
 #include "xmltv/xmltv_source.h"
 #include "xmltv/xmltv_text.h"
 #include "xmltv/xmltv_time.h"
 #include "xmltv/xmltv_zone.h"
-#include "reading/schedule.h"
 
 namespace listings_cli {
 
@@ -208,183 +208,242 @@ std::string ZoneWarning(const TimeZone& zone, std::int64_t local, const TimeZone
 
 }  // namespace
 
-int RunShowXmltv(const ShowSettings& options, Io& io) {
-  const std::vector<std::string>& files = options.files;
-  const XmltvOptions& xmltv = options.xmltv;
-  const Encoding encoding = options.encoding;
-  ProgrammeReader reader(xmltv, encoding);
-  ChannelTable channels(xmltv.channel_id_suffix, encoding);
-  Programme p;
-  const bool need_fields = xmltv.channel_column < 4 || xmltv.title_column < 4 ||
-                           (xmltv.sub_title_column != 0 && xmltv.sub_title_column < 4) ||
-                           (xmltv.desc_column != 0 && xmltv.desc_column < 4) ||
-                           (xmltv.category_column != 0 && xmltv.category_column < 4);
+namespace {
+
+// Whether a column before the fourth, which the library hands out no text
+// for, is exported.
+bool NeedsFirstColumns(const XmltvOptions& xmltv) {
+  for (int column : {xmltv.channel_column, xmltv.title_column, xmltv.sub_title_column,
+                     xmltv.desc_column, xmltv.category_column})
+    if (column != 0 && column < 4) return true;
+  return false;
+}
+
+// One export of every file: the DTD puts every channel first, so a quiet
+// pass over the files finds the channels, and a second writes the
+// programmes and tells every message.
+class XmltvExport {
+ public:
+  XmltvExport(const ShowSettings& options, Io& io)
+      : files_(options.files),
+        xmltv_(options.xmltv),
+        quiet_(options.quiet),
+        strict_(options.strict),
+        io_(io),
+        reader_(options.xmltv, options.encoding),
+        channels_(options.xmltv.channel_id_suffix, options.encoding),
+        need_fields_(NeedsFirstColumns(options.xmltv)),
+        count_(options.files.size()),
+        inputs_(new InputFile[options.files.size()]),
+        failures_(options.files.size()),
+        names_(options.files.size()),
+        document_(options.quiet ? nullptr : &io.out, options.encoding),
+        times_(options.xmltv.utc_offset_minutes),
+        zoned_(!options.xmltv.time_zone.empty()),
+        // The schedule's clock is the real one with a zone, the files' own
+        // without.
+        schedule_(options.xmltv.duration_in_seconds ? 1 : 60,
+                  static_cast<std::int64_t>(options.max_gap_minutes) * 60) {}
+
+  int Run() {
+    PrepareInputs();
+    CollectChannels();
+    WriteChannels();
+    // The zone was loaded once when the option was read; it is there still.
+    std::string zone_error;
+    if (zoned_ && !zone_.Load(xmltv_.time_zone, &zone_error)) {
+      io_.err.Write("listings: " + zone_error + "\n");
+      return kExitTrouble;
+    }
+    if (zoned_) schedule_.SetTimeText([this](std::int64_t t) { return ZoneTime(zone_, t); });
+    for (std::size_t i = 0; i < count_ && document_.ok(); ++i) ExportFile(i);
+    for (std::size_t i = 0; i < count_; ++i) inputs_[i].Close();
+    document_.End();
+    if (channels_.channels().empty() && !quiet_)
+      io_.err.Printf(
+          "listings: warning: no programme exported; guide readers may refuse an empty "
+          "document\n");
+    if (strict_ && warned_ && status_ == kExitClean) status_ = kExitErrors;
+    return status_;
+  }
+
+ private:
+  using Report = std::function<void(const char* severity, const std::string& text)>;
 
   // Each operand is prepared once for both passes: a copy of standard input
   // is read twice.
-  const std::size_t count = files.size();
-  std::unique_ptr<InputFile[]> inputs(new InputFile[count]);
-  std::vector<std::string> failures(count);
-  std::vector<std::string> names(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!inputs[i].Prepare(files[i], &failures[i]) && failures[i].empty())
-      failures[i] = "Couldn't open file";
-    names[i] = EscapeForTerminal(inputs[i].name().empty() ? files[i] : inputs[i].name());
+  void PrepareInputs() {
+    for (std::size_t i = 0; i < count_; ++i) {
+      if (!inputs_[i].Prepare(files_[i], &failures_[i]) && failures_[i].empty())
+        failures_[i] = "Couldn't open file";
+      names_[i] = EscapeForTerminal(inputs_[i].name().empty() ? files_[i] : inputs_[i].name());
+    }
   }
+
   // A bar for each file in each pass; drawn every so many records, as it
   // costs a call and a clock reading.
-  const int bars = static_cast<int>(count * 2);
-  unsigned long reads = 0;
-  auto update = [&](ProgressBar& bar, const XmltvSource& source) {
-    if (io.progress && ++reads % 1024 == 0) bar.Update(source.position(), source.size(), reads);
-  };
+  void Update(ProgressBar& bar, const XmltvSource& source) {
+    if (io_.progress && ++reads_ % 1024 == 0) bar.Update(source.position(), source.size(), reads_);
+  }
 
-  // First pass, quiet: the channels of the programmes that will be exported.
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!failures[i].empty()) continue;
-    XmltvSource source(inputs[i], need_fields);
-    std::string failure;
-    if (!source.Open(&failure)) continue;  // told in the second pass
-    ProgressBar bar(io.err, io.progress, io.width, names[i], static_cast<int>(i) + 1, bars);
-    while (source.Next()) {
-      if (!source.is_record()) continue;
-      reader.Read(RecordTexts{&source.record(), source.first_columns()}, true, &p);
-      if (p.skip.empty()) channels.Add(p.channel);
-      update(bar, source);
+  // The first pass, quiet: the channels of the programmes that will be
+  // exported.
+  void CollectChannels() {
+    for (std::size_t i = 0; i < count_; ++i) {
+      if (!failures_[i].empty()) continue;
+      XmltvSource source(inputs_[i], false, need_fields_);
+      std::string failure;
+      if (!source.Open(&failure)) continue;  // told in the second pass
+      ProgressBar bar(io_.err, io_.progress, io_.width, names_[i], static_cast<int>(i) + 1, Bars());
+      while (source.Next()) {
+        if (!source.is_record()) continue;
+        reader_.Read(RecordTexts{&source.record(), source.first_columns()}, true, &p_);
+        if (p_.skip.empty()) channels_.Add(p_.channel);
+        Update(bar, source);
+      }
     }
   }
 
-  XmltvDocument document(options.quiet ? nullptr : &io.out, encoding);
-  std::string escaped_generator;
-  AppendXmlText(escaped_generator, "listings/" LISTINGS_VERSION, Encoding::kUtf8);
-  document.Begin(escaped_generator);
-  for (const Channel& channel : channels.channels())
-    document.Channel(channel.id, channel.display_name);
-
-  // Second pass: the programmes, and every message.
-  int status = kExitClean;
-  bool warned = false;  // for --strict
-  XmltvTimeFormatter times(xmltv.utc_offset_minutes);
-  char start[32], stop[32];
-  // The zone was loaded once when the option was read; it is there still.
-  TimeZone zone;
-  std::string zone_error;
-  const bool zoned = !xmltv.time_zone.empty();
-  if (zoned && !zone.Load(xmltv.time_zone, &zone_error)) {
-    io.err.Write("listings: " + zone_error + "\n");
-    return kExitTrouble;
+  void WriteChannels() {
+    std::string escaped_generator;
+    AppendXmlText(escaped_generator, "listings/" LISTINGS_VERSION, Encoding::kUtf8);
+    document_.Begin(escaped_generator);
+    for (const Channel& channel : channels_.channels())
+      document_.Channel(channel.id, channel.display_name);
   }
-  // The schedule's clock is the real one with a zone, the files' own without.
-  const std::int64_t unit = xmltv.duration_in_seconds ? 1 : 60;
-  Schedule schedule(unit, static_cast<std::int64_t>(options.max_gap_minutes) * 60);
-  if (zoned) schedule.SetTimeText([&zone](std::int64_t t) { return ZoneTime(zone, t); });
-  for (std::size_t i = 0; i < count && document.ok(); ++i) {
-    const std::string& name = names[i];
-    XmltvSource source(inputs[i], need_fields);
-    if (failures[i].empty() && !source.Open(&failures[i]) && failures[i].empty())
-      failures[i] = "Couldn't open file";
-    if (!failures[i].empty()) {
-      document.Flush();
-      io.err.Write(name + ": error: " + EscapeForTerminal(failures[i]) + "\n");
-      status = kExitTrouble;
-      continue;
+
+  // The second pass over file i: its programmes, and every message.
+  void ExportFile(std::size_t i) {
+    const std::string& name = names_[i];
+    XmltvSource source(inputs_[i], true, need_fields_);
+    if (failures_[i].empty() && !source.Open(&failures_[i]) && failures_[i].empty())
+      failures_[i] = "Couldn't open file";
+    if (!failures_[i].empty()) {
+      document_.Flush();
+      io_.err.Write(name + ": error: " + EscapeForTerminal(failures_[i]) + "\n");
+      status_ = kExitTrouble;
+      return;
     }
-    ProgressBar bar(io.err, io.progress, io.width, name, static_cast<int>(count + i) + 1, bars);
+    ProgressBar bar(io_.err, io_.progress, io_.width, name, static_cast<int>(count_ + i) + 1,
+                    Bars());
     // One line on stderr in the form of `check`; none with --quiet.
     auto report_at = [&](std::size_t line, const char* severity, const std::string& text) {
-      if (severity[0] == 'w') warned = true;
-      if (options.quiet) return;
+      if (severity[0] == 'w') warned_ = true;
+      if (quiet_) return;
       bar.Erase();
-      io.err.Printf("%s:%lu: %s: %s\n", name.c_str(), static_cast<unsigned long>(line), severity,
-                    text.c_str());
+      io_.err.Printf("%s:%lu: %s: %s\n", name.c_str(), static_cast<unsigned long>(line), severity,
+                     text.c_str());
     };
-    auto report = [&](const char* severity, const std::string& text) {
-      report_at(options.quiet ? 0 : source.line(), severity, text);
+    const Report report = [&](const char* severity, const std::string& text) {
+      report_at(source.line(), severity, text);
     };
-    schedule.BeginFile(name);
-    while (source.Next() && document.ok()) {
-      update(bar, source);
+    schedule_.BeginFile(name);
+    while (source.Next() && document_.ok()) {
+      Update(bar, source);
       if (!source.is_record()) {
-        if (status == kExitClean) status = kExitErrors;
-        if (!options.quiet) report("error", EscapeForTerminal(source.ExplainedError()));
+        if (status_ == kExitClean) status_ = kExitErrors;
+        if (!quiet_) report("error", EscapeForTerminal(source.ExplainedError()));
         continue;
       }
-      reader.Read(RecordTexts{&source.record(), source.first_columns()}, false, &p);
-      if (!p.skip.empty()) {
-        report("warning", p.skip);
-        continue;
-      }
-      const std::size_t index = channels.Find(p.channel);
-      if (index == ChannelTable::kNone) {
-        report("error", "the file changed while it was read; the programme is not exported");
-        status = kExitTrouble;
-        continue;
-      }
-      Channel& channel = channels.channels()[index];
-      if (!channel.has_programme && channel.dropped > 0)
-        report("warning", Format("%lu %s XML cannot hold dropped from the channel (column %d)",
-                                 static_cast<unsigned long>(channel.dropped),
-                                 channel.dropped == 1 ? "control character" : "control characters",
-                                 xmltv.channel_column));
-      channel.has_programme = true;
-      std::size_t start_size, stop_size;
-      std::int64_t clock = p.start;
-      if (zoned) {
-        // The start in the offset in force then; the stop its length later
-        // in real time, in the offset in force at that instant.
-        const TimeZone::Reading r = zone.FromLocal(p.start);
-        const std::string odd = ZoneWarning(zone, p.start, r);
-        if (!odd.empty()) report("warning", odd);
-        clock = r.instant;
-        const std::int64_t end = r.instant + (p.stop - p.start);
-        const int start_offset = zone.OffsetAt(r.instant), stop_offset = zone.OffsetAt(end);
-        FormatXmltvTime(r.instant + std::int64_t{start_offset} * 60, FormatUtcOffset(start_offset),
-                        start);
-        FormatXmltvTime(end + std::int64_t{stop_offset} * 60, FormatUtcOffset(stop_offset), stop);
-        start_size = stop_size = 20;
-      } else {
-        start_size = times.Format(p.start, start);
-        stop_size = times.Format(p.stop, stop);
-      }
-      schedule.Add(source.start(), p.channel, p.texts.title, clock, source.record().duration);
-      ProgrammeDropped dropped;
-      document.Programme(std::string_view(start, start_size), std::string_view(stop, stop_size),
-                         channel.id, p.texts, &dropped);
-      reader.Dropped(dropped, &p);
-      for (const std::string& note : p.notes) report("warning", note);
+      ExportRecord(source, report);
     }
     bar.Erase();
     if (source.changed()) {
-      document.Flush();
-      io.err.Write(name + ": error: the file changed while it was read\n");
-      status = kExitTrouble;
+      document_.Flush();
+      io_.err.Write(name + ": error: the file changed while it was read\n");
+      status_ = kExitTrouble;
     }
-    // What the file's programmes do to the schedule of the files so far;
-    // the lines are read only for a warning, or for the files after it.
-    document.Flush();
-    schedule.EndFile(
-        [&](const ScheduleFinding& f) {
-          report_at(f.line, "warning", EscapeForTerminal(schedule.Describe(f).message));
-        },
-        // Quiet, nothing names a line: the file's bytes are not read for them.
-        options.quiet ? std::function<std::size_t(std::size_t)>()
-                      : [&](std::size_t position) { return source.LineAt(position); },
-        i + 1 < count);
-    if (!options.quiet) {
+    // What the file's programmes do to the schedule of the files so far.
+    document_.Flush();
+    schedule_.EndFile([&](const ScheduleFinding& f) {
+      report_at(f.line, "warning", EscapeForTerminal(schedule_.Describe(f).message));
+    });
+    if (!quiet_) {
       DiagnosticList notes;
-      schedule.Notes(&notes);
+      schedule_.Notes(&notes);
       for (const Diagnostic& d : notes)
-        io.err.Write(name + ": note: " + EscapeForTerminal(d.message) + "\n");
+        io_.err.Write(name + ": note: " + EscapeForTerminal(d.message) + "\n");
     }
   }
-  for (std::size_t i = 0; i < count; ++i) inputs[i].Close();
-  document.End();
-  if (channels.channels().empty() && !options.quiet)
-    io.err.Printf(
-        "listings: warning: no programme exported; guide readers may refuse an empty "
-        "document\n");
-  if (options.strict && warned && status == kExitClean) status = kExitErrors;
-  return status;
+
+  // A record the library accepted: a programme, or a warning why not.
+  void ExportRecord(const XmltvSource& source, const Report& report) {
+    Programme& p = p_;
+    reader_.Read(RecordTexts{&source.record(), source.first_columns()}, false, &p);
+    if (!p.skip.empty()) {
+      report("warning", p.skip);
+      return;
+    }
+    const std::size_t index = channels_.Find(p.channel);
+    if (index == ChannelTable::kNone) {
+      report("error", "the file changed while it was read; the programme is not exported");
+      status_ = kExitTrouble;
+      return;
+    }
+    Channel& channel = channels_.channels()[index];
+    if (!channel.has_programme && channel.dropped > 0)
+      report("warning", Format("%lu %s XML cannot hold dropped from the channel (column %d)",
+                               static_cast<unsigned long>(channel.dropped),
+                               channel.dropped == 1 ? "control character" : "control characters",
+                               xmltv_.channel_column));
+    channel.has_programme = true;
+    char start[32], stop[32];
+    std::size_t start_size, stop_size;
+    std::int64_t clock = p.start;
+    if (zoned_) {
+      // The start in the offset in force then; the stop its length later in
+      // real time, in the offset in force at that instant.
+      const TimeZone::Reading r = zone_.FromLocal(p.start);
+      const std::string odd = ZoneWarning(zone_, p.start, r);
+      if (!odd.empty()) report("warning", odd);
+      clock = r.instant;
+      const std::int64_t end = r.instant + (p.stop - p.start);
+      const int start_offset = zone_.OffsetAt(r.instant), stop_offset = zone_.OffsetAt(end);
+      FormatXmltvTime(r.instant + std::int64_t{start_offset} * 60, FormatUtcOffset(start_offset),
+                      start);
+      FormatXmltvTime(end + std::int64_t{stop_offset} * 60, FormatUtcOffset(stop_offset), stop);
+      start_size = stop_size = 20;
+    } else {
+      start_size = times_.Format(p.start, start);
+      stop_size = times_.Format(p.stop, stop);
+    }
+    schedule_.Add(source.line(), p.channel, p.texts.title, clock, source.record().duration);
+    ProgrammeDropped dropped;
+    document_.Programme(std::string_view(start, start_size), std::string_view(stop, stop_size),
+                        channel.id, p.texts, &dropped);
+    reader_.Dropped(dropped, &p);
+    for (const std::string& note : p.notes) report("warning", note);
+  }
+
+  int Bars() const { return static_cast<int>(count_ * 2); }
+
+  const std::vector<std::string>& files_;
+  const XmltvOptions& xmltv_;
+  const bool quiet_;
+  const bool strict_;
+  Io& io_;
+  ProgrammeReader reader_;
+  ChannelTable channels_;
+  const bool need_fields_;
+  const std::size_t count_;
+  std::unique_ptr<InputFile[]> inputs_;
+  std::vector<std::string> failures_;
+  std::vector<std::string> names_;
+  XmltvDocument document_;
+  XmltvTimeFormatter times_;
+  const bool zoned_;
+  TimeZone zone_;
+  Schedule schedule_;
+  bool warned_ = false;  // for --strict
+  Programme p_;
+  unsigned long reads_ = 0;
+  int status_ = kExitClean;
+};
+
+}  // namespace
+
+int RunShowXmltv(const ShowSettings& options, Io& io) {
+  return XmltvExport(options, io).Run();
 }
 
 }  // namespace listings_cli

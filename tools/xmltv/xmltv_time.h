@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "reading/library_rules.h"  // IsCalendarDate
+
 namespace listings_cli {
 
 // Parses "+HHMM" or "-HHMM" (hours 00-23, minutes 00-59) into minutes east of
@@ -16,9 +18,6 @@ bool ParseUtcOffset(const std::string& text, int* minutes);
 
 // "+0100", "-0930", "+0000".
 std::string FormatUtcOffset(int minutes);
-
-// Whether day/month/year is a day of the Gregorian calendar.
-bool IsCalendarDate(unsigned day, unsigned month, unsigned year);
 
 // Days from 1 January 1970 to the given calendar date (negative before it).
 std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day);

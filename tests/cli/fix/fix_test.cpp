@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "fix/fix_check.h"
@@ -30,9 +32,8 @@ using listings_test::Random;
 using listings_test::ScratchDir;
 
 std::string ReadFile(const std::string& path) {
-  std::string bytes, error;
-  listings_cli::ReadWholeFile(path, &bytes, &error);
-  return bytes;
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 struct FixRun {

@@ -1,7 +1,13 @@
-// The tool's view of a file moves in chunks of 1 MiB; records, lines and
+// The tool's view of a file moves in steps of 64 KiB; records, lines and
 // line ends that straddle a chunk's end must come out as in a small file,
 // from the memory map and from the chunked reads alike.
 #include <gtest/gtest.h>
+
+#if defined(_WIN32)
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <string>
@@ -42,8 +48,19 @@ Seen ReadAll(const std::string& path, bool map) {
   return seen;
 }
 
+int ProcessId() {
+#if defined(_WIN32)
+  return _getpid();
+#else
+  return static_cast<int>(getpid());
+#endif
+}
+
+// Named for this process: runs of the suite side by side in one temporary
+// directory must not cut each other's files short while they are mapped.
 std::string WriteFile(const std::string& name, const std::string& bytes) {
-  std::string path = testing::TempDir() + "/" + name;
+  std::string path =
+      testing::TempDir() + "/listings-file-test-" + std::to_string(ProcessId()) + "-" + name;
   std::FILE* f = std::fopen(path.c_str(), "wb");
   EXPECT_NE(f, nullptr);
   std::fwrite(bytes.data(), 1, bytes.size(), f);

@@ -231,49 +231,6 @@ TEST(XmltvOptions, Values) {
   EXPECT_FALSE(SetXmltvOption("--format", "xmltv", &options, &error));
 }
 
-TEST(XmltvSource, LinesOfOffsets) {
-  // LF, CR LF and a lone CR each end a line; a last line without an end
-  // counts, nothing after the last line end is a line.
-  struct Case {
-    const char* bytes;
-    std::size_t offset;
-    std::size_t line;
-  };
-  const Case cases[] = {
-      {"", 0, 1},           {"a", 0, 1},      {"a\n", 1, 1},    {"a\nb", 2, 2},
-      {"a\r\nb", 1, 1},     {"a\r\nb", 2, 1}, {"a\r\nb", 3, 2}, {"a\rb", 2, 2},
-      {"a\n\n\nb", 4, 4},   {"a\r\rb", 3, 3}, {"a\n\rb", 3, 3}, {"a\n", 9, 1},
-      {"a\r\n\r\nb", 5, 3},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(LineStarts(c.bytes).LineOf(c.offset), c.line)
-        << testing::PrintToString(std::string(c.bytes)) << " at " << c.offset;
-}
-
-TEST(XmltvSource, RecordStartsAndFields) {
-  // A run of CR bytes, then a run of LF bytes, is skipped before a record.
-  const std::string text = "\r\r\n\n  1/2/2001 \t 930\t\t7\n";
-  EXPECT_EQ(RecordStart(text, 0), 4u);
-  EXPECT_EQ(RecordStart("\n\r\n", 0), 1u);  // a CR after an LF stops it
-  std::string fields[3];
-  RecordFields(text, RecordStart(text, 0), 3, fields);
-  EXPECT_EQ(fields[0], "1/2/2001");
-  EXPECT_EQ(fields[1], "930");
-  EXPECT_EQ(fields[2], "");
-  // Fields run on across line ends and stop at a NUL or the end.
-  RecordFields(std::string("a\r\nb", 4), 0, 3, fields);
-  EXPECT_EQ(fields[0], "a");
-  EXPECT_EQ(fields[1], "");  // the LF after the CR
-  EXPECT_EQ(fields[2], "b");
-  RecordFields(std::string("a\0b\tc", 5), 0, 3, fields);
-  EXPECT_EQ(fields[0], "a");
-  EXPECT_EQ(fields[1], "");
-  EXPECT_EQ(fields[2], "");
-  RecordFields("  ", 0, 2, fields);
-  EXPECT_EQ(fields[0], "");
-  EXPECT_EQ(fields[1], "");
-}
-
 std::string Written(const std::function<void(XmltvDocument&)>& write) {
   std::string text;
   Output out(&text);

@@ -1,0 +1,120 @@
+// What the tool must know of how the library reads a file, written once.
+// Each rule says which behaviour of the library it mirrors; the tests that
+// hold the tool's view against the library's, record by record, keep them
+// honest. Nothing else in tools/ restates them.
+#ifndef LISTINGS_TOOLS_LIBRARY_RULES_H
+#define LISTINGS_TOOLS_LIBRARY_RULES_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace listings_cli {
+
+// Mirrors the field scanner: a field ends at TAB, CR, LF or NUL.
+constexpr bool IsFieldEnd(unsigned char c) {
+  return c == '\t' || c == '\n' || c == '\r' || c == 0;
+}
+
+// Mirrors the skip before every record: a run of CR bytes, then a run of LF
+// bytes. `text` ends where the library's text ends (a NUL ends it too).
+std::size_t RecordStart(std::string_view text, std::size_t offset);
+
+// One field as the field scanner cuts it from `offset`: its value
+// [begin, end) without the spaces (0x20 only) around it, and where the next
+// field starts: past the delimiter, but at a NUL or the end of the text the
+// scanner stays put.
+struct FieldCut {
+  std::size_t begin, end, next;
+};
+FieldCut CutField(std::string_view text, std::size_t offset);
+
+// Mirrors the record format's line ends: LF, CR LF and a lone CR each end a
+// line (the library reads both CR and LF as delimiters).
+enum class LineEnd : std::uint8_t { kNone, kLf, kCrLf, kCr };
+const char* LineEndName(LineEnd end);  // "LF", "CR LF", "CR" or "no line end"
+
+// A physical line: [begin, end) and its line end. Twelve bytes, one for
+// every line of a file held whole: offsets fit in 32 bits, since the
+// library reads no file of 2 GiB or more.
+struct LineSpan {
+  LineSpan() = default;
+  LineSpan(std::size_t line_begin, std::size_t line_end, LineEnd line_ending)
+      : begin(static_cast<std::uint32_t>(line_begin)),
+        end(static_cast<std::uint32_t>(line_end)),
+        ending(line_ending) {}
+  std::uint32_t begin = 0;
+  std::uint32_t end = 0;  // offset of the line end (or of the end of the text)
+  LineEnd ending = LineEnd::kNone;
+};
+// The physical lines of `bytes`, NUL bytes and all; a last line without a
+// line end counts; an empty text is one empty line.
+std::vector<LineSpan> SplitLines(std::string_view bytes);
+
+// Mirrors the number conversion of columns 1 to 3: white space (space, TAB,
+// LF, VT, FF, CR), one sign, digits up to the first other byte; the value
+// wraps in 32 bits; no digits give 0.
+struct Number {
+  std::int32_t value;
+  bool digits;     // at least one digit
+  bool trailing;   // bytes follow the digits
+  bool overflows;  // the digits' value does not fit in 32 signed bits
+};
+// Inline: fix converts the numbers of every line it repairs.
+inline Number ConvertNumber(std::string_view text) {
+  Number n{0, false, false, false};
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  std::uint32_t value = 0;
+  std::uint64_t exact = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    n.digits = true;
+    value = value * 10u + static_cast<std::uint32_t>(text[i] - '0');
+    if (exact <= 0xFFFFFFFFull) exact = exact * 10 + static_cast<std::uint64_t>(text[i] - '0');
+  }
+  n.trailing = n.digits && i < text.size();
+  n.overflows = exact > (negative ? 0x80000000ull : 0x7FFFFFFFull);
+  if (negative) value = 0u - value;
+  n.value = static_cast<std::int32_t>(value);
+  return n;
+}
+
+// Mirrors the date's split at '/': a piece is a maximal run of other bytes,
+// so empty pieces do not count. Up to `most` pieces as [begin, end) spans;
+// returns how many were found (at most `most`).
+int DatePieceSpans(std::string_view date, std::size_t (*spans)[2], int most);
+std::vector<std::string> DatePieces(std::string_view date);
+
+// Mirrors the record reader's limits: the accepted years, months and days
+// (each compared after the value is cut to 16 bits), and the shortest time.
+constexpr unsigned kFirstYear = 2001, kLastYear = 2020;
+constexpr unsigned kLastMonth = 12, kLastDay = 31;
+constexpr std::size_t kMinTimeWidth = 3;
+
+// Not the library's: it takes any day up to 31. Days in `month` (1-12) of
+// `year` in the Gregorian calendar, 0 for another month; and whether the
+// date exists.
+unsigned DaysInMonth(unsigned month, unsigned year);
+bool IsCalendarDate(unsigned day, unsigned month, unsigned year);
+
+// What the host shows of the library's 8-bit texts: Windows-1252. Its bytes
+// 0x80 to 0x9F (the rest of the upper half is Latin-1); 0 for the five it
+// leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D).
+extern const char32_t kCp1252High[32];
+constexpr bool IsUndefinedCp1252(unsigned char b) {
+  return b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+}
+
+// UTF-8 decoding, for texts the host would show wrongly: the length of the
+// valid sequence at `i` (its character in *code), or 0 with *seen set to the
+// bytes before the one that breaks it (at least 1). The second byte's range
+// rules out overlong forms, surrogates and values above U+10FFFF.
+std::size_t Utf8Sequence(std::string_view bytes, std::size_t i, std::size_t* seen, char32_t* code);
+
+}  // namespace listings_cli
+
+#endif
