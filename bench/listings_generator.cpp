@@ -28,9 +28,11 @@ void AppendNumber(std::string& out, std::uint32_t value, int width) {
   out += digits;
 }
 
-// One line of a listing: a programme on `day`/`month`/`year` at `minuteOfDay`.
+// One line of a listing: a programme on `day`/`month`/`year` at `minuteOfDay`,
+// on a channel of the `pass`th run over the years.
 void AppendLine(std::string& out, Random& random, std::uint32_t day, std::uint32_t month,
-                std::uint32_t year, std::uint32_t minuteOfDay, std::uint32_t duration, bool crlf) {
+                std::uint32_t year, std::uint32_t minuteOfDay, std::uint32_t duration,
+                std::uint32_t pass, bool crlf) {
   // Most files write the date plainly, a few pad it with zeros.
   bool padded = random.Below(8) == 0;
   AppendNumber(out, day, padded ? 2 : 1);
@@ -44,6 +46,10 @@ void AppendLine(std::string& out, Random& random, std::uint32_t day, std::uint32
   AppendNumber(out, duration, 1);
   out += '\t';
   out += random.Pick(kChannels);
+  if (pass != 0) {
+    out += ' ';
+    AppendNumber(out, pass, 1);
+  }
   out += '\t';
   std::uint32_t words = 2 + random.Below(5);
   for (std::uint32_t i = 0; i < words; ++i) {
@@ -69,15 +75,17 @@ bool GenerateListingsFile(const std::string& path, std::uint64_t targetBytes, bo
   std::string chunk;
   std::uint64_t bytes = 0;
   std::uint64_t lines = 0;
-  std::uint32_t day = 1, month = 1, year = 2001, minute = 6 * 60;
+  std::uint32_t day = 1, month = 1, year = 2001, minute = 6 * 60, pass = 0;
   bool ok = true;
   while (ok && bytes < targetBytes) {
     chunk.clear();
     while (chunk.size() < (1u << 20) && bytes + chunk.size() < targetBytes) {
       std::uint32_t duration = 5 * (1 + random.Below(36));
-      AppendLine(chunk, random, day, month, year, minute, duration, crlf);
+      AppendLine(chunk, random, day, month, year, minute, duration, pass, crlf);
       ++lines;
-      // A schedule runs through the day and on to the next, over 2001-2020.
+      // A schedule runs through the day and on to the next, over 2001-2020;
+      // each run over the years is on channels of its own, so that the
+      // file is a clean schedule, as a real one is.
       minute += duration;
       if (minute >= 24 * 60) {
         minute = 6 * 60;
@@ -85,6 +93,7 @@ bool GenerateListingsFile(const std::string& path, std::uint64_t targetBytes, bo
           day = 1;
           if (++month > 12) {
             month = 1;
+            if (year == 2020) ++pass;
             year = year == 2020 ? 2001 : year + 1;
           }
         }

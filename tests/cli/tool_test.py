@@ -61,9 +61,9 @@ def jsonl(tool):
         "input/new_warnings.tsv": {"trailing-characters", "time-not-hhmm", "number-cut-16-bits",
                                    "number-wraps", "date-extra-pieces", "utf8-text",
                                    "undefined-cp1252-byte", "negative-duration",
-                                   # its lines repeat one programme
-                                   "duplicate-programme", "duplicate-programmes", "overlap",
-                                   "time-goes-back"},
+                                   # its lines repeat one programme, but those whose time
+                                   # has a warning stay out of the schedule checks
+                                   },
         "input/control_bytes.tsv": None,
         "input/blank_crlf_cascade.tsv": {"blank-crlf-line", "fields-missing", "time-too-short"},
         "input/five_field_lines.tsv": {"field-count", "stripped-tabs", "time-too-short",

@@ -156,6 +156,17 @@ class Printer {
   std::string line_;  // the line being printed, its room kept
 };
 
+// Whether a record's warnings say the host reads another date, time or
+// length than the one meant: such a record stays out of the schedule, whose
+// warnings would only repeat the cause. Only the texts' warnings leave it in.
+bool MisreadsTime(const DiagnosticList& found) {
+  for (const Diagnostic& d : found)
+    if (d.severity == Severity::kWarning && std::strcmp(d.code, "utf8-text") != 0 &&
+        std::strcmp(d.code, "undefined-cp1252-byte") != 0)
+      return true;
+  return false;
+}
+
 // Checks one file; returns false when it cannot be read to the end.
 bool CheckFile(const CheckSettings& options, Io& io, Printer& printer, InputFile& input, int index,
                int count, Schedule& schedule, Counts* counts, bool* stopped) {
@@ -196,7 +207,7 @@ bool CheckFile(const CheckSettings& options, Io& io, Printer& printer, InputFile
     if (read.is_record) {
       ++counts->records;
       LintRecord(read, fields, file, &found);
-      schedule.AddRecord(read, fields, options.schedule_channel_column);
+      if (!MisreadsTime(found)) schedule.AddRecord(read, fields, options.schedule_channel_column);
     } else {
       ++counts->errors;
       found.push_back(ExplainError(read, fields));
