@@ -9,7 +9,7 @@ bash scripts/install-deps.sh base test harden
 
 # Lines of tools/ that no test reaches are tested or removed; the floor keeps
 # the gain.
-TOOLS_LINES=94
+TOOLS_LINES=95
 
 cmake -S . -B build-cov -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=gcc \
   -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_FLAGS="--coverage -O0" -DCMAKE_CXX_FLAGS="--coverage -O0" \
