@@ -8,11 +8,14 @@ python3-selenium for the browser's figure (run it with /usr/bin/python3).
 """
 import os
 import random
-import shutil
 import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
+                                "support"))
+import headless_chromium  # noqa: E402
 
 CHANNELS = 20
 DAYS = 7
@@ -60,24 +63,15 @@ def main():
     print("week of %d channels: %d programmes, page %.2f MB (goal: under 5 MB), written in %.3f s"
           % (CHANNELS, count, size / 1e6, best))
     try:
-        from selenium import webdriver
-        from selenium.webdriver.chrome.service import Service
+        import selenium  # noqa: F401
     except ImportError:
         print("browser: skipped, python3-selenium is not installed")
         return
-    if not shutil.which("chromium") or not shutil.which("chromedriver"):
+    if headless_chromium.missing_programs():
         print("browser: skipped, chromium or chromium-driver is not installed")
         return
     with tempfile.TemporaryDirectory() as profile:
-        options = webdriver.ChromeOptions()
-        options.binary_location = shutil.which("chromium")
-        for flag in ("--headless", "--disable-gpu", "--no-first-run",
-                     "--disable-background-networking", "--disable-component-update",
-                     "--disable-sync", "--user-data-dir=" + profile, "--window-size=1280,1000"):
-            options.add_argument(flag)
-        if os.geteuid() == 0:
-            options.add_argument("--no-sandbox")
-        driver = webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options)
+        driver = headless_chromium.start(profile)
         try:
             times = []
             for _ in range(3):

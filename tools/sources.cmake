@@ -18,6 +18,7 @@ set(LISTINGS_CLI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/show/show_command.cpp
   ${CMAKE_CURRENT_LIST_DIR}/show/html_page.cpp
   ${CMAKE_CURRENT_LIST_DIR}/show/show_options.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/show/show_reading.cpp
   ${CMAKE_CURRENT_LIST_DIR}/xmltv/xmltv_channels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/xmltv/xmltv_document.cpp
   ${CMAKE_CURRENT_LIST_DIR}/xmltv/xmltv_export.cpp

@@ -14,10 +14,12 @@ Debian packages, where Selenium, Chromium or its driver is missing.
 """
 import json
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import headless_chromium  # noqa: E402
 
 SKIP = 77
 PACKAGES = "python3-selenium chromium chromium-driver (scripts/install-deps.sh test)"
@@ -28,22 +30,6 @@ failures = []
 def expect(condition, message):
     if not condition:
         failures.append(message)
-
-
-def browser(profile):
-    from selenium import webdriver
-    from selenium.webdriver.chrome.service import Service
-
-    options = webdriver.ChromeOptions()
-    options.binary_location = shutil.which("chromium")
-    for flag in ("--headless", "--disable-gpu", "--no-first-run",
-                 "--disable-background-networking", "--disable-component-update",
-                 "--disable-sync", "--user-data-dir=" + profile, "--window-size=1280,1000"):
-        options.add_argument(flag)
-    # Chromium's sandbox refuses to run as root, and only then is it left off.
-    if os.geteuid() == 0:
-        options.add_argument("--no-sandbox")
-    return webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options)
 
 
 def page(tool, args, path):
@@ -142,13 +128,13 @@ def main():
     except ImportError:
         print("skipped: Selenium is not installed; install " + PACKAGES)
         sys.exit(SKIP)
-    missing = [p for p in ("chromium", "chromedriver") if shutil.which(p) is None]
+    missing = headless_chromium.missing_programs()
     if missing:
         print("skipped: %s not found; install %s" % (", ".join(missing), PACKAGES))
         sys.exit(SKIP)
     os.makedirs(artefacts, exist_ok=True)
     with tempfile.TemporaryDirectory() as work:
-        driver = browser(os.path.join(work, "profile"))
+        driver = headless_chromium.start(os.path.join(work, "profile"))
         try:
             sample(driver, tool, work, artefacts)
             problems(driver, tool, work)

@@ -117,79 +117,105 @@ ScheduleFinding Schedule::Expand(const Back& b) const {
       other + b.other_length * unit_, start,     other};
 }
 
+std::uint64_t Schedule::ReadOrder(const Entry& e) {
+  return (static_cast<std::uint64_t>(e.file) << 32) | e.line;
+}
+
+bool Schedule::InRunOrder(const Entry& a, const Entry& b) {
+  return a.start != b.start ? a.start < b.start : ReadOrder(a) < ReadOrder(b);
+}
+
+bool Schedule::ByLine(const Found& a, const Found& b) {
+  if (a.line != b.line) return a.line < b.line;
+  if (a.problem != b.problem) return a.problem < b.problem;
+  return a.other < b.other;
+}
+
 void Schedule::EndFile(const std::function<void(const ScheduleFinding&)>& found,
                        const std::function<std::size_t(std::size_t)>& line_of, bool more_files) {
   const auto current = static_cast<std::uint32_t>(files_.size() - 1);
-  auto read_order = [](const Entry& e) {
-    return (static_cast<std::uint64_t>(e.file) << 32) | e.line;
-  };
-  auto before = [&](const Entry& a, const Entry& b) {
-    return a.start != b.start ? a.start < b.start : read_order(a) < read_order(b);
-  };
   // The findings come a run a channel, each mostly in the order of lines.
   std::vector<std::size_t> found_runs(1, 0);
   const std::size_t channels = channel_names_.size();
   for (std::size_t c = 0; c < channels; ++c) {
-    Pod<Entry>& run = runs_[c];
-    // A file in time order needs no sort.
-    if (!std::is_sorted(run.begin(), run.end(), before)) std::sort(run.begin(), run.end(), before);
-    auto report = [&](ScheduleProblem problem, std::size_t x, std::size_t y) {
-      // Told once, on the line read later of the two, when its file ends.
-      const bool x_later = read_order(run[x]) > read_order(run[y]);
-      const std::size_t reported = x_later ? x : y, other = x_later ? y : x;
-      if (run[reported].file != current) return;
-      found_.push_back({run[reported].line, static_cast<std::uint32_t>(c),
-                        static_cast<std::uint32_t>(reported), static_cast<std::uint32_t>(other),
-                        problem});
-    };
-    const std::size_t end = run.size();
-    std::size_t latest = 0;  // the programme that ends last so far
-    std::size_t same_start = 0;
-    for (std::size_t k = 1; k < end; ++k) {
-      const Entry& e = run[k];
-      if (e.start != run[same_start].start) same_start = k;
-      // A duplicate of an earlier programme with the same start and title:
-      // the earlier in the order read, so that each copy is told once.
-      std::size_t copy = k;
-      for (std::size_t j = same_start; j < k && copy == k; ++j)
-        if (run[j].title == e.title) copy = j;
-      const std::int64_t before_stop = Stop(run[latest]);
-      if (copy != k) {
-        report(ScheduleProblem::kDuplicate, k, copy);
-      } else if (Start(e.start) < before_stop) {
-        report(ScheduleProblem::kOverlap, k, latest);
-      } else if (max_gap_ > 0 && Start(e.start) - before_stop > max_gap_) {
-        report(ScheduleProblem::kGap, k, latest);
-      }
-      if (Stop(e) > before_stop) latest = k;
-    }
+    FindInRun(static_cast<std::uint32_t>(c), current);
     if (found_.size() != found_runs.back()) found_runs.push_back(found_.size());
   }
+  if (line_of) LinesFromPositions(line_of);
+  SortByLine(found_runs);
+  GiveInLineOrder(found_runs, current, found, line_of);
+  found_.release();
+  back_.clear();
+  back_.shrink_to_fit();
+  // Later files name this one's programmes by their lines.
+  if (line_of && more_files)
+    for (std::size_t c = 0; c < channels; ++c)
+      for (Entry& e : runs_[c])
+        if (e.file == current) e.line = static_cast<std::uint32_t>(line_of(e.line));
+}
 
-  if (line_of) {
-    for (Found& f : found_) f.line = static_cast<std::uint32_t>(line_of(f.line));
-    for (Back& b : back_) {
-      b.line = static_cast<std::uint32_t>(line_of(b.line));
-      b.other_line = static_cast<std::uint32_t>(line_of(b.other_line));
-    }
-  }
-  auto by_line = [](const Found& a, const Found& b) {
-    if (a.line != b.line) return a.line < b.line;
-    if (a.problem != b.problem) return a.problem < b.problem;
-    return a.other < b.other;
+void Schedule::FindInRun(std::uint32_t channel, std::uint32_t current) {
+  Pod<Entry>& run = runs_[channel];
+  // A file in time order needs no sort.
+  if (!std::is_sorted(run.begin(), run.end(), InRunOrder))
+    std::sort(run.begin(), run.end(), InRunOrder);
+  auto report = [&](ScheduleProblem problem, std::size_t x, std::size_t y) {
+    // Told once, on the line read later of the two, when its file ends.
+    const bool x_later = ReadOrder(run[x]) > ReadOrder(run[y]);
+    const std::size_t reported = x_later ? x : y, other = x_later ? y : x;
+    if (run[reported].file != current) return;
+    found_.push_back({run[reported].line, channel, static_cast<std::uint32_t>(reported),
+                      static_cast<std::uint32_t>(other), problem});
   };
+  const std::size_t end = run.size();
+  std::size_t latest = 0;  // the programme that ends last so far
+  std::size_t same_start = 0;
+  for (std::size_t k = 1; k < end; ++k) {
+    const Entry& e = run[k];
+    if (e.start != run[same_start].start) same_start = k;
+    // A duplicate of an earlier programme with the same start and title:
+    // the earlier in the order read, so that each copy is told once.
+    std::size_t copy = k;
+    for (std::size_t j = same_start; j < k && copy == k; ++j)
+      if (run[j].title == e.title) copy = j;
+    const std::int64_t before_stop = Stop(run[latest]);
+    if (copy != k) {
+      report(ScheduleProblem::kDuplicate, k, copy);
+    } else if (Start(e.start) < before_stop) {
+      report(ScheduleProblem::kOverlap, k, latest);
+    } else if (max_gap_ > 0 && Start(e.start) - before_stop > max_gap_) {
+      report(ScheduleProblem::kGap, k, latest);
+    }
+    if (Stop(e) > before_stop) latest = k;
+  }
+}
+
+void Schedule::LinesFromPositions(const std::function<std::size_t(std::size_t)>& line_of) {
+  for (Found& f : found_) f.line = static_cast<std::uint32_t>(line_of(f.line));
+  for (Back& b : back_) {
+    b.line = static_cast<std::uint32_t>(line_of(b.line));
+    b.other_line = static_cast<std::uint32_t>(line_of(b.other_line));
+  }
+}
+
+void Schedule::SortByLine(const std::vector<std::size_t>& found_runs) {
   for (std::size_t r = 0; r + 1 < found_runs.size(); ++r) {
     Found* first = found_.begin() + found_runs[r];
     Found* last = found_.begin() + found_runs[r + 1];
-    if (!std::is_sorted(first, last, by_line)) std::sort(first, last, by_line);
+    if (!std::is_sorted(first, last, ByLine)) std::sort(first, last, ByLine);
   }
   std::sort(back_.begin(), back_.end(),
             [](const Back& a, const Back& b) { return a.line < b.line; });
-  // The runs merged by line, the lines that go back first on a line; each
-  // finding is expanded as it is given.
+}
+
+// The runs merged by line, the lines that go back first on a line; each
+// finding is expanded as it is given.
+void Schedule::GiveInLineOrder(const std::vector<std::size_t>& found_runs, std::uint32_t current,
+                               const std::function<void(const ScheduleFinding&)>& found,
+                               const std::function<std::size_t(std::size_t)>& line_of) {
   std::vector<std::size_t> heads(found_runs.begin(), found_runs.end() - 1);
   auto head_after = [&](std::size_t a, std::size_t b) {  // for a heap of runs
-    return by_line(found_[heads[b]], found_[heads[a]]);
+    return ByLine(found_[heads[b]], found_[heads[a]]);
   };
   std::vector<std::size_t> heap;
   for (std::size_t r = 0; r < heads.size(); ++r) heap.push_back(r);
@@ -210,22 +236,18 @@ void Schedule::EndFile(const std::function<void(const ScheduleFinding&)>& found,
       }
       if (line_of && next.other_file == current) next.other_line = line_of(next.other_line);
     }
-    Group& g = groups_[static_cast<int>(next.problem)];
-    if (g.count++ == 0) g.first = next.line;
-    if (next.problem == ScheduleProblem::kDuplicate) {
-      Group& d = duplicates_of_file_[next.other_file];
-      if (d.count++ == 0) d.first = next.line;
-    }
+    CountForNotes(next);
     found(next);
   }
-  found_.release();
-  back_.clear();
-  back_.shrink_to_fit();
-  // Later files name this one's programmes by their lines.
-  if (line_of && more_files)
-    for (std::size_t c = 0; c < channels; ++c)
-      for (Entry& e : runs_[c])
-        if (e.file == current) e.line = static_cast<std::uint32_t>(line_of(e.line));
+}
+
+void Schedule::CountForNotes(const ScheduleFinding& f) {
+  Group& g = groups_[static_cast<int>(f.problem)];
+  if (g.count++ == 0) g.first = f.line;
+  if (f.problem == ScheduleProblem::kDuplicate) {
+    Group& d = duplicates_of_file_[f.other_file];
+    if (d.count++ == 0) d.first = f.line;
+  }
 }
 
 // "2019-03-31 06:00", with ":SS" when the seconds are not 0. Built in one

@@ -160,6 +160,18 @@ class Schedule {
   std::int64_t Stop(const Entry& e) const { return Start(e.start) + e.length * unit_; }
   ScheduleFinding Expand(const Found& f) const;
   ScheduleFinding Expand(const Back& b) const;
+  // EndFile's steps: the problems of a channel's run, found_ and back_
+  // numbered by line, sorted by line, and given merged in that order.
+  void FindInRun(std::uint32_t channel, std::uint32_t current);
+  void LinesFromPositions(const std::function<std::size_t(std::size_t)>& line_of);
+  void SortByLine(const std::vector<std::size_t>& found_runs);
+  void GiveInLineOrder(const std::vector<std::size_t>& found_runs, std::uint32_t current,
+                       const std::function<void(const ScheduleFinding&)>& found,
+                       const std::function<std::size_t(std::size_t)>& line_of);
+  void CountForNotes(const ScheduleFinding& f);
+  static std::uint64_t ReadOrder(const Entry& e);
+  static bool InRunOrder(const Entry& a, const Entry& b);  // by start, then as read
+  static bool ByLine(const Found& a, const Found& b);
   void AppendWhere(std::size_t file, std::size_t line, std::string* out) const;
   void AppendTime(std::int64_t t, std::string* out) const;
   void AppendInterval(std::int64_t start, std::int64_t stop, std::string* out) const;

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
-#include <new>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 #include <unordered_map>
 
 #include "core/progress_bar.h"
@@ -11,6 +14,7 @@
 #include "reading/input_file.h"
 #include "reading/lint.h"
 #include "reading/listings_file.h"
+#include "show/show_reading.h"
 #include "xmltv/xmltv_time.h"
 
 namespace listings_cli {
@@ -184,285 +188,374 @@ const char* ProblemClass(ScheduleProblem p) {
   return "";
 }
 
-}  // namespace
-
-std::string RenderHtmlPage(const HtmlSchedule& s) {
-  std::string page;
-  page.reserve(1024 + s.programmes.size() * 160);
-  std::string files;
-  for (std::size_t i = 0; i < s.files.size(); ++i) files += (i > 0 ? ", " : "") + s.files[i];
-  page += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
-  page += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
-  page += "<title>Listings: " + Html(files) + "</title>\n<style>\n";
-  page += kStyle;
-  page += "</style>\n</head>\n<body>\n<header>\n<h1>Listings: " + Html(files) + "</h1>\n";
-
-  // The days, and in each the programmes starting then.
-  std::map<std::int64_t, std::vector<std::size_t>> days;
-  for (std::size_t i = 0; i < s.programmes.size(); ++i)
-    days[DayOf(s.programmes[i].start)].push_back(i);
-  page += "<p>" + std::to_string(s.programmes.size()) + " programmes on " +
-          std::to_string(s.channels.size()) + " channels over " + std::to_string(days.size()) +
-          " days; " + std::to_string(s.findings.size()) + " schedule warnings, " +
-          std::to_string(s.rejected.size()) + " lines rejected" +
-          (s.undrawn.empty() ? std::string()
-                             : ", " + std::to_string(s.undrawn.size()) + " records not drawn") +
-          ".</p>\n";
-  if (!days.empty()) {
-    page += "<nav>Days:";
-    for (const auto& day : days)
-      page += " <a href=\"#d" + DateId(day.first) + "\">" + DateTitle(day.first) + "</a>";
-    page += "</nav>\n";
+// The lane of each programme of a channel's day (sorted by start), and how
+// many lanes share its run of programmes that overlap one another.
+void PlaceInLanes(const HtmlSchedule& s, const std::vector<std::size_t>& column,
+                  std::vector<std::size_t>* lanes, std::vector<std::size_t>* widths) {
+  lanes->assign(column.size(), 0);
+  widths->assign(column.size(), 0);
+  std::vector<std::int64_t> lane_ends;
+  std::size_t run_begin = 0;
+  std::int64_t run_end = 0;
+  auto close_run = [&](std::size_t end) {
+    for (std::size_t k = run_begin; k < end; ++k) (*widths)[k] = lane_ends.size();
+    lane_ends.clear();
+    run_begin = end;
+  };
+  for (std::size_t k = 0; k < column.size(); ++k) {
+    const HtmlProgramme& p = s.programmes[column[k]];
+    const std::int64_t stop = p.start + std::int64_t{p.minutes} * 60;
+    if (k > run_begin && p.start >= run_end) close_run(k);
+    if (k == run_begin) run_end = stop;
+    run_end = std::max(run_end, stop);
+    std::size_t lane = 0;
+    while (lane < lane_ends.size() && lane_ends[lane] > p.start) ++lane;
+    if (lane == lane_ends.size()) lane_ends.push_back(0);
+    lane_ends[lane] = stop;
+    (*lanes)[k] = lane;
   }
-  page +=
+  close_run(column.size());
+}
+
+// A day's section: from the hour of its first start to the end of its last
+// programme (`bottom`, in minutes from `start`).
+struct DaySection {
+  std::int64_t day;
+  std::int64_t start;
+  std::int64_t bottom;
+  std::int64_t end() const { return start + bottom * 60; }
+};
+
+// The page, a part at a time.
+class PageWriter {
+ public:
+  explicit PageWriter(const HtmlSchedule& s) : s_(s) {
+    page_.reserve(1024 + s.programmes.size() * 160);
+  }
+  std::string Write();
+
+ private:
+  // The days, and in each the programmes starting then.
+  using Days = std::map<std::int64_t, std::vector<std::size_t>>;
+  void Header(const Days& days);
+  void Day(std::int64_t day, const std::vector<std::size_t>& programmes);
+  void Hours(const DaySection& section);
+  void Column(std::size_t channel, std::vector<std::size_t>* column, const DaySection& section);
+  void Block(const HtmlProgramme& p, std::size_t lane, std::size_t width,
+             const DaySection& section);
+  void Bands(std::size_t channel, const DaySection& section);
+  void Lists();
+  void Item(std::size_t file, std::size_t line, const std::string& text);
+
+  const HtmlSchedule& s_;
+  std::string page_;
+};
+
+std::string PageWriter::Write() {
+  Days days;
+  for (std::size_t i = 0; i < s_.programmes.size(); ++i)
+    days[DayOf(s_.programmes[i].start)].push_back(i);
+  Header(days);
+  for (const auto& day : days) Day(day.first, day.second);
+  Lists();
+  page_ += "</main>\n</body>\n</html>\n";
+  return std::move(page_);
+}
+
+void PageWriter::Header(const Days& days) {
+  std::string files;
+  for (std::size_t i = 0; i < s_.files.size(); ++i) files += (i > 0 ? ", " : "") + s_.files[i];
+  page_ += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
+  page_ += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
+  page_ += "<title>Listings: " + Html(files) + "</title>\n<style>\n";
+  page_ += kStyle;
+  page_ += "</style>\n</head>\n<body>\n<header>\n<h1>Listings: " + Html(files) + "</h1>\n";
+  page_ += "<p>" + std::to_string(s_.programmes.size()) + " programmes on " +
+           std::to_string(s_.channels.size()) + " channels over " + std::to_string(days.size()) +
+           " days; " + std::to_string(s_.findings.size()) + " schedule warnings, " +
+           std::to_string(s_.rejected.size()) + " lines rejected" +
+           (s_.undrawn.empty() ? std::string()
+                               : ", " + std::to_string(s_.undrawn.size()) + " records not drawn") +
+           ".</p>\n";
+  if (!days.empty()) {
+    page_ += "<nav>Days:";
+    for (const auto& day : days)
+      page_ += " <a href=\"#d" + DateId(day.first) + "\">" + DateTitle(day.first) + "</a>";
+    page_ += "</nav>\n";
+  }
+  page_ +=
       "<ul class=\"legend\"><li><span class=\"key p\"></span>a programme, as tall as it lasts "
       "(an hour is 120 px)</li><li><span class=\"key overlap\"></span>overlap: two programmes at "
       "once</li><li><span class=\"key dup\"></span>duplicate: the same programme twice</li>"
       "<li><span class=\"key gap\"></span>gap longer than --max-gap</li></ul>\n";
-  page += "</header>\n<main>\n";
-
-  for (const auto& day : days) {
-    // The section runs from the hour of the day's first start to the end of
-    // its last programme.
-    std::int64_t first = day.first * 86400 + 86400;
-    for (std::size_t i : day.second) first = std::min(first, s.programmes[i].start);
-    const std::int64_t day_start = first - (first - day.first * 86400) % 3600;
-    // Per channel, its programmes of the day in lanes, so overlapping ones
-    // stand side by side.
-    std::vector<std::vector<std::size_t>> columns(s.channels.size());
-    for (std::size_t i : day.second) columns[s.programmes[i].channel].push_back(i);
-    std::int64_t bottom = 60;
-    for (std::size_t i : day.second) {
-      const HtmlProgramme& p = s.programmes[i];
-      bottom = std::max<std::int64_t>(
-          bottom, (p.start - day_start) / 60 + std::min(p.minutes, kLongestDrawn));
-    }
-    const std::string id = DateId(day.first);
-    page += "<section class=\"day\" id=\"d" + id + "\">\n<h2>" + DateTitle(day.first) + "</h2>\n";
-    page += "<div class=\"scroll\"><div class=\"grid\" style=\"--cols:" +
-            std::to_string(s.channels.size()) +
-            ";--h:" + std::to_string(bottom * kHtmlPixelsPerMinute) + "px\">\n";
-    page += "<div class=\"corner\"></div>";
-    for (const std::string& channel : s.channels)
-      page += "<div class=\"ch\">" + Html(channel) + "</div>";
-    page += "\n<div class=\"hours\">";
-    for (std::int64_t hour = 0; hour * 60 < bottom; ++hour) {
-      char label[96];
-      std::snprintf(label, sizeof label, "<div class=\"hour\" style=\"top:%dpx\">%02d:00</div>",
-                    static_cast<int>(hour * 60 * kHtmlPixelsPerMinute),
-                    static_cast<int>((hour + (day_start - day.first * 86400) / 3600) % 24));
-      page += label;
-    }
-    page += "</div>\n";
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-      std::vector<std::size_t>& column = columns[c];
-      std::stable_sort(column.begin(), column.end(), [&](std::size_t a, std::size_t b) {
-        return s.programmes[a].start < s.programmes[b].start;
-      });
-      // Lanes within each run of programmes that overlap one another.
-      std::vector<std::size_t> lanes(column.size()), widths(column.size());
-      std::vector<std::int64_t> lane_ends;
-      std::size_t run_begin = 0;
-      std::int64_t run_end = 0;
-      auto close_run = [&](std::size_t end) {
-        for (std::size_t k = run_begin; k < end; ++k) widths[k] = lane_ends.size();
-        lane_ends.clear();
-        run_begin = end;
-      };
-      for (std::size_t k = 0; k < column.size(); ++k) {
-        const HtmlProgramme& p = s.programmes[column[k]];
-        const std::int64_t stop = p.start + std::int64_t{p.minutes} * 60;
-        if (k > run_begin && p.start >= run_end) close_run(k);
-        if (k == run_begin) run_end = stop;
-        run_end = std::max(run_end, stop);
-        std::size_t lane = 0;
-        while (lane < lane_ends.size() && lane_ends[lane] > p.start) ++lane;
-        if (lane == lane_ends.size()) lane_ends.push_back(0);
-        lane_ends[lane] = stop;
-        lanes[k] = lane;
-      }
-      close_run(column.size());
-      page += "<div class=\"col\" data-channel=\"" + Html(s.channels[c]) + "\">\n";
-      for (std::size_t k = 0; k < column.size(); ++k) {
-        const HtmlProgramme& p = s.programmes[column[k]];
-        const std::int32_t drawn = std::min(p.minutes, kLongestDrawn);
-        page += "<div class=\"p";
-        if (p.marks & kMarkOverlap) page += " overlap";
-        if (p.marks & kMarkDuplicate) page += " dup";
-        if (drawn != p.minutes) page += " long";
-        page +=
-            "\" style=\"top:" + std::to_string((p.start - day_start) / 60 * kHtmlPixelsPerMinute) +
-            "px;height:" + std::to_string(drawn * kHtmlPixelsPerMinute) + "px";
-        if (widths[k] > 1) {
-          char place[96];
-          std::snprintf(place, sizeof place,
-                        ";left:calc(10px + (100%% - 10px) * %.4g);width:calc((100%% - 10px) / %u)",
-                        static_cast<double>(lanes[k]) / static_cast<double>(widths[k]),
-                        static_cast<unsigned>(widths[k]));
-          page += place;
-        }
-        page += "\" data-line=\"" + std::to_string(p.line) + "\" data-channel=\"" +
-                Html(s.channels[c]) + "\" data-minutes=\"" + std::to_string(p.minutes) +
-                "\" title=\"" + Html(s.files[p.file]) + ":" + std::to_string(p.line) + "\"><b>" +
-                Html(p.title) + "</b>" + Clock(p.start) + "\xE2\x80\x93" +
-                Clock(p.start + std::int64_t{p.minutes} * 60) + ", " + Length(p.minutes) +
-                "</div>\n";
-      }
-      // The problems' bands on this channel, where they cross the section.
-      for (std::size_t k = 0; k < s.findings.size(); ++k) {
-        const ScheduleFinding& f = s.findings[k];
-        const char* kind = ProblemClass(f.problem);
-        const std::int64_t section_end = day_start + bottom * 60;
-        if (f.channel != c || *kind == '\0' || f.band_end < day_start ||
-            f.band_begin >= section_end)
-          continue;
-        const std::int64_t begin = std::max(f.band_begin, day_start);
-        const std::int64_t end = std::min(f.band_end, section_end);
-        const std::int64_t top = (begin - day_start) / 60 * kHtmlPixelsPerMinute;
-        const std::int64_t height =
-            std::max<std::int64_t>(2, (end - begin) / 60 * kHtmlPixelsPerMinute);
-        page += "<div class=\"band " + std::string(kind) + "\" style=\"top:" + std::to_string(top) +
-                "px;height:" + std::to_string(height) + "px\" title=\"" +
-                Html(s.files[s.finding_files[k]]) + ":" + std::to_string(f.line) + ": " +
-                Html(s.finding_texts[k]) + "\"></div>\n";
-      }
-      page += "</div>\n";
-    }
-    page += "</div></div>\n</section>\n";
-  }
-
-  if (!s.findings.empty()) {
-    page += "<section class=\"issues\">\n<h2>Schedule warnings</h2>\n<ol class=\"issues\">\n";
-    for (std::size_t k = 0; k < s.findings.size(); ++k)
-      page += "<li><code>" + Html(s.files[s.finding_files[k]]) + ":" +
-              std::to_string(s.findings[k].line) + "</code> " + Html(s.finding_texts[k]) +
-              "</li>\n";
-    page += "</ol>\n</section>\n";
-  }
-  page += "<section class=\"rejected\">\n<h2>Lines the library rejects</h2>\n";
-  if (s.rejected.empty()) {
-    page += "<p>None.</p>\n";
-  } else {
-    page += "<ol class=\"rejected\">\n";
-    for (const HtmlRejected& r : s.rejected)
-      page += "<li><code>" + Html(s.files[r.file]) + ":" + std::to_string(r.line) + "</code> " +
-              Html(r.message) + "</li>\n";
-    page += "</ol>\n";
-  }
-  page += "</section>\n";
-  if (!s.undrawn.empty()) {
-    page += "<section class=\"undrawn\">\n<h2>Records with no place in time</h2>\n<ol>\n";
-    for (const HtmlRejected& r : s.undrawn)
-      page += "<li><code>" + Html(s.files[r.file]) + ":" + std::to_string(r.line) + "</code> " +
-              Html(r.message) + "</li>\n";
-    page += "</ol>\n</section>\n";
-  }
-  page += "</main>\n</body>\n</html>\n";
-  return page;
+  page_ += "</header>\n<main>\n";
 }
 
-int RunShowHtml(const ShowSettings& options, Io& io) {
-  HtmlSchedule page;
-  Schedule schedule(60, static_cast<std::int64_t>(options.max_gap_minutes) * 60);
-  int status = kExitClean;
-  bool warned = false;
-  const int count = static_cast<int>(options.files.size());
-  for (int index = 0; index < count; ++index) {
-    InputFile input;
-    std::string failure;
-    bool ok = false;
-    try {
-      ListingsFile file;
-      if (input.Prepare(options.files[index], &failure) && file.Open(input, false, &failure)) {
-        const std::size_t file_index = page.files.size();
-        page.files.push_back(SanitizeUtf8(input.name()));
-        schedule.BeginFile(input.name());
-        ProgressBar bar(io.err, io.progress, io.width, EscapeForTerminal(input.name()), index + 1,
-                        count);
-        RecordRead read;
-        std::string_view fields[7];
-        while (file.Next(&read)) {
-          for (int k = 0; k < 7; ++k) fields[k] = file.View(read.fields[k]);
-          if (!read.is_record) {
-            if (status == kExitClean) status = kExitErrors;
-            const std::string message = ExplainError(read, fields).message;
-            page.rejected.push_back({file_index, read.line, ToUtf8(message, options.encoding)});
-            if (!options.quiet) {
-              bar.Erase();
-              io.err.Printf("%s:%lu: error: %s\n", EscapeForTerminal(input.name()).c_str(),
-                            static_cast<unsigned long>(read.line),
-                            EscapeForTerminal(message).c_str());
-            }
-          } else {
-            const std::size_t before = schedule.size();
-            schedule.AddRecord(read, fields, 4);
-            if (schedule.size() != before) {
-              const ListingsRecord& r = read.record;
-              page.programmes.push_back({file_index, read.line, schedule.ChannelIndex(fields[3]),
-                                         ToUtf8(std::string(fields[4]), options.encoding),
-                                         LocalSeconds(r.start.wYear, r.start.wMonth, r.start.wDay,
-                                                      r.start.wHour, r.start.wMinute),
-                                         r.duration, 0});
-            } else {
-              page.undrawn.push_back({file_index, read.line, NoPlaceInTime(read.record)});
-              warned = true;
-              if (!options.quiet) {
-                bar.Erase();
-                io.err.Write(EscapeForTerminal(input.name()) + ":" + std::to_string(read.line) +
-                             ": warning: " + page.undrawn.back().message +
-                             "; the programme is not drawn\n");
-              }
-            }
-          }
-          bar.Update(file.position(), file.size(), file.reads());
-        }
-        bar.Erase();
-        ok = !file.changed();
-        if (!ok) failure = "the file changed while it was read (" + file.view_error() + ")";
-        schedule.EndFile([&](const ScheduleFinding& f) {
-          warned = true;
-          page.findings.push_back(f);
-          page.finding_files.push_back(file_index);
-          page.finding_texts.push_back(ToUtf8(schedule.Describe(f).message, options.encoding));
-          if (!options.quiet)
-            io.err.Write(EscapeForTerminal(input.name()) + ":" + std::to_string(f.line) +
-                         ": warning: " + EscapeForTerminal(schedule.Describe(f).message) + "\n");
-        });
-      }
-    } catch (const std::bad_alloc&) {
-      failure = "Couldn't read file: out of memory";
-    }
-    if (!ok) {
-      io.err.Write(EscapeForTerminal(input.name()) + ": error: " + EscapeForTerminal(failure) +
-                   "\n");
-      status = kExitTrouble;
-    }
-    input.Close();
+void PageWriter::Day(std::int64_t day, const std::vector<std::size_t>& programmes) {
+  std::int64_t first = day * 86400 + 86400;
+  for (std::size_t i : programmes) first = std::min(first, s_.programmes[i].start);
+  DaySection section{day, first - (first - day * 86400) % 3600, 60};
+  for (std::size_t i : programmes) {
+    const HtmlProgramme& p = s_.programmes[i];
+    section.bottom = std::max<std::int64_t>(
+        section.bottom, (p.start - section.start) / 60 + std::min(p.minutes, kLongestDrawn));
   }
-  for (std::uint32_t c = 0; c < schedule.channel_count(); ++c)
-    page.channels.push_back(ToUtf8(schedule.channel_name(c), options.encoding));
-  // Each programme a problem names is marked.
+  // Per channel, its programmes of the day in lanes, so overlapping ones
+  // stand side by side.
+  std::vector<std::vector<std::size_t>> columns(s_.channels.size());
+  for (std::size_t i : programmes) columns[s_.programmes[i].channel].push_back(i);
+  const std::string id = DateId(day);
+  page_ += "<section class=\"day\" id=\"d" + id + "\">\n<h2>" + DateTitle(day) + "</h2>\n";
+  page_ += "<div class=\"scroll\"><div class=\"grid\" style=\"--cols:" +
+           std::to_string(s_.channels.size()) +
+           ";--h:" + std::to_string(section.bottom * kHtmlPixelsPerMinute) + "px\">\n";
+  page_ += "<div class=\"corner\"></div>";
+  for (const std::string& channel : s_.channels)
+    page_ += "<div class=\"ch\">" + Html(channel) + "</div>";
+  Hours(section);
+  for (std::size_t c = 0; c < columns.size(); ++c) Column(c, &columns[c], section);
+  page_ += "</div></div>\n</section>\n";
+}
+
+void PageWriter::Hours(const DaySection& section) {
+  page_ += "\n<div class=\"hours\">";
+  for (std::int64_t hour = 0; hour * 60 < section.bottom; ++hour) {
+    char label[96];
+    std::snprintf(label, sizeof label, "<div class=\"hour\" style=\"top:%dpx\">%02d:00</div>",
+                  static_cast<int>(hour * 60 * kHtmlPixelsPerMinute),
+                  static_cast<int>((hour + (section.start - section.day * 86400) / 3600) % 24));
+    page_ += label;
+  }
+  page_ += "</div>\n";
+}
+
+void PageWriter::Column(std::size_t channel, std::vector<std::size_t>* column,
+                        const DaySection& section) {
+  std::stable_sort(column->begin(), column->end(), [&](std::size_t a, std::size_t b) {
+    return s_.programmes[a].start < s_.programmes[b].start;
+  });
+  std::vector<std::size_t> lanes, widths;
+  PlaceInLanes(s_, *column, &lanes, &widths);
+  page_ += "<div class=\"col\" data-channel=\"" + Html(s_.channels[channel]) + "\">\n";
+  for (std::size_t k = 0; k < column->size(); ++k)
+    Block(s_.programmes[(*column)[k]], lanes[k], widths[k], section);
+  Bands(channel, section);
+  page_ += "</div>\n";
+}
+
+void PageWriter::Block(const HtmlProgramme& p, std::size_t lane, std::size_t width,
+                       const DaySection& section) {
+  const std::int32_t drawn = std::min(p.minutes, kLongestDrawn);
+  page_ += "<div class=\"p";
+  if (p.marks & kMarkOverlap) page_ += " overlap";
+  if (p.marks & kMarkDuplicate) page_ += " dup";
+  if (drawn != p.minutes) page_ += " long";
+  page_ +=
+      "\" style=\"top:" + std::to_string((p.start - section.start) / 60 * kHtmlPixelsPerMinute) +
+      "px;height:" + std::to_string(drawn * kHtmlPixelsPerMinute) + "px";
+  if (width > 1) {
+    char place[96];
+    std::snprintf(place, sizeof place,
+                  ";left:calc(10px + (100%% - 10px) * %.4g);width:calc((100%% - 10px) / %u)",
+                  static_cast<double>(lane) / static_cast<double>(width),
+                  static_cast<unsigned>(width));
+    page_ += place;
+  }
+  page_ += "\" data-line=\"" + std::to_string(p.line) + "\" data-channel=\"" +
+           Html(s_.channels[p.channel]) + "\" data-minutes=\"" + std::to_string(p.minutes) +
+           "\" title=\"" + Html(s_.files[p.file]) + ":" + std::to_string(p.line) + "\"><b>" +
+           Html(p.title) + "</b>" + Clock(p.start) + "\xE2\x80\x93" +
+           Clock(p.start + std::int64_t{p.minutes} * 60) + ", " + Length(p.minutes) + "</div>\n";
+}
+
+// The problems' bands on a channel, where they cross the section.
+void PageWriter::Bands(std::size_t channel, const DaySection& section) {
+  for (std::size_t k = 0; k < s_.findings.size(); ++k) {
+    const ScheduleFinding& f = s_.findings[k];
+    const char* kind = ProblemClass(f.problem);
+    if (f.channel != channel || *kind == '\0' || f.band_end < section.start ||
+        f.band_begin >= section.end())
+      continue;
+    const std::int64_t begin = std::max(f.band_begin, section.start);
+    const std::int64_t end = std::min(f.band_end, section.end());
+    const std::int64_t top = (begin - section.start) / 60 * kHtmlPixelsPerMinute;
+    const std::int64_t height =
+        std::max<std::int64_t>(2, (end - begin) / 60 * kHtmlPixelsPerMinute);
+    page_ += "<div class=\"band " + std::string(kind) + "\" style=\"top:" + std::to_string(top) +
+             "px;height:" + std::to_string(height) + "px\" title=\"" +
+             Html(s_.files[s_.finding_files[k]]) + ":" + std::to_string(f.line) + ": " +
+             Html(s_.finding_texts[k]) + "\"></div>\n";
+  }
+}
+
+// Under the grid: the schedule's warnings, the rejected lines and the
+// records not drawn.
+void PageWriter::Lists() {
+  if (!s_.findings.empty()) {
+    page_ += "<section class=\"issues\">\n<h2>Schedule warnings</h2>\n<ol class=\"issues\">\n";
+    for (std::size_t k = 0; k < s_.findings.size(); ++k)
+      Item(s_.finding_files[k], s_.findings[k].line, s_.finding_texts[k]);
+    page_ += "</ol>\n</section>\n";
+  }
+  page_ += "<section class=\"rejected\">\n<h2>Lines the library rejects</h2>\n";
+  if (s_.rejected.empty()) {
+    page_ += "<p>None.</p>\n";
+  } else {
+    page_ += "<ol class=\"rejected\">\n";
+    for (const HtmlRejected& r : s_.rejected) Item(r.file, r.line, r.message);
+    page_ += "</ol>\n";
+  }
+  page_ += "</section>\n";
+  if (!s_.undrawn.empty()) {
+    page_ += "<section class=\"undrawn\">\n<h2>Records with no place in time</h2>\n<ol>\n";
+    for (const HtmlRejected& r : s_.undrawn) Item(r.file, r.line, r.message);
+    page_ += "</ol>\n</section>\n";
+  }
+}
+
+// "<li><code>FILE:LINE</code> text</li>"
+void PageWriter::Item(std::size_t file, std::size_t line, const std::string& text) {
+  page_ += "<li><code>" + Html(s_.files[file]) + ":" + std::to_string(line) + "</code> " +
+           Html(text) + "</li>\n";
+}
+
+}  // namespace
+
+std::string RenderHtmlPage(const HtmlSchedule& s) {
+  return PageWriter(s).Write();
+}
+
+namespace {
+
+// The files read into the page's schedule: the rejected lines, the records
+// with no place in time and the schedule's warnings told on standard error
+// too, as check tells them.
+class PageReading : public ShowReading {
+ public:
+  PageReading(const ShowSettings& options, Io& io)
+      : ShowReading(io),
+        options_(options),
+        schedule_(60, static_cast<std::int64_t>(options.max_gap_minutes) * 60) {}
+
+  // The page, once the files are read.
+  HtmlSchedule& page();
+  // Whether anything was warned of.
+  bool warned() const { return warned_; }
+
+ private:
+  void BeginFile(const InputFile& input) override;
+  void Line(ListingsFile& file, const RecordRead& read, const std::string& name,
+            ProgressBar& bar) override;
+  void EndFile(const InputFile& input) override;
+  void Programme(const RecordRead& read, const std::string_view* fields, const std::string& name,
+                 ProgressBar& bar);
+  void MarkProblems();
+
+  const ShowSettings& options_;
+  Schedule schedule_;
+  HtmlSchedule page_;
+  std::size_t file_index_ = 0;
+  bool warned_ = false;
+};
+
+void PageReading::BeginFile(const InputFile& input) {
+  file_index_ = page_.files.size();
+  page_.files.push_back(SanitizeUtf8(input.name()));
+  schedule_.BeginFile(input.name());
+}
+
+void PageReading::Line(ListingsFile& file, const RecordRead& read, const std::string& name,
+                       ProgressBar& bar) {
+  std::string_view fields[7];
+  for (int k = 0; k < 7; ++k) fields[k] = file.View(read.fields[k]);
+  if (read.is_record) {
+    Programme(read, fields, name, bar);
+    return;
+  }
+  Rejected();
+  const std::string message = ExplainError(read, fields).message;
+  page_.rejected.push_back({file_index_, read.line, ToUtf8(message, options_.encoding)});
+  if (!options_.quiet) {
+    bar.Erase();
+    io_.err.Printf("%s:%lu: error: %s\n", name.c_str(), static_cast<unsigned long>(read.line),
+                   EscapeForTerminal(message).c_str());
+  }
+}
+
+// An accepted record: a block, or one of the records not drawn.
+void PageReading::Programme(const RecordRead& read, const std::string_view* fields,
+                            const std::string& name, ProgressBar& bar) {
+  const std::size_t before = schedule_.size();
+  schedule_.AddRecord(read, fields, 4);
+  if (schedule_.size() != before) {
+    const ListingsRecord& r = read.record;
+    page_.programmes.push_back(
+        {file_index_, read.line, schedule_.ChannelIndex(fields[3]),
+         ToUtf8(std::string(fields[4]), options_.encoding),
+         LocalSeconds(r.start.wYear, r.start.wMonth, r.start.wDay, r.start.wHour, r.start.wMinute),
+         r.duration, 0});
+    return;
+  }
+  page_.undrawn.push_back({file_index_, read.line, NoPlaceInTime(read.record)});
+  warned_ = true;
+  if (!options_.quiet) {
+    bar.Erase();
+    io_.err.Write(name + ":" + std::to_string(read.line) +
+                  ": warning: " + page_.undrawn.back().message + "; the programme is not drawn\n");
+  }
+}
+
+void PageReading::EndFile(const InputFile& input) {
+  schedule_.EndFile([&](const ScheduleFinding& f) {
+    warned_ = true;
+    page_.findings.push_back(f);
+    page_.finding_files.push_back(file_index_);
+    page_.finding_texts.push_back(ToUtf8(schedule_.Describe(f).message, options_.encoding));
+    if (!options_.quiet)
+      io_.err.Write(EscapeForTerminal(input.name()) + ":" + std::to_string(f.line) +
+                    ": warning: " + EscapeForTerminal(schedule_.Describe(f).message) + "\n");
+  });
+}
+
+HtmlSchedule& PageReading::page() {
+  for (std::uint32_t c = 0; c < schedule_.channel_count(); ++c)
+    page_.channels.push_back(ToUtf8(schedule_.channel_name(c), options_.encoding));
+  MarkProblems();
+  return page_;
+}
+
+// Each programme a problem names is marked.
+void PageReading::MarkProblems() {
   std::unordered_map<std::uint64_t, std::size_t> at;
   auto key = [](std::size_t file, std::size_t line) {
     return (static_cast<std::uint64_t>(file) << 32) | static_cast<std::uint64_t>(line);
   };
-  for (std::size_t i = 0; i < page.programmes.size(); ++i)
-    at.emplace(key(page.programmes[i].file, page.programmes[i].line), i);
-  for (std::size_t k = 0; k < page.findings.size(); ++k) {
-    const ScheduleFinding& f = page.findings[k];
+  for (std::size_t i = 0; i < page_.programmes.size(); ++i)
+    at.emplace(key(page_.programmes[i].file, page_.programmes[i].line), i);
+  for (std::size_t k = 0; k < page_.findings.size(); ++k) {
+    const ScheduleFinding& f = page_.findings[k];
     const std::uint8_t mark = f.problem == ScheduleProblem::kOverlap     ? kMarkOverlap
                               : f.problem == ScheduleProblem::kDuplicate ? kMarkDuplicate
                               : f.problem == ScheduleProblem::kGap       ? kMarkGap
                                                                          : 0;
     for (const std::uint64_t k2 :
-         {key(page.finding_files[k], f.line), key(f.other_file, f.other_line)}) {
+         {key(page_.finding_files[k], f.line), key(f.other_file, f.other_line)}) {
       auto found = at.find(k2);
-      if (found != at.end()) page.programmes[found->second].marks |= mark;
+      if (found != at.end()) page_.programmes[found->second].marks |= mark;
     }
   }
+}
+
+}  // namespace
+
+int RunShowHtml(const ShowSettings& options, Io& io) {
+  PageReading reading(options, io);
+  reading.ReadAll(options.files);
+  const HtmlSchedule& page = reading.page();
   if (!options.quiet) io.out.Write(RenderHtmlPage(page));
   io.out.Flush();
-  if (options.strict && warned && status == kExitClean) status = kExitErrors;
+  int status = reading.status();
+  if (options.strict && reading.warned() && status == kExitClean) status = kExitErrors;
   return status;
 }
 

@@ -1,16 +1,17 @@
 // listings show: the records of each file as TSV or JSON Lines.
 #include <cinttypes>
-#include <new>
+#include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "core/commands.h"
-#include "reading/input_file.h"
 #include "reading/lint.h"
 #include "reading/listings_file.h"
 #include "core/progress_bar.h"
 #include "core/text_encoding.h"
 #include "show/show_options.h"
 #include "show/html_page.h"
+#include "show/show_reading.h"
 #include "xmltv/xmltv_export.h"
 
 namespace listings_cli {
@@ -74,65 +75,59 @@ void PrintJson(Output& out, const ListingsRecord& r, std::size_t line, Encoding 
   out.Write(json);
 }
 
+// The records as TSV or JSON Lines, the rejected lines' errors as check
+// gives them.
+class RecordPrinter : public ShowReading {
+ public:
+  RecordPrinter(const ShowSettings& options, Io& io)
+      : ShowReading(io),
+        options_(options),
+        style_{options.encoding_given, options.encoding, IsTerminal(io.out.stream())} {}
+
+ private:
+  bool Stopped() const override;
+  void Line(ListingsFile& file, const RecordRead& read, const std::string& name,
+            ProgressBar& bar) override;
+
+  const ShowSettings& options_;
+  const TextStyle style_;
+};
+
+bool RecordPrinter::Stopped() const {
+  return io_.out.failed();
+}
+
+void RecordPrinter::Line(ListingsFile& file, const RecordRead& read, const std::string& name,
+                         ProgressBar& bar) {
+  if (read.is_record) {
+    if (options_.quiet) {
+    } else if (options_.format == ShowFormat::kJsonl) {
+      PrintJson(io_.out, read.record, read.line, options_.encoding);
+    } else {
+      PrintTsv(io_.out, read.record, style_);
+    }
+    return;
+  }
+  Rejected();
+  if (options_.quiet) return;
+  bar.Erase();
+  io_.out.Flush();
+  // The same reading of the error as check gives.
+  std::string_view fields[7];
+  for (int k = 0; k < 7; ++k) fields[k] = file.View(read.fields[k]);
+  io_.err.Printf("%s:%lu: error: %s\n", name.c_str(), static_cast<unsigned long>(read.line),
+                 EscapeForTerminal(ExplainError(read, fields).message).c_str());
+}
+
 }  // namespace
 
 int RunShow(const ShowSettings& options, Io& io) {
   if (options.format == ShowFormat::kXmltv) return RunShowXmltv(options, io);
   if (options.format == ShowFormat::kHtml) return RunShowHtml(options, io);
-  Output& out = io.out;
-  Output& err = io.err;
-  const bool jsonl = options.format == ShowFormat::kJsonl;
-  const TextStyle style{options.encoding_given, options.encoding, IsTerminal(out.stream())};
-  int status = kExitClean;
-  const int count = static_cast<int>(options.files.size());
-  for (int index = 0; index < count && !out.failed(); ++index) {
-    InputFile input;
-    std::string failure;
-    bool ok = false;
-    try {
-      ListingsFile file;
-      if (input.Prepare(options.files[index], &failure) && file.Open(input, false, &failure)) {
-        const std::string name = EscapeForTerminal(input.name());
-        ProgressBar bar(err, io.progress, io.width, name, index + 1, count);
-        RecordRead read;
-        while (!out.failed() && file.Next(&read)) {
-          if (read.is_record) {
-            if (options.quiet) {
-            } else if (jsonl) {
-              PrintJson(out, read.record, read.line, options.encoding);
-            } else {
-              PrintTsv(out, read.record, style);
-            }
-          } else {
-            if (status == kExitClean) status = kExitErrors;
-            if (!options.quiet) {
-              bar.Erase();
-              out.Flush();
-              // The same reading of the error as check gives.
-              std::string_view fields[7];
-              for (int k = 0; k < 7; ++k) fields[k] = file.View(read.fields[k]);
-              err.Printf("%s:%lu: error: %s\n", name.c_str(), static_cast<unsigned long>(read.line),
-                         EscapeForTerminal(ExplainError(read, fields).message).c_str());
-            }
-          }
-          bar.Update(file.position(), file.size(), file.reads());
-        }
-        bar.Erase();
-        ok = !file.changed();
-        if (!ok) failure = "the file changed while it was read (" + file.view_error() + ")";
-      }
-    } catch (const std::bad_alloc&) {
-      failure = "Couldn't read file: out of memory";
-    }
-    if (!ok) {
-      out.Flush();
-      err.Write(EscapeForTerminal(input.name()) + ": error: " + EscapeForTerminal(failure) + "\n");
-      status = kExitTrouble;
-    }
-    input.Close();
-  }
-  out.Flush();
-  return status;
+  RecordPrinter printer(options, io);
+  printer.ReadAll(options.files);
+  io.out.Flush();
+  return printer.status();
 }
 
 }  // namespace listings_cli

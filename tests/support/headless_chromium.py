@@ -1,0 +1,31 @@
+"""Headless Chromium driven by Selenium, started the one way the HTML page's
+browser test and its benchmark need: Debian's chromium and chromedriver, a
+profile of its own, nothing fetched in the background, a 1280 x 1000 window.
+"""
+import os
+import shutil
+
+PROGRAMS = ("chromium", "chromedriver")
+
+
+def missing_programs():
+    """The programs of PROGRAMS not found on PATH."""
+    return [p for p in PROGRAMS if shutil.which(p) is None]
+
+
+def start(profile):
+    """A WebDriver for a new browser whose profile is the folder `profile`.
+    Raises ImportError where Selenium is not installed."""
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+
+    options = webdriver.ChromeOptions()
+    options.binary_location = shutil.which("chromium")
+    for flag in ("--headless", "--disable-gpu", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update",
+                 "--disable-sync", "--user-data-dir=" + profile, "--window-size=1280,1000"):
+        options.add_argument(flag)
+    # Chromium's sandbox refuses to run as root, and only then is it left off.
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")
+    return webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options)

@@ -1,0 +1,46 @@
+#include "show/show_reading.h"
+
+#include <new>
+
+#include "core/text_encoding.h"
+
+namespace listings_cli {
+
+void ShowReading::ReadAll(const std::vector<std::string>& files) {
+  const int count = static_cast<int>(files.size());
+  for (int index = 0; index < count && !Stopped(); ++index) ReadOne(files[index], index + 1, count);
+}
+
+void ShowReading::ReadOne(const std::string& operand, int index, int count) {
+  InputFile input;
+  std::string failure;
+  bool ok = false;
+  try {
+    ListingsFile file;
+    if (input.Prepare(operand, &failure) && file.Open(input, false, &failure)) {
+      BeginFile(input);
+      const std::string name = EscapeForTerminal(input.name());
+      ProgressBar bar(io_.err, io_.progress, io_.width, name, index, count);
+      RecordRead read;
+      while (!Stopped() && file.Next(&read)) {
+        Line(file, read, name, bar);
+        bar.Update(file.position(), file.size(), file.reads());
+      }
+      bar.Erase();
+      ok = !file.changed();
+      if (!ok) failure = "the file changed while it was read (" + file.view_error() + ")";
+      EndFile(input);
+    }
+  } catch (const std::bad_alloc&) {
+    failure = "Couldn't read file: out of memory";
+  }
+  if (!ok) {
+    io_.out.Flush();
+    io_.err.Write(EscapeForTerminal(input.name()) + ": error: " + EscapeForTerminal(failure) +
+                  "\n");
+    status_ = kExitTrouble;
+  }
+  input.Close();
+}
+
+}  // namespace listings_cli
