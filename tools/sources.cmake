@@ -9,6 +9,7 @@ set(LISTINGS_CLI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/reading/input_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reading/lint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reading/listings_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reading/written_values.cpp
   ${CMAKE_CURRENT_LIST_DIR}/check/check_command.cpp
   ${CMAKE_CURRENT_LIST_DIR}/show/show_command.cpp
   ${CMAKE_CURRENT_LIST_DIR}/xmltv/xmltv_channels.cpp
