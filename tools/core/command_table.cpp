@@ -202,7 +202,9 @@ const CommandSpec kCommands[] = {
 const std::size_t kCommandCount = sizeof kCommands / sizeof kCommands[0];
 
 const OptionSpec kOptions[] = {
-    {"strict", 0, Argument::kNone, nullptr, "check", "count warnings as errors for the exit status",
+    {"strict", 0, Argument::kNone, nullptr, "check show fix",
+     "count warnings (fix: what is not fixed) as errors\n"
+     "for the exit status",
      SetStrict},
     {"max-errors", 0, Argument::kRequired, "N", "check",
      "stop reading a file after N errors (0: no limit)", SetMaxErrors},

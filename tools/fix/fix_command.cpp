@@ -111,7 +111,7 @@ int FixFile(const FixOptions& options, Output& out, Output& err, const FileOps& 
   if (!options.quiet) reports.Write(summary);
   out.Flush();
   if (out.failed()) return kTrouble;  // main names the reason
-  return outcome.errors > 0 ? kErrors : kClean;
+  return outcome.errors > 0 || (options.strict && result.not_fixed > 0) ? kErrors : kClean;
 }
 
 int RunFix(const Options& options, Io& io) {
@@ -138,6 +138,7 @@ int RunFix(const Options& options, Io& io) {
   fix.output = options.output;
   fix.backup = options.backup;
   fix.quiet = options.quiet;
+  fix.strict = options.strict;
   fix.file = options.files.front();
   fix.settings.to_cp1252 = options.to_cp1252;
   fix.settings.line_ends = options.line_ends == "crlf" ? LineEndChoice::kCrLf

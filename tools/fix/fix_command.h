@@ -16,9 +16,10 @@ struct FixOptions {
   bool dry_run = false;  // report only
   bool diff = false;     // print the change as a unified diff
   bool in_place = false;
-  std::string output;  // -o; empty: standard output
-  std::string backup;  // --backup SUFFIX with --in-place
-  bool quiet = false;  // no reports
+  std::string output;   // -o; empty: standard output
+  std::string backup;   // --backup SUFFIX with --in-place
+  bool quiet = false;   // no reports
+  bool strict = false;  // exit 1 when anything is not fixed
   FixSettings settings;
   std::string file;
 };

@@ -94,8 +94,8 @@ int RunShow(const Options& options, Io& io) {
         RecordRead read;
         while (!out.failed() && file.Next(&read)) {
           if (read.is_record) {
-            if (options.quiet) {
-            } else if (jsonl) {
+            // -q silences diagnostics only: the records are the output.
+            if (jsonl) {
               PrintJson(out, read.record, read.line, options.encoding);
             } else {
               PrintTsv(out, read.record, style);

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -239,7 +240,8 @@ int RunShowXmltv(const Options& options, Io& io) {
     }
   }
 
-  XmltvDocument document(options.quiet ? nullptr : &io.out, encoding);
+  // -q silences diagnostics only: the document is the output.
+  XmltvDocument document(&io.out, encoding);
   std::string escaped_generator;
   AppendXmlText(escaped_generator, "listings/" LISTINGS_VERSION, Encoding::kUtf8);
   document.Begin(escaped_generator);
@@ -248,6 +250,7 @@ int RunShowXmltv(const Options& options, Io& io) {
 
   // Second pass: the programmes, and every message.
   int status = kExitClean;
+  bool warned = false;  // for --strict
   XmltvTimeFormatter times(xmltv.utc_offset_minutes);
   char start[32], stop[32];
   for (std::size_t i = 0; i < count && document.ok(); ++i) {
@@ -265,6 +268,7 @@ int RunShowXmltv(const Options& options, Io& io) {
     ProgressBar bar(io.err, io.progress, io.width, name, static_cast<int>(count + i) + 1, bars);
     // One line on stderr in the form of `check`; none with --quiet.
     auto report = [&](const char* severity, const std::string& text) {
+      warned = warned || std::strcmp(severity, "warning") == 0;
       if (options.quiet) return;
       bar.Erase();
       io.err.Printf("%s:%lu: %s: %s\n", name.c_str(), static_cast<unsigned long>(source.line()),
@@ -324,10 +328,14 @@ int RunShowXmltv(const Options& options, Io& io) {
   }
   for (std::size_t i = 0; i < count; ++i) inputs[i].Close();
   document.End();
-  if (channels.channels().empty() && !options.quiet)
-    io.err.Printf(
-        "listings: warning: no programme exported; guide readers may refuse an empty "
-        "document\n");
+  if (channels.channels().empty()) {
+    warned = true;
+    if (!options.quiet)
+      io.err.Printf(
+          "listings: warning: no programme exported; guide readers may refuse an empty "
+          "document\n");
+  }
+  if (options.strict && warned && status == kExitClean) status = kExitErrors;
   return status;
 }
 
