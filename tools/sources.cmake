@@ -6,11 +6,13 @@ set(LISTINGS_CLI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/core/output.cpp
   ${CMAKE_CURRENT_LIST_DIR}/core/progress_bar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/core/text_encoding.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reading/file_format.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reading/input_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reading/lint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reading/listings_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reading/written_values.cpp
   ${CMAKE_CURRENT_LIST_DIR}/check/check_command.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/check/format_advice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/show/show_command.cpp
   ${CMAKE_CURRENT_LIST_DIR}/xmltv/xmltv_channels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/xmltv/xmltv_document.cpp

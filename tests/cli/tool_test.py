@@ -43,15 +43,20 @@ CODES = {
     "number-cut-16-bits": "warning", "date-extra-pieces": "warning", "utf8-text": "warning",
     "undefined-cp1252-byte": "warning", "no-records": "warning", "size-zero": "warning",
     "stripped-tabs": "note", "blank-crlf-lines": "note", "max-errors": "note",
+    "utf16-text": "error", "comma-separated": "error", "duration-clock": "warning",
+    "quoted-cell": "warning", "end-of-file-byte": "warning", "date-order": "warning",
+    "header-row": "note", "month-day-year": "note",
 }
 
 
 def jsonl(tool):
     """check --format jsonl: every line an object; codes, lines, counts."""
     cases = {
+        # Its "1/13/2001" can only be month/day/year: the date that reads
+        # both ways is warned about.
         "input/record_errors.tsv": {"fields-missing", "time-too-short", "date-format",
                                     "invalid-month", "invalid-year", "invalid-day",
-                                    "zero-duration"},
+                                    "zero-duration", "date-order", "month-day-year"},
         "input/new_warnings.tsv": {"trailing-characters", "time-not-hhmm", "number-cut-16-bits",
                                    "number-wraps", "date-extra-pieces", "utf8-text",
                                    "undefined-cp1252-byte", "negative-duration"},
@@ -119,7 +124,7 @@ def jsonl(tool):
     done = run([tool, "check", "--format", "jsonl", "input/clean.tsv", "input/record_errors.tsv"])
     last = json.loads(done.stdout.splitlines()[-1])
     expect(last == {"type": "total", "files": 2, "unreadable": 0, "records": 5, "errors": 7,
-                    "warnings": 0}, "total object %s" % last)
+                    "warnings": 1}, "total object %s" % last)
 
 
 # Each command and form of output, against each broken standard output.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "check/format_advice.h"
 #include "core/commands.h"
 #include "reading/input_file.h"
 #include "reading/lint.h"
@@ -160,9 +161,24 @@ bool CheckFile(const Options& options, Io& io, Printer& printer, InputFile& inpu
     printer.Trouble("unreadable", failure);
     return false;
   }
-  std::string first_bytes;
-  for (std::size_t k = 0; k < 3 && k < static_cast<std::size_t>(file.size()); ++k)
-    first_bytes += file.Byte(k);
+  // The format, from the first bytes only: a file the host cannot read at
+  // all gets one error, not one a line.
+  const std::size_t size = static_cast<std::size_t>(file.size());
+  std::string prefix(std::min(size, kFormatPrefix), '\0');
+  for (std::size_t k = 0; k < prefix.size(); ++k) prefix[k] = file.Byte(k);
+  const std::string first_bytes = prefix.substr(0, 3);
+  const FileFormat format = RecogniseFormat(prefix, prefix.size() == size);
+  std::string().swap(prefix);
+  if (Diagnostic foreign; ForeignFormatError(format, input.name(), &foreign)) {
+    ++counts->errors;
+    printer.Print(foreign);
+    return true;
+  }
+  DateOrderWatch dates;
+  auto print_now = [&](const Diagnostic& d) {
+    if (d.severity == Severity::kWarning) ++counts->warnings;
+    printer.Print(d);
+  };
 
   ProgressBar bar(io.err, io.progress, io.width, EscapeForTerminal(input.name()), index, count);
   LineLint lint;
@@ -189,10 +205,16 @@ bool CheckFile(const Options& options, Io& io, Printer& printer, InputFile& inpu
     if (read.is_record) {
       ++counts->records;
       LintRecord(read, fields, file, &found);
+      dates.Record(read.line, fields[0], read.record);
+    } else if (format.header_row && read.line == 1) {
+      // The header row's error is its note.
+      found.push_back(HeaderRowNote(format));
     } else {
       ++counts->errors;
       found.push_back(ExplainError(read, fields));
+      if (std::strcmp(found[0].code, "invalid-month") == 0) dates.MonthError(read.line, fields[0]);
     }
+    AdviseCells(read, fields, file, &found);
     if (!found.empty()) {
       // The cause on a line comes before what it does to the records there.
       for (std::size_t i = 1; i < found.size(); ++i)
@@ -234,6 +256,7 @@ bool CheckFile(const Options& options, Io& io, Printer& printer, InputFile& inpu
            file.size() == 0 ? "the file is empty: it has no records" : "the file has no records",
            "", ""});
     }
+    dates.Finish(print_now);
     DiagnosticList notes;
     lint.Notes(&notes);
     for (const Diagnostic& d : notes) printer.Print(d);

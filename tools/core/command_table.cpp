@@ -133,6 +133,16 @@ bool SetDateOrder(const std::string& value, Options* o, std::string* error) {
   o->date_order = v;
   return true;
 }
+// fix --from: the input's format.
+bool SetFrom(const std::string& value, Options* o, std::string* error) {
+  const std::string v = Lower(value);
+  if (v != "csv" && v != "tsv") {
+    *error = "invalid argument '" + value + "' for '--from' (valid: csv, tsv)";
+    return false;
+  }
+  o->from = v;
+  return true;
+}
 
 // The options of --format xmltv, each stored by SetXmltvOption.
 bool SetXmltv(const char* name, const std::string& value, Options* o, std::string* error) {
@@ -270,6 +280,10 @@ const OptionSpec kOptions[] = {
      "the order of the file's dates: dmy (default), mdy\n"
      "or ymd; dates are rewritten day/month/year",
      SetDateOrder},
+    {"from", 0, Argument::kRequired, "FORMAT", "fix",
+     "csv: FILE is comma-separated; tsv: it is not\n"
+     "(default: comma-separated when every line is)",
+     SetFrom},
     {"quiet", 'q', Argument::kNone, nullptr, nullptr,
      "print nothing but why a file or an output fails;\n"
      "the exit status tells the result",

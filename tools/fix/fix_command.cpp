@@ -27,12 +27,27 @@ int FixFile(const FixOptions& options, Output& out, Output& err, const FileOps& 
   std::string error;
   InputBytes input;
   if (!input.Load(options.file, &error)) return trouble(error);
-  const std::string_view bytes = input.view();
+  const std::string_view original = input.view();
+  // UTF-16, comma-separated, a header row...: the repairs and the record
+  // check work on the input in the host's format.
+  Conversion conversion;
+  ConvertFormat(original, options.from, &conversion);
+  const std::string_view bytes = conversion.converted ? conversion.text : original;
+  auto report = [&](const FixReport& r) {
+    if (options.quiet) return;
+    std::string text = r.line == 0 ? name : name + ":" + std::to_string(r.line);
+    text += r.fixed ? ": fixed: " : ": not fixed: ";
+    text += r.text;
+    text += '\n';
+    reports.Write(text);
+  };
+  for (const FormatReport& r : conversion.reports) report({r.line, r.fixed, r.text});
 
-  // The library reads from a path: standard input is copied to a private file.
+  // The library reads from a path: standard input and a converted input are
+  // copied to a private file.
   TempFile input_copy(ops);
   std::string library_path = options.file;
-  if (from_stdin) {
+  if (from_stdin || conversion.converted) {
     if (!input_copy.Write("", bytes, false, &error)) return trouble(error);
     library_path = input_copy.path();
   }
@@ -45,14 +60,10 @@ int FixFile(const FixOptions& options, Output& out, Output& err, const FileOps& 
   RepairText(
       bytes, lines, options.settings, &reading,
       [&](const FixReport& r) {
-        if (options.quiet) return;
-        std::string text = r.line == 0 ? name : name + ":" + std::to_string(r.line);
-        text += r.fixed ? ": fixed: " : ": not fixed: ";
-        text += r.text;
-        text += '\n';
-        reports.Write(text);
+        report({r.line == 0 ? 0 : r.line + conversion.header_lines, r.fixed, r.text});
       },
       &result);
+  for (const FormatReport& r : conversion.reports) ++(r.fixed ? result.fixed : result.not_fixed);
 
   // The result is read back through the library from the file it goes to
   // (beside the target, so that the rename cannot cross file systems), or
@@ -64,7 +75,7 @@ int FixFile(const FixOptions& options, Output& out, Output& err, const FileOps& 
       options.in_place ? "; " + name + " is unchanged" : "; nothing written";
   // A result byte for byte the input reads as the input did: there is
   // nothing to check, and with --in-place nothing to replace.
-  const bool unchanged = result.text == bytes;
+  const bool unchanged = result.text == original;
   CheckOutcome outcome;
   outcome.records = reading.good_records;
   outcome.errors = reading.errors;
@@ -92,7 +103,7 @@ int FixFile(const FixOptions& options, Output& out, Output& err, const FileOps& 
   if (options.in_place && !unchanged && !options.backup.empty()) {
     TempFile backup(ops);
     const std::string backup_path = options.file + options.backup;
-    if (!backup.Write(backup_path, bytes, true, &error) || !backup.Commit(backup_path, &error))
+    if (!backup.Write(backup_path, original, true, &error) || !backup.Commit(backup_path, &error))
       return trouble(error + nothing_written);
   }
   if (!written.path().empty() && !target.empty()) {
@@ -139,6 +150,9 @@ int RunFix(const Options& options, Io& io) {
   fix.backup = options.backup;
   fix.quiet = options.quiet;
   fix.strict = options.strict;
+  fix.from = options.from == "csv"   ? SourceFormat::kCsv
+             : options.from == "tsv" ? SourceFormat::kTsv
+                                     : SourceFormat::kAuto;
   fix.file = options.files.front();
   fix.settings.to_cp1252 = options.to_cp1252;
   fix.settings.line_ends = options.line_ends == "crlf" ? LineEndChoice::kCrLf

@@ -8,6 +8,7 @@
 
 #include "fix/fix_file_writer.h"
 #include "fix/fix_repair.h"
+#include "reading/file_format.h"
 #include "core/output.h"
 
 namespace listings_cli {
@@ -21,6 +22,7 @@ struct FixOptions {
   bool quiet = false;   // no reports
   bool strict = false;  // exit 1 when anything is not fixed
   FixSettings settings;
+  SourceFormat from = SourceFormat::kAuto;  // --from
   std::string file;
 };
 
