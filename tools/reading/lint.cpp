@@ -302,12 +302,15 @@ void LintRecord(const RecordRead& read, const std::string_view* f, ListingsFile&
                           std::to_string(r.duration),
                       "", std::string(dur)});
     } else if (WrittenValue written; ReadWritten(ValueColumn::kDuration, dur, &written)) {
-      out->push_back({line, Severity::kWarning, "duration-clock",
+      // A clock's H:MM, or a unit after the digits: the minutes to write.
+      const bool clock = std::strcmp(written.shape, "minutes with a unit") != 0;
+      out->push_back({line, Severity::kWarning, clock ? "duration-clock" : "trailing-characters",
                       WrittenAdvice(ValueColumn::kDuration, dur, written), "", std::string(dur)});
     } else if (duration.trailing) {
+      // "1.5" or "1,5": which number is meant is not for the tool to say.
       out->push_back({line, Severity::kWarning, "trailing-characters",
                       "duration " + Quote(dur) + " is read as " + std::to_string(r.duration) +
-                          "; write only digits",
+                          "; write the length as a whole number",
                       "", std::string(dur)});
     }
     if (r.duration < 0 && !duration.overflows) {

@@ -85,10 +85,45 @@ bool ReadClock(const Runs& r, unsigned max_hour, const char** shape, unsigned* h
   return true;
 }
 
+// A unit after the digits, in any case: minutes ("90min", "90 m") or hours
+// ("2h", "1h30", "1h30m").
+bool ReadWithUnit(std::string_view text, const char** shape, unsigned* hour, unsigned* minute) {
+  std::size_t i = 0;
+  while (i < text.size() && IsDigit(text[i])) ++i;
+  if (i == 0 || i > 4) return false;
+  const unsigned number = Value(text.substr(0, i));
+  std::string unit;
+  for (std::size_t k = i; k < text.size(); ++k)
+    if (text[k] != ' ' && text[k] != '.')
+      unit += static_cast<char>(text[k] >= 'A' && text[k] <= 'Z' ? text[k] - 'A' + 'a' : text[k]);
+  if (unit == "m" || unit == "min" || unit == "mins" || unit == "minute" || unit == "minutes") {
+    *shape = "minutes with a unit";
+    *hour = 0, *minute = number;
+    return true;
+  }
+  if (unit == "h" || unit == "hr" || unit == "hrs" || unit == "hour" || unit == "hours") {
+    *shape = "hours";
+    *hour = number, *minute = 0;
+    return true;
+  }
+  // 1h30, 1h30m, 1h30min
+  if (unit.size() >= 3 && unit[0] == 'h' && IsDigit(unit[1]) && IsDigit(unit[2]) && i <= 2) {
+    std::string rest = unit.substr(3);
+    if (!rest.empty() && rest != "m" && rest != "min") return false;
+    *shape = "HhMM";
+    *hour = number;
+    *minute = Value(std::string_view(unit).substr(1, 2));
+    return *minute <= 59;
+  }
+  return false;
+}
+
 bool ReadDuration(std::string_view text, WrittenValue* out) {
   Runs r;
   unsigned hour = 0, minute = 0;
-  if (!CutRuns(text, &r) || !ReadClock(r, 99, &out->shape, &hour, &minute)) return false;
+  if (!(CutRuns(text, &r) && ReadClock(r, 99, &out->shape, &hour, &minute)) &&
+      !ReadWithUnit(text, &out->shape, &hour, &minute))
+    return false;
   out->meaning.minutes = static_cast<std::int32_t>(hour * 60 + minute);
   if (out->meaning.minutes == 0) return false;  // zero means no length at all
   out->replacement = std::to_string(out->meaning.minutes);
@@ -269,11 +304,14 @@ bool TimeAndDurationPlain(std::string_view line) {
   std::size_t tab3 = line.find('\t', tab2 + 1);
   if (tab3 == std::string_view::npos) tab3 = line.size();
   std::string_view time = Trim(line.substr(tab1 + 1, tab2 - tab1 - 1));
-  std::string_view duration = line.substr(tab2 + 1, tab3 - tab2 - 1);
+  std::string_view duration = Trim(line.substr(tab2 + 1, tab3 - tab2 - 1));
   if (time.size() == 3) return false;
   for (char c : time)
     if (c == ':' || c == '.' || c == 'h') return false;
-  return duration.find(':') == std::string_view::npos;
+  if (!duration.empty() && (duration[0] == '-' || duration[0] == '+')) duration.remove_prefix(1);
+  for (char c : duration)
+    if (!IsDigit(c)) return false;
+  return true;
 }
 
 }  // namespace listings_cli
