@@ -325,6 +325,7 @@ std::string CsvToTsv(std::string_view text, std::vector<FormatReport>* reports, 
     };
     std::string_view ending;
     for (;;) {
+      const std::size_t field_start = tsv.size();
       if (pos < n && text[pos] == '"') {
         ++pos;
         bool closed = false;
@@ -340,21 +341,27 @@ std::string CsvToTsv(std::string_view text, std::vector<FormatReport>* reports, 
             closed = true;
             break;
           }
-          if (c == '\t') refuse("a TAB");
+          if (c == '\t') refuse("holds a TAB, which a TAB-separated line cannot hold");
           if (c == '\n' || (c == '\r' && !(pos + 1 < n && text[pos + 1] == '\n'))) ++line;
-          if (c == '\n' || c == '\r') refuse("a line break");
+          if (c == '\n' || c == '\r')
+            refuse("holds a line break, which a TAB-separated line cannot hold");
           tsv += c;
           ++pos;
         }
-        if (!closed) refuse("an opening quote that is never closed, and");
+        if (!closed) refuse("opens a quote that is never closed");
       }
       while (pos < n && text[pos] != ',' && text[pos] != '\n' && text[pos] != '\r') {
         if (text[pos] == '\t') {
           has_tab = true;
-          refuse("a TAB");
+          refuse("holds a TAB, which a TAB-separated line cannot hold");
         }
         tsv += text[pos++];
       }
+      // A text a TAB file would take as a quoted cell cannot stand in one.
+      if (std::string again; refused_why == nullptr && tsv.size() > field_start &&
+                             tsv[field_start] == '"' &&
+                             UnquoteCell(std::string_view(tsv).substr(field_start), &again))
+        refuse("reads as a quoted cell once TAB-separated");
       if (pos < n && text[pos] == ',') {
         tsv += '\t';
         ++fields;
@@ -378,8 +385,8 @@ std::string CsvToTsv(std::string_view text, std::vector<FormatReport>* reports, 
       ++stats->refused;
       out.append(text.data() + record_start, pos - record_start);
       reports->push_back({record_line, false,
-                          "field " + std::to_string(refused_field) + " holds " + refused_why +
-                              " a TAB-separated line cannot hold; the line is left as it is"});
+                          "field " + std::to_string(refused_field) + " " + refused_why +
+                              "; the record is left as it is"});
     } else {
       out += tsv;
       out += ending;
@@ -388,7 +395,9 @@ std::string CsvToTsv(std::string_view text, std::vector<FormatReport>* reports, 
   return out;
 }
 
-bool UnquoteCell(std::string_view cell, std::string* unquoted) {
+namespace {
+
+bool UnquoteOnce(std::string_view cell, std::string* unquoted) {
   while (!cell.empty() && cell.front() == ' ') cell.remove_prefix(1);
   while (!cell.empty() && cell.back() == ' ') cell.remove_suffix(1);
   if (cell.size() < 2 || cell.front() != '"' || cell.back() != '"') return false;
@@ -404,6 +413,18 @@ bool UnquoteCell(std::string_view cell, std::string* unquoted) {
     }
     text += cell[i];
   }
+  unquoted->swap(text);
+  return true;
+}
+
+}  // namespace
+
+bool UnquoteCell(std::string_view cell, std::string* unquoted) {
+  std::string text, again;
+  if (!UnquoteOnce(cell, &text)) return false;
+  // """a""" is the text "a" or a, and unquoted once it would be unquoted
+  // again: such a cell is left alone.
+  if (UnquoteOnce(text, &again)) return false;
   unquoted->swap(text);
   return true;
 }
@@ -462,10 +483,13 @@ void ConvertFormat(std::string_view bytes, SourceFormat from, Conversion* out) {
   }
   // A DOS end-of-file byte ends the text.
   if (!view.empty() && view.back() == '\x1A') {
-    std::size_t line = 1;
+    std::size_t marks = 0, line = 1;
+    while (marks < view.size() && view[view.size() - 1 - marks] == '\x1A') ++marks;
     for (char c : view) line += c == '\n';
-    out->reports.push_back({line, true, "end-of-file byte 0x1A removed"});
-    take(std::string(view.substr(0, view.size() - 1)));
+    out->reports.push_back(
+        {line, true,
+         marks == 1 ? "end-of-file byte 0x1A removed" : "end-of-file bytes 0x1A removed"});
+    take(std::string(view.substr(0, view.size() - marks)));
   }
   std::size_t first_end = view.find_first_of("\r\n");
   const bool header = IsHeaderRow(WithoutBom(view.substr(0, first_end)));
@@ -489,16 +513,21 @@ void ConvertFormat(std::string_view bytes, SourceFormat from, Conversion* out) {
       first_end = view.find_first_of("\r\n");
     }
   }
-  if (header) {
+  // Every header row at the start (some programs write two), so that fix
+  // of the result finds none.
+  for (bool more = header; more;) {
     std::string first(WithoutBom(view.substr(0, first_end)));
     for (std::size_t at = first.find('\t'); at != std::string::npos; at = first.find('\t', at + 2))
       first.replace(at, 1, "\\t");
     std::size_t end = first_end;
     if (end != std::string_view::npos)
       end += view[end] == '\r' && end + 1 < view.size() && view[end + 1] == '\n' ? 2 : 1;
-    out->reports.push_back({1, true, "header row \"" + Escaped(first) + "\" removed"});
+    ++out->header_lines;
+    out->reports.push_back(
+        {out->header_lines, true, "header row \"" + Escaped(first) + "\" removed"});
     take(end == std::string_view::npos ? std::string() : std::string(view.substr(end)));
-    out->header_lines = 1;
+    first_end = view.find_first_of("\r\n");
+    more = !view.empty() && IsHeaderRow(view.substr(0, first_end));
   }
   // Spreadsheets quote a TAB file's cells that hold a quote (a CSV file's
   // quotes are gone by now).

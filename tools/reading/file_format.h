@@ -66,7 +66,8 @@ struct CsvStats {
 std::string CsvToTsv(std::string_view text, std::vector<FormatReport>* reports, CsvStats* stats);
 
 // Whether `cell` is written as a spreadsheet quotes a cell: in double quotes,
-// every quote inside doubled; *unquoted then gets its text.
+// every quote inside doubled, and its text not written so again; *unquoted
+// then gets its text.
 bool UnquoteCell(std::string_view cell, std::string* unquoted);
 
 // The TAB-separated `text` with each quoted cell unquoted (a lone quote is

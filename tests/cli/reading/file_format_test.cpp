@@ -107,6 +107,7 @@ TEST(CsvToTsv, Table) {
       {"1/2/2001,0930,30,A,\"open,,\n", "1/2/2001,0930,30,A,\"open,,\n", 0, 1},
       {"a,b\n\n1,2,3,4,5\r", "a\tb\n\n1\t2\t3\t4\t5\r", 1, 0},
       {"say \"hi\",b,c,d,e\n", "say \"hi\"\tb\tc\td\te\n", 1, 0},
+      {"a,\"\"\"q\"\"\",c,d,e\n", "a,\"\"\"q\"\"\",c,d,e\n", 0, 1},  // "q" would be unquoted
   };
   for (const Case& c : cases) {
     std::vector<FormatReport> reports;
@@ -123,7 +124,8 @@ TEST(CsvToTsv, Table) {
   EXPECT_EQ(reports[0].line, 2u);
   EXPECT_EQ(
       reports[0].text,
-      "field 5 holds a line break a TAB-separated line cannot hold; the line is left as it is");
+      "field 5 holds a line break, which a TAB-separated line cannot hold; the record is left "
+      "as it is");
 }
 
 TEST(UnquoteCell, Table) {
@@ -141,6 +143,7 @@ TEST(UnquoteCell, Table) {
       {"\"a\"b\"", nullptr},
       {"\"a", nullptr},
       {"plain", nullptr},
+      {"\"\"\"a\"\"\"", nullptr},  // "a" or a: unquoted once, it would be again
   };
   for (const Case& c : cases) {
     std::string out;
