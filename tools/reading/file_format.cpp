@@ -509,7 +509,6 @@ void ConvertFormat(std::string_view bytes, SourceFormat from, Conversion* out) {
       out->reports.push_back({0, true, "comma-separated lines converted to TAB-separated"});
       out->reports.insert(out->reports.end(), reports.begin(), reports.end());
       take(std::move(tsv));
-      from = SourceFormat::kCsv;
       first_end = view.find_first_of("\r\n");
     }
   }
@@ -529,9 +528,10 @@ void ConvertFormat(std::string_view bytes, SourceFormat from, Conversion* out) {
     first_end = view.find_first_of("\r\n");
     more = !view.empty() && IsHeaderRow(view.substr(0, first_end));
   }
-  // Spreadsheets quote a TAB file's cells that hold a quote (a CSV file's
-  // quotes are gone by now).
-  if (from != SourceFormat::kCsv && view.find('"') != std::string_view::npos) {
+  // Spreadsheets quote a TAB file's cells that hold a quote. A CSV file's
+  // quotes are gone by now: no cell it gave reads as quoted (CsvToTsv keeps
+  // such a record as it is), so this changes only the lines it kept.
+  if (view.find('"') != std::string_view::npos) {
     std::vector<FormatReport> reports;
     std::string unquoted = UnquoteCells(view, &reports);
     if (!reports.empty()) {
