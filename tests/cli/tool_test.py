@@ -185,7 +185,9 @@ def stdin(tool):
         direct = run([tool, "check", "input/record_errors.tsv"])
         piped = run([tool, "check", "-"], stdin=data, env=env)
         expect(piped.returncode == 1, "check -: exit %d" % piped.returncode)
-        expect(piped.stdout == direct.stdout.replace(b"input/record_errors.tsv", b"<stdin>"),
+        # The closing line names standard input as fix takes it.
+        expected = direct.stdout.replace(b"listings fix input/record_errors.tsv", b"listings fix -")
+        expect(piped.stdout == expected.replace(b"input/record_errors.tsv", b"<stdin>"),
                "check -: %r" % piped.stdout[:300])
         # An empty standard input is an empty file.
         empty = run([tool, "check", "-"], stdin=b"", env=env)

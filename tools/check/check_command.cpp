@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "check/format_advice.h"
@@ -51,10 +52,26 @@ class Printer {
   void SetFile(const std::string& name) {
     name_ = name;
     shown_name_ = EscapeForTerminal(name);
+    problems_ = 0;
+    fixable_.clear();
   }
 
   void Print(const Diagnostic& d) {
     if (quiet_) return;
+    // What fix makes of it, for the JSON and the closing line.
+    const FixOfDiagnostic fix = FixOf(d);
+    if (d.severity != Severity::kNote || fix.options != nullptr) {
+      ++problems_;
+      if (fix.options != nullptr) {
+        auto it = fixable_.begin();
+        while (it != fixable_.end() && it->first != fix.options) ++it;
+        if (it == fixable_.end()) {
+          fixable_.emplace_back(fix.options, 1);
+        } else {
+          ++it->second;
+        }
+      }
+    }
     if (jsonl_) {
       std::string json = "{\"type\":\"diagnostic\",\"file\":" + Json(name_) +
                          ",\"line\":" + std::to_string(d.line) + ",\"severity\":\"" +
@@ -62,6 +79,13 @@ class Printer {
                          "\",\"message\":" + Json(d.message);
       if (!d.library.empty()) json += ",\"library\":" + Json(d.library);
       if (!d.value.empty()) json += ",\"value\":" + Json(d.value);
+      if (fix.options == nullptr) {
+        json += ",\"fix\":null";
+      } else {
+        json += ",\"fix\":{\"options\":" + JsonQuote(fix.options);
+        if (!fix.replacement.empty()) json += ",\"replacement\":" + Json(fix.replacement);
+        json += "}";
+      }
       json += "}\n";
       io_.out.Write(json);
       return;
@@ -113,6 +137,19 @@ class Printer {
     io_.out.Write(shown_name_ + ": " + Count(c.records, "record", "records") + ", " +
                   Count(c.errors, "error", "errors") + ", " +
                   Count(c.warnings, "warning", "warnings") + "\n");
+    // What fix would repair, and with which options.
+    if (fixable_.empty()) return;
+    std::string command = "listings fix " + ShellWord(name_ == "<stdin>" ? "-" : name_);
+    // Without options first.
+    for (std::size_t k = 1; k < fixable_.size(); ++k)
+      if (fixable_[k].first.empty()) std::swap(fixable_[0], fixable_[k]);
+    const std::string& options = fixable_[0].first;
+    std::string line = "`" + command + (options.empty() ? "" : " " + options) + "` repairs " +
+                       std::to_string(fixable_[0].second) + " of the " +
+                       Count(problems_, "problem", "problems");
+    for (std::size_t k = 1; k < fixable_.size(); ++k)
+      line += "; with " + fixable_[k].first + ", " + std::to_string(fixable_[k].second) + " more";
+    io_.out.Write(shown_name_ + ": " + EscapeForTerminal(line) + "\n");
   }
 
   void Total(std::size_t files, std::size_t unreadable, const Counts& c) {
@@ -140,6 +177,18 @@ class Printer {
   }
 
  private:
+  // A file name as a shell takes it.
+  static std::string ShellWord(const std::string& name) {
+    bool plain = !name.empty();
+    for (char c : name)
+      plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || std::strchr("/._-+,:@%", c) != nullptr);
+    if (plain) return name;
+    std::string quoted = "'";
+    for (char c : name) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+  }
+
   // File text in JSON as the host would show it: Windows-1252.
   static std::string Json(const std::string& bytes) { return JsonQuote(Cp1252ToUtf8(bytes)); }
 
@@ -149,7 +198,9 @@ class Printer {
   bool color_;
   std::string name_;
   std::string shown_name_;
-  std::string line_;  // the line being printed, its room kept
+  std::string line_;          // the line being printed, its room kept
+  std::size_t problems_ = 0;  // of the file: its errors, warnings and header note
+  std::vector<std::pair<std::string, std::size_t>> fixable_;  // by fix's options, first seen first
 };
 
 // Checks one file; returns false when it cannot be read to the end.

@@ -164,4 +164,46 @@ void DateOrderWatch::Finish(const Sink& sink) {
       {0, Severity::kNote, "month-day-year", note + "; run listings fix --date-order mdy", "", ""});
 }
 
+FixOfDiagnostic FixOf(const Diagnostic& d) {
+  FixOfDiagnostic fix;
+  const std::string code = d.code;
+  WrittenValue written;
+  auto table = [&](ValueColumn column) {
+    if (ReadWritten(column, d.value, &written)) {
+      fix.options = "";
+      fix.replacement = written.replacement;
+    }
+  };
+  if (code == "time-not-hhmm") {
+    table(ValueColumn::kTime);
+  } else if (code == "duration-clock" || code == "zero-duration" ||
+             (code == "trailing-characters" && d.message.compare(0, 9, "duration ") == 0)) {
+    table(ValueColumn::kDuration);
+  } else if (code == "date-format") {
+    table(ValueColumn::kDate);
+  } else if (code == "quoted-cell") {
+    std::string unquoted;
+    if (UnquoteCell(d.value, &unquoted)) {
+      fix.options = "";
+      fix.replacement = unquoted;
+    }
+  } else if (code == "date-order") {
+    if (ReadMonthDayYear(d.value, &written)) {
+      fix.options = "--date-order mdy";
+      fix.replacement = written.replacement;
+    }
+  } else if (code == "field-count") {
+    if (d.message.compare(0, 19, "line has 5 fields, ") == 0 ||
+        d.message.compare(0, 19, "line has 6 fields, ") == 0)
+      fix.options = "";
+  } else if (code == "comma-separated") {
+    fix.options = "--from csv";
+  } else if (code == "byte-order-mark" || code == "blank-crlf-line" || code == "mixed-line-ends" ||
+             code == "nul-byte" || code == "end-of-file-byte" || code == "header-row" ||
+             code == "utf16-text") {
+    fix.options = "";
+  }
+  return fix;
+}
+
 }  // namespace listings_cli

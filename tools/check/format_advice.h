@@ -63,6 +63,16 @@ class DateOrderWatch {
   unsigned day_ = 0, month_ = 0, year_ = 0;  // the last date, as the host read it
 };
 
+// Whether `listings fix` repairs what a diagnostic names: `options` null when
+// it does not, else the options it needs ("" for none); `replacement` the
+// text it writes, where there is one. One place, by code, so that check's
+// JSON and its closing line say the same.
+struct FixOfDiagnostic {
+  const char* options = nullptr;
+  std::string replacement;
+};
+FixOfDiagnostic FixOf(const Diagnostic& d);
+
 }  // namespace listings_cli
 
 #endif
