@@ -155,7 +155,10 @@ bool NamesColumn(std::string_view field) {
 
 // A first line of column names: its first three fields are words, two of
 // them a listings column's name ("Date", "Start time", "Duration").
-bool IsHeaderRow(std::string_view line) {
+bool IsHeaderRow(std::string_view text) {
+  // As fix leaves the line: its NUL bytes go.
+  std::string line(text);
+  line.erase(std::remove(line.begin(), line.end(), '\0'), line.end());
   std::vector<std::string> fields;
   if (line.find('\t') != std::string_view::npos) {
     fields = SplitTabs(line);
@@ -174,6 +177,40 @@ bool IsHeaderRow(std::string_view line) {
 std::string_view WithoutBom(std::string_view text) {
   if (text.compare(0, 3, kUtf8Bom) == 0) text.remove_prefix(3);
   return text;
+}
+
+// The first line with text (not blank once its NUL bytes and a byte-order
+// mark at the start go, as fix leaves it): [begin, end), where the next line
+// starts, and how many lines come before it.
+struct TextLine {
+  std::size_t begin = 0, end = 0, next = 0, before = 0;
+  bool found = false;
+};
+
+TextLine FirstTextLine(std::string_view text) {
+  TextLine t;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::size_t next = end;
+    if (next < text.size())
+      next += text[next] == '\r' && next + 1 < text.size() && text[next + 1] == '\n' ? 2 : 1;
+    std::string_view line = text.substr(pos, end - pos);
+    if (pos == 0) line = WithoutBom(line);
+    if (line.find_first_not_of('\0') != std::string_view::npos) {
+      t.begin = pos, t.end = end, t.next = next, t.found = true;
+      return t;
+    }
+    ++t.before;
+    pos = next;
+  }
+  return t;
+}
+
+bool IsHeaderAt(std::string_view text, TextLine* line) {
+  *line = FirstTextLine(text);
+  return line->found && IsHeaderRow(WithoutBom(text.substr(line->begin, line->end - line->begin)));
 }
 
 Utf16 Utf16Pattern(std::string_view prefix) {
@@ -491,8 +528,8 @@ void ConvertFormat(std::string_view bytes, SourceFormat from, Conversion* out) {
          marks == 1 ? "end-of-file byte 0x1A removed" : "end-of-file bytes 0x1A removed"});
     take(std::string(view.substr(0, view.size() - marks)));
   }
-  std::size_t first_end = view.find_first_of("\r\n");
-  const bool header = IsHeaderRow(WithoutBom(view.substr(0, first_end)));
+  TextLine text_line;
+  bool header = IsHeaderAt(view, &text_line);
   // Without --from csv, only a file that is comma-separated throughout; a
   // file whose first lines are not is not read twice to find out.
   const FileFormat now =
@@ -509,24 +546,20 @@ void ConvertFormat(std::string_view bytes, SourceFormat from, Conversion* out) {
       out->reports.push_back({0, true, "comma-separated lines converted to TAB-separated"});
       out->reports.insert(out->reports.end(), reports.begin(), reports.end());
       take(std::move(tsv));
-      first_end = view.find_first_of("\r\n");
+      header = IsHeaderAt(view, &text_line);
     }
   }
-  // Every header row at the start (some programs write two), so that fix
-  // of the result finds none.
-  for (bool more = header; more;) {
-    std::string first(WithoutBom(view.substr(0, first_end)));
+  // Every header row at the start (some programs write two, some put blank
+  // lines first), so that fix of the result finds none.
+  while (header) {
+    std::string first(WithoutBom(view.substr(text_line.begin, text_line.end - text_line.begin)));
     for (std::size_t at = first.find('\t'); at != std::string::npos; at = first.find('\t', at + 2))
       first.replace(at, 1, "\\t");
-    std::size_t end = first_end;
-    if (end != std::string_view::npos)
-      end += view[end] == '\r' && end + 1 < view.size() && view[end + 1] == '\n' ? 2 : 1;
-    ++out->header_lines;
+    out->header_lines += text_line.before + 1;
     out->reports.push_back(
         {out->header_lines, true, "header row \"" + Escaped(first) + "\" removed"});
-    take(end == std::string_view::npos ? std::string() : std::string(view.substr(end)));
-    first_end = view.find_first_of("\r\n");
-    more = !view.empty() && IsHeaderRow(view.substr(0, first_end));
+    take(std::string(view.substr(text_line.next)));
+    header = IsHeaderAt(view, &text_line);
   }
   // Spreadsheets quote a TAB file's cells that hold a quote. A CSV file's
   // quotes are gone by now: no cell it gave reads as quoted (CsvToTsv keeps
