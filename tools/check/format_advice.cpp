@@ -82,8 +82,7 @@ void AdviseCells(const RecordRead& read, const std::string_view* f, ListingsFile
   for (int k = 0; k < 7; ++k) {
     const std::string_view text = f[k];
     if (text.empty()) continue;
-    std::string unquoted;
-    if (text.front() == '"' && UnquoteCell(text, &unquoted)) {
+    if (std::string unquoted; text.front() == '"' && UnquoteCell(text, &unquoted)) {
       out->push_back({file.LineOf(read.fields[k].begin), Severity::kWarning, "quoted-cell",
                       "column " + std::to_string(k + 1) + " " + Quote(text) +
                           " is quoted as a spreadsheet quotes a cell; the host shows the quotes: "
@@ -166,7 +165,10 @@ void DateOrderWatch::Finish(const Sink& sink) {
 
 FixOfDiagnostic FixOf(const Diagnostic& d) {
   FixOfDiagnostic fix;
-  const std::string code = d.code;
+  struct Code {
+    const char* code;
+    bool operator==(const char* other) const { return std::strcmp(code, other) == 0; }
+  } code{d.code};
   WrittenValue written;
   auto table = [&](ValueColumn column) {
     if (ReadWritten(column, d.value, &written)) {

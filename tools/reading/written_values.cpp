@@ -152,9 +152,10 @@ bool ReadTime(std::string_view text, WrittenValue* out) {
   if (hour > 23 || minute > 59) return false;
   out->meaning.hour = hour;
   out->meaning.minute = minute;
-  char hhmm[8];
-  std::snprintf(hhmm, sizeof hhmm, "%02u%02u", hour, minute);
-  out->replacement = hhmm;
+  // Formatted in place: this runs once a line on some files.
+  const char hhmm[4] = {static_cast<char>('0' + hour / 10), static_cast<char>('0' + hour % 10),
+                        static_cast<char>('0' + minute / 10), static_cast<char>('0' + minute % 10)};
+  out->replacement.assign(hhmm, 4);
   return true;
 }
 
@@ -189,7 +190,9 @@ std::string_view Trim(std::string_view s) {
 }  // namespace
 
 bool ReadWritten(ValueColumn column, std::string_view text, WrittenValue* out) {
-  *out = WrittenValue();
+  out->shape = nullptr;
+  out->meaning = Meaning();
+  out->replacement.clear();
   switch (column) {
     case ValueColumn::kDate:
       return ReadDate(text, out);
