@@ -528,38 +528,38 @@ void ConvertFormat(std::string_view bytes, SourceFormat from, Conversion* out) {
          marks == 1 ? "end-of-file byte 0x1A removed" : "end-of-file bytes 0x1A removed"});
     take(std::string(view.substr(0, view.size() - marks)));
   }
-  TextLine text_line;
-  bool header = IsHeaderAt(view, &text_line);
+  // Every header row at the start (some programs write two, some put blank
+  // lines first), so that fix of the result finds none.
+  auto remove_headers = [&]() {
+    TextLine line;
+    while (IsHeaderAt(view, &line)) {
+      std::string first(WithoutBom(view.substr(line.begin, line.end - line.begin)));
+      for (std::size_t at = first.find('\t'); at != std::string::npos;
+           at = first.find('\t', at + 2))
+        first.replace(at, 1, "\\t");
+      out->header_lines += line.before + 1;
+      out->reports.push_back(
+          {out->header_lines, true, "header row \"" + Escaped(first) + "\" removed"});
+      take(std::string(view.substr(line.next)));
+    }
+  };
+  remove_headers();
   // Without --from csv, only a file that is comma-separated throughout; a
   // file whose first lines are not is not read twice to find out.
-  const FileFormat now =
-      format.utf16 == Utf16::kNone
-          ? format
-          : RecogniseFormat(view.substr(0, kFormatPrefix), view.size() <= kFormatPrefix);
-  if (from == SourceFormat::kCsv || (from == SourceFormat::kAuto && now.comma_separated)) {
+  if (from == SourceFormat::kCsv ||
+      (from == SourceFormat::kAuto &&
+       RecogniseFormat(view.substr(0, kFormatPrefix), view.size() <= kFormatPrefix)
+           .comma_separated)) {
     std::vector<FormatReport> reports;
     CsvStats stats;
     std::string tsv = CsvToTsv(view, &reports, &stats);
-    const std::size_t skip = header ? 1 : 0;
-    if (from == SourceFormat::kCsv ||
-        (stats.consistent > 0 && stats.consistent + skip >= stats.lines)) {
+    if (from == SourceFormat::kCsv || (stats.consistent > 0 && stats.consistent >= stats.lines)) {
       out->reports.push_back({0, true, "comma-separated lines converted to TAB-separated"});
+      for (FormatReport& r : reports) r.line += out->header_lines;
       out->reports.insert(out->reports.end(), reports.begin(), reports.end());
       take(std::move(tsv));
-      header = IsHeaderAt(view, &text_line);
+      remove_headers();
     }
-  }
-  // Every header row at the start (some programs write two, some put blank
-  // lines first), so that fix of the result finds none.
-  while (header) {
-    std::string first(WithoutBom(view.substr(text_line.begin, text_line.end - text_line.begin)));
-    for (std::size_t at = first.find('\t'); at != std::string::npos; at = first.find('\t', at + 2))
-      first.replace(at, 1, "\\t");
-    out->header_lines += text_line.before + 1;
-    out->reports.push_back(
-        {out->header_lines, true, "header row \"" + Escaped(first) + "\" removed"});
-    take(std::string(view.substr(text_line.next)));
-    header = IsHeaderAt(view, &text_line);
   }
   // Spreadsheets quote a TAB file's cells that hold a quote. A CSV file's
   // quotes are gone by now: no cell it gave reads as quoted (CsvToTsv keeps
