@@ -26,4 +26,5 @@ set(LISTINGS_CLI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/fix/fix_diff.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fix/fix_file_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fix/fix_repair.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fix/fix_report.cpp
 )

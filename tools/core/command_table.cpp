@@ -144,6 +144,11 @@ bool SetFrom(const std::string& value, Options* o, std::string* error) {
   return true;
 }
 
+bool SetVerbose(const std::string&, Options* o, std::string*) {
+  o->verbose = true;
+  return true;
+}
+
 // The options of --format xmltv, each stored by SetXmltvOption.
 bool SetXmltv(const char* name, const std::string& value, Options* o, std::string* error) {
   if (o->xmltv_option_given.empty()) o->xmltv_option_given = name;
@@ -287,6 +292,10 @@ const OptionSpec kOptions[] = {
      "csv: FILE is comma-separated; tsv: it is not\n"
      "(default: comma-separated when every line is)",
      SetFrom},
+    {"verbose", 0, Argument::kNone, nullptr, "fix",
+     "report every repair (by default a kind repeated\n"
+     "after its first 10 lines is counted on one line)",
+     SetVerbose},
     {"quiet", 'q', Argument::kNone, nullptr, nullptr,
      "print nothing but why a file or an output fails;\n"
      "the exit status tells the result",

@@ -3,6 +3,7 @@
 #include "core/commands.h"
 #include "fix/fix_check.h"
 #include "fix/fix_diff.h"
+#include "fix/fix_report.h"
 
 namespace listings_cli {
 
@@ -33,8 +34,9 @@ int FixFile(const FixOptions& options, Output& out, Output& err, const FileOps& 
   Conversion conversion;
   ConvertFormat(original, options.from, &conversion);
   const std::string_view bytes = conversion.converted ? conversion.text : original;
+  ReportCollapser collapser(options.verbose);
   auto report = [&](const FixReport& r) {
-    if (options.quiet) return;
+    if (options.quiet || !collapser.Show(r)) return;
     std::string text = r.line == 0 ? name : name + ":" + std::to_string(r.line);
     text += r.fixed ? ": fixed: " : ": not fixed: ";
     text += r.text;
@@ -119,7 +121,11 @@ int FixFile(const FixOptions& options, Output& out, Output& err, const FileOps& 
       " not fixed; the result " + (options.dry_run || options.diff ? "would read " : "reads ") +
       std::to_string(outcome.records) + (outcome.records == 1 ? " record, " : " records, ") +
       std::to_string(outcome.errors) + (outcome.errors == 1 ? " error\n" : " errors\n");
-  if (!options.quiet) reports.Write(summary);
+  if (!options.quiet) {
+    for (const FixReport& r : collapser.Counts())
+      reports.Write(name + (r.fixed ? ": fixed: " : ": not fixed: ") + r.text + "\n");
+    reports.Write(summary);
+  }
   out.Flush();
   if (out.failed()) return kTrouble;  // main names the reason
   return outcome.errors > 0 || (options.strict && result.not_fixed > 0) ? kErrors : kClean;
@@ -150,6 +156,7 @@ int RunFix(const Options& options, Io& io) {
   fix.backup = options.backup;
   fix.quiet = options.quiet;
   fix.strict = options.strict;
+  fix.verbose = options.verbose;
   fix.from = options.from == "csv"   ? SourceFormat::kCsv
              : options.from == "tsv" ? SourceFormat::kTsv
                                      : SourceFormat::kAuto;

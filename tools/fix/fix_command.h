@@ -21,6 +21,7 @@ struct FixOptions {
   std::string backup;   // --backup SUFFIX with --in-place
   bool quiet = false;   // no reports
   bool strict = false;  // exit 1 when anything is not fixed
+  bool verbose = false;  // every report, none counted
   FixSettings settings;
   SourceFormat from = SourceFormat::kAuto;  // --from
   std::string file;
