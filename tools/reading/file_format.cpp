@@ -479,8 +479,17 @@ std::string UnquoteCells(std::string_view text, std::vector<FormatReport>* repor
       std::size_t tab = line.find('\t', begin);
       std::string_view cell =
           line.substr(begin, tab == std::string_view::npos ? std::string_view::npos : tab - begin);
-      if (cell.find('"') != std::string_view::npos && UnquoteCell(cell, &unquoted)) {
-        if (count++ == 0) first = std::string(cell);
+      // Looked at as fix leaves it: its NUL bytes go.
+      std::string clean;
+      std::string_view test = cell;
+      if (cell.find('\0') != std::string_view::npos) {
+        clean.assign(cell.data(), cell.size());
+        clean.erase(std::remove(clean.begin(), clean.end(), '\0'), clean.end());
+        test = clean;
+      }
+      if (number == 1 && begin == 0) test = WithoutBom(test);
+      if (test.find('"') != std::string_view::npos && UnquoteCell(test, &unquoted)) {
+        if (count++ == 0) first = std::string(test);
         out += unquoted;
       } else {
         out += cell;
