@@ -132,7 +132,8 @@ def records(command, path):
 
 
 def round_trip(emulator, tool, sample):
-    command = ([emulator] if emulator else []) + [tool]
+    # The emulator is a CMake list (Wine and its arguments).
+    command = [part for part in emulator.split(";") if part] + [tool]
     with open(sample, "rb") as f:
         original = f.read()
     expected = records(command, sample)
