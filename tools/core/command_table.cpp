@@ -267,8 +267,8 @@ const OptionSpec kOptions[] = {
     {"dry-run", 0, Argument::kNone, nullptr, "fix", "only report what would be repaired",
      SetDryRun},
     {"diff", 0, Argument::kNone, nullptr, "fix",
-     "print the change as a unified diff, line ends shown\n"
-     "as \\r and \\n; nothing is written",
+     "print the change as a unified diff that patch -p1\n"
+     "and git apply take; nothing is written",
      SetDiff},
     {"output", 'o', Argument::kRequired, "OUT", "fix",
      "write the result to OUT (by rename, flushed to disk)", SetOutput},

@@ -1,6 +1,8 @@
 #include "fix/fix_command.h"
 
 #include "core/commands.h"
+#include "core/progress_bar.h"
+#include "core/text_encoding.h"
 #include "fix/fix_check.h"
 #include "fix/fix_diff.h"
 #include "fix/fix_report.h"
@@ -111,7 +113,19 @@ int FixFile(const FixOptions& options, Output& out, Output& err, const FileOps& 
   if (!written.path().empty() && !target.empty()) {
     if (!written.Commit(target, &error)) return trouble(error + nothing_written);
   } else if (options.diff) {
-    out.Write(UnifiedDiff(name, bytes, lines, result));
+    std::string diff = conversion.converted ? WholeDiff(name, original, result.text)
+                                            : UnifiedDiff(name, bytes, lines, result);
+    // On a terminal the file's bytes are escaped, line by line.
+    if (out.stream() != nullptr && IsTerminal(out.stream())) {
+      std::string shown;
+      for (std::size_t begin = 0; begin < diff.size();) {
+        std::size_t lf = diff.find('\n', begin);
+        shown += EscapeForTerminal(diff.substr(begin, lf - begin)) + "\n";
+        begin = lf + 1;
+      }
+      diff.swap(shown);
+    }
+    out.Write(diff);
   } else if (text_on_stdout) {
     out.Write(result.text);
   }

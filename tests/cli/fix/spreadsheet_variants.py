@@ -131,9 +131,31 @@ def records(command, path):
     return result
 
 
+def diff_problems(command, work, name, options):
+    """fix --diff applied by patch and by git apply gives fix's result."""
+    problems = []
+    wanted = subprocess.run(command + ["fix"] + options + [name], cwd=work,
+                            capture_output=True).stdout
+    diff = subprocess.run(command + ["fix", "--diff"] + options + [name], cwd=work,
+                          capture_output=True).stdout
+    with open(os.path.join(work, name), "rb") as f:
+        original = f.read()
+    for tool in (["patch", "-p1", "--quiet", "--binary"], ["git", "apply"]):
+        with tempfile.TemporaryDirectory() as there:
+            with open(os.path.join(there, name), "wb") as f:
+                f.write(original)
+            done = subprocess.run(tool, cwd=there, input=diff, capture_output=True)
+            with open(os.path.join(there, name), "rb") as f:
+                patched = f.read()
+            if done.returncode != 0 or patched != wanted:
+                problems.append("%s of fix --diff: exit %d, %s" % (
+                    tool[0], done.returncode, "same" if patched == wanted else "differs"))
+    return problems
+
+
 def round_trip(emulator, tool, sample):
     # The emulator is a CMake list (Wine and its arguments).
-    command = [part for part in emulator.split(";") if part] + [tool]
+    command = [part for part in emulator.split(";") if part] + [os.path.abspath(tool)]
     with open(sample, "rb") as f:
         original = f.read()
     expected = records(command, sample)
@@ -173,9 +195,25 @@ def round_trip(emulator, tool, sample):
                 if warned != both:
                     problems.append("check warns on lines %s, not %s" %
                                     (sorted(both - warned)[:5], sorted(warned - both)[:5]))
+            # The diff is a patch that recreates fix's result (a converted
+            # UTF-16 file is binary to patch and git).
+            if not name.startswith("utf16"):
+                problems += diff_problems(command, work, name + ".txt", options)
             for problem in problems:
                 print("FAIL: %s: %s" % (name, problem))
             failures += len(problems)
+        # fix's fixtures with every kind of line end, a NUL byte and a
+        # last line without one.
+        for fixture in ("fix_mixed_line_ends.tsv", "fix_blank_lines.tsv", "fix_nul.tsv",
+                        "fix_stripped_tabs_crlf.tsv", "fix_bom.tsv", "fix_times.tsv",
+                        "fix_sample_stripped.tsv", "fix_stripped_tabs.tsv"):
+            with open(os.path.join(os.path.dirname(__file__), "..", "input", fixture), "rb") as f:
+                data = f.read()
+            with open(os.path.join(work, fixture), "wb") as f:
+                f.write(data)
+            for problem in diff_problems(command, work, fixture, []):
+                print("FAIL: %s: %s" % (fixture, problem))
+                failures += 1
     print("%d variants, %d failures" % (len(VARIANTS), failures))
     return 1 if failures else 0
 
