@@ -230,16 +230,22 @@ Utf16 Utf16Pattern(std::string_view prefix) {
 
 FileFormat RecogniseFormat(std::string_view prefix, bool whole) {
   FileFormat format;
-  if (prefix.size() >= 2 && prefix[0] == '\xFF' && prefix[1] == '\xFE') {
+  std::size_t begin = prefix.find_first_not_of("\r\n");
+  if (begin == std::string_view::npos) begin = prefix.size();
+  const std::string_view u = prefix.substr(begin);
+  if (u.size() >= 2 && u[0] == '\xFF' && u[1] == '\xFE') {
     format.utf16 = Utf16::kLittleEndian;
     format.utf16_bom = true;
-  } else if (prefix.size() >= 2 && prefix[0] == '\xFE' && prefix[1] == '\xFF') {
+  } else if (u.size() >= 2 && u[0] == '\xFE' && u[1] == '\xFF') {
     format.utf16 = Utf16::kBigEndian;
     format.utf16_bom = true;
   } else {
-    format.utf16 = Utf16Pattern(prefix);
+    format.utf16 = Utf16Pattern(u);
   }
-  if (format.utf16 != Utf16::kNone) return format;
+  if (format.utf16 != Utf16::kNone) {
+    format.utf16_begin = begin;
+    return format;
+  }
 
   const std::string_view text = WithoutBom(prefix);
   std::vector<std::string> fields;
@@ -525,7 +531,19 @@ void ConvertFormat(std::string_view bytes, SourceFormat from, Conversion* out) {
   };
   if (format.utf16 != Utf16::kNone) {
     out->reports.push_back({0, true, Utf16Name(format) + " converted to Windows-1252"});
-    take(Utf16ToCp1252(bytes, format.utf16 == Utf16::kBigEndian, &out->reports));
+    // Blank lines before the text are bytes of their own; fix drops them.
+    const std::string_view lead = bytes.substr(0, format.utf16_begin);
+    std::vector<FormatReport> reports;
+    std::string converted(lead);
+    converted +=
+        Utf16ToCp1252(bytes.substr(lead.size()), format.utf16 == Utf16::kBigEndian, &reports);
+    std::size_t lead_lines = 0;
+    for (std::size_t k = 0; k < lead.size(); ++k)
+      lead_lines +=
+          lead[k] == '\n' || (lead[k] == '\r' && (k + 1 == lead.size() || lead[k + 1] != '\n'));
+    for (FormatReport& r : reports) r.line += lead_lines;
+    out->reports.insert(out->reports.end(), reports.begin(), reports.end());
+    take(std::move(converted));
   }
   // A DOS end-of-file byte ends the text.
   if (!view.empty() && view.back() == '\x1A') {

@@ -23,6 +23,7 @@ enum class Utf16 { kNone, kLittleEndian, kBigEndian };
 struct FileFormat {
   Utf16 utf16 = Utf16::kNone;
   bool utf16_bom = false;
+  std::size_t utf16_begin = 0;  // after blank lines in one byte a line end (fix drops them)
   // Every line looked at (up to kFormatLines, past a header row) has no TAB
   // but 5 to 7 comma-separated fields.
   bool comma_separated = false;
