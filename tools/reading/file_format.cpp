@@ -39,7 +39,7 @@ int Cp1252Byte(char32_t c) {
       0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
   if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<int>(c);
   for (int k = 0; k < 32; ++k)
-    if (kHigh[k] == c && c != 0) return 0x80 + k;
+    if (kHigh[k] == c) return 0x80 + k;  // c is 0x80 or more: the 0s never match
   return -1;
 }
 

@@ -14,7 +14,7 @@ namespace listings_cli {
 
 // How many of a file's first bytes RecogniseFormat looks at: a TSV file is
 // never read twice for its format.
-constexpr std::size_t kFormatPrefix = 64 * 1024;
+constexpr std::size_t kFormatPrefix = std::size_t{64} * 1024;
 // How many lines decide whether a file is comma-separated.
 constexpr std::size_t kFormatLines = 20;
 
