@@ -230,17 +230,31 @@ Utf16 Utf16Pattern(std::string_view prefix) {
 
 FileFormat RecogniseFormat(std::string_view prefix, bool whole) {
   FileFormat format;
-  std::size_t begin = prefix.find_first_not_of("\r\n");
-  if (begin == std::string_view::npos) begin = prefix.size();
-  const std::string_view u = prefix.substr(begin);
+  // What fix drops before the text (blank lines, UTF-8 byte-order marks and,
+  // before a UTF-16 one, NUL bytes) does not hide UTF-16 after it.
+  std::size_t begin = 0;
+  while (begin < prefix.size()) {
+    if (prefix[begin] == '\r' || prefix[begin] == '\n') {
+      ++begin;
+    } else if (prefix.compare(begin, 3, kUtf8Bom) == 0) {
+      begin += 3;
+    } else {
+      break;
+    }
+  }
+  std::size_t mark = begin;
+  while (mark < prefix.size() && prefix[mark] == '\0') ++mark;
+  const std::string_view u = prefix.substr(mark);
   if (u.size() >= 2 && u[0] == '\xFF' && u[1] == '\xFE') {
     format.utf16 = Utf16::kLittleEndian;
     format.utf16_bom = true;
+    begin = mark;
   } else if (u.size() >= 2 && u[0] == '\xFE' && u[1] == '\xFF') {
     format.utf16 = Utf16::kBigEndian;
     format.utf16_bom = true;
+    begin = mark;
   } else {
-    format.utf16 = Utf16Pattern(u);
+    format.utf16 = Utf16Pattern(prefix.substr(begin));
   }
   if (format.utf16 != Utf16::kNone) {
     format.utf16_begin = begin;

@@ -284,7 +284,10 @@ void RepairWrittenValues(std::string* line, ValueRepairs* out) {
   for (int k = 0; k < 3; ++k) {
     std::string_view field(line->data() + begin[k], end[k] - begin[k]);
     std::string_view value = Trim(field);
-    if (!ReadWritten(kColumns[k], value, &found[k].value)) continue;
+    // The common field, as the host reads it, needs no closer look.
+    bool plain = !value.empty() && !(k == 1 && value.size() == 3);
+    for (char c : value) plain = plain && (IsDigit(c) || (k == 0 && c == '/'));
+    if (plain || !ReadWritten(kColumns[k], value, &found[k].value)) continue;
     any[k] = true;
     found[k].begin = static_cast<std::size_t>(value.data() - line->data());
     found[k].size = value.size();
