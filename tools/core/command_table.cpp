@@ -213,7 +213,7 @@ const CommandSpec kCommands[] = {
      "to OUT, or with --in-place over FILE by rename, never half-written.\n"
      "Exit status: 0 when the result reads without an error, 1 when errors\n"
      "remain, 2 when something failed, and then nothing is written.\n",
-     nullptr, true, RunFix},
+     "text jsonl", true, RunFix},
     {"help", "[COMMAND]", "show the help of the tool or of one command",
      "Show the help of the tool, or of COMMAND.\n", nullptr, false, nullptr},
 };
@@ -292,6 +292,11 @@ const OptionSpec kOptions[] = {
      "csv: FILE is comma-separated; tsv: it is not\n"
      "(default: comma-separated when every line is)",
      SetFrom},
+    {"format", 0, Argument::kRequired, "FORMAT", "fix",
+     "text: report lines for people (default)\n"
+     "jsonl: one JSON object per report (every one) and\n"
+     "for the summary",
+     SetFormat},
     {"verbose", 0, Argument::kNone, nullptr, "fix",
      "report every repair (by default a kind repeated\n"
      "after its first 10 lines is counted on one line)",

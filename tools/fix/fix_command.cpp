@@ -36,9 +36,17 @@ int FixFile(const FixOptions& options, Output& out, Output& err, const FileOps& 
   Conversion conversion;
   ConvertFormat(original, options.from, &conversion);
   const std::string_view bytes = conversion.converted ? conversion.text : original;
-  ReportCollapser collapser(options.verbose);
+  ReportCollapser collapser(options.verbose || options.jsonl);
   auto report = [&](const FixReport& r) {
     if (options.quiet || !collapser.Show(r)) return;
+    if (options.jsonl) {
+      // File text in the reports as the host shows it: Windows-1252.
+      reports.Write("{\"type\":\"report\",\"file\":" + JsonQuote(Cp1252ToUtf8(name)) +
+                    ",\"line\":" + std::to_string(r.line) +
+                    ",\"fixed\":" + (r.fixed ? "true" : "false") +
+                    ",\"text\":" + JsonQuote(Cp1252ToUtf8(r.text)) + "}\n");
+      return;
+    }
     std::string text = r.line == 0 ? name : name + ":" + std::to_string(r.line);
     text += r.fixed ? ": fixed: " : ": not fixed: ";
     text += r.text;
@@ -135,7 +143,14 @@ int FixFile(const FixOptions& options, Output& out, Output& err, const FileOps& 
       " not fixed; the result " + (options.dry_run || options.diff ? "would read " : "reads ") +
       std::to_string(outcome.records) + (outcome.records == 1 ? " record, " : " records, ") +
       std::to_string(outcome.errors) + (outcome.errors == 1 ? " error\n" : " errors\n");
-  if (!options.quiet) {
+  if (!options.quiet && options.jsonl) {
+    reports.Write("{\"type\":\"summary\",\"file\":" + JsonQuote(Cp1252ToUtf8(name)) +
+                  ",\"fixed\":" + std::to_string(result.fixed) +
+                  ",\"not_fixed\":" + std::to_string(result.not_fixed) +
+                  ",\"records\":" + std::to_string(outcome.records) +
+                  ",\"errors\":" + std::to_string(outcome.errors) +
+                  ",\"written\":" + (options.dry_run || options.diff ? "false" : "true") + "}\n");
+  } else if (!options.quiet) {
     for (const FixReport& r : collapser.Counts())
       reports.Write(name + (r.fixed ? ": fixed: " : ": not fixed: ") + r.text + "\n");
     reports.Write(summary);
@@ -171,6 +186,7 @@ int RunFix(const Options& options, Io& io) {
   fix.quiet = options.quiet;
   fix.strict = options.strict;
   fix.verbose = options.verbose;
+  fix.jsonl = options.format == "jsonl";
   fix.from = options.from == "csv"   ? SourceFormat::kCsv
              : options.from == "tsv" ? SourceFormat::kTsv
                                      : SourceFormat::kAuto;

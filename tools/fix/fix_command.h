@@ -22,6 +22,7 @@ struct FixOptions {
   bool quiet = false;   // no reports
   bool strict = false;  // exit 1 when anything is not fixed
   bool verbose = false;  // every report, none counted
+  bool jsonl = false;    // the reports as JSON Lines, every one
   FixSettings settings;
   SourceFormat from = SourceFormat::kAuto;  // --from
   std::string file;
