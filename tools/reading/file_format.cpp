@@ -242,15 +242,15 @@ FileFormat RecogniseFormat(std::string_view prefix, bool whole) {
       break;
     }
   }
-  std::size_t mark = begin;
+  // The first two bytes that are not NUL (fix drops NUL bytes).
+  std::size_t mark = begin, second = begin;
   while (mark < prefix.size() && prefix[mark] == '\0') ++mark;
-  const std::string_view u = prefix.substr(mark);
-  if (u.size() >= 2 && u[0] == '\xFF' && u[1] == '\xFE') {
-    format.utf16 = Utf16::kLittleEndian;
-    format.utf16_bom = true;
-    begin = mark;
-  } else if (u.size() >= 2 && u[0] == '\xFE' && u[1] == '\xFF') {
-    format.utf16 = Utf16::kBigEndian;
+  second = mark + 1;
+  while (second < prefix.size() && prefix[second] == '\0') ++second;
+  const char b0 = mark < prefix.size() ? prefix[mark] : '\0';
+  const char b1 = second < prefix.size() ? prefix[second] : '\0';
+  if ((b0 == '\xFF' && b1 == '\xFE') || (b0 == '\xFE' && b1 == '\xFF')) {
+    format.utf16 = b0 == '\xFF' ? Utf16::kLittleEndian : Utf16::kBigEndian;
     format.utf16_bom = true;
     begin = mark;
   } else {
