@@ -54,12 +54,20 @@ class Printer {
     shown_name_ = EscapeForTerminal(name);
     problems_ = 0;
     fixable_.clear();
+    codes_.clear();
   }
 
   void Print(const Diagnostic& d) {
     if (quiet_) return;
     // What fix makes of it, for the JSON and the closing line.
     const FixOfDiagnostic fix = FixOf(d);
+    auto code = codes_.begin();
+    while (code != codes_.end() && std::strcmp(code->first, d.code) != 0) ++code;
+    if (code == codes_.end()) {
+      codes_.emplace_back(d.code, 1);
+    } else {
+      ++code->second;
+    }
     if (d.severity != Severity::kNote || fix.options != nullptr) {
       ++problems_;
       if (fix.options != nullptr) {
@@ -129,9 +137,14 @@ class Printer {
   void Summary(const Counts& c) {
     if (quiet_) return;
     if (jsonl_) {
-      io_.out.Write("{\"type\":\"summary\",\"file\":" + Json(name_) + ",\"records\":" +
-                    std::to_string(c.records) + ",\"errors\":" + std::to_string(c.errors) +
-                    ",\"warnings\":" + std::to_string(c.warnings) + "}\n");
+      // The diagnostics by code, first seen first.
+      std::string codes;
+      for (const auto& [name, n] : codes_)
+        codes += std::string(codes.empty() ? "" : ",") + "\"" + name + "\":" + std::to_string(n);
+      io_.out.Write(
+          "{\"type\":\"summary\",\"file\":" + Json(name_) +
+          ",\"records\":" + std::to_string(c.records) + ",\"errors\":" + std::to_string(c.errors) +
+          ",\"warnings\":" + std::to_string(c.warnings) + ",\"codes\":{" + codes + "}}\n");
       return;
     }
     io_.out.Write(shown_name_ + ": " + Count(c.records, "record", "records") + ", " +
@@ -201,6 +214,7 @@ class Printer {
   std::string line_;          // the line being printed, its room kept
   std::size_t problems_ = 0;  // of the file: its errors, warnings and header note
   std::vector<std::pair<std::string, std::size_t>> fixable_;  // by fix's options, first seen first
+  std::vector<std::pair<const char*, std::size_t>> codes_;    // the file's diagnostics by code
 };
 
 // Checks one file; returns false when it cannot be read to the end.
