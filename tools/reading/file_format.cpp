@@ -196,9 +196,12 @@ TextLine FirstTextLine(std::string_view text) {
     std::size_t next = end;
     if (next < text.size())
       next += text[next] == '\r' && next + 1 < text.size() && text[next + 1] == '\n' ? 2 : 1;
-    std::string_view line = text.substr(pos, end - pos);
-    if (pos == 0) line = WithoutBom(line);
-    if (line.find_first_not_of('\0') != std::string_view::npos) {
+    // Blank as fix leaves it: without NUL bytes, and (no text before it)
+    // without byte-order marks.
+    std::string line(text.substr(pos, end - pos));
+    line.erase(std::remove(line.begin(), line.end(), '\0'), line.end());
+    while (line.compare(0, 3, kUtf8Bom) == 0) line.erase(0, 3);
+    if (!line.empty()) {
       t.begin = pos, t.end = end, t.next = next, t.found = true;
       return t;
     }
