@@ -245,9 +245,19 @@ FileFormat RecogniseFormat(std::string_view prefix, bool whole) {
       break;
     }
   }
-  // The first two bytes that are not NUL (fix drops NUL bytes).
-  std::size_t mark = begin, second = begin;
-  while (mark < prefix.size() && prefix[mark] == '\0') ++mark;
+  // The first two bytes that are not NUL (fix drops NUL bytes), past blank
+  // lines and byte-order marks in any order.
+  std::size_t mark = 0, second = 0;
+  for (;;) {
+    if (mark < prefix.size() &&
+        (prefix[mark] == '\0' || prefix[mark] == '\r' || prefix[mark] == '\n')) {
+      ++mark;
+    } else if (prefix.compare(mark, 3, kUtf8Bom) == 0) {
+      mark += 3;
+    } else {
+      break;
+    }
+  }
   second = mark + 1;
   while (second < prefix.size() && prefix[second] == '\0') ++second;
   const char b0 = mark < prefix.size() ? prefix[mark] : '\0';
