@@ -133,6 +133,7 @@ bool SetDateOrder(const std::string& value, Options* o, std::string* error) {
   o->date_order = v;
   return true;
 }
+
 // fix --from: the input's format.
 bool SetFrom(const std::string& value, Options* o, std::string* error) {
   const std::string v = Lower(value);
@@ -302,8 +303,9 @@ const OptionSpec kOptions[] = {
      "after its first 10 lines is counted on one line)",
      SetVerbose},
     {"quiet", 'q', Argument::kNone, nullptr, nullptr,
-     "print nothing but why a file or an output fails;\n"
-     "the exit status tells the result",
+     "print no diagnostics, nothing but why a file or an\n"
+     "output fails (show still writes its records, fix\n"
+     "its result); the exit status tells the result",
      SetQuiet},
     {"color", 0, Argument::kOptional, "WHEN", nullptr,
      "colour the diagnostics: auto (on a terminal, unless\n"
