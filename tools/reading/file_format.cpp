@@ -556,22 +556,25 @@ void ConvertFormat(std::string_view bytes, SourceFormat from, Conversion* out) {
     view = text;
     out->converted = true;
   };
-  if (format.utf16 != Utf16::kNone) {
-    out->reports.push_back({0, true, Utf16Name(format) + " converted to Windows-1252"});
+  bool utf16 = false;
+  auto convert_utf16 = [&](const FileFormat& f) {
+    if (f.utf16 == Utf16::kNone) return;
+    utf16 = true;
+    out->reports.push_back({0, true, Utf16Name(f) + " converted to Windows-1252"});
     // Blank lines before the text are bytes of their own; fix drops them.
-    const std::string_view lead = bytes.substr(0, format.utf16_begin);
+    const std::string_view lead = view.substr(0, f.utf16_begin);
     std::vector<FormatReport> reports;
     std::string converted(lead);
-    converted +=
-        Utf16ToCp1252(bytes.substr(lead.size()), format.utf16 == Utf16::kBigEndian, &reports);
-    std::size_t lead_lines = 0;
+    converted += Utf16ToCp1252(view.substr(lead.size()), f.utf16 == Utf16::kBigEndian, &reports);
+    std::size_t lead_lines = out->header_lines;
     for (std::size_t k = 0; k < lead.size(); ++k)
       lead_lines +=
           lead[k] == '\n' || (lead[k] == '\r' && (k + 1 == lead.size() || lead[k + 1] != '\n'));
     for (FormatReport& r : reports) r.line += lead_lines;
     out->reports.insert(out->reports.end(), reports.begin(), reports.end());
     take(std::move(converted));
-  }
+  };
+  convert_utf16(format);
   // A DOS end-of-file byte ends the text.
   if (!view.empty() && view.back() == '\x1A') {
     std::size_t marks = 0, line = 1;
@@ -598,6 +601,11 @@ void ConvertFormat(std::string_view bytes, SourceFormat from, Conversion* out) {
     }
   };
   remove_headers();
+  // UTF-16 behind a header row in one byte a character.
+  if (!utf16 && out->header_lines > 0) {
+    convert_utf16(RecogniseFormat(view.substr(0, kFormatPrefix), view.size() <= kFormatPrefix));
+    if (utf16) remove_headers();
+  }
   // Without --from csv, only a file that is comma-separated throughout; a
   // file whose first lines are not is not read twice to find out.
   if (from == SourceFormat::kCsv ||
