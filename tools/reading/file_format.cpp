@@ -575,15 +575,22 @@ void ConvertFormat(std::string_view bytes, SourceFormat from, Conversion* out) {
     take(std::move(converted));
   };
   convert_utf16(format);
-  // A DOS end-of-file byte ends the text.
-  if (!view.empty() && view.back() == '\x1A') {
-    std::size_t marks = 0, line = 1;
-    while (marks < view.size() && view[view.size() - 1 - marks] == '\x1A') ++marks;
+  // A DOS end-of-file byte ends the text (NUL bytes after it, which fix
+  // drops, do not hide it).
+  std::size_t tail = view.size();
+  while (tail > 0 && (view[tail - 1] == '\x1A' || view[tail - 1] == '\0')) --tail;
+  const std::size_t marks = static_cast<std::size_t>(
+      std::count(view.begin() + static_cast<std::ptrdiff_t>(tail), view.end(), '\x1A'));
+  if (marks > 0) {
+    std::size_t line = 1;
     for (char c : view) line += c == '\n';
     out->reports.push_back(
         {line, true,
          marks == 1 ? "end-of-file byte 0x1A removed" : "end-of-file bytes 0x1A removed"});
-    take(std::string(view.substr(0, view.size() - marks)));
+    std::string kept(view);
+    kept.erase(std::remove(kept.begin() + static_cast<std::ptrdiff_t>(tail), kept.end(), '\x1A'),
+               kept.end());
+    take(std::move(kept));
   }
   // Every header row at the start (some programs write two, some put blank
   // lines first), so that fix of the result finds none.
