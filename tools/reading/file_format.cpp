@@ -640,6 +640,7 @@ void ConvertFormat(std::string_view bytes, SourceFormat from, Conversion* out) {
       for (FormatReport& r : reports) r.line += out->header_lines;
       out->reports.insert(out->reports.end(), reports.begin(), reports.end());
       take(std::move(unquoted));
+      remove_headers();  // a header of quoted names
     }
   }
   std::stable_sort(out->reports.begin(), out->reports.end(),
