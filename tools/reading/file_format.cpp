@@ -643,6 +643,11 @@ void ConvertFormat(std::string_view bytes, SourceFormat from, Conversion* out) {
       remove_headers();  // a header of quoted names
     }
   }
+  // A UTF-16 byte-order mark the steps above uncovered.
+  if (!utf16) {
+    convert_utf16(RecogniseFormat(view.substr(0, kFormatPrefix), view.size() <= kFormatPrefix));
+    if (utf16) remove_headers();
+  }
   std::stable_sort(out->reports.begin(), out->reports.end(),
                    [](const FormatReport& a, const FormatReport& b) { return a.line < b.line; });
 }
