@@ -38,10 +38,12 @@ struct Run {
   std::string out, err;
 };
 
-Run Fix(const std::string& path, const listings_cli::FixSettings& settings) {
+Run Fix(const std::string& path, const listings_cli::FixSettings& settings,
+        listings_cli::SourceFormat from = listings_cli::SourceFormat::kAuto) {
   listings_cli::FixOptions options;
   options.file = path;
   options.settings = settings;
+  options.from = from;
   Run run;
   listings_cli::Output out(&run.out), err(&run.err);
   run.status = listings_cli::FixFile(options, out, err);
@@ -70,7 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string path = g_dir + "/in.tsv", again = g_dir + "/again.tsv";
   if (!WriteFile(path, input)) return 0;
-  Run once = Fix(path, settings);
+  // Bit 5: --from csv (the result is TAB-separated, so fix of it takes none).
+  Run once =
+      Fix(path, settings,
+          (pick & 32) != 0 ? listings_cli::SourceFormat::kCsv : listings_cli::SourceFormat::kAuto);
   CHECK(once.status == 0 || once.status == 1, once.err);
   if (!WriteFile(again, once.out)) return 0;
   settings.date_order = listings_cli::DateOrder::kDmy;  // the dates are day/month/year now

@@ -7,14 +7,17 @@ set(LISTINGS_CLI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/core/progress_bar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/core/temp_files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/core/text_encoding.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reading/file_format.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reading/input_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reading/library_rules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reading/lint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reading/listings_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reading/mapped_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reading/schedule.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reading/written_values.cpp
   ${CMAKE_CURRENT_LIST_DIR}/check/check_command.cpp
   ${CMAKE_CURRENT_LIST_DIR}/check/check_options.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/check/format_advice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/show/show_command.cpp
   ${CMAKE_CURRENT_LIST_DIR}/show/html_page.cpp
   ${CMAKE_CURRENT_LIST_DIR}/show/show_options.cpp
@@ -33,4 +36,5 @@ set(LISTINGS_CLI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/fix/fix_file_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fix/fix_options.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fix/fix_repair.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fix/fix_report.cpp
 )

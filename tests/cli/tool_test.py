@@ -49,15 +49,20 @@ CODES = {
     "overlap": "warning", "duplicate-programme": "warning", "time-goes-back": "warning",
     "gap": "warning", "overlaps": "note", "duplicate-programmes": "note",
     "times-go-back": "note", "gaps": "note",
+    "utf16-text": "error", "comma-separated": "error", "duration-clock": "warning",
+    "quoted-cell": "warning", "end-of-file-byte": "warning", "date-order": "warning",
+    "header-row": "note", "month-day-year": "note",
 }
 
 
 def jsonl(tool):
     """check --format jsonl: every line an object; codes, lines, counts."""
     cases = {
+        # Its "1/13/2001" can only be month/day/year: the date that reads
+        # both ways is warned about.
         "input/record_errors.tsv": {"fields-missing", "time-too-short", "date-format",
                                     "invalid-month", "invalid-year", "invalid-day",
-                                    "zero-duration"},
+                                    "zero-duration", "date-order", "month-day-year"},
         "input/new_warnings.tsv": {"trailing-characters", "time-not-hhmm", "number-cut-16-bits",
                                    "number-wraps", "date-extra-pieces", "utf8-text",
                                    "undefined-cp1252-byte", "negative-duration",
@@ -130,7 +135,7 @@ def jsonl(tool):
     done = run([tool, "check", "--format", "jsonl", "input/clean.tsv", "input/record_errors.tsv"])
     last = json.loads(done.stdout.splitlines()[-1])
     expect(last == {"type": "total", "files": 2, "unreadable": 0, "records": 5, "errors": 7,
-                    "warnings": 0}, "total object %s" % last)
+                    "warnings": 1}, "total object %s" % last)
 
 
 # Each command and form of output, against each broken standard output.
@@ -218,7 +223,9 @@ def stdin(tool):
         direct = run([tool, "check", "input/record_errors.tsv"])
         piped = run([tool, "check", "-"], stdin=data, env=env)
         expect(piped.returncode == 1, "check -: exit %d" % piped.returncode)
-        expect(piped.stdout == direct.stdout.replace(b"input/record_errors.tsv", b"<stdin>"),
+        # The closing line names standard input as fix takes it.
+        expected = direct.stdout.replace(b"listings fix input/record_errors.tsv", b"listings fix -")
+        expect(piped.stdout == expected.replace(b"input/record_errors.tsv", b"<stdin>"),
                "check -: %r" % piped.stdout[:300])
         # An empty standard input is an empty file.
         empty = run([tool, "check", "-"], stdin=b"", env=env)
@@ -425,6 +432,29 @@ def raw_controls(data, allowed=b"\n"):
     return found
 
 
+def on_terminal(args):
+    """What the command writes to a pseudo-terminal as its standard output,
+    with output processing off, so that the bytes arrive as written."""
+    master, slave = pty.openpty()
+    attributes = termios.tcgetattr(slave)
+    attributes[1] &= ~termios.OPOST
+    termios.tcsetattr(slave, termios.TCSANOW, attributes)
+    child = subprocess.Popen(args, stdout=slave, stderr=subprocess.PIPE)
+    os.close(slave)
+    shown = b""
+    while True:
+        try:
+            chunk = os.read(master, 65536)
+        except OSError:  # EIO once the child has closed the terminal
+            break
+        if not chunk:
+            break
+        shown += chunk
+    os.close(master)
+    child.wait()
+    return shown
+
+
 def escaping(tool):
     """Every command's messages escape the file's name and text by one rule
     (C0, DEL, C1 in both forms); fix's result is escaped on a terminal."""
@@ -439,7 +469,7 @@ def escaping(tool):
         # (arguments, whether stdout holds messages too)
         runs = [(["check", name], True), (["show", name], False),
                 (["show", "--format", "xmltv", name], False), (["fix", name], False),
-                (["fix", "--dry-run", name], True), (["fix", "--diff", name], True),
+                (["fix", "--dry-run", name], True), (["fix", "--diff", name], False),
                 (["fix", "-o", bad_out, name], True), (["fix", missing], True),
                 (["check", missing], True), (["show", missing], True)]
         for args, messages_on_stdout in runs:
@@ -454,32 +484,17 @@ def escaping(tool):
             both = done.stdout + done.stderr
             expect(shown in both or b"gone\\x1b[2J.tsv" in both,
                    "%r: the name is not shown escaped: %r" % (label, both))
-        # fix's result on a terminal: TABs and line ends pass, the rest is
-        # escaped. Output processing off, so the bytes arrive as written.
-        master, slave = pty.openpty()
-        attributes = termios.tcgetattr(slave)
-        attributes[1] &= ~termios.OPOST
-        termios.tcsetattr(slave, termios.TCSANOW, attributes)
-        child = subprocess.Popen([tool, "fix", name], stdout=slave, stderr=subprocess.PIPE)
-        os.close(slave)
-        shown_result = b""
-        while True:
-            try:
-                chunk = os.read(master, 65536)
-            except OSError:  # EIO once the child has closed the terminal
-                break
-            if not chunk:
-                break
-            shown_result += chunk
-        os.close(master)
-        child.wait()
-        expect(not raw_controls(shown_result, b"\t\n"),
-               "fix on a terminal: raw %r" % raw_controls(shown_result, b"\t\n"))
-        expect(b"Title \\x9b[31m red\t\t\n" in shown_result,
-               "fix on a terminal: %r" % shown_result)
-        piped = run([tool, "fix", name])
-        expect(b"Title \x9b[31m red\t\t\n" in piped.stdout,
-               "fix to a pipe changes the bytes: %r" % piped.stdout)
+        # fix's result and its diff on a terminal: TABs and line ends pass,
+        # the rest is escaped; to a pipe they are the bytes, which patch takes.
+        for args in (["fix", name], ["fix", "--diff", name]):
+            shown_result = on_terminal([tool] + args)
+            expect(not raw_controls(shown_result, b"\t\n"),
+                   "%r on a terminal: raw %r" % (args[:-1], raw_controls(shown_result, b"\t\n")))
+            expect(b"Title \\x9b[31m red\t\t" in shown_result,
+                   "%r on a terminal: %r" % (args[:-1], shown_result))
+            piped = run([tool] + args)
+            expect(b"Title \x9b[31m red\t\t" in piped.stdout,
+                   "%r to a pipe changes the bytes: %r" % (args[:-1], piped.stdout))
     finally:
         shutil.rmtree(scratch)
 

@@ -5,9 +5,11 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "check/check_options.h"
+#include "check/format_advice.h"
 #include "core/commands.h"
 #include "reading/input_file.h"
 #include "reading/lint.h"
@@ -55,10 +57,34 @@ class Printer {
   void SetFile(const std::string& name) {
     name_ = name;
     shown_name_ = EscapeForTerminal(name);
+    problems_ = 0;
+    fixable_.clear();
+    codes_.clear();
   }
 
   void Print(const Diagnostic& d) {
     if (quiet_) return;
+    // What fix makes of it, for the JSON and the closing line.
+    const FixOfDiagnostic fix = FixOf(d);
+    auto code = codes_.begin();
+    while (code != codes_.end() && std::strcmp(code->first, d.code) != 0) ++code;
+    if (code == codes_.end()) {
+      codes_.emplace_back(d.code, 1);
+    } else {
+      ++code->second;
+    }
+    if (d.severity != Severity::kNote || fix.options != nullptr) {
+      ++problems_;
+      if (fix.options != nullptr) {
+        auto it = fixable_.begin();
+        while (it != fixable_.end() && it->first != fix.options) ++it;
+        if (it == fixable_.end()) {
+          fixable_.emplace_back(fix.options, 1);
+        } else {
+          ++it->second;
+        }
+      }
+    }
     if (jsonl_) {
       std::string json = "{\"type\":\"diagnostic\",\"file\":" + Json(name_) +
                          ",\"line\":" + std::to_string(d.line) + ",\"severity\":\"" +
@@ -66,6 +92,13 @@ class Printer {
                          "\",\"message\":" + Json(d.message);
       if (!d.library.empty()) json += ",\"library\":" + Json(d.library);
       if (!d.value.empty()) json += ",\"value\":" + Json(d.value);
+      if (fix.options == nullptr) {
+        json += ",\"fix\":null";
+      } else {
+        json += ",\"fix\":{\"options\":" + JsonQuote(fix.options);
+        if (!fix.replacement.empty()) json += ",\"replacement\":" + Json(fix.replacement);
+        json += "}";
+      }
       json += "}\n";
       io_.out.Write(json);
       return;
@@ -109,14 +142,32 @@ class Printer {
   void Summary(const Counts& c) {
     if (quiet_) return;
     if (jsonl_) {
-      io_.out.Write("{\"type\":\"summary\",\"file\":" + Json(name_) + ",\"records\":" +
-                    std::to_string(c.records) + ",\"errors\":" + std::to_string(c.errors) +
-                    ",\"warnings\":" + std::to_string(c.warnings) + "}\n");
+      // The diagnostics by code, first seen first.
+      std::string codes;
+      for (const auto& [name, n] : codes_)
+        codes += std::string(codes.empty() ? "" : ",") + "\"" + name + "\":" + std::to_string(n);
+      io_.out.Write(
+          "{\"type\":\"summary\",\"file\":" + Json(name_) +
+          ",\"records\":" + std::to_string(c.records) + ",\"errors\":" + std::to_string(c.errors) +
+          ",\"warnings\":" + std::to_string(c.warnings) + ",\"codes\":{" + codes + "}}\n");
       return;
     }
     io_.out.Write(shown_name_ + ": " + Count(c.records, "record", "records") + ", " +
                   Count(c.errors, "error", "errors") + ", " +
                   Count(c.warnings, "warning", "warnings") + "\n");
+    // What fix would repair, and with which options.
+    if (fixable_.empty()) return;
+    std::string command = "listings fix " + ShellWord(name_ == "<stdin>" ? "-" : name_);
+    // Without options first.
+    for (std::size_t k = 1; k < fixable_.size(); ++k)
+      if (fixable_[k].first.empty()) std::swap(fixable_[0], fixable_[k]);
+    const std::string& options = fixable_[0].first;
+    std::string line = "`" + command + (options.empty() ? "" : " " + options) + "` repairs " +
+                       std::to_string(fixable_[0].second) + " of the " +
+                       Count(problems_, "problem", "problems");
+    for (std::size_t k = 1; k < fixable_.size(); ++k)
+      line += "; with " + fixable_[k].first + ", " + std::to_string(fixable_[k].second) + " more";
+    io_.out.Write(shown_name_ + ": " + EscapeForTerminal(line) + "\n");
   }
 
   void Total(std::size_t files, std::size_t unreadable, const Counts& c) {
@@ -144,6 +195,18 @@ class Printer {
   }
 
  private:
+  // A file name as a shell takes it.
+  static std::string ShellWord(const std::string& name) {
+    bool plain = !name.empty();
+    for (char c : name)
+      plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || std::strchr("/._-+,:@%", c) != nullptr);
+    if (plain) return name;
+    std::string quoted = "'";
+    for (char c : name) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+  }
+
   // File text in JSON as the host would show it: Windows-1252.
   static std::string Json(const std::string& bytes) { return JsonQuote(Cp1252ToUtf8(bytes)); }
 
@@ -153,7 +216,10 @@ class Printer {
   bool color_;
   std::string name_;
   std::string shown_name_;
-  std::string line_;  // the line being printed, its room kept
+  std::string line_;          // the line being printed, its room kept
+  std::size_t problems_ = 0;  // of the file: its errors, warnings and header note
+  std::vector<std::pair<std::string, std::size_t>> fixable_;  // by fix's options, first seen first
+  std::vector<std::pair<const char*, std::size_t>> codes_;    // the file's diagnostics by code
 };
 
 // Whether a record's warnings say the host reads another date, time or
@@ -176,9 +242,24 @@ bool CheckFile(const CheckSettings& options, Io& io, Printer& printer, InputFile
     printer.Trouble("unreadable", failure);
     return false;
   }
-  std::string first_bytes;
-  for (std::size_t k = 0; k < 3 && k < static_cast<std::size_t>(file.size()); ++k)
-    first_bytes += file.Byte(k);
+  // The format, from the first bytes only: a file the host cannot read at
+  // all gets one error, not one a line.
+  const std::size_t size = static_cast<std::size_t>(file.size());
+  std::string prefix(std::min(size, kFormatPrefix), '\0');
+  for (std::size_t k = 0; k < prefix.size(); ++k) prefix[k] = file.Byte(k);
+  const std::string first_bytes = prefix.substr(0, 3);
+  const FileFormat format = RecogniseFormat(prefix, prefix.size() == size);
+  std::string().swap(prefix);
+  if (Diagnostic foreign; ForeignFormatError(format, input.name(), &foreign)) {
+    ++counts->errors;
+    printer.Print(foreign);
+    return true;
+  }
+  DateOrderWatch dates;
+  auto print_now = [&](const Diagnostic& d) {
+    if (d.severity == Severity::kWarning) ++counts->warnings;
+    printer.Print(d);
+  };
 
   ProgressBar bar(io.err, io.progress, io.width, EscapeForTerminal(input.name()), index, count);
   LineLint lint;
@@ -208,10 +289,16 @@ bool CheckFile(const CheckSettings& options, Io& io, Printer& printer, InputFile
       ++counts->records;
       LintRecord(read, fields, file, &found);
       if (!MisreadsTime(found)) schedule.AddRecord(read, fields, options.schedule_channel_column);
+      dates.Record(read.line, fields[0], read.record);
+    } else if (format.header_row && read.line == 1) {
+      // The header row's error is its note.
+      found.push_back(HeaderRowNote(format));
     } else {
       ++counts->errors;
       found.push_back(ExplainError(read, fields));
+      if (std::strcmp(found[0].code, "invalid-month") == 0) dates.MonthError(read.line, fields[0]);
     }
+    AdviseCells(read, fields, file, &found);
     if (!found.empty()) {
       // The cause on a line comes before what it does to the records there.
       for (std::size_t i = 1; i < found.size(); ++i)
@@ -258,6 +345,7 @@ bool CheckFile(const CheckSettings& options, Io& io, Printer& printer, InputFile
       ++counts->warnings;
       if (!options.quiet) printer.Print(schedule.Describe(f));
     });
+    dates.Finish(print_now);
     DiagnosticList notes;
     lint.Notes(&notes);
     schedule.Notes(&notes);

@@ -57,12 +57,15 @@ const CommandSpec kCommands[] = {
      "The files carry no time zone: --utc-offset says which one they are in.\n",
      true, kShowOptions, MakeSettings<ShowSettings>, RunWith<ShowSettings, RunShow>},
     {"fix", "FILE", "repair what can be repaired mechanically, losing no programme",
-     "Repair FILE where the repair is unambiguous: a byte-order mark, blank lines,\n"
-     "mixed line ends, the empty columns 6 and 7 an editor stripped, times written\n"
-     "H:MM or HH:MM, NUL bytes; with --to-cp1252 UTF-8 text, with --date-order\n"
-     "dates in another order. Each repair is reported as FILE:LINE: fixed: WHAT,\n"
-     "what cannot be repaired as FILE:LINE: not fixed: WHY, and that is left as it\n"
-     "was. Before anything is written, the input and the result are read through\n"
+     "Repair FILE where the repair is unambiguous: a spreadsheet's UTF-16 or\n"
+     "comma-separated text, a header row, quoted cells, a byte-order mark, blank\n"
+     "lines, mixed line ends, the empty columns 6 and 7 an editor stripped, times\n"
+     "written 9:30, 940 or 9h30, durations written 1:30 or 90min, ISO and dotted\n"
+     "dates, NUL bytes and a DOS end-of-file byte; with --to-cp1252 UTF-8 text,\n"
+     "with --date-order dates in another order. Each repair is reported as\n"
+     "FILE:LINE: fixed: WHAT, what cannot be repaired as FILE:LINE: not fixed: WHY,\n"
+     "and that is left as it was. Before anything is written, the input (converted\n"
+     "to TAB-separated Windows-1252 where it was not) and the result are read through\n"
      "the library: every record read from one whole line must come out the same.\n"
      "The result goes to standard output (the reports then to standard error),\n"
      "to OUT, or with --in-place over FILE by rename, never half-written.\n"
@@ -76,8 +79,9 @@ const std::size_t kCommandCount = sizeof kCommands / sizeof kCommands[0];
 
 const OptionSpec kCommonOptions[] = {
     {"quiet", 'q', Argument::kNone, nullptr,
-     "print nothing but why a file or an output fails;\n"
-     "the exit status tells the result",
+     "print no diagnostics, nothing but why a file or an\n"
+     "output fails (show still writes its records, fix\n"
+     "its result); the exit status tells the result",
      SetQuiet},
     {"color", 0, Argument::kOptional, "WHEN",
      "colour the diagnostics: auto (on a terminal, unless\n"

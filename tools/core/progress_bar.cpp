@@ -103,6 +103,8 @@ ProgressBar::ProgressBar(Output& stream, bool enabled, int width, const std::str
 void ProgressBar::Update(std::int64_t position, std::int64_t maximum, std::uint64_t records) {
   if (!enabled_ || (++calls_ & 255u) != 1u) return;
   auto now = std::chrono::steady_clock::now();
+  // A file read in under half a second never draws one, as git's progress.
+  if (shown_ == 0 && now - start_ < kProgressDelay) return;
   if (shown_ != 0 && now - last_ < std::chrono::milliseconds(100)) return;
   last_ = now;
   double seconds = std::chrono::duration<double>(now - start_).count();

@@ -30,8 +30,12 @@ std::string RenderProgressBar(const Progress& progress, int width);
 // Columns the text takes on a terminal: its UTF-8 code points.
 std::size_t Columns(const std::string& text);
 
+// How long a file is read before the bar first appears.
+constexpr std::chrono::milliseconds kProgressDelay{500};
+
 // Draws the bar with a carriage return in front, at most a few times a
-// second, and erases it again; does nothing when disabled.
+// second and only once the file has taken kProgressDelay, and erases it
+// again; does nothing when disabled.
 class ProgressBar {
  public:
   // `width` 0: the terminal's width is not known, 80 is taken.

@@ -7,6 +7,7 @@
 #include "core/text_encoding.h"
 #include "fix/fix_check.h"
 #include "fix/fix_diff.h"
+#include "fix/fix_report.h"
 #include "reading/input_file.h"
 #include "reading/listings_file.h"
 
@@ -79,27 +80,57 @@ bool Deliver(const FixOptions& options, const Target& target, std::string_view i
   return input_unchanged() && CommitTempFile(written, target, error);
 }
 
-// Each report as a line `FILE:LINE: fixed: ...` (no LINE for the file as a
-// whole), unless -q.
-ReportSink PrintReports(const FixOptions& options, const std::string& name, Output& reports) {
-  return [&options, &name, &reports](const FixReport& r) {
-    if (options.quiet) return;
-    std::string text = r.line == 0 ? name : name + ":" + std::to_string(r.line);
-    text += r.fixed ? ": fixed: " : ": not fixed: ";
-    AppendEscaped(r.text, &text);
-    text += '\n';
-    reports.Write(text);
-  };
-}
+// The reports of a run, unless -q: a line `FILE:LINE: fixed: ...` each (no
+// LINE for the file as a whole), a kind repeated past its first lines counted
+// at the end unless --verbose; with --format jsonl a JSON object each, every
+// one, file text in them as the host shows it (Windows-1252).
+class Reports {
+ public:
+  Reports(const FixOptions& options, const std::string& name, Output& out)
+      : options_(options), name_(name), out_(out), collapser_(options.verbose || options.jsonl) {}
 
-std::string Summary(const std::string& name, const RepairedText& result,
-                    const CheckOutcome& outcome, bool would) {
-  return name + ": " + std::to_string(result.fixed) + " fixed, " +
-         std::to_string(result.not_fixed) + " not fixed; the result " +
-         (would ? "would read " : "reads ") + std::to_string(outcome.records) +
-         (outcome.records == 1 ? " record, " : " records, ") + std::to_string(outcome.errors) +
-         (outcome.errors == 1 ? " error\n" : " errors\n");
-}
+  void Add(const FixReport& r) {
+    if (options_.quiet || !collapser_.Show(r)) return;
+    if (options_.jsonl) {
+      out_.Write("{\"type\":\"report\",\"file\":" + JsonQuote(Cp1252ToUtf8(name_)) + ",\"line\":" +
+                 std::to_string(r.line) + ",\"fixed\":" + (r.fixed ? "true" : "false") +
+                 ",\"text\":" + JsonQuote(Cp1252ToUtf8(r.text)) + "}\n");
+      return;
+    }
+    out_.Write(Line(r.line == 0 ? name_ : name_ + ":" + std::to_string(r.line), r));
+  }
+
+  void Summary(const RepairedText& result, const CheckOutcome& outcome, bool would) {
+    if (options_.quiet) return;
+    if (options_.jsonl) {
+      out_.Write("{\"type\":\"summary\",\"file\":" + JsonQuote(Cp1252ToUtf8(name_)) +
+                 ",\"fixed\":" + std::to_string(result.fixed) +
+                 ",\"not_fixed\":" + std::to_string(result.not_fixed) + ",\"records\":" +
+                 std::to_string(outcome.records) + ",\"errors\":" + std::to_string(outcome.errors) +
+                 ",\"written\":" + (would ? "false" : "true") + "}\n");
+      return;
+    }
+    for (const FixReport& r : collapser_.Counts()) out_.Write(Line(name_, r));
+    out_.Write(name_ + ": " + std::to_string(result.fixed) + " fixed, " +
+               std::to_string(result.not_fixed) + " not fixed; the result " +
+               (would ? "would read " : "reads ") + std::to_string(outcome.records) +
+               (outcome.records == 1 ? " record, " : " records, ") +
+               std::to_string(outcome.errors) + (outcome.errors == 1 ? " error\n" : " errors\n"));
+  }
+
+ private:
+  static std::string Line(std::string where, const FixReport& r) {
+    where += r.fixed ? ": fixed: " : ": not fixed: ";
+    AppendEscaped(r.text, &where);
+    where += '\n';
+    return where;
+  }
+
+  const FixOptions& options_;
+  const std::string& name_;
+  Output& out_;
+  ReportCollapser collapser_;
+};
 
 // A result that would lose a record: a fault of fix's, named by the line.
 int RefuseLostRecord(const std::string& name, const CheckOutcome& outcome, Output& out,
@@ -117,7 +148,9 @@ int RefuseLostRecord(const std::string& name, const CheckOutcome& outcome, Outpu
 
 // The input as read and repaired: what the writing half works from.
 struct Repaired {
-  std::string_view bytes;
+  std::string_view original;  // the input's bytes
+  bool converted;             // from UTF-16 or comma-separated text into `bytes`
+  std::string_view bytes;     // what was repaired
   const std::vector<FixLine>& lines;
   const InputReading& reading;
   const RepairedText& result;
@@ -127,8 +160,8 @@ struct Repaired {
 
 // The writing half: finds the target, writes the result where the library
 // reads it back, checks it, and delivers it. Returns the exit status.
-int WriteResult(const FixOptions& options, const std::string& name, const Repaired& in, Output& out,
-                Output& err, const FileOps& ops) {
+int WriteResult(const FixOptions& options, const std::string& name, const Repaired& in,
+                Reports& reports, Output& out, Output& err, const FileOps& ops) {
   const Destination destination = DestinationOf(options);
   const Trouble trouble{name, out, err};
   const std::string nothing_written =
@@ -163,20 +196,41 @@ int WriteResult(const FixOptions& options, const std::string& name, const Repair
 
   if (destination == Destination::kFile && (replaces || target.write_through)) {
     bool changed = false;
-    if (!Deliver(options, target, in.bytes, in.result.text, in.read_as, &written, ops, &changed,
+    if (!Deliver(options, target, in.original, in.result.text, in.read_as, &written, ops, &changed,
                  &error))
       return trouble(error + (changed || target.write_through ? "" : nothing_written));
   } else if (destination == Destination::kDiff) {
-    out.Write(UnifiedDiff(name, in.bytes, in.lines, in.result));
+    // A real diff of the bytes, which patch takes; escaped on a terminal.
+    const std::string file = options.file == "-" ? "<stdin>" : options.file;
+    const std::string diff = in.converted ? WholeDiff(file, in.original, in.result.text)
+                                          : UnifiedDiff(file, in.bytes, in.lines, in.result);
+    out.Write(IsTerminal(out.stream()) ? EscapeLinesForTerminal(diff) : diff);
   } else if (destination == Destination::kStdout) {
     out.Write(IsTerminal(out.stream()) ? EscapeLinesForTerminal(in.result.text) : in.result.text);
   }
-  if (!options.quiet)
-    (ReportsToStderr(options) ? err : out)
-        .Write(Summary(name, in.result, outcome, options.dry_run || options.diff));
+  reports.Summary(in.result, outcome, options.dry_run || options.diff);
   out.Flush();
   if (out.failed()) return kTrouble;  // main names the reason
-  return outcome.errors > 0 ? kErrors : kClean;
+  return outcome.errors > 0 || (options.strict && in.result.not_fixed > 0) ? kErrors : kClean;
+}
+
+// The library reads from a path: a converted input is copied to a private
+// file.
+bool CopyForLibrary(std::string_view bytes, TempFile* copy, std::string* error) {
+  return copy->Create("", "listings-converted-", error) && copy->WriteAll(bytes, error) &&
+         (copy->unnamed() || copy->Close(error));
+}
+
+// Reads `bytes`, written to a private file, through the library, as the
+// input it stands for.
+bool ReadConverted(std::string_view bytes, const std::vector<FixLine>& lines, bool to_cp1252,
+                   const FileOps& ops, InputReading* reading, std::string* error) {
+  TempFile copy(ops);
+  if (!CopyForLibrary(bytes, &copy, error)) return false;
+  InputFile input;
+  ListingsFile file;
+  return input.Prepare(copy.path(), error) && file.Open(input, FixReading(), error) &&
+         ReadThroughLibrary(file, bytes, lines, to_cp1252, reading, error);
 }
 
 int FixInput(const FixOptions& options, const std::string& name, Output& out, Output& err,
@@ -192,10 +246,20 @@ int FixInput(const FixOptions& options, const std::string& name, Output& out, Ou
   if (!input.Prepare(options.file, &error)) return trouble(error);
   ListingsFile file;
   if (!file.Open(input, FixReading(), &error)) return trouble(error);
-  const std::string_view bytes = file.held_bytes();
+  const std::string_view original = file.held_bytes();
+  // UTF-16, comma-separated, a header row...: the repairs and the record
+  // check work on the input in the host's format.
+  Conversion conversion;
+  ConvertFormat(original, options.from, &conversion);
+  const std::string_view bytes = conversion.converted ? conversion.text : original;
+  Reports reports(options, name, ReportsToStderr(options) ? err : out);
+  for (const FormatReport& r : conversion.reports) reports.Add({r.line, r.fixed, r.text});
+
   std::vector<FixLine> lines = SplitLines(bytes);
   InputReading reading;
-  if (!ReadThroughLibrary(file, bytes, lines, options.settings.to_cp1252, &reading, &error))
+  if (!(conversion.converted
+            ? ReadConverted(bytes, lines, options.settings.to_cp1252, ops, &reading, &error)
+            : ReadThroughLibrary(file, bytes, lines, options.settings.to_cp1252, &reading, &error)))
     return trouble(error);
   // The library's copy of the input goes before the result's is read, and
   // no handle of the input stays open (Windows renames no open file).
@@ -203,16 +267,24 @@ int FixInput(const FixOptions& options, const std::string& name, Output& out, Ou
   input.Close();
 
   RepairedText result;
-  RepairText(bytes, lines, options.settings, &reading,
-             PrintReports(options, name, ReportsToStderr(options) ? err : out), &result);
-  const bool unchanged = result.text == bytes;
+  const std::size_t offset = conversion.header_lines;
+  RepairText(
+      bytes, lines, options.settings, &reading,
+      [&](const FixReport& r) {
+        reports.Add({r.line == 0 ? 0 : r.line + offset, r.fixed, r.text});
+      },
+      &result);
+  for (const FormatReport& r : conversion.reports) ++(r.fixed ? result.fixed : result.not_fixed);
+  const bool unchanged = !conversion.converted && result.text == bytes;
   // What the result's read-back does not need goes first: the input's pages
   // (read again from the file for a backup or a diff) and its line table.
   file.ReleaseView();
   std::vector<std::uint16_t>().swap(reading.lines);
   if (!options.diff) std::vector<FixLine>().swap(lines);
-  return WriteResult(options, name, Repaired{bytes, lines, reading, result, read_as, unchanged},
-                     out, err, ops);
+  return WriteResult(
+      options, name,
+      Repaired{original, conversion.converted, bytes, lines, reading, result, read_as, unchanged},
+      reports, out, err, ops);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "fix/fix_file_writer.h"
 #include "fix/fix_options.h"
 #include "fix/fix_repair.h"
+#include "reading/file_format.h"
 #include "core/output.h"
 
 namespace listings_cli {

@@ -1,6 +1,6 @@
 #include "fix/fix_diff.h"
 
-#include "core/text_encoding.h"
+#include <deque>
 
 namespace listings_cli {
 
@@ -8,98 +8,149 @@ namespace {
 
 constexpr std::size_t kContext = 3;
 
-// One line with its line end, shown by the rule of every message
-// (EscapeForTerminal), but line ends as \r and \n, a backslash doubled so that
-// they cannot be mistaken for one, TAB as it is, and a byte-order mark at the
-// start as its bytes, as it is invisible otherwise.
-std::string Shown(std::string_view bytes, std::size_t begin, std::size_t end) {
-  std::string out;
-  std::size_t i = begin;
-  if (begin == 0 && end >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-    out += "\\xef\\xbb\\xbf";
-    i = 3;
+// The LF-ended lines of `text` (the last one maybe without its LF).
+template <typename Visit>
+void EachLfLine(std::string_view text, Visit visit) {
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    std::size_t lf = text.find('\n', begin);
+    std::size_t end = lf == std::string_view::npos ? text.size() : lf + 1;
+    visit(text.substr(begin, end - begin));
+    begin = end;
   }
-  std::string run;  // bytes between the ones shown here
-  for (; i < end; ++i) {
-    const char c = bytes[i];
-    if (c != '\r' && c != '\n' && c != '\\' && c != '\t') {
-      run += c;
-      continue;
-    }
-    AppendEscaped(run, &out);
-    run.clear();
-    out += c == '\r' ? "\\r" : c == '\n' ? "\\n" : c == '\\' ? "\\\\" : "\t";
-  }
-  AppendEscaped(run, &out);
-  return out;
 }
+
+// Builds the hunks from a stream of lines: unchanged ones, and changes.
+class HunkWriter {
+ public:
+  explicit HunkWriter(std::string* diff) : diff_(diff) {}
+
+  void Same(std::string_view line) {
+    ++old_no_, ++new_no_;
+    if (!in_hunk_) {
+      before_.push_back(line);
+      if (before_.size() > kContext) before_.pop_front();
+      return;
+    }
+    ops_.push_back({' ', line});
+    // More unchanged lines than two contexts: the hunk ends after the first
+    // context, the last lines open the next one.
+    if (++since_change_ > 2 * kContext) {
+      before_.clear();
+      for (std::size_t k = 0; k < kContext; ++k) {
+        before_.push_front(ops_.back().text);
+        ops_.pop_back();
+      }
+      ops_.pop_back();
+      Flush();
+    }
+  }
+
+  void Change(char kind, std::string_view line) {
+    if (!in_hunk_) {
+      in_hunk_ = true;
+      old_start_ = old_no_ - before_.size();
+      new_start_ = new_no_ - before_.size();
+      for (std::string_view b : before_) ops_.push_back({' ', b});
+      before_.clear();
+    }
+    since_change_ = 0;
+    (kind == '-' ? old_no_ : new_no_) += 1;
+    ops_.push_back({kind, line});
+  }
+
+  void Finish() {
+    if (!in_hunk_) return;
+    // Trailing context beyond kContext is not part of the hunk.
+    while (since_change_ > kContext) {
+      ops_.pop_back();
+      --since_change_;
+    }
+    Flush();
+  }
+
+ private:
+  struct Op {
+    char kind;
+    std::string_view text;
+  };
+
+  void Flush() {
+    std::size_t old_count = 0, new_count = 0;
+    for (const Op& op : ops_) {
+      old_count += op.kind != '+';
+      new_count += op.kind != '-';
+    }
+    std::string& d = *diff_;
+    d += "@@ -" + std::to_string(old_count == 0 ? old_start_ : old_start_ + 1) + "," +
+         std::to_string(old_count) + " +" +
+         std::to_string(new_count == 0 ? new_start_ : new_start_ + 1) + "," +
+         std::to_string(new_count) + " @@\n";
+    for (const Op& op : ops_) {
+      d += op.kind;
+      d += op.text;
+      if (op.text.empty() || op.text.back() != '\n') d += "\n\\ No newline at end of file\n";
+    }
+    ops_.clear();
+    in_hunk_ = false;
+    since_change_ = 0;
+    // The lines after this hunk start counting afresh.
+    old_start_ = new_start_ = 0;
+  }
+
+  std::string* diff_;
+  std::deque<std::string_view> before_;  // unchanged lines before the next change
+  std::vector<Op> ops_;
+  bool in_hunk_ = false;
+  std::size_t since_change_ = 0;
+  std::size_t old_no_ = 0, new_no_ = 0;  // lines passed on each side
+  std::size_t old_start_ = 0, new_start_ = 0;
+};
 
 }  // namespace
 
 std::string UnifiedDiff(const std::string& name, std::string_view bytes,
                         const std::vector<FixLine>& all, const RepairedText& result) {
   const std::size_t n = all.size();
-  const std::string& out = result.text;
+  const std::string_view out = result.text;
   const std::vector<std::size_t>& starts = result.line_start;
   auto in_end = [&](std::size_t i) { return i + 1 < n ? all[i + 1].begin : bytes.size(); };
-  auto changed = [&](std::size_t i) {
-    std::size_t length = in_end(i) - all[i].begin;
-    return starts[i + 1] - starts[i] != length ||
-           out.compare(starts[i], length, bytes.substr(all[i].begin, length)) != 0;
-  };
-  // The output line number of each input line is counted on the way.
-  std::string diff;
-  std::size_t i = 0, out_line = 0;  // lines of the result before line i
-  while (i < n) {
-    if (!changed(i)) {
-      out_line += starts[i + 1] > starts[i];
-      ++i;
-      continue;
+  std::string body;
+  HunkWriter hunks(&body);
+  // fix repairs physical lines, which a lone CR also ends; a diff's lines end
+  // at LF. Input lines are taken in runs that end at an LF on both sides
+  // (or at the end), and a run is compared whole.
+  std::size_t old_begin = 0, new_begin = 0;
+  bool new_at_line_start = true;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t old_end = in_end(i), new_end = starts[i + 1];
+    if (new_end > starts[i]) new_at_line_start = out[new_end - 1] == '\n';
+    const bool last = i + 1 == n;
+    if (!last && !(bytes[old_end - 1] == '\n' && new_at_line_start)) continue;
+    const std::string_view old_run = bytes.substr(old_begin, old_end - old_begin);
+    const std::string_view new_run = out.substr(new_begin, new_end - new_begin);
+    if (old_run == new_run) {
+      EachLfLine(old_run, [&](std::string_view line) { hunks.Same(line); });
+    } else {
+      EachLfLine(old_run, [&](std::string_view line) { hunks.Change('-', line); });
+      EachLfLine(new_run, [&](std::string_view line) { hunks.Change('+', line); });
     }
-    // A hunk: from kContext lines before the change to kContext after the
-    // last change that lies within 2 * kContext of the one before.
-    std::size_t first = i >= kContext ? i - kContext : 0;
-    std::size_t last = i;  // last changed line
-    std::size_t j = i + 1;
-    while (j < n && j <= last + 2 * kContext) {
-      if (changed(j)) last = j;
-      ++j;
-    }
-    std::size_t stop = last + kContext + 1 < n ? last + kContext + 1 : n;
-    std::size_t out_first = out_line;
-    for (std::size_t c = first; c < i; ++c) out_first -= starts[c + 1] > starts[c];
-    std::string body;
-    std::size_t old_count = 0, new_count = 0;
-    for (std::size_t c = first; c < stop; ++c) {
-      bool kept = starts[c + 1] > starts[c];
-      if (!changed(c)) {
-        body += " " + Shown(bytes, all[c].begin, in_end(c)) + "\n";
-        ++old_count, ++new_count;
-        continue;
-      }
-      body += "-" + Shown(bytes, all[c].begin, in_end(c)) + "\n";
-      ++old_count;
-      if (kept) {
-        body += "+" + Shown(out, starts[c], starts[c + 1]) + "\n";
-        ++new_count;
-      }
-    }
-    for (std::size_t c = i; c < stop; ++c) out_line += starts[c + 1] > starts[c];
-    std::string header = "@@ -" + std::to_string(old_count == 0 ? first : first + 1) + "," +
-                         std::to_string(old_count) + " +" +
-                         std::to_string(new_count == 0 ? out_first : out_first + 1) + "," +
-                         std::to_string(new_count) + " @@\n";
-    if (diff.empty()) {
-      diff += "--- ";
-      diff += name;
-      diff += "\n+++ ";
-      diff += name;
-      diff += " (fixed)\n";
-    }
-    diff += header + body;
-    i = stop;
+    old_begin = old_end;
+    new_begin = new_end;
   }
-  return diff;
+  hunks.Finish();
+  if (body.empty()) return body;
+  return "--- a/" + name + "\n+++ b/" + name + "\n" + body;
+}
+
+std::string WholeDiff(const std::string& name, std::string_view before, std::string_view after) {
+  if (before == after) return "";
+  std::string body;
+  HunkWriter hunks(&body);
+  EachLfLine(before, [&](std::string_view line) { hunks.Change('-', line); });
+  EachLfLine(after, [&](std::string_view line) { hunks.Change('+', line); });
+  hunks.Finish();
+  return "--- a/" + name + "\n+++ b/" + name + "\n" + body;
 }
 
 }  // namespace listings_cli

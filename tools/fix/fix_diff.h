@@ -1,4 +1,5 @@
-// The change `listings fix` makes, as a unified diff with every line end shown.
+// The change `listings fix` makes, as a unified diff of the bytes that patch
+// and git apply take.
 #ifndef LISTINGS_TOOLS_FIX_DIFF_H
 #define LISTINGS_TOOLS_FIX_DIFF_H
 
@@ -9,11 +10,17 @@
 
 namespace listings_cli {
 
-// The diff from `bytes` (lines `lines`) to `result`, three lines of context.
-// Line ends are written \n, \r\n or \r at the end of each line, and other
-// control bytes \xNN, so that what changed is visible; empty when nothing did.
+// The diff from `bytes` (lines `lines`) to `result`, three lines of context,
+// headed `--- a/NAME` and `+++ b/NAME` (`patch -p1`, `git apply`). Lines are
+// the bytes up to each LF, line ends as they are (a CR LF keeps its CR, a
+// lone CR stays inside its line), with "\ No newline at end of file" after a
+// last line without an LF; empty when nothing changed.
 std::string UnifiedDiff(const std::string& name, std::string_view bytes,
                         const std::vector<FixLine>& lines, const RepairedText& result);
+
+// The diff that replaces all of `before` by `after`: for an input fix
+// converted (UTF-16, comma-separated, ...), whose lines are not the result's.
+std::string WholeDiff(const std::string& name, std::string_view before, std::string_view after);
 
 }  // namespace listings_cli
 

@@ -88,13 +88,47 @@ bool SetDateOrder(const std::string& value, CommandSettings* s, std::string* err
   return true;
 }
 
+bool SetStrict(const std::string&, CommandSettings* s, std::string*) {
+  SettingsOf<FixOptions>(s).strict = true;
+  return true;
+}
+bool SetVerbose(const std::string&, CommandSettings* s, std::string*) {
+  SettingsOf<FixOptions>(s).verbose = true;
+  return true;
+}
+// --from: the input's format.
+bool SetFrom(const std::string& value, CommandSettings* s, std::string* error) {
+  const std::string v = LowerAscii(value);
+  SourceFormat& from = SettingsOf<FixOptions>(s).from;
+  if (v == "csv") {
+    from = SourceFormat::kCsv;
+  } else if (v == "tsv") {
+    from = SourceFormat::kTsv;
+  } else {
+    *error = InvalidArgument(value, "--from", "csv, tsv");
+    return false;
+  }
+  return true;
+}
+bool SetFormat(const std::string& value, CommandSettings* s, std::string* error) {
+  const std::string v = LowerAscii(value);
+  if (v != "text" && v != "jsonl") {
+    *error = InvalidArgument(v, "--format", "text, jsonl");
+    return false;
+  }
+  SettingsOf<FixOptions>(s).jsonl = v == "jsonl";
+  return true;
+}
+
 }  // namespace
 
 const OptionSpec kFixOptions[] = {
+    {"strict", 0, Argument::kNone, nullptr,
+     "count what is not fixed as errors for the exit status", SetStrict},
     {"dry-run", 0, Argument::kNone, nullptr, "only report what would be repaired", SetDryRun},
     {"diff", 0, Argument::kNone, nullptr,
-     "print the change as a unified diff, line ends shown\n"
-     "as \\r and \\n; nothing is written",
+     "print the change as a unified diff that patch -p1\n"
+     "and git apply take; nothing is written",
      SetDiff},
     {"output", 'o', Argument::kRequired, "OUT",
      "write the result to OUT (by rename, flushed to disk)", SetOutput},
@@ -114,6 +148,19 @@ const OptionSpec kFixOptions[] = {
      "the order of the file's dates: dmy (default), mdy\n"
      "or ymd; dates are rewritten day/month/year",
      SetDateOrder},
+    {"from", 0, Argument::kRequired, "FORMAT",
+     "csv: FILE is comma-separated; tsv: it is not\n"
+     "(default: comma-separated when every line is)",
+     SetFrom},
+    {"format", 0, Argument::kRequired, "FORMAT",
+     "text: report lines for people (default)\n"
+     "jsonl: one JSON object per report (every one) and\n"
+     "for the summary",
+     SetFormat},
+    {"verbose", 0, Argument::kNone, nullptr,
+     "report every repair (by default a kind repeated\n"
+     "after its first 10 lines is counted on one line)",
+     SetVerbose},
     {nullptr, 0, Argument::kNone, nullptr, nullptr, nullptr},
 };
 

@@ -6,6 +6,7 @@
 
 #include "core/command_line.h"
 #include "fix/fix_repair.h"
+#include "reading/file_format.h"
 
 namespace listings_cli {
 
@@ -18,7 +19,11 @@ struct FixOptions : CommandSettings {
   bool in_place = false;
   std::string output;  // -o; empty: standard output
   std::string backup;  // --backup SUFFIX with --in-place
+  bool strict = false;   // exit 1 when anything is not fixed
+  bool verbose = false;  // every report, none counted
+  bool jsonl = false;    // the reports as JSON Lines, every one
   FixSettings settings;
+  SourceFormat from = SourceFormat::kAuto;  // --from
   std::string file;  // the one of `files`
 };
 

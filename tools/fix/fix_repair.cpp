@@ -6,6 +6,7 @@
 
 #include "core/text_encoding.h"
 #include "reading/lint.h"
+#include "reading/written_values.h"
 
 namespace listings_cli {
 
@@ -134,7 +135,7 @@ struct LineRepair {
     fixes.clear();
     not_fixed.clear();
     blank = broken = good = false;
-    time_set = date_set = converted = false;
+    time_set = date_set = converted = duration_set = false;
   }
   std::string content;  // without the line end
   bool blank = false;   // nothing left: the line is dropped
@@ -142,8 +143,9 @@ struct LineRepair {
   bool good = false;    // predicted to read as a good record
   std::vector<std::string> fixes;
   std::vector<std::string> not_fixed;
-  bool time_set = false, date_set = false, converted = false;
+  bool time_set = false, date_set = false, converted = false, duration_set = false;
   std::uint16_t hour = 0, minute = 0, day = 0, month = 0, year = 0;
+  std::int32_t duration = 0;
 };
 
 struct Context {
@@ -238,6 +240,36 @@ void RepairDateOrder(std::string& c, Range field, DateOrder order, LineRepair* r
   c.replace(d.begin, d.end - d.begin, written);
 }
 
+// Dates, times and durations written as people write them, in the digits
+// the host reads as meant.
+bool RepairValuesAsWritten(LineRepair* r) {
+  ValueRepairs values;
+  RepairWrittenValues(&r->content, &values);
+  for (int k = 0; k < values.count; ++k) {
+    const ValueRepair& v = values.items[k];
+    r->fixes.push_back(v.report);
+    const Meaning& m = v.meaning;
+    switch (v.column) {
+      case ValueColumn::kDate:
+        r->date_set = true;
+        r->day = static_cast<std::uint16_t>(m.day);
+        r->month = static_cast<std::uint16_t>(m.month);
+        r->year = static_cast<std::uint16_t>(m.year);
+        break;
+      case ValueColumn::kTime:
+        r->time_set = true;
+        r->hour = static_cast<std::uint16_t>(m.hour);
+        r->minute = static_cast<std::uint16_t>(m.minute);
+        break;
+      case ValueColumn::kDuration:
+        r->duration_set = true;
+        r->duration = m.minutes;
+        break;
+    }
+  }
+  return values.count > 0;
+}
+
 std::string PluralBytes(std::size_t n) {
   return std::to_string(n) + (n == 1 ? " byte" : " bytes");
 }
@@ -324,8 +356,9 @@ void RepairLine(const Context& cx, const FixLine& line, std::size_t index, bool 
     r.fixes.push_back(count == 5 ? "empty columns 6 and 7 restored" : "empty column 7 restored");
   }
   bool rewritten = RepairTime(r.content, fields.f[1], &r);
+  rewritten = RepairValuesAsWritten(&r) || rewritten;
   bool date_reported = false;
-  if (cx.settings.date_order != DateOrder::kDmy) {
+  if (cx.settings.date_order != DateOrder::kDmy && !r.date_set) {
     std::size_t before = r.not_fixed.size(), fixes = r.fixes.size();
     RepairDateOrder(r.content, SplitFields(r.content).f[0], cx.settings.date_order, &r);
     date_reported = r.not_fixed.size() > before;
@@ -609,6 +642,7 @@ class TextRepair {
     RecordValues& v = kept_[kept_index_].values;
     if (r.time_set) v.hour = r.hour, v.minute = r.minute;
     if (r.date_set) v.day = r.day, v.month = r.month, v.year = r.year;
+    if (r.duration_set) v.duration = r.duration;
     if (r.converted) v.texts = v.texts_cp1252;
     ++kept_index_;
   }
@@ -661,6 +695,7 @@ class TextRepair {
     if (tab2 == nullptr ||
         std::memchr(time, ':', static_cast<std::size_t>(static_cast<const char*>(tab2) - time)))
       return false;
+    if (!TimeAndDurationPlain(std::string_view(data + l.begin, l.end - l.begin))) return false;
     LineEnd end = l.ending;
     if (end != LineEnd::kNone && end != target_ && (keep_end || end != dominant_)) return false;
     result_->line_start[i] = out_.size();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/text_encoding.h"
+#include "reading/written_values.h"
 
 namespace listings_cli {
 
@@ -32,27 +33,6 @@ std::string HostLine(const RecordRead& read) {
   if (static_cast<std::size_t>(read.host_line) == read.line) return "";
   return " (the host numbers records: its line " + std::to_string(read.host_line) + " is line " +
          std::to_string(read.line) + " of the file)";
-}
-
-// Four digits for a time written H:MM, HH:MM or HMM; empty when there is no
-// obvious fix.
-std::string TimeFix(std::string_view t) {
-  std::string digits;
-  std::size_t colon = t.find(':');
-  if (colon != std::string::npos && (colon == 1 || colon == 2) && t.size() == colon + 3) {
-    for (char c : t)
-      if (c != ':') digits += c;
-  } else if (t.size() == 3) {
-    digits = t;
-  }
-  for (char c : digits)
-    if (!IsDigit(c)) return "";
-  if (digits.size() == 3) digits = "0" + digits;
-  if (digits.size() != 4) return "";
-  int hour = (digits[0] - '0') * 10 + (digits[1] - '0');
-  int minute = (digits[2] - '0') * 10 + (digits[3] - '0');
-  if (hour > 23 || minute > 59) return "";
-  return digits;
 }
 
 std::string HourMinute(unsigned hour, unsigned minute) {
@@ -111,8 +91,12 @@ Diagnostic ExplainError(const RecordRead& read, const std::string_view* f) {
   } else if (starts("Date was incorrectly formatted")) {
     d.code = "date-format";
     d.value = f[0];
-    detail = "date " + Quote(f[0]) + " has " + Plural(DatePieces(f[0]).size(), "piece", "pieces") +
-             "; write day/month/year, e.g. 1/2/2001";
+    if (WrittenValue written; ReadWritten(ValueColumn::kDate, f[0], &written))
+      detail = WrittenAdvice(ValueColumn::kDate, f[0], written);
+    else
+      detail = "date " + Quote(f[0]) + " has " +
+               Plural(DatePieces(f[0]).size(), "piece", "pieces") +
+               "; write day/month/year, e.g. 1/2/2001";
   } else if (starts("Invalid month")) {
     d.code = "invalid-month";
     d.value = f[0];
@@ -136,8 +120,11 @@ Diagnostic ExplainError(const RecordRead& read, const std::string_view* f) {
     d.value = f[2];
     Number n = ConvertNumber(f[2]);
     detail = "duration " + Quote(f[2]) + " is read as 0";
-    detail += n.digits ? "; a programme needs a length other than 0"
-                       : "; write the length as a whole number";
+    if (WrittenValue written; ReadWritten(ValueColumn::kDuration, f[2], &written))
+      detail += "; write " + written.replacement;
+    else
+      detail += n.digits ? "; a programme needs a length other than 0"
+                         : "; write the length as a whole number";
   }
   d.message = lib + HostLine(read) + (detail.empty() ? "" : ": " + detail);
   return d;
@@ -238,12 +225,12 @@ void LintTime(const RecordRead& read, const std::string_view* f, ListingsFile& f
       m += "\" is read as ";
       m += HourMinute(r.start.wHour, r.start.wMinute);
     }
-    std::string fix = TimeFix(t);
-    if (fix.empty()) {
-      m += "; write HHMM: four digits, hour 00-23, minute 00-59";
-    } else {
+    WrittenValue written;
+    if (ReadWritten(ValueColumn::kTime, t, &written)) {
       m += "; write ";
-      m += fix;
+      m += written.replacement;
+    } else {
+      m += "; write HHMM: four digits, hour 00-23, minute 00-59";
     }
     if (ConvertNumber(t).overflows) m += " (the number wraps in 32 bits)";
   }
@@ -264,10 +251,16 @@ void LintDuration(const RecordRead& read, const std::string_view* f, ListingsFil
                       "duration " + Quote(dur) + " wraps in 32 bits and is read as " +
                           std::to_string(r.duration),
                       "", std::string(dur)});
+    } else if (WrittenValue written; ReadWritten(ValueColumn::kDuration, dur, &written)) {
+      // A clock's H:MM, or a unit after the digits: the minutes to write.
+      const bool clock = std::strcmp(written.shape, "minutes with a unit") != 0;
+      out->push_back({line, Severity::kWarning, clock ? "duration-clock" : "trailing-characters",
+                      WrittenAdvice(ValueColumn::kDuration, dur, written), "", std::string(dur)});
     } else if (duration.trailing) {
+      // "1.5" or "1,5": which number is meant is not for the tool to say.
       out->push_back({line, Severity::kWarning, "trailing-characters",
                       "duration " + Quote(dur) + " is read as " + std::to_string(r.duration) +
-                          "; write only digits",
+                          "; write the length as a whole number",
                       "", std::string(dur)});
     }
     if (r.duration < 0 && !duration.overflows) {

@@ -552,7 +552,8 @@ int RunShowHtml(const ShowSettings& options, Io& io) {
   PageReading reading(options, io);
   reading.ReadAll(options.files);
   const HtmlSchedule& page = reading.page();
-  if (!options.quiet) io.out.Write(RenderHtmlPage(page));
+  // -q silences diagnostics only: the page is the output.
+  io.out.Write(RenderHtmlPage(page));
   io.out.Flush();
   int status = reading.status();
   if (options.strict && reading.warned() && status == kExitClean) status = kExitErrors;

@@ -100,8 +100,8 @@ bool RecordPrinter::Stopped() const {
 void RecordPrinter::Line(ListingsFile& file, const RecordRead& read, const std::string& name,
                          ProgressBar& bar) {
   if (read.is_record) {
-    if (options_.quiet) {
-    } else if (options_.format == ShowFormat::kJsonl) {
+    // -q silences diagnostics only: the records are the output.
+    if (options_.format == ShowFormat::kJsonl) {
       PrintJson(io_.out, read.record, read.line, options_.encoding);
     } else {
       PrintTsv(io_.out, read.record, style_);

@@ -237,7 +237,8 @@ class XmltvExport {
         inputs_(new InputFile[options.files.size()]),
         failures_(options.files.size()),
         names_(options.files.size()),
-        document_(options.quiet ? nullptr : &io.out, options.encoding),
+        // -q silences diagnostics only: the document is the output.
+        document_(&io.out, options.encoding),
         times_(options.xmltv.utc_offset_minutes),
         zoned_(!options.xmltv.time_zone.empty()),
         // The schedule's clock is the real one with a zone, the files' own
@@ -259,10 +260,13 @@ class XmltvExport {
     for (std::size_t i = 0; i < count_ && document_.ok(); ++i) ExportFile(i);
     for (std::size_t i = 0; i < count_; ++i) inputs_[i].Close();
     document_.End();
-    if (channels_.channels().empty() && !quiet_)
-      io_.err.Printf(
-          "listings: warning: no programme exported; guide readers may refuse an empty "
-          "document\n");
+    if (channels_.channels().empty()) {
+      warned_ = true;
+      if (!quiet_)
+        io_.err.Printf(
+            "listings: warning: no programme exported; guide readers may refuse an empty "
+            "document\n");
+    }
     if (strict_ && warned_ && status_ == kExitClean) status_ = kExitErrors;
     return status_;
   }

@@ -305,7 +305,7 @@ TEST(ParseCommandLine, Mistakes) {
        "utf8)"},
       {{"check", "--color=sometimes", "a"},
        "invalid argument 'sometimes' for '--color' (valid: auto, always, never)"},
-      {{"fix", "--strict", "a"}, "option '--strict' is not valid for 'fix'"},
+      {{"show", "--max-errors", "1", "a"}, "option '--max-errors' is not valid for 'show'"},
       {{"--encoding", "utf-8", "check", "a"}, "option '--encoding' is not valid for 'check'"},
       {{"help", "bogus"}, "unknown command 'bogus' (check, show, fix or help)"},
       {{"help", "check", "show"}, "'help' takes one command, not 2"},

@@ -97,3 +97,14 @@ TEST(ProgressBarRendering, FillsUpSteadily) {
 }
 
 }  // namespace
+
+// A file read in less than half a second never draws the bar.
+TEST(ProgressBarDrawing, NothingBeforeHalfASecond) {
+  std::string drawn;
+  listings_cli::Output stream(&drawn);
+  {
+    listings_cli::ProgressBar bar(stream, true, 80, "a.tsv", 1, 1);
+    for (int k = 0; k < 1000; ++k) bar.Update(k, 1000, static_cast<std::uint64_t>(k));
+  }
+  EXPECT_EQ(drawn, "");
+}

@@ -1,0 +1,78 @@
+// What check says about the formats people bring (a spreadsheet's UTF-16 or
+// comma-separated export, a header row, quoted cells, a DOS end-of-file
+// byte) and about a file whose dates are month/day/year; each names the
+// repair `listings fix` makes.
+#ifndef LISTINGS_TOOLS_FORMAT_ADVICE_H
+#define LISTINGS_TOOLS_FORMAT_ADVICE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "reading/file_format.h"
+#include "reading/lint.h"
+#include "reading/listings_file.h"
+
+namespace listings_cli {
+
+// The one error of a file the host cannot read at all (UTF-16, comma-
+// separated): check reads none of its records. False for another format.
+// `fix_name` is the file's name as a command line gives it.
+bool ForeignFormatError(const FileFormat& format, const std::string& fix_name, Diagnostic* error);
+
+// The note on a header row, given instead of the error the host reports for it.
+Diagnostic HeaderRowNote(const FileFormat& format);
+
+// Warnings about the fields of one read: quoted cells, the end-of-file byte.
+void AdviseCells(const RecordRead& read, const std::string_view* fields, ListingsFile& file,
+                 DiagnosticList* out);
+
+// Watches a file's dates for month/day/year: when a date can only be that
+// (its second number over 12) and the dates do not follow one another day
+// by day read day/month/year, or they do so only read month/day/year, each
+// date that reads both ways is warned about at the end of the file.
+class DateOrderWatch {
+ public:
+  using Sink = std::function<void(const Diagnostic&)>;
+  // A good record's date, `text` as written.
+  void Record(std::size_t line, std::string_view text, const ListingsRecord& record);
+  // The date of an "Invalid month" error.
+  void MonthError(std::size_t line, std::string_view text);
+  // At the end of the file: the warnings, and one note.
+  void Finish(const Sink& sink);
+
+ private:
+  struct Held {
+    std::size_t line;
+    char text[11];
+    unsigned char size;
+  };
+  void Decide(const Sink& sink);
+  void Warn(std::size_t line, std::string_view text, const Sink& sink);
+
+  bool decided_ = false;
+  std::string evidence_;                     // why the file is month/day/year
+  std::vector<Held> held_;                   // the dates that read both ways
+  std::size_t unlisted_ = 0;                 // of them, those beyond the cap
+  std::size_t warned_ = 0;                   // warned about
+  std::size_t mdy_steps_ = 0;                // a day later, read month/day/year
+  std::size_t dmy_steps_ = 0;                // a day later, read day/month/year
+  unsigned day_ = 0, month_ = 0, year_ = 0;  // the last date, as the host read it
+};
+
+// Whether `listings fix` repairs what a diagnostic names: `options` null when
+// it does not, else the options it needs ("" for none); `replacement` the
+// text it writes, where there is one. One place, by code, so that check's
+// JSON and its closing line say the same.
+struct FixOfDiagnostic {
+  const char* options = nullptr;
+  std::string replacement;
+};
+FixOfDiagnostic FixOf(const Diagnostic& d);
+
+}  // namespace listings_cli
+
+#endif

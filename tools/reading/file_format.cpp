@@ -1,0 +1,655 @@
+#include "reading/file_format.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace listings_cli {
+
+namespace {
+
+constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Control bytes of file text in a report, as \xNN.
+std::string Escaped(std::string_view text) {
+  std::string out;
+  for (char ch : text) {
+    auto b = static_cast<unsigned char>(ch);
+    if ((b < 0x20 && b != '\t') || b == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", b);
+      out += hex;
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+// The Windows-1252 byte of a character; -1 when it has none. The 27
+// characters of 0x80-0x9F, then Latin-1.
+int Cp1252Byte(char32_t c) {
+  static const char32_t kHigh[32] = {
+      0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<int>(c);
+  for (int k = 0; k < 32; ++k)
+    if (kHigh[k] == c) return 0x80 + k;  // c is 0x80 or more: the 0s never match
+  return -1;
+}
+
+void AppendUtf8(std::string* out, char32_t c) {
+  if (c < 0x80) {
+    *out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    *out += static_cast<char>(0xC0 | (c >> 6));
+    *out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    *out += static_cast<char>(0xE0 | (c >> 12));
+    *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    *out += static_cast<char>(0xF0 | (c >> 18));
+    *out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The physical lines of `text`: LF, CR LF and a lone CR each end one.
+// Calls `visit(content, line_end)` for each, up to `max` lines; returns
+// whether it got to the end of the text.
+template <typename Visit>
+bool EachLine(std::string_view text, std::size_t max, Visit visit) {
+  std::size_t begin = 0, count = 0;
+  while (begin < text.size()) {
+    if (count == max) return false;
+    std::size_t end = begin;
+    while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+    std::size_t after = end;
+    if (after < text.size())
+      after += text[after] == '\r' && after + 1 < text.size() && text[after + 1] == '\n' ? 2 : 1;
+    visit(text.substr(begin, end - begin), text.substr(end, after - end));
+    ++count;
+    begin = after;
+  }
+  return true;
+}
+
+// The comma-separated fields of one line (quotes taken off, doubled quotes
+// halved); false when a quote is not closed on the line.
+bool CsvFields(std::string_view line, std::vector<std::string>* fields) {
+  fields->assign(1, std::string());
+  std::size_t i = 0;
+  while (i < line.size()) {
+    std::string& f = fields->back();
+    if (f.empty() && line[i] == '"') {
+      ++i;
+      for (;;) {
+        if (i >= line.size()) return false;
+        if (line[i] == '"') {
+          if (i + 1 < line.size() && line[i + 1] == '"') {
+            f += '"';
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        f += line[i++];
+      }
+      while (i < line.size() && line[i] != ',') f += line[i++];
+      continue;
+    }
+    if (line[i] == ',') {
+      fields->emplace_back();
+    } else {
+      f += line[i];
+    }
+    ++i;
+  }
+  return true;
+}
+
+// Whether a field names a column: a word (letters first, no digit).
+bool IsColumnName(std::string_view f) {
+  while (!f.empty() && f.front() == ' ') f.remove_prefix(1);
+  if (f.empty()) return false;
+  auto first = static_cast<unsigned char>(f[0]);
+  if (!((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z') || first >= 0x80))
+    return false;
+  for (char c : f)
+    if (IsDigit(c) || c == '\t') return false;
+  return f.size() <= 40;
+}
+
+std::vector<std::string> SplitTabs(std::string_view line) {
+  std::vector<std::string> fields;
+  std::size_t begin = 0;
+  for (;;) {
+    std::size_t tab = line.find('\t', begin);
+    fields.emplace_back(line.substr(begin, tab == std::string_view::npos ? tab : tab - begin));
+    if (tab == std::string_view::npos) break;
+    begin = tab + 1;
+  }
+  return fields;
+}
+
+// Whether a field holds a word that names a listings column, in any case.
+bool NamesColumn(std::string_view field) {
+  static const char* const kWords[] = {
+      "date",  "time",      "start",   "duration",    "length",   "minutes", "channel",
+      "title", "programme", "program", "description", "subtitle", "episode", "category",
+      "genre", "flags",     "name",    "day",         "hour",     "end",     "info"};
+  std::string lower;
+  for (char c : field) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  for (const char* word : kWords)
+    if (lower.find(word) != std::string::npos) return true;
+  return false;
+}
+
+// A first line of column names: its first three fields are words, two of
+// them a listings column's name ("Date", "Start time", "Duration").
+bool IsHeaderRow(std::string_view text) {
+  // As fix leaves the line: its NUL bytes go.
+  std::string line(text);
+  line.erase(std::remove(line.begin(), line.end(), '\0'), line.end());
+  std::vector<std::string> fields;
+  if (line.find('\t') != std::string_view::npos) {
+    fields = SplitTabs(line);
+  } else if (!CsvFields(line, &fields)) {
+    return false;
+  }
+  if (fields.size() < 3) return false;
+  std::size_t names = 0;
+  for (std::size_t k = 0; k < 3; ++k) {
+    if (!IsColumnName(fields[k])) return false;
+    names += NamesColumn(fields[k]);
+  }
+  return names >= 2;
+}
+
+std::string_view WithoutBom(std::string_view text) {
+  if (text.compare(0, 3, kUtf8Bom) == 0) text.remove_prefix(3);
+  return text;
+}
+
+// The first line with text (not blank once its NUL bytes and a byte-order
+// mark at the start go, as fix leaves it): [begin, end), where the next line
+// starts, and how many lines come before it.
+struct TextLine {
+  std::size_t begin = 0, end = 0, next = 0, before = 0;
+  bool found = false;
+};
+
+TextLine FirstTextLine(std::string_view text) {
+  TextLine t;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::size_t next = end;
+    if (next < text.size())
+      next += text[next] == '\r' && next + 1 < text.size() && text[next + 1] == '\n' ? 2 : 1;
+    // Blank as fix leaves it: without NUL bytes, and (no text before it)
+    // without byte-order marks.
+    std::string line(text.substr(pos, end - pos));
+    line.erase(std::remove(line.begin(), line.end(), '\0'), line.end());
+    while (line.compare(0, 3, kUtf8Bom) == 0) line.erase(0, 3);
+    if (!line.empty()) {
+      t.begin = pos, t.end = end, t.next = next, t.found = true;
+      return t;
+    }
+    ++t.before;
+    pos = next;
+  }
+  return t;
+}
+
+bool IsHeaderAt(std::string_view text, TextLine* line) {
+  *line = FirstTextLine(text);
+  return line->found && IsHeaderRow(WithoutBom(text.substr(line->begin, line->end - line->begin)));
+}
+
+Utf16 Utf16Pattern(std::string_view prefix) {
+  std::size_t le = 0, be = 0, pairs = 0;
+  for (std::size_t i = 0; i + 1 < prefix.size() && pairs < 256; i += 2, ++pairs) {
+    bool a = prefix[i] == '\0', b = prefix[i + 1] == '\0';
+    le += !a && b;
+    be += a && !b;
+  }
+  // NULs in every other byte: nothing else is text of the host's kind.
+  if (pairs >= 4 && le * 10 >= pairs * 9) return Utf16::kLittleEndian;
+  if (pairs >= 4 && be * 10 >= pairs * 9) return Utf16::kBigEndian;
+  return Utf16::kNone;
+}
+
+}  // namespace
+
+FileFormat RecogniseFormat(std::string_view prefix, bool whole) {
+  FileFormat format;
+  // What fix drops before the text (blank lines, UTF-8 byte-order marks and,
+  // before a UTF-16 one, NUL bytes) does not hide UTF-16 after it.
+  std::size_t begin = 0;
+  while (begin < prefix.size()) {
+    if (prefix[begin] == '\r' || prefix[begin] == '\n') {
+      ++begin;
+    } else if (prefix.compare(begin, 3, kUtf8Bom) == 0) {
+      begin += 3;
+    } else {
+      break;
+    }
+  }
+  // The first two bytes that are not NUL (fix drops NUL bytes), past blank
+  // lines and byte-order marks in any order.
+  std::size_t mark = 0, second = 0;
+  for (;;) {
+    if (mark < prefix.size() &&
+        (prefix[mark] == '\0' || prefix[mark] == '\r' || prefix[mark] == '\n')) {
+      ++mark;
+    } else if (prefix.compare(mark, 3, kUtf8Bom) == 0) {
+      mark += 3;
+    } else {
+      break;
+    }
+  }
+  second = mark + 1;
+  while (second < prefix.size() && prefix[second] == '\0') ++second;
+  const char b0 = mark < prefix.size() ? prefix[mark] : '\0';
+  const char b1 = second < prefix.size() ? prefix[second] : '\0';
+  if ((b0 == '\xFF' && b1 == '\xFE') || (b0 == '\xFE' && b1 == '\xFF')) {
+    format.utf16 = b0 == '\xFF' ? Utf16::kLittleEndian : Utf16::kBigEndian;
+    format.utf16_bom = true;
+    begin = mark;
+  } else {
+    format.utf16 = Utf16Pattern(prefix.substr(begin));
+  }
+  if (format.utf16 != Utf16::kNone) {
+    format.utf16_begin = begin;
+    return format;
+  }
+
+  const std::string_view text = WithoutBom(prefix);
+  std::vector<std::string> fields;
+  std::size_t looked = 0, comma = 0;
+  bool first = true;
+  EachLine(text, 4 * kFormatLines, [&](std::string_view line, std::string_view end) {
+    // The prefix's last line may be cut short.
+    if (end.empty() && !whole) return;
+    if (first) {
+      first = false;
+      if (IsHeaderRow(line)) {
+        format.header_row = true;
+        format.header = std::string(line);
+        return;
+      }
+    }
+    if (line.empty() || looked == kFormatLines) return;
+    ++looked;
+    if (line.find('\t') == std::string_view::npos && CsvFields(line, &fields) &&
+        fields.size() >= 5 && fields.size() <= 7) {
+      if (comma++ == 0) format.comma_fields = fields.size();
+    }
+  });
+  format.comma_lines = looked;
+  format.comma_separated = looked > 0 && comma == looked;
+  return format;
+}
+
+std::string Utf16Name(const FileFormat& format) {
+  std::string name =
+      format.utf16 == Utf16::kBigEndian ? "UTF-16 big-endian" : "UTF-16 little-endian";
+  name += format.utf16_bom ? " text with a byte-order mark" : " text without a byte-order mark";
+  return name;
+}
+
+std::string Utf16ToCp1252(std::string_view bytes, bool big_endian,
+                          std::vector<FormatReport>* reports) {
+  std::string out, line, utf8;
+  out.reserve(bytes.size() / 2);
+  std::size_t number = 1;
+  char32_t missing = 0;
+  bool unpaired = false, pending_cr = false;
+  auto unit = [&](std::size_t i) {
+    auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+    return static_cast<char32_t>(big_endian ? (a << 8) | b : (b << 8) | a);
+  };
+  auto end_line = [&]() {
+    if (missing != 0 || unpaired) {
+      char text[128];
+      if (unpaired) {
+        std::snprintf(text, sizeof text,
+                      "an unpaired UTF-16 surrogate, written U+FFFD; the line is written in UTF-8");
+      } else {
+        std::snprintf(text, sizeof text,
+                      "U+%04X has no byte in Windows-1252; the line is written in UTF-8",
+                      static_cast<unsigned>(missing));
+      }
+      reports->push_back({number, false, text});
+      out += utf8;
+    } else {
+      out += line;
+    }
+    line.clear();
+    utf8.clear();
+    missing = 0;
+    unpaired = false;
+  };
+  std::size_t i = 0;
+  if (bytes.size() >= 2 && unit(0) == 0xFEFF) i = 2;
+  for (; i + 1 < bytes.size(); i += 2) {
+    char32_t c = unit(i);
+    if (c >= 0xD800 && c <= 0xDBFF && i + 3 < bytes.size() && unit(i + 2) >= 0xDC00 &&
+        unit(i + 2) <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+      i += 2;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      unpaired = true;
+      c = 0xFFFD;
+    }
+    if (pending_cr && c != '\n') {
+      end_line();
+      ++number;
+    }
+    pending_cr = false;
+    int byte = Cp1252Byte(c);
+    if (byte < 0) {
+      if (missing == 0 && c != 0xFFFD) missing = c;
+    } else {
+      line += static_cast<char>(byte);
+    }
+    AppendUtf8(&utf8, c);
+    if (c == '\n') {
+      end_line();
+      ++number;
+    } else if (c == '\r') {
+      pending_cr = true;
+    }
+  }
+  end_line();
+  if (i < bytes.size()) {
+    reports->push_back({number, false, "an odd last byte is not UTF-16; it is kept as it is"});
+    out += bytes[i];
+  }
+  return out;
+}
+
+std::string CsvToTsv(std::string_view text, std::vector<FormatReport>* reports, CsvStats* stats) {
+  std::string out, tsv;
+  out.reserve(text.size());
+  const std::size_t n = text.size();
+  std::size_t pos = 0, line = 1;
+  while (pos < n) {
+    const std::size_t record_start = pos, record_line = line;
+    tsv.clear();
+    std::size_t fields = 1, refused_field = 0;
+    const char* refused_why = nullptr;
+    bool has_tab = false;
+    auto refuse = [&](const char* why) {
+      if (refused_why == nullptr) refused_why = why, refused_field = fields;
+    };
+    std::string_view ending;
+    for (;;) {
+      const std::size_t field_start = tsv.size();
+      if (pos < n && text[pos] == '"') {
+        ++pos;
+        bool closed = false;
+        while (pos < n) {
+          char c = text[pos];
+          if (c == '"') {
+            if (pos + 1 < n && text[pos + 1] == '"') {
+              tsv += '"';
+              pos += 2;
+              continue;
+            }
+            ++pos;
+            closed = true;
+            break;
+          }
+          if (c == '\t') refuse("holds a TAB, which a TAB-separated line cannot hold");
+          if (c == '\n' || (c == '\r' && !(pos + 1 < n && text[pos + 1] == '\n'))) ++line;
+          if (c == '\n' || c == '\r')
+            refuse("holds a line break, which a TAB-separated line cannot hold");
+          tsv += c;
+          ++pos;
+        }
+        if (!closed) refuse("opens a quote that is never closed");
+      }
+      while (pos < n && text[pos] != ',' && text[pos] != '\n' && text[pos] != '\r') {
+        if (text[pos] == '\t') {
+          has_tab = true;
+          refuse("holds a TAB, which a TAB-separated line cannot hold");
+        }
+        tsv += text[pos++];
+      }
+      // A text a TAB file would take as a quoted cell cannot stand in one.
+      if (std::string again; refused_why == nullptr && tsv.size() > field_start &&
+                             tsv[field_start] == '"' &&
+                             UnquoteCell(std::string_view(tsv).substr(field_start), &again))
+        refuse("reads as a quoted cell once TAB-separated");
+      if (pos < n && text[pos] == ',') {
+        tsv += '\t';
+        ++fields;
+        ++pos;
+        continue;
+      }
+      std::size_t after = pos;
+      if (after < n)
+        after += text[after] == '\r' && after + 1 < n && text[after + 1] == '\n' ? 2 : 1;
+      ending = text.substr(pos, after - pos);
+      if (after > pos) ++line;
+      pos = after;
+      break;
+    }
+    const bool blank = pos - record_start == ending.size();
+    if (!blank) {
+      ++stats->lines;
+      if (fields >= 5 && fields <= 7 && !has_tab && refused_why == nullptr) ++stats->consistent;
+    }
+    if (refused_why != nullptr) {
+      ++stats->refused;
+      out.append(text.data() + record_start, pos - record_start);
+      reports->push_back({record_line, false,
+                          "field " + std::to_string(refused_field) + " " + refused_why +
+                              "; the record is left as it is"});
+    } else {
+      out += tsv;
+      out += ending;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+bool UnquoteOnce(std::string_view cell, std::string* unquoted) {
+  while (!cell.empty() && cell.front() == ' ') cell.remove_prefix(1);
+  while (!cell.empty() && cell.back() == ' ') cell.remove_suffix(1);
+  if (cell.size() < 2 || cell.front() != '"' || cell.back() != '"') return false;
+  std::string text;
+  for (std::size_t i = 1; i + 1 < cell.size(); ++i) {
+    if (cell[i] == '"') {
+      if (i + 2 < cell.size() && cell[i + 1] == '"') {
+        text += '"';
+        ++i;
+        continue;
+      }
+      return false;  // a lone quote: not a spreadsheet's quoting
+    }
+    text += cell[i];
+  }
+  unquoted->swap(text);
+  return true;
+}
+
+}  // namespace
+
+bool UnquoteCell(std::string_view cell, std::string* unquoted) {
+  std::string text, again;
+  if (!UnquoteOnce(cell, &text)) return false;
+  // """a""" is the text "a" or a, and unquoted once it would be unquoted
+  // again: such a cell is left alone.
+  if (UnquoteOnce(text, &again)) return false;
+  unquoted->swap(text);
+  return true;
+}
+
+std::string UnquoteCells(std::string_view text, std::vector<FormatReport>* reports) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t number = 0;
+  std::string unquoted;
+  EachLine(text, static_cast<std::size_t>(-1), [&](std::string_view line, std::string_view end) {
+    ++number;
+    std::size_t begin = 0, count = 0;
+    std::string first;
+    for (;;) {
+      std::size_t tab = line.find('\t', begin);
+      std::string_view cell =
+          line.substr(begin, tab == std::string_view::npos ? std::string_view::npos : tab - begin);
+      // Looked at as fix leaves it: its NUL bytes go.
+      std::string clean;
+      std::string_view test = cell;
+      if (cell.find('\0') != std::string_view::npos) {
+        clean.assign(cell.data(), cell.size());
+        clean.erase(std::remove(clean.begin(), clean.end(), '\0'), clean.end());
+        test = clean;
+      }
+      if (number == 1 && begin == 0) test = WithoutBom(test);
+      if (test.find('"') != std::string_view::npos && UnquoteCell(test, &unquoted)) {
+        if (count++ == 0) first = std::string(test);
+        out += unquoted;
+      } else {
+        out += cell;
+      }
+      if (tab == std::string_view::npos) break;
+      out += '\t';
+      begin = tab + 1;
+    }
+    out += end;
+    if (count > 0)
+      reports->push_back({number, true,
+                          count == 1
+                              ? "quoted cell " + Escaped(first) + " unquoted"
+                              : std::to_string(count) + " quoted cells unquoted (the first " +
+                                    Escaped(first) + ")"});
+  });
+  return out;
+}
+
+void ConvertFormat(std::string_view bytes, SourceFormat from, Conversion* out) {
+  out->reports.clear();
+  out->header_lines = 0;
+  out->converted = false;
+  const FileFormat format =
+      RecogniseFormat(bytes.substr(0, kFormatPrefix), bytes.size() <= kFormatPrefix);
+  // The text as converted so far: the input itself until a step changes it.
+  std::string& text = out->text;
+  std::string_view view = bytes;
+  auto take = [&](std::string&& changed) {
+    text.swap(changed);
+    view = text;
+    out->converted = true;
+  };
+  bool utf16 = false;
+  auto convert_utf16 = [&](const FileFormat& f) {
+    if (f.utf16 == Utf16::kNone) return;
+    utf16 = true;
+    out->reports.push_back({0, true, Utf16Name(f) + " converted to Windows-1252"});
+    // Blank lines before the text are bytes of their own; fix drops them.
+    const std::string_view lead = view.substr(0, f.utf16_begin);
+    std::vector<FormatReport> reports;
+    std::string converted(lead);
+    converted += Utf16ToCp1252(view.substr(lead.size()), f.utf16 == Utf16::kBigEndian, &reports);
+    std::size_t lead_lines = out->header_lines;
+    for (std::size_t k = 0; k < lead.size(); ++k)
+      lead_lines +=
+          lead[k] == '\n' || (lead[k] == '\r' && (k + 1 == lead.size() || lead[k + 1] != '\n'));
+    for (FormatReport& r : reports) r.line += lead_lines;
+    out->reports.insert(out->reports.end(), reports.begin(), reports.end());
+    take(std::move(converted));
+  };
+  convert_utf16(format);
+  // A DOS end-of-file byte ends the text (NUL bytes after it, which fix
+  // drops, do not hide it).
+  std::size_t tail = view.size();
+  while (tail > 0 && (view[tail - 1] == '\x1A' || view[tail - 1] == '\0')) --tail;
+  const std::size_t marks = static_cast<std::size_t>(
+      std::count(view.begin() + static_cast<std::ptrdiff_t>(tail), view.end(), '\x1A'));
+  if (marks > 0) {
+    std::size_t line = 1;
+    for (char c : view) line += c == '\n';
+    out->reports.push_back(
+        {line, true,
+         marks == 1 ? "end-of-file byte 0x1A removed" : "end-of-file bytes 0x1A removed"});
+    std::string kept(view);
+    kept.erase(std::remove(kept.begin() + static_cast<std::ptrdiff_t>(tail), kept.end(), '\x1A'),
+               kept.end());
+    take(std::move(kept));
+  }
+  // Every header row at the start (some programs write two, some put blank
+  // lines first), so that fix of the result finds none.
+  auto remove_headers = [&]() {
+    TextLine line;
+    while (IsHeaderAt(view, &line)) {
+      std::string first(WithoutBom(view.substr(line.begin, line.end - line.begin)));
+      for (std::size_t at = first.find('\t'); at != std::string::npos;
+           at = first.find('\t', at + 2))
+        first.replace(at, 1, "\\t");
+      out->header_lines += line.before + 1;
+      out->reports.push_back(
+          {out->header_lines, true, "header row \"" + Escaped(first) + "\" removed"});
+      take(std::string(view.substr(line.next)));
+    }
+  };
+  remove_headers();
+  // UTF-16 behind a header row in one byte a character.
+  if (!utf16 && out->header_lines > 0) {
+    convert_utf16(RecogniseFormat(view.substr(0, kFormatPrefix), view.size() <= kFormatPrefix));
+    if (utf16) remove_headers();
+  }
+  // Without --from csv, only a file that is comma-separated throughout; a
+  // file whose first lines are not is not read twice to find out.
+  if (from == SourceFormat::kCsv ||
+      (from == SourceFormat::kAuto &&
+       RecogniseFormat(view.substr(0, kFormatPrefix), view.size() <= kFormatPrefix)
+           .comma_separated)) {
+    std::vector<FormatReport> reports;
+    CsvStats stats;
+    std::string tsv = CsvToTsv(view, &reports, &stats);
+    if (from == SourceFormat::kCsv || (stats.consistent > 0 && stats.consistent >= stats.lines)) {
+      out->reports.push_back({0, true, "comma-separated lines converted to TAB-separated"});
+      for (FormatReport& r : reports) r.line += out->header_lines;
+      out->reports.insert(out->reports.end(), reports.begin(), reports.end());
+      take(std::move(tsv));
+      remove_headers();
+    }
+  }
+  // Spreadsheets quote a TAB file's cells that hold a quote. A CSV file's
+  // quotes are gone by now: no cell it gave reads as quoted (CsvToTsv keeps
+  // such a record as it is), so this changes only the lines it kept.
+  if (view.find('"') != std::string_view::npos) {
+    std::vector<FormatReport> reports;
+    std::string unquoted = UnquoteCells(view, &reports);
+    if (!reports.empty()) {
+      for (FormatReport& r : reports) r.line += out->header_lines;
+      out->reports.insert(out->reports.end(), reports.begin(), reports.end());
+      take(std::move(unquoted));
+      remove_headers();  // a header of quoted names
+    }
+  }
+  // A UTF-16 byte-order mark the steps above uncovered.
+  if (!utf16) {
+    convert_utf16(RecogniseFormat(view.substr(0, kFormatPrefix), view.size() <= kFormatPrefix));
+    if (utf16) remove_headers();
+  }
+  std::stable_sort(out->reports.begin(), out->reports.end(),
+                   [](const FormatReport& a, const FormatReport& b) { return a.line < b.line; });
+}
+
+}  // namespace listings_cli
