@@ -233,126 +233,152 @@ bool MisreadsTime(const DiagnosticList& found) {
   return false;
 }
 
-// Checks one file; returns false when it cannot be read to the end.
-bool CheckFile(const CheckSettings& options, Io& io, Printer& printer, InputFile& input, int index,
-               int count, Schedule& schedule, Counts* counts, bool* stopped) {
-  ListingsFile file;
-  std::string failure;
-  if (!file.Open(input, true, &failure)) {
-    printer.Trouble("unreadable", failure);
-    return false;
-  }
-  // The format, from the first bytes only: a file the host cannot read at
-  // all gets one error, not one a line.
-  const std::size_t size = static_cast<std::size_t>(file.size());
-  std::string prefix(std::min(size, kFormatPrefix), '\0');
-  for (std::size_t k = 0; k < prefix.size(); ++k) prefix[k] = file.Byte(k);
-  const std::string first_bytes = prefix.substr(0, 3);
-  const FileFormat format = RecogniseFormat(prefix, prefix.size() == size);
-  std::string().swap(prefix);
-  if (Diagnostic foreign; ForeignFormatError(format, input.name(), &foreign)) {
-    ++counts->errors;
-    printer.Print(foreign);
+// Checks one file: its format, then its records and lines as the library
+// reads them, then what only its end can tell.
+class FileCheck {
+ public:
+  FileCheck(const CheckSettings& options, Io& io, Printer& printer, Schedule& schedule,
+            Counts* counts)
+      : options_(options), io_(io), printer_(printer), schedule_(schedule), counts_(counts) {}
+
+  // False when the file cannot be read to the end; *stopped at --max-errors.
+  bool Run(InputFile& input, int index, int count, bool* stopped) {
+    std::string failure;
+    if (!file_.Open(input, true, &failure)) {
+      printer_.Trouble("unreadable", failure);
+      return false;
+    }
+    if (ForeignFormat(input.name())) return true;
+    ProgressBar bar(io_.err, io_.progress, io_.width, EscapeForTerminal(input.name()), index,
+                    count);
+    bar_ = &bar;
+    // Lines in a long run of line breaks are told as the run is passed.
+    file_.OnLinesWaiting([this] { Lines(static_cast<std::size_t>(-1)); });
+    RecordRead read;
+    while (!io_.out.failed() && file_.Next(&read)) {
+      Record(read);
+      if (!read.is_record && options_.max_errors != 0 && counts_->errors >= options_.max_errors) {
+        *stopped = true;
+        break;
+      }
+      Lines(file_.LineOf(read.end > read.start ? read.end - 1 : read.start));
+      bar.Update(file_.position(), file_.size(), file_.reads());
+    }
+    bar.Erase();
+    bar_ = nullptr;
+    if (file_.changed()) {
+      printer_.Trouble("file-changed", "the file changed while it was read (" + file_.view_error() +
+                                           "); check it again");
+      return false;
+    }
+    if (!*stopped) Finish();
     return true;
   }
-  DateOrderWatch dates;
-  auto print_now = [&](const Diagnostic& d) {
-    if (d.severity == Severity::kWarning) ++counts->warnings;
-    printer.Print(d);
-  };
 
-  ProgressBar bar(io.err, io.progress, io.width, EscapeForTerminal(input.name()), index, count);
-  LineLint lint;
-  DiagnosticList found;
-  DiagnosticList line_found;
-  std::string_view fields[7];
-  auto flush_lines = [&](std::size_t last) {
+ private:
+  // The format, from the first bytes only: a file the host cannot read at
+  // all gets one error, not one a line.
+  bool ForeignFormat(const std::string& name) {
+    const std::size_t size = static_cast<std::size_t>(file_.size());
+    std::string prefix(std::min(size, kFormatPrefix), '\0');
+    for (std::size_t k = 0; k < prefix.size(); ++k) prefix[k] = file_.Byte(k);
+    first_bytes_ = prefix.substr(0, 3);
+    format_ = RecogniseFormat(prefix, prefix.size() == size);
+    Diagnostic foreign;
+    if (!ForeignFormatError(format_, name, &foreign)) return false;
+    ++counts_->errors;
+    printer_.Print(foreign);
+    return true;
+  }
+
+  void Print(const Diagnostic& d) {
+    if (d.severity == Severity::kWarning) ++counts_->warnings;
+    printer_.Print(d);
+  }
+
+  // The diagnostics of the lines up to `last` whose place is known.
+  void Lines(std::size_t last) {
     Line line;
-    while (file.NextLine(last, &line)) {
-      line_found.clear();
-      lint.Check(line, first_bytes, static_cast<std::size_t>(file.size()), &line_found);
-      if (!line_found.empty()) bar.Erase();
-      for (const Diagnostic& d : line_found) {
-        if (d.severity == Severity::kWarning) ++counts->warnings;
-        printer.Print(d);
-      }
+    while (file_.NextLine(last, &line)) {
+      line_found_.clear();
+      lint_.Check(line, first_bytes_, static_cast<std::size_t>(file_.size()), &line_found_);
+      if (!line_found_.empty() && bar_ != nullptr) bar_->Erase();
+      for (const Diagnostic& d : line_found_) Print(d);
     }
-  };
+  }
 
-  // Lines in a long run of line breaks are told as the run is passed.
-  file.OnLinesWaiting([&] { flush_lines(static_cast<std::size_t>(-1)); });
-  RecordRead read;
-  while (!io.out.failed() && file.Next(&read)) {
-    for (int k = 0; k < 7; ++k) fields[k] = file.View(read.fields[k]);
-    found.clear();
+  // One read call: the record's warnings or the error's reading, in the
+  // order of their lines, after the lines before them.
+  void Record(const RecordRead& read) {
+    for (int k = 0; k < 7; ++k) fields_[k] = file_.View(read.fields[k]);
+    found_.clear();
     if (read.is_record) {
-      ++counts->records;
-      LintRecord(read, fields, file, &found);
-      if (!MisreadsTime(found)) schedule.AddRecord(read, fields, options.schedule_channel_column);
-      dates.Record(read.line, fields[0], read.record);
-    } else if (format.header_row && read.line == 1) {
+      ++counts_->records;
+      LintRecord(read, fields_, file_, &found_);
+      if (!MisreadsTime(found_))
+        schedule_.AddRecord(read, fields_, options_.schedule_channel_column);
+      dates_.Record(read.line, fields_[0], read.record);
+    } else if (format_.header_row && read.line == 1) {
       // The header row's error is its note.
-      found.push_back(HeaderRowNote(format));
+      found_.push_back(HeaderRowNote(format_));
     } else {
-      ++counts->errors;
-      found.push_back(ExplainError(read, fields));
-      if (std::strcmp(found[0].code, "invalid-month") == 0) dates.MonthError(read.line, fields[0]);
+      ++counts_->errors;
+      found_.push_back(ExplainError(read, fields_));
+      if (std::strcmp(found_[0].code, "invalid-month") == 0)
+        dates_.MonthError(read.line, fields_[0]);
     }
-    AdviseCells(read, fields, file, &found);
-    if (!found.empty()) {
-      // The cause on a line comes before what it does to the records there.
-      for (std::size_t i = 1; i < found.size(); ++i)
-        for (std::size_t j = i; j > 0 && found[j - 1].line > found[j].line; --j)
-          std::swap(found[j - 1], found[j]);
-      bar.Erase();
-      for (const Diagnostic& d : found) {
-        flush_lines(d.line);
-        if (d.severity == Severity::kWarning) ++counts->warnings;
-        printer.Print(d);
-      }
+    AdviseCells(read, fields_, file_, &found_);
+    if (found_.empty()) return;
+    // The cause on a line comes before what it does to the records there.
+    for (std::size_t i = 1; i < found_.size(); ++i)
+      for (std::size_t j = i; j > 0 && found_[j - 1].line > found_[j].line; --j)
+        std::swap(found_[j - 1], found_[j]);
+    bar_->Erase();
+    for (const Diagnostic& d : found_) {
+      Lines(d.line);
+      Print(d);
     }
-    if (!read.is_record && options.max_errors != 0 && counts->errors >= options.max_errors) {
-      *stopped = true;
-      break;
-    }
-    flush_lines(file.LineOf(read.end > read.start ? read.end - 1 : read.start));
-    bar.Update(file.position(), file.size(), file.reads());
   }
-  bar.Erase();
-  if (file.changed()) {
-    printer.Trouble("file-changed", "the file changed while it was read (" + file.view_error() +
-                                        "); check it again");
-    return false;
-  }
-  if (!*stopped) {
-    flush_lines(static_cast<std::size_t>(-1));
-    if (file.size_zero()) {
-      ++counts->warnings;
-      printer.Print({0, Severity::kWarning, "size-zero",
-                     "the system reports a size of 0 for this file, so the library reads none of "
-                     "its bytes; copy it to a regular file, or pipe it in with -",
-                     "", ""});
-    }
-    if (counts->records == 0 && counts->errors == 0) {
-      ++counts->warnings;
-      printer.Print(
-          {0, Severity::kWarning, "no-records",
-           file.size() == 0 ? "the file is empty: it has no records" : "the file has no records",
-           "", ""});
-    }
-    // What the file's programmes do to the schedule of all the files so far.
-    schedule.EndFile([&](const ScheduleFinding& f) {
-      ++counts->warnings;
-      if (!options.quiet) printer.Print(schedule.Describe(f));
+
+  // What the end of the file tells: its last lines, an empty file, the
+  // schedule of all the files so far, the dates' order, and the notes.
+  void Finish() {
+    Lines(static_cast<std::size_t>(-1));
+    if (file_.size_zero())
+      Print({0, Severity::kWarning, "size-zero",
+             "the system reports a size of 0 for this file, so the library reads none of "
+             "its bytes; copy it to a regular file, or pipe it in with -",
+             "", ""});
+    if (counts_->records == 0 && counts_->errors == 0)
+      Print({0, Severity::kWarning, "no-records",
+             file_.size() == 0 ? "the file is empty: it has no records" : "the file has no records",
+             "", ""});
+    schedule_.EndFile([this](const ScheduleFinding& f) {
+      ++counts_->warnings;
+      if (!options_.quiet) printer_.Print(schedule_.Describe(f));
     });
-    dates.Finish(print_now);
+    dates_.Finish([this](const Diagnostic& d) { Print(d); });
     DiagnosticList notes;
-    lint.Notes(&notes);
-    schedule.Notes(&notes);
-    for (const Diagnostic& d : notes) printer.Print(d);
+    lint_.Notes(&notes);
+    schedule_.Notes(&notes);
+    for (const Diagnostic& d : notes) printer_.Print(d);
   }
-  return true;
-}
+
+  const CheckSettings& options_;
+  Io& io_;
+  Printer& printer_;
+  Schedule& schedule_;
+  Counts* counts_;
+  ListingsFile file_;
+  ProgressBar* bar_ = nullptr;
+  std::string first_bytes_;
+  FileFormat format_;
+  DateOrderWatch dates_;
+  LineLint lint_;
+  DiagnosticList found_;
+  DiagnosticList line_found_;
+  std::string_view fields_[7];
+};
 
 }  // namespace
 
@@ -376,8 +402,8 @@ int RunCheck(const CheckSettings& options, Io& io) {
       } else {
         printer.SetFile(input.name());
         schedule.BeginFile(input.name());
-        read =
-            CheckFile(options, io, printer, input, index + 1, count, schedule, &counts, &stopped);
+        read = FileCheck(options, io, printer, schedule, &counts)
+                   .Run(input, index + 1, count, &stopped);
       }
     } catch (const std::bad_alloc&) {
       printer.SetFile(input.name());
