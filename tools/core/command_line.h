@@ -46,7 +46,7 @@ struct Options {
   std::string line_ends = "keep";
   bool to_cp1252 = false;
   std::string date_order = "dmy";
-  std::string from;  // --from csv or tsv; empty: recognised from the file
+  std::string from;      // --from csv or tsv; empty: recognised from the file
   bool verbose = false;  // --verbose: every report, none counted
   // show --format xmltv; the first of its options given, for the message
   // when the format is another

@@ -17,10 +17,10 @@ struct FixOptions {
   bool dry_run = false;  // report only
   bool diff = false;     // print the change as a unified diff
   bool in_place = false;
-  std::string output;   // -o; empty: standard output
-  std::string backup;   // --backup SUFFIX with --in-place
-  bool quiet = false;   // no reports
-  bool strict = false;  // exit 1 when anything is not fixed
+  std::string output;    // -o; empty: standard output
+  std::string backup;    // --backup SUFFIX with --in-place
+  bool quiet = false;    // no reports
+  bool strict = false;   // exit 1 when anything is not fixed
   bool verbose = false;  // every report, none counted
   bool jsonl = false;    // the reports as JSON Lines, every one
   FixSettings settings;
