@@ -265,12 +265,14 @@ FileFormat RecogniseFormat(std::string_view prefix, bool whole) {
   if ((b0 == '\xFF' && b1 == '\xFE') || (b0 == '\xFE' && b1 == '\xFF')) {
     format.utf16 = b0 == '\xFF' ? Utf16::kLittleEndian : Utf16::kBigEndian;
     format.utf16_bom = true;
+    format.utf16_text = second + 1;
     begin = mark;
   } else {
     format.utf16 = Utf16Pattern(prefix.substr(begin));
   }
   if (format.utf16 != Utf16::kNone) {
     format.utf16_begin = begin;
+    if (!format.utf16_bom) format.utf16_text = begin;
     return format;
   }
 
@@ -565,7 +567,9 @@ void ConvertFormat(std::string_view bytes, SourceFormat from, Conversion* out) {
     const std::string_view lead = view.substr(0, f.utf16_begin);
     std::vector<FormatReport> reports;
     std::string converted(lead);
-    converted += Utf16ToCp1252(view.substr(lead.size()), f.utf16 == Utf16::kBigEndian, &reports);
+    // From the first code unit after the mark (and the NUL bytes inside it).
+    converted += Utf16ToCp1252(view.substr(std::min(f.utf16_text, view.size())),
+                               f.utf16 == Utf16::kBigEndian, &reports);
     std::size_t lead_lines = out->header_lines;
     for (std::size_t k = 0; k < lead.size(); ++k)
       lead_lines +=

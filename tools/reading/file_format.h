@@ -24,6 +24,7 @@ struct FileFormat {
   Utf16 utf16 = Utf16::kNone;
   bool utf16_bom = false;
   std::size_t utf16_begin = 0;  // after blank lines in one byte a line end (fix drops them)
+  std::size_t utf16_text = 0;   // the first code unit after the byte-order mark
   // Every line looked at (up to kFormatLines, past a header row) has no TAB
   // but 5 to 7 comma-separated fields.
   bool comma_separated = false;
