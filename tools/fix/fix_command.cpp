@@ -169,7 +169,12 @@ int WriteResult(const FixOptions& options, const std::string& name, const Repair
   } else if (destination == Destination::kDiff) {
     out.Write(UnifiedDiff(name, in.bytes, in.lines, in.result));
   } else if (destination == Destination::kStdout) {
-    out.Write(IsTerminal(out.stream()) ? EscapeLinesForTerminal(in.result.text) : in.result.text);
+    // Not one expression: `?:` would copy the text for either branch.
+    if (IsTerminal(out.stream())) {
+      out.Write(EscapeLinesForTerminal(in.result.text));
+    } else {
+      out.Write(in.result.text);
+    }
   }
   if (!options.quiet)
     (ReportsToStderr(options) ? err : out)
@@ -202,17 +207,22 @@ int FixInput(const FixOptions& options, const std::string& name, Output& out, Ou
   file.CloseLibrary();
   input.Close();
 
+  // The input's pages go behind the repair as it writes the result (read
+  // again from the file for a backup or a diff).
   RepairedText result;
-  RepairText(bytes, lines, options.settings, &reading,
-             PrintReports(options, name, ReportsToStderr(options) ? err : out), &result);
-  const bool unchanged = result.text == bytes;
-  // What the result's read-back does not need goes first: the input's pages
-  // (read again from the file for a backup or a diff) and its line table.
+  RepairText(
+      bytes, lines, options.settings, &reading,
+      PrintReports(options, name, ReportsToStderr(options) ? err : out),
+      [&file](std::size_t begin, std::size_t end) { file.ReleaseView(begin, end); }, &result);
+  // What the result's read-back does not need goes first: the rest of the
+  // input's pages and its line tables.
   file.ReleaseView();
   std::vector<std::uint16_t>().swap(reading.lines);
+  std::vector<std::uint64_t>().swap(reading.kept_cp1252);
   if (!options.diff) std::vector<FixLine>().swap(lines);
-  return WriteResult(options, name, Repaired{bytes, lines, reading, result, read_as, unchanged},
-                     out, err, ops);
+  return WriteResult(options, name,
+                     Repaired{bytes, lines, reading, result, read_as, result.unchanged}, out, err,
+                     ops);
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ std::string UnifiedDiff(const std::string& name, std::string_view bytes,
                         const std::vector<FixLine>& all, const RepairedText& result) {
   const std::size_t n = all.size();
   const std::string& out = result.text;
-  const std::vector<std::size_t>& starts = result.line_start;
+  const std::vector<std::uint32_t>& starts = result.line_start;
   auto in_end = [&](std::size_t i) { return i + 1 < n ? all[i + 1].begin : bytes.size(); };
   auto changed = [&](std::size_t i) {
     std::size_t length = in_end(i) - all[i].begin;
