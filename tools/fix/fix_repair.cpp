@@ -538,14 +538,15 @@ class TextRepair {
     return kept_index_ < kept_.size() && (flags_[i] & InputReading::kWholeGood) != 0;
   }
 
-  // The input before `offset` (or, for Passed, before line `next`, every
-  // so often) is written: whether the result so far is the
-  // input byte for byte is decided on it, and its pages go (nothing reads
-  // them again here), so that the input and the result are not both held
-  // whole.
+  // The lines before `next` are written: every few megabytes, the input
+  // before them is passed.
   void Passed(std::size_t next) {
     if (next < n_ && all_[next].begin - released_ >= kReleaseStep) PassInput(all_[next].begin);
   }
+  // The input before `offset` is written and never read here again: the
+  // result is compared with it as far as both go (so that "unchanged" needs
+  // no second look at the whole input), and then its pages go, so that the
+  // input and the result are never both held whole.
   void PassInput(std::size_t offset) {
     const std::size_t upto = std::min(offset, out_.size());
     if (same_ && compared_ < upto)
