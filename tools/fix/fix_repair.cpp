@@ -404,7 +404,7 @@ RecordValues KeptRecord::values() const {
   v.month = static_cast<std::uint16_t>(texts_date_ >> 5 & 0xFu);
   v.year = static_cast<std::uint16_t>(2000u + (texts_date_ >> 9 & 0x1Fu));
   v.hour = hour_;
-  v.minute = static_cast<std::uint16_t>(minute_);
+  v.minute = static_cast<std::uint16_t>(static_cast<std::int16_t>(minute_));  // -99 as 65437
   v.duration = duration_;
   v.texts = texts_date_ & ~std::uint64_t{0xFFFF};
   return v;

@@ -10,6 +10,7 @@
 #endif
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -797,6 +798,34 @@ TEST(FixInPlace, FileChangedWhileFixRunsIsLeftWithTheChange) {
 #endif
 
 // --- The record check itself: a result that loses a record is refused.
+
+// A kept record gives back the values of any good record: every date the
+// library accepts, any hour and duration, minutes of a negative time.
+TEST(FixCheck, KeptRecordGivesBackAGoodRecordsValues) {
+  struct Case {
+    std::uint16_t day, month, year, hour, minute;
+    std::int32_t duration;
+  } cases[] = {
+      {1, 1, 2001, 0, 0, 1},
+      {31, 12, 2020, 23, 59, -1},
+      {29, 2, 2004, 65535, 65437, INT32_MIN},  // -99 minutes, from a time of -9999
+      {30, 11, 2012, 21474, 99, INT32_MAX},
+  };
+  for (const Case& c : cases) {
+    listings_cli::RecordValues v;
+    v.day = c.day, v.month = c.month, v.year = c.year, v.hour = c.hour, v.minute = c.minute;
+    v.duration = c.duration;
+    v.texts = 0x0123456789ABCDEFull;
+    const listings_cli::RecordValues back = listings_cli::KeptRecord(v).values();
+    EXPECT_EQ(back.day, c.day);
+    EXPECT_EQ(back.month, c.month);
+    EXPECT_EQ(back.year, c.year);
+    EXPECT_EQ(back.hour, c.hour);
+    EXPECT_EQ(back.minute, c.minute);
+    EXPECT_EQ(back.duration, c.duration);
+    EXPECT_EQ(back.texts, 0x0123456789AB0000ull);  // the digest's 48 high bits
+  }
+}
 
 TEST(FixCheck, ResultThatChangesAWholeLineRecordIsRefused) {
   ScratchDir dir;
