@@ -4,7 +4,8 @@
 // on a copy of it with the trailing empty columns' TABs stripped from every
 // line that has them and a blank CR LF line in every hundred (a repair on
 // most lines). fix writes to standard output (/dev/null) and, flushed to
-// disk, to a file with -o.
+// disk, to a file with -o. Its peak memory, the higher of the two, must stay
+// within 2.2 x the file + 32 MiB; the run fails otherwise.
 //   listings_fix_bench [--data_dir=DIR] [--mb=N] [--runs=N] [--tool=PATH]
 #include <fcntl.h>
 #include <spawn.h>
@@ -13,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -100,10 +102,13 @@ int main(int argc, char** argv) {
   }
 
   std::printf("fix against the library's full read (fastest of %d runs, fresh processes)\n", runs);
-  std::printf("%-22s %9s %9s %7s %9s %7s %12s %9s\n", "file", "library", "fix", "ratio", "fix -o",
-              "ratio", "library RSS", "fix RSS");
+  std::printf("%-22s %9s %9s %7s %9s %7s %12s %9s %10s\n", "file", "library", "fix", "ratio",
+              "fix -o", "ratio", "library RSS", "fix RSS", "RSS limit");
   int status = 0;
   for (const std::string& path : {plain, damaged}) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) return 1;
+    const double limit_mb = 2.2 * static_cast<double>(info.st_size) / (1024.0 * 1024.0) + 32;
     Run library = Fastest(runs, [&] {
       pid_t pid = fork();
       if (pid == 0) _exit(FullRead(path.c_str()));
@@ -119,10 +124,16 @@ int main(int argc, char** argv) {
       status = 1;
     }
     std::string name = path.substr(path.rfind('/') + 1);
-    std::printf("%-22s %8.3fs %8.3fs %6.2fx %8.3fs %6.2fx %8.0f MiB %5.0f MiB\n", name.c_str(),
-                library.seconds, to_stdout.seconds, to_stdout.seconds / library.seconds,
-                to_file.seconds, to_file.seconds / library.seconds, library.peak_mb,
-                to_stdout.peak_mb);
+    const double peak_mb = std::max(to_stdout.peak_mb, to_file.peak_mb);
+    std::printf("%-22s %8.3fs %8.3fs %6.2fx %8.3fs %6.2fx %8.0f MiB %5.0f MiB %6.0f MiB\n",
+                name.c_str(), library.seconds, to_stdout.seconds,
+                to_stdout.seconds / library.seconds, to_file.seconds,
+                to_file.seconds / library.seconds, library.peak_mb, peak_mb, limit_mb);
+    if (peak_mb > limit_mb) {
+      std::fprintf(stderr, "%s: fix's peak of %.0f MiB is over the limit of %.0f MiB\n",
+                   name.c_str(), peak_mb, limit_mb);
+      status = 1;
+    }
   }
   return status;
 }

@@ -206,7 +206,12 @@ int WriteResult(const FixOptions& options, const std::string& name, const Repair
                                           : UnifiedDiff(file, in.bytes, in.lines, in.result);
     out.Write(IsTerminal(out.stream()) ? EscapeLinesForTerminal(diff) : diff);
   } else if (destination == Destination::kStdout) {
-    out.Write(IsTerminal(out.stream()) ? EscapeLinesForTerminal(in.result.text) : in.result.text);
+    // Not one expression: `?:` would copy the text for either branch.
+    if (IsTerminal(out.stream())) {
+      out.Write(EscapeLinesForTerminal(in.result.text));
+    } else {
+      out.Write(in.result.text);
+    }
   }
   reports.Summary(in.result, outcome, options.dry_run || options.diff);
   out.Flush();
@@ -266,20 +271,27 @@ int FixInput(const FixOptions& options, const std::string& name, Output& out, Ou
   file.CloseLibrary();
   input.Close();
 
+  // The input's pages go behind the repair as it writes the result (read
+  // again from the file for a backup or a diff); a converted input's are not
+  // the text repaired.
   RepairedText result;
   const std::size_t offset = conversion.header_lines;
+  const InputRelease release = [&file, &conversion](std::size_t begin, std::size_t end) {
+    if (!conversion.converted) file.ReleaseView(begin, end);
+  };
   RepairText(
       bytes, lines, options.settings, &reading,
       [&](const FixReport& r) {
         reports.Add({r.line == 0 ? 0 : r.line + offset, r.fixed, r.text});
       },
-      &result);
+      release, &result);
   for (const FormatReport& r : conversion.reports) ++(r.fixed ? result.fixed : result.not_fixed);
-  const bool unchanged = !conversion.converted && result.text == bytes;
-  // What the result's read-back does not need goes first: the input's pages
-  // (read again from the file for a backup or a diff) and its line table.
+  const bool unchanged = !conversion.converted && result.unchanged;
+  // What the result's read-back does not need goes first: the rest of the
+  // input's pages and its line tables.
   file.ReleaseView();
   std::vector<std::uint16_t>().swap(reading.lines);
+  std::vector<std::uint64_t>().swap(reading.kept_cp1252);
   if (!options.diff) std::vector<FixLine>().swap(lines);
   return WriteResult(
       options, name,

@@ -13,6 +13,7 @@ namespace listings_cli {
 namespace {
 
 constexpr char kBom[] = "\xEF\xBB\xBF";
+constexpr std::size_t kReleaseStep = 4 << 20;  // input bytes passed between releases
 
 struct Range {
   std::size_t begin, end;
@@ -421,6 +422,27 @@ bool IsWholeLine(std::size_t begin, std::size_t end, LineEnd ending, std::size_t
   return false;
 }
 
+static_assert(sizeof(KeptRecord) == 16, "a kept record per line: 16 bytes");
+
+KeptRecord::KeptRecord(const RecordValues& v)
+    : texts_date_((v.texts & ~std::uint64_t{0xFFFF}) | (v.day & 0x1Fu) | (v.month & 0xFu) << 5 |
+                  ((v.year - 2000u) & 0x1Fu) << 9),
+      duration_(v.duration),
+      hour_(v.hour),
+      minute_(static_cast<std::int8_t>(static_cast<std::int16_t>(v.minute))) {}
+
+RecordValues KeptRecord::values() const {
+  RecordValues v;
+  v.day = static_cast<std::uint16_t>(texts_date_ & 0x1Fu);
+  v.month = static_cast<std::uint16_t>(texts_date_ >> 5 & 0xFu);
+  v.year = static_cast<std::uint16_t>(2000u + (texts_date_ >> 9 & 0x1Fu));
+  v.hour = hour_;
+  v.minute = static_cast<std::uint16_t>(static_cast<std::int16_t>(minute_));  // -99 as 65437
+  v.duration = duration_;
+  v.texts = texts_date_ & ~std::uint64_t{0xFFFF};
+  return v;
+}
+
 std::uint64_t TextsDigest(const char* column4, const char* column5, const char* column6,
                           const char* column7) {
   // Multiply-xor over eight bytes at a time, each text closed by its length;
@@ -497,14 +519,17 @@ struct Gap {
 class TextRepair {
  public:
   TextRepair(std::string_view bytes, const std::vector<FixLine>& all, const FixSettings& settings,
-             InputReading* reading, const ReportSink& report, RepairedText* result)
+             InputReading* reading, const ReportSink& report, const InputRelease& release,
+             RepairedText* result)
       : bytes_(bytes),
         all_(all),
         n_(all.size()),
         settings_(settings),
         flags_(reading->lines),
         kept_(reading->kept),
+        kept_cp1252_(reading->kept_cp1252),
         report_(report),
+        release_(release),
         result_(result),
         out_(result->text),
         cx_{bytes, settings, all.size(), 0} {
@@ -524,6 +549,7 @@ class TextRepair {
         const bool next_held = i + 1 < n_ && !IsWhole(i + 1) && held_[i + 1];
         if (!EmitUntouched(i, next_held)) RepairWholeLine(i, next_held);
         ++i;
+        Passed(i);
         continue;
       }
       Gap gap{i, i, !held_[i], 0};
@@ -532,12 +558,40 @@ class TextRepair {
       RepairGap(gap);
       i = gap.end;
     }
-    result_->line_start[n_] = out_.size();
+    result_->line_start[n_] = static_cast<std::uint32_t>(out_.size());
+    PassInput(bytes_.size());
+    result_->unchanged = same_ && out_.size() == bytes_.size();
     ReportForcedEnds();
   }
 
  private:
   bool IsWhole(std::size_t i) const { return (flags_[i] & InputReading::kWhole) != 0; }
+  // Whether line i's record is the next kept one.
+  bool IsKept(std::size_t i) const {
+    return kept_index_ < kept_.size() && (flags_[i] & InputReading::kWholeGood) != 0;
+  }
+
+  // The lines before `next` are written: every few megabytes, the input
+  // before them is passed.
+  void Passed(std::size_t next) {
+    if (next < n_ && all_[next].begin - released_ >= kReleaseStep) PassInput(all_[next].begin);
+  }
+  // The input before `offset` is written and never read here again: the
+  // result is compared with it as far as both go (so that "unchanged" needs
+  // no second look at the whole input), and then its pages go, so that the
+  // input and the result are never both held whole.
+  void PassInput(std::size_t offset) {
+    const std::size_t upto = std::min(offset, out_.size());
+    if (same_ && compared_ < upto)
+      same_ =
+          std::memcmp(out_.data() + compared_, bytes_.data() + compared_, upto - compared_) == 0;
+    if (same_) compared_ = std::max(compared_, upto);
+    const std::size_t done = same_ ? compared_ : offset;
+    if (release_ && done > released_) {
+      release_(released_, done);
+      released_ = done;
+    }
+  }
 
   // The first NUL byte, and how much text after it the host will now read.
   void FindFirstNul() {
@@ -638,18 +692,21 @@ class TextRepair {
 
   // What the result must read from line i, as repaired.
   void UpdateKept(std::size_t i, const LineRepair& r) {
-    if (kept_index_ >= kept_.size() || kept_[kept_index_].line != i) return;
-    RecordValues& v = kept_[kept_index_].values;
-    if (r.time_set) v.hour = r.hour, v.minute = r.minute;
-    if (r.date_set) v.day = r.day, v.month = r.month, v.year = r.year;
-    if (r.duration_set) v.duration = r.duration;
-    if (r.converted) v.texts = v.texts_cp1252;
+    if (!IsKept(i)) return;
+    if (r.time_set || r.date_set || r.duration_set || r.converted) {
+      RecordValues v = kept_[kept_index_].values();
+      if (r.time_set) v.hour = r.hour, v.minute = r.minute;
+      if (r.date_set) v.day = r.day, v.month = r.month, v.year = r.year;
+      if (r.duration_set) v.duration = r.duration;
+      if (r.converted) v.texts = kept_cp1252_[kept_index_];
+      kept_[kept_index_] = KeptRecord(v);
+    }
     ++kept_index_;
   }
 
   // Writes the repaired line i; its line end is kept as it is when `keep_end`.
   void EmitRepaired(std::size_t i, LineRepair& r, bool keep_end) {
-    result_->line_start[i] = out_.size();
+    result_->line_start[i] = static_cast<std::uint32_t>(out_.size());
     if (r.blank) {
       Report(i, r);
       return;
@@ -682,9 +739,9 @@ class TextRepair {
   bool EmitUntouched(std::size_t i, bool keep_end) {
     if (!(flags_[i] & InputReading::kWholeGood) || (flags_[i] & InputReading::kSixFields) ||
         out_.empty() || settings_.to_cp1252 || settings_.date_order != DateOrder::kDmy ||
-        kept_index_ >= kept_.size() || kept_[kept_index_].line != i)
+        !IsKept(i))
       return false;
-    const RecordValues& v = kept_[kept_index_].values;
+    const RecordValues v = kept_[kept_index_].values();
     if (v.day > DaysInMonth(v.month, v.year)) return false;  // reported
     const FixLine& l = all_[i];
     const char* data = bytes_.data();
@@ -698,7 +755,7 @@ class TextRepair {
     if (!TimeAndDurationPlain(std::string_view(data + l.begin, l.end - l.begin))) return false;
     LineEnd end = l.ending;
     if (end != LineEnd::kNone && end != target_ && (keep_end || end != dominant_)) return false;
-    result_->line_start[i] = out_.size();
+    result_->line_start[i] = static_cast<std::uint32_t>(out_.size());
     if (end != target_ && end != LineEnd::kNone) {
       ++forced_ends_;
       end = target_;
@@ -711,7 +768,7 @@ class TextRepair {
 
   // Copies line i as it is, naming what was held back and why.
   void EmitVerbatim(std::size_t i, const LineRepair& r, const std::string& why) {
-    result_->line_start[i] = out_.size();
+    result_->line_start[i] = static_cast<std::uint32_t>(out_.size());
     std::size_t end = i + 1 < n_ ? all_[i + 1].begin : bytes_.size();
     out_.append(bytes_.data() + all_[i].begin, end - all_[i].begin);
     if (r.broken) {
@@ -746,6 +803,7 @@ class TextRepair {
       for (std::size_t i = gap.begin; i < gap.end; ++i) {
         RepairLine(cx_, all_[i], i, out_.empty(), false, &line_);
         EmitRepaired(i, line_, false);
+        Passed(i + 1);
       }
       return;
     }
@@ -757,6 +815,7 @@ class TextRepair {
     for (std::size_t i = gap.begin; i < gap.end; ++i) {
       RepairLine(cx_, all_[i], i, out_.empty(), false, &line_);
       EmitVerbatim(i, line_, why);
+      Passed(i + 1);
     }
   }
 
@@ -776,7 +835,9 @@ class TextRepair {
   const FixSettings& settings_;
   std::vector<std::uint16_t>& flags_;
   std::vector<KeptRecord>& kept_;
+  const std::vector<std::uint64_t>& kept_cp1252_;
   const ReportSink& report_;
+  const InputRelease& release_;
   RepairedText* result_;
   std::string& out_;
   Context cx_;
@@ -785,15 +846,17 @@ class TextRepair {
   LineEnd dominant_ = LineEnd::kNone, target_ = LineEnd::kNone;
   std::size_t forced_ends_ = 0;
   std::size_t kept_index_ = 0;
-  LineRepair line_;  // reused from line to line
+  std::size_t compared_ = 0, released_ = 0;  // input bytes compared, released
+  bool same_ = true;                         // the result so far is the input
+  LineRepair line_;                          // reused from line to line
 };
 
 }  // namespace
 
 void RepairText(std::string_view bytes, const std::vector<FixLine>& all,
                 const FixSettings& settings, InputReading* reading, const ReportSink& report,
-                RepairedText* result) {
-  TextRepair(bytes, all, settings, reading, report, result).Run();
+                const InputRelease& release, RepairedText* result) {
+  TextRepair(bytes, all, settings, reading, report, release, result).Run();
 }
 
 }  // namespace listings_cli

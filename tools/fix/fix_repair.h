@@ -31,28 +31,44 @@ struct FixSettings {
 struct RecordValues {
   std::uint16_t day = 0, month = 0, year = 0, hour = 0, minute = 0;
   std::int32_t duration = 0;
-  std::uint64_t texts = 0;         // TextsDigest of the four texts
-  std::uint64_t texts_cp1252 = 0;  // the same after Utf8ToCp1252, where that converts
+  std::uint64_t texts = 0;  // TextsDigest of the four texts
 };
 
 // A record read from exactly one whole line (from its first byte to its line
-// end), which the result must give back.
-struct KeptRecord {
-  std::size_t line;  // 0-based physical line
-  RecordValues values;
+// end), which the result must give back: its values packed in 16 bytes, for
+// a table of one per line. Packed from a good record's values (a date the
+// library accepts: years 2001 to 2020; minutes of -99 to 99, what is left of
+// the time after its hundreds), which it gives back whole; of the texts'
+// digest it keeps the 48 high bits.
+class KeptRecord {
+ public:
+  KeptRecord() = default;
+  explicit KeptRecord(const RecordValues& v);
+  RecordValues values() const;
+
+ private:
+  std::uint64_t texts_date_ = 0;  // digest's high 48 bits; day 5, month 4, year - 2000 5
+  std::int32_t duration_ = 0;
+  std::uint16_t hour_ = 0;
+  std::int8_t minute_ = 0;
 };
 
 // What the library read from the input, by physical line.
 struct InputReading {
   // Per line: kWhole when a record was read from exactly this whole line,
-  // kWholeGood when that record was good, kSixFields when it may have had
-  // fewer than seven fields of the line (the LF of a CR LF or the end of the
-  // text read as the seventh); the low bits count the good records that
-  // start on the line without being whole (saturating).
+  // kWholeGood when that record was good (its values are the next of
+  // `kept`), kSixFields when it may have had fewer than seven fields of the
+  // line (the LF of a CR LF or the end of the text read as the seventh); the
+  // low bits count the good records that start on the line without being
+  // whole (saturating).
   static constexpr std::uint16_t kWhole = 0x8000, kWholeGood = 0x4000, kSixFields = 0x2000,
                                  kCountMask = 0x1FFF;
   std::vector<std::uint16_t> lines;
   std::vector<KeptRecord> kept;  // the whole good records, in line order
+  // Per kept record, with Windows-1252 conversion asked for: its texts'
+  // digest after Utf8ToCp1252, where that converts.
+  std::vector<std::uint64_t> kept_cp1252;
+  std::vector<bool> kept_lines;  // per line: kWholeGood, kept after `lines` goes
   std::size_t good_records = 0;
   std::size_t errors = 0;
 };
@@ -67,20 +83,27 @@ using ReportSink = std::function<void(const FixReport&)>;
 
 // The repaired text. `line_start` has one entry per input line and one more:
 // input line i became the bytes [line_start[i], line_start[i + 1]) of `text`
-// (none when it was dropped), with its line end.
+// (none when it was dropped), with its line end. 32 bits hold every offset:
+// the input is under 2 GiB, and no repair doubles a line.
 struct RepairedText {
   std::string text;
-  std::vector<std::size_t> line_start;
+  std::vector<std::uint32_t> line_start;
+  bool unchanged = false;  // `text` is byte for byte the input
   std::size_t fixed = 0, not_fixed = 0;
 };
 
+// Gives back the memory of the input's bytes [begin, end), which the
+// repair does not read again (they stay readable); may be empty.
+using InputRelease = std::function<void(std::size_t begin, std::size_t end)>;
+
 // Repairs `bytes` (whose lines are `lines`) as `settings` ask, sending every
-// report to `report` in line order. `reading` is what the library read from
-// the same bytes; its kept records are updated to what the result must read
-// (a rewritten time or date, converted texts).
+// report to `report` in line order, and `release` the input behind it.
+// `reading` is what the library read from the same bytes; its kept records
+// are updated to what the result must read (a rewritten time or date,
+// converted texts).
 void RepairText(std::string_view bytes, const std::vector<FixLine>& lines,
                 const FixSettings& settings, InputReading* reading, const ReportSink& report,
-                RepairedText* result);
+                const InputRelease& release, RepairedText* result);
 
 // Digest of a record's four texts (columns 4 to 7), for comparing records
 // read from two files.

@@ -87,6 +87,7 @@ void ListingsFile::ReadWhole() {
 bool ListingsFile::Open(const std::string& path, std::string_view bytes,
                         const ReadingOptions& options, std::string* error) {
   keep_ = true;
+  want_lines_ = options.lines;  // else every line is held to the end
   cut_fields_ = options.fields;
   numbered_ = options.numbers;
   if (!LoadLibrary(path, error)) {

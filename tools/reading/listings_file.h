@@ -107,6 +107,8 @@ class ListingsFile {
   // Gives the pages of a mapped view back to the system; held_bytes() stays
   // valid, read again from the file where it is touched.
   void ReleaseView() { map_.Release(0, map_.size()); }
+  // The same for the whole pages inside [begin, end) of the view.
+  void ReleaseView(std::size_t begin, std::size_t end) { map_.Release(begin, end); }
   // Closes the file in the library, releasing its copy, and lets go of the
   // input's stream (the input may be closed now); held_bytes() stays.
   void CloseLibrary();

@@ -10,6 +10,7 @@
 #endif
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -376,6 +377,65 @@ TEST(FixInPlace, OutputFileIsWrittenAndTheInputUntouched) {
   EXPECT_EQ(FilesIn(dir.path()), 2u);
 }
 
+// A file of many megabytes, whose pages fix gives back behind its reading
+// and its repair: a repair anywhere, nothing to repair, the backup and the
+// diff, which read the input again.
+TEST(FixInPlace, LargeFileKeepsItsRepairsAndItsBackupWherePagesWereGiven) {
+  const std::string good = "1/2/2001\t0930\t30\tChannel One\tThe Evening News\tx\ty\n";
+  const std::size_t lines = (10u << 20) / good.size();  // past two steps of 4 MiB
+  const std::size_t after_step = (4u << 20) / good.size() + 1;
+  struct Case {
+    std::size_t line;    // where the damage goes (lines: none)
+    std::string damage;  // what replaces the line there
+    std::string report;  // its report
+  } cases[] = {
+      {lines, "", ""},
+      {0, "1/2/2001\t9:30\t30\tChannel One\tThe Evening News\tx\ty\n",
+       "time \"9:30\" written 0930"},
+      {after_step, "\n", "blank line removed"},
+      {lines - 1, "1/2/2001\t9:30\t30\tChannel One\tThe Evening News\tx\ty\n",
+       "time \"9:30\" written 0930"},
+      {lines - 1, "\n", "blank line removed"},
+  };
+  for (const Case& c : cases) {
+    std::string original, repaired;
+    for (std::size_t i = 0; i < lines; ++i) {
+      original += i == c.line ? c.damage : good;
+      if (i != c.line || c.damage != "\n") repaired += good;
+    }
+    SCOPED_TRACE("damage at line " + std::to_string(c.line));
+    ScratchDir dir;
+    std::string path = dir.Write("in.tsv", original);
+    FixOptions diff;
+    diff.file = path;
+    diff.diff = true;
+    diff.quiet = true;
+    FixRun shown = RunOn(diff);
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    if (c.report.empty()) {
+      EXPECT_EQ(shown.out, "");
+    } else {
+      // The diff holds the damaged line's bytes, its line end among them.
+      const std::string shown_line = "\n-" + c.damage;
+      EXPECT_NE(shown.out.find(shown_line), std::string::npos) << shown.out.substr(0, 300);
+    }
+    FixOptions o = InPlace(path);
+    o.backup = ".orig";
+    FixRun run = RunOn(o);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(ReadFile(path) == repaired);
+    if (c.report.empty()) {
+      EXPECT_EQ(FilesIn(dir.path()), 1u);  // nothing replaced, no backup
+      EXPECT_NE(run.out.find("in.tsv: 0 fixed"), std::string::npos) << run.out;
+    } else {
+      EXPECT_TRUE(ReadFile(path + ".orig") == original);
+      EXPECT_NE(run.out.find(":" + std::to_string(c.line + 1) + ": fixed: " + c.report + "\n"),
+                std::string::npos)
+          << run.out;
+    }
+  }
+}
+
 // File calls that fail at one step, as a full disk or a failing device does.
 int g_fail_step = 0;  // 1 open, 2 write, 3 sync, 4 close, 5 rename
 int FailingOpenUnnamed(const char* dir) {
@@ -738,6 +798,34 @@ TEST(FixInPlace, FileChangedWhileFixRunsIsLeftWithTheChange) {
 #endif
 
 // --- The record check itself: a result that loses a record is refused.
+
+// A kept record gives back the values of any good record: every date the
+// library accepts, any hour and duration, minutes of a negative time.
+TEST(FixCheck, KeptRecordGivesBackAGoodRecordsValues) {
+  struct Case {
+    std::uint16_t day, month, year, hour, minute;
+    std::int32_t duration;
+  } cases[] = {
+      {1, 1, 2001, 0, 0, 1},
+      {31, 12, 2020, 23, 59, -1},
+      {29, 2, 2004, 65535, 65437, INT32_MIN},  // -99 minutes, from a time of -9999
+      {30, 11, 2012, 21474, 99, INT32_MAX},
+  };
+  for (const Case& c : cases) {
+    listings_cli::RecordValues v;
+    v.day = c.day, v.month = c.month, v.year = c.year, v.hour = c.hour, v.minute = c.minute;
+    v.duration = c.duration;
+    v.texts = 0x0123456789ABCDEFull;
+    const listings_cli::RecordValues back = listings_cli::KeptRecord(v).values();
+    EXPECT_EQ(back.day, c.day);
+    EXPECT_EQ(back.month, c.month);
+    EXPECT_EQ(back.year, c.year);
+    EXPECT_EQ(back.hour, c.hour);
+    EXPECT_EQ(back.minute, c.minute);
+    EXPECT_EQ(back.duration, c.duration);
+    EXPECT_EQ(back.texts, 0x0123456789AB0000ull);  // the digest's 48 high bits
+  }
+}
 
 TEST(FixCheck, ResultThatChangesAWholeLineRecordIsRefused) {
   ScratchDir dir;

@@ -140,8 +140,13 @@ def out_of_memory(tool, scratch):
                 expect(b"out of memory" in done.stderr and
                        (b"%s is unchanged" % path.encode()) in done.stderr,
                        "%s: stderr %r" % (name, done.stderr[-300:]))
-            with open(path, "rb") as f:
-                expect(f.read() == before, "%s: the file changed" % name)
+                with open(path, "rb") as f:
+                    expect(f.read() == before, "%s: the file changed" % name)
+            elif extra:
+                # Enough memory: the file is repaired; the next run starts
+                # from the original again.
+                with open(path, "wb") as f:
+                    f.write(before)
     expect(hits > 0, "no limit was small enough for fix")
     os.remove(path)
 
