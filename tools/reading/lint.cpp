@@ -35,16 +35,6 @@ std::string HostLine(const RecordRead& read) {
          std::to_string(read.line) + " of the file)";
 }
 
-std::string HourMinute(unsigned hour, unsigned minute) {
-  char text[48];
-  if (hour <= 99 && minute <= 99) {
-    std::snprintf(text, sizeof text, "%02u:%02u", hour, minute);
-  } else {
-    std::snprintf(text, sizeof text, "hour %u, minute %u", hour, minute);
-  }
-  return text;
-}
-
 bool ValidUtf8(std::string_view text, bool* multibyte) {
   *multibyte = false;
   std::string clean = SanitizeUtf8(std::string(text));

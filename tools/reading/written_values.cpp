@@ -52,23 +52,13 @@ bool Sized(std::string_view digits, std::size_t low, std::size_t high) {
   return digits.size() >= low && digits.size() <= high;
 }
 
+// A date the host reads as it is written, and that exists.
 bool RealDate(unsigned day, unsigned month, unsigned year) {
-  return month >= 1 && month <= 12 && year >= 2001 && year <= 2020 && day >= 1 &&
-         day <= DaysInMonth(month, year);
+  return year >= kFirstYear && year <= kLastYear && IsCalendarDate(day, month, year);
 }
 
 std::string Quote(std::string_view text) {
   return "\"" + std::string(text) + "\"";
-}
-
-std::string HourMinute(unsigned hour, unsigned minute) {
-  char text[48];
-  if (hour <= 99 && minute <= 99) {
-    std::snprintf(text, sizeof text, "%02u:%02u", hour, minute);
-  } else {
-    std::snprintf(text, sizeof text, "hour %u, minute %u", hour, minute);
-  }
-  return text;
 }
 
 // Hours and minutes on a clock: H:MM, HH:MM, and either with :00 seconds.
@@ -188,6 +178,16 @@ std::string_view Trim(std::string_view s) {
 }
 
 }  // namespace
+
+std::string HourMinute(unsigned hour, unsigned minute) {
+  char text[48];
+  if (hour <= 99 && minute <= 99) {
+    std::snprintf(text, sizeof text, "%02u:%02u", hour, minute);
+  } else {
+    std::snprintf(text, sizeof text, "hour %u, minute %u", hour, minute);
+  }
+  return text;
+}
 
 bool ReadWritten(ValueColumn column, std::string_view text, WrittenValue* out) {
   out->shape = nullptr;

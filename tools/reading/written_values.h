@@ -48,6 +48,8 @@ std::string WrittenAdvice(ValueColumn column, std::string_view text, const Writt
 
 // "4 January 2019".
 std::string DateName(unsigned day, unsigned month, unsigned year);
+// "09:30" as the host reads a time; "hour 65527, minute 65506" past two digits.
+std::string HourMinute(unsigned hour, unsigned minute);
 
 // fix: the first three fields of `line` (TAB-separated, spaces around a field
 // allowed) rewritten where the table knows how they are written.
