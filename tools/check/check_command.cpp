@@ -152,9 +152,14 @@ class Printer {
           ",\"warnings\":" + std::to_string(c.warnings) + ",\"codes\":{" + codes + "}}\n");
       return;
     }
+    // The diagnostics by code, first seen first.
+    std::string codes;
+    for (const auto& [name, n] : codes_)
+      codes += std::string(codes.empty() ? " (" : ", ") + name + " " + std::to_string(n);
+    if (!codes.empty()) codes += ")";
     io_.out.Write(shown_name_ + ": " + Count(c.records, "record", "records") + ", " +
                   Count(c.errors, "error", "errors") + ", " +
-                  Count(c.warnings, "warning", "warnings") + "\n");
+                  Count(c.warnings, "warning", "warnings") + codes + "\n");
     // What fix would repair, and with which options.
     if (fixable_.empty()) return;
     std::string command = "listings fix " + ShellWord(name_ == "<stdin>" ? "-" : name_);
