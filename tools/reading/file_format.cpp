@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "reading/library_rules.h"
+
 namespace listings_cli {
 
 namespace {
@@ -28,19 +30,6 @@ std::string Escaped(std::string_view text) {
     }
   }
   return out;
-}
-
-// The Windows-1252 byte of a character; -1 when it has none. The 27
-// characters of 0x80-0x9F, then Latin-1.
-int Cp1252Byte(char32_t c) {
-  static const char32_t kHigh[32] = {
-      0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<int>(c);
-  for (int k = 0; k < 32; ++k)
-    if (kHigh[k] == c) return 0x80 + k;  // c is 0x80 or more: the 0s never match
-  return -1;
 }
 
 void AppendUtf8(std::string* out, char32_t c) {
