@@ -485,13 +485,7 @@ bool Utf8ToCp1252(const std::string& text, std::string* out, char32_t* missing) 
       return false;
     }
     i += length;
-    int byte = -1;
-    if (c >= 0xA0 && c <= 0xFF) {
-      byte = static_cast<int>(c);
-    } else {
-      for (int k = 0; k < 32; ++k)
-        if (kCp1252High[k] == c && c != 0) byte = 0x80 + k;
-    }
+    const int byte = Cp1252Byte(c);
     if (byte < 0) {
       if (*missing == 0) *missing = c;
       continue;  // the rest must still be UTF-8 for the report to be true

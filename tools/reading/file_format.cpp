@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "reading/library_rules.h"
+
 namespace listings_cli {
 
 namespace {
@@ -28,19 +30,6 @@ std::string Escaped(std::string_view text) {
     }
   }
   return out;
-}
-
-// The Windows-1252 byte of a character; -1 when it has none. The 27
-// characters of 0x80-0x9F, then Latin-1.
-int Cp1252Byte(char32_t c) {
-  static const char32_t kHigh[32] = {
-      0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<int>(c);
-  for (int k = 0; k < 32; ++k)
-    if (kHigh[k] == c) return 0x80 + k;  // c is 0x80 or more: the 0s never match
-  return -1;
 }
 
 void AppendUtf8(std::string* out, char32_t c) {
@@ -381,88 +370,146 @@ std::string Utf16ToCp1252(std::string_view bytes, bool big_endian,
   return out;
 }
 
-std::string CsvToTsv(std::string_view text, std::vector<FormatReport>* reports, CsvStats* stats) {
-  std::string out, tsv;
-  out.reserve(text.size());
-  const std::size_t n = text.size();
+namespace {
+
+// Where CsvToTsv reads: the offset and the input line it is on.
+struct CsvCursor {
+  std::string_view text;
   std::size_t pos = 0, line = 1;
-  while (pos < n) {
-    const std::size_t record_start = pos, record_line = line;
+  bool More() const { return pos < text.size(); }
+  bool At(std::size_t k, char c) const { return k < text.size() && text[k] == c; }
+};
+
+// One record read: its fields joined by TABs, with its line end apart, and
+// the first reason it cannot stand as a TAB-separated line.
+struct CsvRecord {
+  std::string tsv;
+  std::string_view ending;
+  std::size_t fields = 1, refused_field = 0;
+  const char* refused_why = nullptr;
+  bool has_tab = false;
+
+  // Keeps the buffer: one for the whole text.
+  void Reset() {
     tsv.clear();
-    std::size_t fields = 1, refused_field = 0;
-    const char* refused_why = nullptr;
-    bool has_tab = false;
-    auto refuse = [&](const char* why) {
-      if (refused_why == nullptr) refused_why = why, refused_field = fields;
-    };
-    std::string_view ending;
-    for (;;) {
-      const std::size_t field_start = tsv.size();
-      if (pos < n && text[pos] == '"') {
-        ++pos;
-        bool closed = false;
-        while (pos < n) {
-          char c = text[pos];
-          if (c == '"') {
-            if (pos + 1 < n && text[pos + 1] == '"') {
-              tsv += '"';
-              pos += 2;
-              continue;
-            }
-            ++pos;
-            closed = true;
-            break;
-          }
-          if (c == '\t') refuse("holds a TAB, which a TAB-separated line cannot hold");
-          if (c == '\n' || (c == '\r' && !(pos + 1 < n && text[pos + 1] == '\n'))) ++line;
-          if (c == '\n' || c == '\r')
-            refuse("holds a line break, which a TAB-separated line cannot hold");
-          tsv += c;
-          ++pos;
-        }
-        if (!closed) refuse("opens a quote that is never closed");
-      }
-      while (pos < n && text[pos] != ',' && text[pos] != '\n' && text[pos] != '\r') {
-        if (text[pos] == '\t') {
-          has_tab = true;
-          refuse("holds a TAB, which a TAB-separated line cannot hold");
-        }
-        tsv += text[pos++];
-      }
-      // A text a TAB file would take as a quoted cell cannot stand in one.
-      if (std::string again; refused_why == nullptr && tsv.size() > field_start &&
-                             tsv[field_start] == '"' &&
-                             UnquoteCell(std::string_view(tsv).substr(field_start), &again))
-        refuse("reads as a quoted cell once TAB-separated");
-      if (pos < n && text[pos] == ',') {
-        tsv += '\t';
-        ++fields;
-        ++pos;
+    ending = {};
+    fields = 1, refused_field = 0;
+    refused_why = nullptr;
+    has_tab = false;
+  }
+  void Refuse(const char* why) {
+    if (refused_why == nullptr) refused_why = why, refused_field = fields;
+  }
+};
+
+constexpr char kHoldsTab[] = "holds a TAB, which a TAB-separated line cannot hold";
+
+// A field's text in double quotes, from the opening quote past the closing
+// one; doubled quotes halved, line breaks inside counted as lines.
+void ReadQuotedText(CsvCursor* at, CsvRecord* record) {
+  const std::string_view text = at->text;
+  ++at->pos;
+  while (at->More()) {
+    const char c = text[at->pos];
+    if (c == '"') {
+      if (at->At(at->pos + 1, '"')) {
+        record->tsv += '"';
+        at->pos += 2;
         continue;
       }
-      std::size_t after = pos;
-      if (after < n)
-        after += text[after] == '\r' && after + 1 < n && text[after + 1] == '\n' ? 2 : 1;
-      ending = text.substr(pos, after - pos);
-      if (after > pos) ++line;
-      pos = after;
-      break;
+      ++at->pos;
+      return;
     }
-    const bool blank = pos - record_start == ending.size();
-    if (!blank) {
-      ++stats->lines;
-      if (fields >= 5 && fields <= 7 && !has_tab && refused_why == nullptr) ++stats->consistent;
+    if (c == '\t') record->Refuse(kHoldsTab);
+    if (c == '\n' || (c == '\r' && !at->At(at->pos + 1, '\n'))) ++at->line;
+    if (c == '\n' || c == '\r')
+      record->Refuse("holds a line break, which a TAB-separated line cannot hold");
+    record->tsv += c;
+    ++at->pos;
+  }
+  record->Refuse("opens a quote that is never closed");
+}
+
+// The rest of a field, up to the comma or line end after it.
+void ReadBareText(CsvCursor* at, CsvRecord* record) {
+  const std::string_view text = at->text;
+  while (at->More() && text[at->pos] != ',' && text[at->pos] != '\n' && text[at->pos] != '\r') {
+    if (text[at->pos] == '\t') {
+      record->has_tab = true;
+      record->Refuse(kHoldsTab);
     }
-    if (refused_why != nullptr) {
-      ++stats->refused;
-      out.append(text.data() + record_start, pos - record_start);
-      reports->push_back({record_line, false,
-                          "field " + std::to_string(refused_field) + " " + refused_why +
-                              "; the record is left as it is"});
-    } else {
-      out += tsv;
-      out += ending;
-    }
+    record->tsv += text[at->pos++];
+  }
+}
+
+// A text a TAB file would take as a quoted cell cannot stand in one.
+void RefuseQuotedLooking(std::size_t field_start, CsvRecord* record) {
+  const std::string_view field = std::string_view(record->tsv).substr(field_start);
+  if (std::string again; record->refused_why == nullptr && !field.empty() && field[0] == '"' &&
+                         UnquoteCell(field, &again))
+    record->Refuse("reads as a quoted cell once TAB-separated");
+}
+
+// Past the comma after a field (true), or past the record's line end.
+bool NextField(CsvCursor* at, CsvRecord* record) {
+  const std::string_view text = at->text;
+  if (at->At(at->pos, ',')) {
+    record->tsv += '\t';
+    ++record->fields;
+    ++at->pos;
+    return true;
+  }
+  std::size_t after = at->pos;
+  if (after < text.size()) after += text[after] == '\r' && at->At(after + 1, '\n') ? 2 : 1;
+  record->ending = text.substr(at->pos, after - at->pos);
+  if (after > at->pos) ++at->line;
+  at->pos = after;
+  return false;
+}
+
+void ReadCsvRecord(CsvCursor* at, CsvRecord* record) {
+  record->Reset();
+  do {
+    const std::size_t field_start = record->tsv.size();
+    if (at->At(at->pos, '"')) ReadQuotedText(at, record);
+    ReadBareText(at, record);
+    RefuseQuotedLooking(field_start, record);
+  } while (NextField(at, record));
+}
+
+// The record as TAB-separated, or, refused, its bytes as they are and why.
+void WriteCsvRecord(const CsvRecord& record, std::string_view bytes, std::size_t line,
+                    std::string* out, std::vector<FormatReport>* reports, CsvStats* stats) {
+  if (bytes.size() != record.ending.size()) {  // not a blank line
+    ++stats->lines;
+    if (record.fields >= 5 && record.fields <= 7 && !record.has_tab &&
+        record.refused_why == nullptr)
+      ++stats->consistent;
+  }
+  if (record.refused_why != nullptr) {
+    ++stats->refused;
+    out->append(bytes);
+    reports->push_back({line, false,
+                        "field " + std::to_string(record.refused_field) + " " + record.refused_why +
+                            "; the record is left as it is"});
+  } else {
+    *out += record.tsv;
+    *out += record.ending;
+  }
+}
+
+}  // namespace
+
+std::string CsvToTsv(std::string_view text, std::vector<FormatReport>* reports, CsvStats* stats) {
+  std::string out;
+  out.reserve(text.size());
+  CsvCursor at{text};
+  CsvRecord record;
+  while (at.More()) {
+    const std::size_t record_start = at.pos, record_line = at.line;
+    ReadCsvRecord(&at, &record);
+    WriteCsvRecord(record, text.substr(record_start, at.pos - record_start), record_line, &out,
+                   reports, stats);
   }
   return out;
 }
@@ -544,114 +591,150 @@ std::string UnquoteCells(std::string_view text, std::vector<FormatReport>* repor
   return out;
 }
 
+namespace {
+
+FileFormat FormatOf(std::string_view text) {
+  return RecogniseFormat(text.substr(0, kFormatPrefix), text.size() <= kFormatPrefix);
+}
+
+// How many lines `lead` ends: LF, CR LF and a lone CR each end one.
+std::size_t LinesEnded(std::string_view lead) {
+  std::size_t lines = 0;
+  for (std::size_t k = 0; k < lead.size(); ++k)
+    lines += lead[k] == '\n' || (lead[k] == '\r' && (k + 1 == lead.size() || lead[k + 1] != '\n'));
+  return lines;
+}
+
+// The steps of ConvertFormat, each on the text as converted so far: the
+// input itself until a step changes it.
+class Converter {
+ public:
+  Converter(std::string_view bytes, Conversion* out) : out_(out), view_(bytes) {}
+
+  void ConvertUtf16(const FileFormat& f);
+  // A UTF-16 text the steps before uncovered, then its header rows.
+  void ConvertUncoveredUtf16();
+  void RemoveEndOfFileBytes();
+  void RemoveHeaderRows();
+  void ConvertCsv(SourceFormat from);
+  void UnquoteQuotedCells();
+
+ private:
+  void Take(std::string&& changed) {
+    out_->text.swap(changed);
+    view_ = out_->text;
+    out_->converted = true;
+  }
+  // A step's reports, its line numbers made the input's.
+  void AddReports(std::vector<FormatReport>* reports, std::size_t lines_before) {
+    for (FormatReport& r : *reports) r.line += lines_before;
+    out_->reports.insert(out_->reports.end(), reports->begin(), reports->end());
+  }
+
+  Conversion* out_;
+  std::string_view view_;
+  bool utf16_ = false;
+};
+
+void Converter::ConvertUtf16(const FileFormat& f) {
+  if (f.utf16 == Utf16::kNone) return;
+  utf16_ = true;
+  out_->reports.push_back({0, true, Utf16Name(f) + " converted to Windows-1252"});
+  // Blank lines before the text are bytes of their own; fix drops them.
+  const std::string_view lead = view_.substr(0, f.utf16_begin);
+  std::vector<FormatReport> reports;
+  std::string converted(lead);
+  // From the first code unit after the mark (and the NUL bytes inside it).
+  converted += Utf16ToCp1252(view_.substr(std::min(f.utf16_text, view_.size())),
+                             f.utf16 == Utf16::kBigEndian, &reports);
+  AddReports(&reports, out_->header_lines + LinesEnded(lead));
+  Take(std::move(converted));
+}
+
+void Converter::ConvertUncoveredUtf16() {
+  if (utf16_) return;
+  ConvertUtf16(FormatOf(view_));
+  if (utf16_) RemoveHeaderRows();
+}
+
+// A DOS end-of-file byte ends the text (NUL bytes after it, which fix
+// drops, do not hide it).
+void Converter::RemoveEndOfFileBytes() {
+  std::size_t tail = view_.size();
+  while (tail > 0 && (view_[tail - 1] == '\x1A' || view_[tail - 1] == '\0')) --tail;
+  const std::size_t marks = static_cast<std::size_t>(
+      std::count(view_.begin() + static_cast<std::ptrdiff_t>(tail), view_.end(), '\x1A'));
+  if (marks == 0) return;
+  std::size_t line = 1;
+  for (char c : view_) line += c == '\n';
+  out_->reports.push_back(
+      {line, true,
+       marks == 1 ? "end-of-file byte 0x1A removed" : "end-of-file bytes 0x1A removed"});
+  std::string kept(view_);
+  kept.erase(std::remove(kept.begin() + static_cast<std::ptrdiff_t>(tail), kept.end(), '\x1A'),
+             kept.end());
+  Take(std::move(kept));
+}
+
+// Every header row at the start (some programs write two, some put blank
+// lines first), so that fix of the result finds none.
+void Converter::RemoveHeaderRows() {
+  TextLine line;
+  while (IsHeaderAt(view_, &line)) {
+    std::string first(WithoutBom(view_.substr(line.begin, line.end - line.begin)));
+    for (std::size_t at = first.find('\t'); at != std::string::npos; at = first.find('\t', at + 2))
+      first.replace(at, 1, "\\t");
+    out_->header_lines += line.before + 1;
+    out_->reports.push_back(
+        {out_->header_lines, true, "header row \"" + Escaped(first) + "\" removed"});
+    Take(std::string(view_.substr(line.next)));
+  }
+}
+
+// Without --from csv, only a file that is comma-separated throughout; a
+// file whose first lines are not is not read twice to find out.
+void Converter::ConvertCsv(SourceFormat from) {
+  const bool forced = from == SourceFormat::kCsv;
+  if (!forced && !(from == SourceFormat::kAuto && FormatOf(view_).comma_separated)) return;
+  std::vector<FormatReport> reports;
+  CsvStats stats;
+  std::string tsv = CsvToTsv(view_, &reports, &stats);
+  if (!forced && !(stats.consistent > 0 && stats.consistent >= stats.lines)) return;
+  out_->reports.push_back({0, true, "comma-separated lines converted to TAB-separated"});
+  AddReports(&reports, out_->header_lines);
+  Take(std::move(tsv));
+  RemoveHeaderRows();
+}
+
+// Spreadsheets quote a TAB file's cells that hold a quote. A CSV file's
+// quotes are gone by now: no cell it gave reads as quoted (CsvToTsv keeps
+// such a record as it is), so this changes only the lines it kept.
+void Converter::UnquoteQuotedCells() {
+  if (view_.find('"') == std::string_view::npos) return;
+  std::vector<FormatReport> reports;
+  std::string unquoted = UnquoteCells(view_, &reports);
+  if (reports.empty()) return;
+  AddReports(&reports, out_->header_lines);
+  Take(std::move(unquoted));
+  RemoveHeaderRows();  // a header of quoted names
+}
+
+}  // namespace
+
 void ConvertFormat(std::string_view bytes, SourceFormat from, Conversion* out) {
   out->reports.clear();
   out->header_lines = 0;
   out->converted = false;
-  const FileFormat format =
-      RecogniseFormat(bytes.substr(0, kFormatPrefix), bytes.size() <= kFormatPrefix);
-  // The text as converted so far: the input itself until a step changes it.
-  std::string& text = out->text;
-  std::string_view view = bytes;
-  auto take = [&](std::string&& changed) {
-    text.swap(changed);
-    view = text;
-    out->converted = true;
-  };
-  bool utf16 = false;
-  auto convert_utf16 = [&](const FileFormat& f) {
-    if (f.utf16 == Utf16::kNone) return;
-    utf16 = true;
-    out->reports.push_back({0, true, Utf16Name(f) + " converted to Windows-1252"});
-    // Blank lines before the text are bytes of their own; fix drops them.
-    const std::string_view lead = view.substr(0, f.utf16_begin);
-    std::vector<FormatReport> reports;
-    std::string converted(lead);
-    // From the first code unit after the mark (and the NUL bytes inside it).
-    converted += Utf16ToCp1252(view.substr(std::min(f.utf16_text, view.size())),
-                               f.utf16 == Utf16::kBigEndian, &reports);
-    std::size_t lead_lines = out->header_lines;
-    for (std::size_t k = 0; k < lead.size(); ++k)
-      lead_lines +=
-          lead[k] == '\n' || (lead[k] == '\r' && (k + 1 == lead.size() || lead[k + 1] != '\n'));
-    for (FormatReport& r : reports) r.line += lead_lines;
-    out->reports.insert(out->reports.end(), reports.begin(), reports.end());
-    take(std::move(converted));
-  };
-  convert_utf16(format);
-  // A DOS end-of-file byte ends the text (NUL bytes after it, which fix
-  // drops, do not hide it).
-  std::size_t tail = view.size();
-  while (tail > 0 && (view[tail - 1] == '\x1A' || view[tail - 1] == '\0')) --tail;
-  const std::size_t marks = static_cast<std::size_t>(
-      std::count(view.begin() + static_cast<std::ptrdiff_t>(tail), view.end(), '\x1A'));
-  if (marks > 0) {
-    std::size_t line = 1;
-    for (char c : view) line += c == '\n';
-    out->reports.push_back(
-        {line, true,
-         marks == 1 ? "end-of-file byte 0x1A removed" : "end-of-file bytes 0x1A removed"});
-    std::string kept(view);
-    kept.erase(std::remove(kept.begin() + static_cast<std::ptrdiff_t>(tail), kept.end(), '\x1A'),
-               kept.end());
-    take(std::move(kept));
-  }
-  // Every header row at the start (some programs write two, some put blank
-  // lines first), so that fix of the result finds none.
-  auto remove_headers = [&]() {
-    TextLine line;
-    while (IsHeaderAt(view, &line)) {
-      std::string first(WithoutBom(view.substr(line.begin, line.end - line.begin)));
-      for (std::size_t at = first.find('\t'); at != std::string::npos;
-           at = first.find('\t', at + 2))
-        first.replace(at, 1, "\\t");
-      out->header_lines += line.before + 1;
-      out->reports.push_back(
-          {out->header_lines, true, "header row \"" + Escaped(first) + "\" removed"});
-      take(std::string(view.substr(line.next)));
-    }
-  };
-  remove_headers();
+  Converter steps(bytes, out);
+  steps.ConvertUtf16(FormatOf(bytes));
+  steps.RemoveEndOfFileBytes();
+  steps.RemoveHeaderRows();
   // UTF-16 behind a header row in one byte a character.
-  if (!utf16 && out->header_lines > 0) {
-    convert_utf16(RecogniseFormat(view.substr(0, kFormatPrefix), view.size() <= kFormatPrefix));
-    if (utf16) remove_headers();
-  }
-  // Without --from csv, only a file that is comma-separated throughout; a
-  // file whose first lines are not is not read twice to find out.
-  if (from == SourceFormat::kCsv ||
-      (from == SourceFormat::kAuto &&
-       RecogniseFormat(view.substr(0, kFormatPrefix), view.size() <= kFormatPrefix)
-           .comma_separated)) {
-    std::vector<FormatReport> reports;
-    CsvStats stats;
-    std::string tsv = CsvToTsv(view, &reports, &stats);
-    if (from == SourceFormat::kCsv || (stats.consistent > 0 && stats.consistent >= stats.lines)) {
-      out->reports.push_back({0, true, "comma-separated lines converted to TAB-separated"});
-      for (FormatReport& r : reports) r.line += out->header_lines;
-      out->reports.insert(out->reports.end(), reports.begin(), reports.end());
-      take(std::move(tsv));
-      remove_headers();
-    }
-  }
-  // Spreadsheets quote a TAB file's cells that hold a quote. A CSV file's
-  // quotes are gone by now: no cell it gave reads as quoted (CsvToTsv keeps
-  // such a record as it is), so this changes only the lines it kept.
-  if (view.find('"') != std::string_view::npos) {
-    std::vector<FormatReport> reports;
-    std::string unquoted = UnquoteCells(view, &reports);
-    if (!reports.empty()) {
-      for (FormatReport& r : reports) r.line += out->header_lines;
-      out->reports.insert(out->reports.end(), reports.begin(), reports.end());
-      take(std::move(unquoted));
-      remove_headers();  // a header of quoted names
-    }
-  }
+  if (out->header_lines > 0) steps.ConvertUncoveredUtf16();
+  steps.ConvertCsv(from);
+  steps.UnquoteQuotedCells();
   // A UTF-16 byte-order mark the steps above uncovered.
-  if (!utf16) {
-    convert_utf16(RecogniseFormat(view.substr(0, kFormatPrefix), view.size() <= kFormatPrefix));
-    if (utf16) remove_headers();
-  }
+  steps.ConvertUncoveredUtf16();
   std::stable_sort(out->reports.begin(), out->reports.end(),
                    [](const FormatReport& a, const FormatReport& b) { return a.line < b.line; });
 }

@@ -112,6 +112,13 @@ const char32_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026
                                   0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
+int Cp1252Byte(char32_t c) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<int>(c);
+  for (int k = 0; k < 32; ++k)
+    if (kCp1252High[k] == c) return 0x80 + k;  // c is 0x80 or more: the 0s never match
+  return -1;
+}
+
 std::size_t Utf8Sequence(std::string_view bytes, std::size_t i, std::size_t* seen, char32_t* code) {
   *seen = 1;
   const auto lead = static_cast<unsigned char>(bytes[i]);

@@ -105,6 +105,8 @@ bool IsCalendarDate(unsigned day, unsigned month, unsigned year);
 // 0x80 to 0x9F (the rest of the upper half is Latin-1); 0 for the five it
 // leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D).
 extern const char32_t kCp1252High[32];
+// The Windows-1252 byte of a character; -1 when it has none.
+int Cp1252Byte(char32_t c);
 constexpr bool IsUndefinedCp1252(unsigned char b) {
   return b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
 }
