@@ -208,6 +208,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::size_t lines = PhysicalLines(data, size);
   long records = -1, errors = -1, diagnostics_errors = 0;
+  // A file the host cannot read at all (UTF-16, comma-separated) is one
+  // error, its records unread; a header row's library error is a note.
+  bool foreign = false;
+  long header_rows = 0;
   for (const std::string& line : Lines(jsonl)) {
     CHECK(Json(line).Object());
     static const std::string kDiagnostic = "{\"type\":\"diagnostic\",";
@@ -216,6 +220,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       long at = Number(line, "line");
       CHECK(at >= 0 && static_cast<std::size_t>(at) <= lines);
       if (line.find("\"severity\":\"error\"") != std::string::npos) ++diagnostics_errors;
+      if (line.find("\"code\":\"utf16-text\"") != std::string::npos ||
+          line.find("\"code\":\"comma-separated\"") != std::string::npos)
+        foreign = true;
+      if (line.find("\"code\":\"header-row\"") != std::string::npos) ++header_rows;
     } else {
       CHECK(line.compare(0, kSummary.size(), kSummary) == 0);
       records = Number(line, "records");
@@ -223,11 +231,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   CHECK(records >= 0 && errors == diagnostics_errors);
-  // show reads the same records and errors.
   std::vector<std::string> shown_lines = Lines(shown);
   for (const std::string& line : shown_lines) CHECK(Json(line).Object());
+  if (foreign) {
+    CHECK(records == 0 && errors == 1);
+    return 0;
+  }
+  // show reads the same records and errors (a header row's among them).
   CHECK(static_cast<long>(shown_lines.size()) == records);
-  CHECK(static_cast<long>(Lines(shown_err).size()) == errors);
-  CHECK((errors > 0) == (show_status == 1));
+  CHECK(static_cast<long>(Lines(shown_err).size()) == errors + header_rows);
+  CHECK((errors + header_rows > 0) == (show_status == 1));
   return 0;
 }
