@@ -45,12 +45,12 @@ Schedule::Schedule(std::int64_t unit_seconds, std::int64_t max_gap_seconds)
 std::uint32_t Schedule::ChannelIndex(std::string_view channel) {
   // Lines of one channel mostly come together.
   if (recent_ < channel_names_.size() && channel_names_[recent_] == channel) return recent_;
-  auto found = channels_.find(std::string(channel));
+  auto found = channels_.find(channel);
   if (found != channels_.end()) return recent_ = found->second;
   const auto index = static_cast<std::uint32_t>(channel_names_.size());
   recent_ = index;
-  channels_.emplace(std::string(channel), index);
   channel_names_.emplace_back(channel);
+  channels_.emplace(channel_names_.back(), index);
   last_.emplace_back();
   runs_.emplace_back();
   return index;

@@ -182,8 +182,10 @@ class Schedule {
   std::function<std::string(std::int64_t)> time_text_;
   std::deque<Pod<Entry>> runs_;  // a run a channel, in the channels' order
   std::size_t size_ = 0;
-  std::unordered_map<std::string, std::uint32_t> channels_;
-  std::vector<std::string> channel_names_;
+  // Keys point into channel_names_, whose strings a deque never moves, so a
+  // look-up makes no string.
+  std::unordered_map<std::string_view, std::uint32_t> channels_;
+  std::deque<std::string> channel_names_;
   std::uint32_t recent_ = 0;  // the channel found last
   std::vector<Last> last_;
   std::vector<std::string> files_;
