@@ -733,7 +733,9 @@ void ConvertFormat(std::string_view bytes, SourceFormat from, Conversion* out) {
   if (out->header_lines > 0) steps.ConvertUncoveredUtf16();
   steps.ConvertCsv(from);
   steps.UnquoteQuotedCells();
-  // A UTF-16 byte-order mark the steps above uncovered.
+  // A DOS end-of-file byte and a UTF-16 byte-order mark the steps above
+  // uncovered (a quoted cell holding 0x1A at the end, say).
+  steps.RemoveEndOfFileBytes();
   steps.ConvertUncoveredUtf16();
   std::stable_sort(out->reports.begin(), out->reports.end(),
                    [](const FormatReport& a, const FormatReport& b) { return a.line < b.line; });
