@@ -105,6 +105,15 @@ bool CsvFields(std::string_view line, std::vector<std::string>* fields) {
   return true;
 }
 
+// A line the format's recognition takes for comma-separated: no TAB, and 5
+// to 7 comma-separated fields. fix writes none, so that fix of its result
+// does not convert it again.
+bool ReadsAsCommaSeparated(std::string_view line) {
+  std::vector<std::string> fields;
+  return line.find('\t') == std::string_view::npos && CsvFields(line, &fields) &&
+         fields.size() >= 5 && fields.size() <= 7;
+}
+
 // Whether a field names a column: a word (letters first, no digit).
 bool IsColumnName(std::string_view f) {
   while (!f.empty() && f.front() == ' ') f.remove_prefix(1);
@@ -478,8 +487,11 @@ void ReadCsvRecord(CsvCursor* at, CsvRecord* record) {
 }
 
 // The record as TAB-separated, or, refused, its bytes as they are and why.
-void WriteCsvRecord(const CsvRecord& record, std::string_view bytes, std::size_t line,
-                    std::string* out, std::vector<FormatReport>* reports, CsvStats* stats) {
+void WriteCsvRecord(CsvRecord& record, std::string_view bytes, std::size_t line, std::string* out,
+                    std::vector<FormatReport>* reports, CsvStats* stats) {
+  // One field that reads as comma-separated once its quotes are gone.
+  if (record.fields == 1 && ReadsAsCommaSeparated(record.tsv))
+    record.Refuse("reads as comma-separated once its quotes are gone");
   if (bytes.size() != record.ending.size()) {  // not a blank line
     ++stats->lines;
     if (record.fields >= 5 && record.fields <= 7 && !record.has_tab &&
@@ -570,7 +582,9 @@ std::string UnquoteCells(std::string_view text, std::vector<FormatReport>* repor
         test = clean;
       }
       if (number == 1 && begin == 0) test = WithoutBom(test);
-      if (test.find('"') != std::string_view::npos && UnquoteCell(test, &unquoted)) {
+      // A line's one cell that, unquoted, reads as comma-separated stays.
+      if (test.find('"') != std::string_view::npos && UnquoteCell(test, &unquoted) &&
+          !(tab == std::string_view::npos && begin == 0 && ReadsAsCommaSeparated(unquoted))) {
         if (count++ == 0) first = std::string(test);
         out += unquoted;
       } else {
@@ -618,6 +632,7 @@ class Converter {
   void RemoveHeaderRows();
   void ConvertCsv(SourceFormat from);
   void UnquoteQuotedCells();
+  std::size_t size() const { return view_.size(); }
 
  private:
   void Take(std::string&& changed) {
@@ -733,10 +748,17 @@ void ConvertFormat(std::string_view bytes, SourceFormat from, Conversion* out) {
   if (out->header_lines > 0) steps.ConvertUncoveredUtf16();
   steps.ConvertCsv(from);
   steps.UnquoteQuotedCells();
-  // A DOS end-of-file byte and a UTF-16 byte-order mark the steps above
-  // uncovered (a quoted cell holding 0x1A at the end, say).
-  steps.RemoveEndOfFileBytes();
-  steps.ConvertUncoveredUtf16();
+  // What the steps above uncovered (a quoted cell holding 0x1A at the end,
+  // quotes inside quotes, a UTF-16 byte-order mark): the steps again until
+  // none changes the text, so that fix of the result finds nothing. Each
+  // change makes the text shorter, so this ends.
+  for (std::size_t before = std::string_view::npos; before != steps.size();) {
+    before = steps.size();
+    steps.RemoveEndOfFileBytes();
+    steps.RemoveHeaderRows();
+    steps.UnquoteQuotedCells();
+    steps.ConvertUncoveredUtf16();
+  }
   std::stable_sort(out->reports.begin(), out->reports.end(),
                    [](const FormatReport& a, const FormatReport& b) { return a.line < b.line; });
 }
