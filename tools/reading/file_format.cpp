@@ -565,6 +565,9 @@ std::string UnquoteCells(std::string_view text, std::vector<FormatReport>* repor
   out.reserve(text.size());
   std::size_t number = 0;
   std::string unquoted;
+  // The line fix's result starts with, past what it drops: its byte-order
+  // mark goes.
+  const TextLine text_start = FirstTextLine(text);
   EachLine(text, static_cast<std::size_t>(-1), [&](std::string_view line, std::string_view end) {
     ++number;
     std::size_t begin = 0, count = 0;
@@ -581,7 +584,9 @@ std::string UnquoteCells(std::string_view text, std::vector<FormatReport>* repor
         clean.erase(std::remove(clean.begin(), clean.end(), '\0'), clean.end());
         test = clean;
       }
-      if (number == 1 && begin == 0) test = WithoutBom(test);
+      if (begin == 0 && text_start.found &&
+          static_cast<std::size_t>(line.data() - text.data()) == text_start.begin)
+        test = WithoutBom(test);
       // A line's one cell that, unquoted, reads as comma-separated stays.
       if (test.find('"') != std::string_view::npos && UnquoteCell(test, &unquoted) &&
           !(tab == std::string_view::npos && begin == 0 && ReadsAsCommaSeparated(unquoted))) {
