@@ -4,6 +4,9 @@
 # how many inputs ran clean. Findings land in BUILD/artifacts/, where
 # BUILD is $FUZZ_BUILD_DIR or build-fuzz.
 # Usage: fuzz.sh [SECONDS] [WORKERS]      (defaults: 60 and 1)
+# FUZZ_SEED=N makes the run repeatable (the test command's smoke run sets it,
+# so that it finds what it found before, and nothing by chance); without it
+# each run explores afresh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -17,12 +20,14 @@ cmake --build "$build" --target listings_fuzz listings_diff_fuzz listings_tool_f
 
 mkdir -p "$build/artifacts" "$build/logs"
 rm -f "$build"/logs/*.log
+seed=()
+if [ -n "${FUZZ_SEED:-}" ]; then seed=(-seed="$FUZZ_SEED"); fi
 pids=()
 for target in listings_fuzz listings_diff_fuzz listings_tool_fuzz listings_fix_fuzz; do
   # New inputs go to a corpus of the build's own; fuzz/corpus is only read.
   mkdir -p "$build/corpus/$target"
   for ((w = 1; w <= workers; w++)); do
-    "$build/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    "$build/$target" "${seed[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -max_len=8192 -dict=fuzz/listings.dict -print_final_stats=1 \
       -artifact_prefix="$build/artifacts/$target-" \
       "$build/corpus/$target" fuzz/corpus >"$build/logs/$target-$w.log" 2>&1 &

@@ -37,7 +37,7 @@ leg "Windows (64-bit, Wine): build and test" bash scripts/test-win32.sh 64
 # (100% of lines, 95% of branches of src/; a floor for tools/) and the linters.
 leg "Linux: every test under AddressSanitizer and UndefinedBehaviorSanitizer" \
   bash scripts/test-sanitize.sh
-leg "Linux: fuzz smoke run, 60 seconds" bash scripts/fuzz.sh 60
+leg "Linux: fuzz smoke run, 60 seconds" env FUZZ_SEED=1 bash scripts/fuzz.sh 60
 leg "Linux: coverage of src/ and tools/" bash scripts/coverage.sh
 leg "Linux: clang-tidy and cppcheck" bash scripts/lint.sh
 
