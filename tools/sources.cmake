@@ -2,19 +2,19 @@
 # the shared core, the reading layer, then one folder per command.
 set(LISTINGS_CLI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/core/command_line.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/core/command_table.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/command_table.cpp
   ${CMAKE_CURRENT_LIST_DIR}/core/output.cpp
   ${CMAKE_CURRENT_LIST_DIR}/core/progress_bar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/core/temp_files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/core/text_encoding.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reading/file_format.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reading/input_file.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/reading/library_rules.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/reading/lint.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rules/library_rules.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/check/lint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reading/listings_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reading/mapped_file.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/reading/schedule.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/reading/written_values.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/schedule/schedule.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rules/written_values.cpp
   ${CMAKE_CURRENT_LIST_DIR}/check/check_command.cpp
   ${CMAKE_CURRENT_LIST_DIR}/check/check_options.cpp
   ${CMAKE_CURRENT_LIST_DIR}/check/format_advice.cpp

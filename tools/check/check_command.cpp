@@ -12,9 +12,9 @@
 #include "check/format_advice.h"
 #include "core/commands.h"
 #include "reading/input_file.h"
-#include "reading/lint.h"
+#include "check/lint.h"
 #include "reading/listings_file.h"
-#include "reading/schedule.h"
+#include "schedule/schedule.h"
 #include "core/progress_bar.h"
 #include "core/text_encoding.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "reading/written_values.h"
+#include "rules/written_values.h"
 
 namespace listings_cli {
 

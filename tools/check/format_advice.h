@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "reading/file_format.h"
-#include "reading/lint.h"
+#include "check/lint.h"
 #include "reading/listings_file.h"
 
 namespace listings_cli {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "reading/library_rules.h"
+#include "rules/library_rules.h"
 
 namespace listings_cli {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "core/text_encoding.h"
-#include "reading/lint.h"
-#include "reading/written_values.h"
+#include "check/lint.h"
+#include "rules/written_values.h"
 
 namespace listings_cli {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "reading/library_rules.h"
+#include "rules/library_rules.h"
 
 namespace listings_cli {
 

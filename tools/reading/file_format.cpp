@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "reading/library_rules.h"
+#include "rules/library_rules.h"
 
 namespace listings_cli {
 

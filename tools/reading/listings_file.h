@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "reading/input_file.h"
-#include "reading/library_rules.h"
+#include "rules/library_rules.h"
 #include "reading/mapped_file.h"
 #include "listings.h"
 

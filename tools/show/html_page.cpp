@@ -12,7 +12,7 @@
 #include "core/progress_bar.h"
 #include "core/text_encoding.h"
 #include "reading/input_file.h"
-#include "reading/lint.h"
+#include "check/lint.h"
 #include "reading/listings_file.h"
 #include "show/show_reading.h"
 #include "xmltv/xmltv_time.h"

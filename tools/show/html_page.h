@@ -12,7 +12,7 @@
 
 #include "core/commands.h"
 #include "show/show_options.h"
-#include "reading/schedule.h"
+#include "schedule/schedule.h"
 
 namespace listings_cli {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/commands.h"
-#include "reading/lint.h"
+#include "check/lint.h"
 #include "reading/listings_file.h"
 #include "core/progress_bar.h"
 #include "core/text_encoding.h"

@@ -16,7 +16,7 @@
 #include "core/progress_bar.h"
 #include "core/text_encoding.h"
 #include "core/version.h"
-#include "reading/schedule.h"
+#include "schedule/schedule.h"
 #include "xmltv/xmltv_channels.h"
 #include "xmltv/xmltv_document.h"
 #include "xmltv/xmltv_source.h"

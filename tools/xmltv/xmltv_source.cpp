@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "reading/lint.h"
+#include "check/lint.h"
 
 namespace listings_cli {
 

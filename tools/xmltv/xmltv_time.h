@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "reading/library_rules.h"  // IsCalendarDate
+#include "rules/library_rules.h"  // IsCalendarDate
 
 namespace listings_cli {
 

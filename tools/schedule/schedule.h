@@ -20,7 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "reading/lint.h"
+#include "check/lint.h"
 #include "reading/listings_file.h"
 
 namespace listings_cli {

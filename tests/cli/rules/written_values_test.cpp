@@ -7,7 +7,7 @@
 #include <string>
 
 #include "listings.h"
-#include "reading/written_values.h"
+#include "rules/written_values.h"
 #include "scratch_dir.h"
 
 namespace {

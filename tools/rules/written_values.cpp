@@ -1,10 +1,10 @@
-#include "reading/written_values.h"
+#include "rules/written_values.h"
 
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "reading/lint.h"
+#include "check/lint.h"
 
 namespace listings_cli {
 

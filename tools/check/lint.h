@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/diagnostics.h"
-#include "reading/library_rules.h"
+#include "rules/library_rules.h"
 #include "reading/listings_file.h"
 
 namespace listings_cli {

@@ -1,10 +1,10 @@
-#include "reading/lint.h"
+#include "check/lint.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "core/text_encoding.h"
-#include "reading/written_values.h"
+#include "rules/written_values.h"
 
 namespace listings_cli {
 

@@ -1,4 +1,4 @@
-#include "reading/schedule.h"
+#include "schedule/schedule.h"
 
 #include <algorithm>
 #include <cstdio>
