@@ -24,7 +24,7 @@ set(LISTINGS_CLI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/show/show_reading.cpp
   ${CMAKE_CURRENT_LIST_DIR}/xmltv/xmltv_channels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/xmltv/xmltv_document.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/xmltv/xmltv_export.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/show/xmltv_export.cpp
   ${CMAKE_CURRENT_LIST_DIR}/xmltv/xmltv_options.cpp
   ${CMAKE_CURRENT_LIST_DIR}/xmltv/xmltv_source.cpp
   ${CMAKE_CURRENT_LIST_DIR}/xmltv/xmltv_text.cpp

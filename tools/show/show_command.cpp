@@ -12,7 +12,7 @@
 #include "show/show_options.h"
 #include "show/html_page.h"
 #include "show/show_reading.h"
-#include "xmltv/xmltv_export.h"
+#include "show/xmltv_export.h"
 
 namespace listings_cli {
 

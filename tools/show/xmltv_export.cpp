@@ -1,4 +1,4 @@
-#include "xmltv/xmltv_export.h"
+#include "show/xmltv_export.h"
 
 #include <cinttypes>
 #include <cstdarg>
