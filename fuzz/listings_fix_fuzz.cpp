@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "fix/fix_command.h"
-#include "core/output.h"
+#include "fix_command.h"
+#include "output.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-// What check says about a file beyond the library's own errors: the reading
-// of each error (what was read, what is accepted) and warnings about what the
-// library accepts but reads wrongly, or without a word.
+// What check says about a file beyond the library's own errors (their
+// reading is in reading/record_errors.h): warnings about what the library
+// accepts but reads wrongly, or without a word.
 #ifndef LISTINGS_TOOLS_LINT_H
 #define LISTINGS_TOOLS_LINT_H
 
@@ -10,15 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/diagnostics.h"
-#include "rules/library_rules.h"
-#include "reading/listings_file.h"
+#include "diagnostics.h"
+#include "library_rules.h"
+#include "listings_file.h"
 
 namespace listings_cli {
-
-// The reading of a failed record: the library's text, then what was read and
-// what is accepted. `fields` are the record's seven texts.
-Diagnostic ExplainError(const RecordRead& read, const std::string_view* fields);
 
 // Warnings about an accepted record, each on the line of its field.
 void LintRecord(const RecordRead& read, const std::string_view* fields, ListingsFile& file,

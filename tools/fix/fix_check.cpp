@@ -1,4 +1,4 @@
-#include "fix/fix_check.h"
+#include "fix_check.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "fix/fix_options.h"
+#include "fix_options.h"
 
 namespace listings_cli {
 
@@ -123,8 +123,8 @@ bool SetFormat(const std::string& value, CommandSettings* s, std::string* error)
 }  // namespace
 
 const OptionSpec kFixOptions[] = {
-    {"strict", 0, Argument::kNone, nullptr,
-     "count what is not fixed as errors for the exit status", SetStrict},
+    {"strict", 0, Argument::kNone, nullptr, "count what is not fixed as errors for the exit status",
+     SetStrict},
     {"dry-run", 0, Argument::kNone, nullptr, "only report what would be repaired", SetDryRun},
     {"diff", 0, Argument::kNone, nullptr,
      "print the change as a unified diff that patch -p1\n"

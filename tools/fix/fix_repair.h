@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "rules/library_rules.h"
+#include "library_rules.h"
 
 namespace listings_cli {
 

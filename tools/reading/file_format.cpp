@@ -1,10 +1,10 @@
-#include "reading/file_format.h"
+#include "file_format.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "rules/library_rules.h"
+#include "library_rules.h"
 
 namespace listings_cli {
 

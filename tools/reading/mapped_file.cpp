@@ -1,4 +1,4 @@
-#include "reading/mapped_file.h"
+#include "mapped_file.h"
 
 #if !defined(_WIN32)
 #include <signal.h>

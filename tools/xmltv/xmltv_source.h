@@ -9,8 +9,8 @@
 #include <string>
 
 #include "listings.h"
-#include "reading/input_file.h"
-#include "reading/listings_file.h"
+#include "input_file.h"
+#include "listings_file.h"
 
 namespace listings_cli {
 

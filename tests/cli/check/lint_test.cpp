@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "check/lint.h"
+#include "lint.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/progress_bar.h"
+#include "progress_bar.h"
 
 namespace {
 

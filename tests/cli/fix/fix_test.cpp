@@ -19,9 +19,9 @@
 #include <iterator>
 #include <string>
 
-#include "fix/fix_check.h"
-#include "fix/fix_command.h"
-#include "fix/fix_file_writer.h"
+#include "fix_check.h"
+#include "fix_command.h"
+#include "fix_file_writer.h"
 #include "random.h"
 #include "scratch_dir.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "rules/library_rules.h"
+#include "library_rules.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "listings.h"
-#include "rules/written_values.h"
+#include "written_values.h"
 #include "scratch_dir.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "schedule/schedule.h"
+#include "schedule.h"
 
 namespace {
 
