@@ -55,11 +55,11 @@ const OptionSpec kCheckOptions[] = {
      "text: lines for people (default)\n"
      "jsonl: one JSON object per diagnostic and per file\n"
      "sarif: one SARIF 2.1.0 document, for code scanning",
-     SetFormat},
+     SetFormat, "text jsonl sarif"},
     {"channel-column", 0, Argument::kRequired, "N",
      "the column of the channel's name, for the\n"
      "schedule checks (default 4)",
-     SetChannelColumn},
+     SetChannelColumn, "1 2 3 4 5 6 7"},
     {"max-gap", 0, Argument::kRequired, "MINUTES",
      "warn of a gap of more than MINUTES between two\n"
      "programmes of a channel (default 0: no check)",

@@ -60,8 +60,7 @@ const DiagnosticCode kDiagnosticCodes[] = {
      "the-schedule"},
     {"gap", W, "warning", "a gap longer than --max-gap between two programmes", "the-schedule"},
     // Notes that name a repeated cause once.
-    {"stripped-tabs", N, "note", "lines whose two empty last columns an editor stripped",
-     "check"},
+    {"stripped-tabs", N, "note", "lines whose two empty last columns an editor stripped", "check"},
     {"blank-crlf-lines", N, "note", "blank lines in CR LF text", "check"},
     {"max-errors", N, "note", "the reading stopped at --max-errors", "check"},
     {"header-row", N, "note", "line 1 is a header row", "check"},
@@ -80,8 +79,7 @@ const DiagnosticCode kDiagnosticCodes[] = {
     {"local-time-repeated", W, "warning", "a local time the clocks pass twice", "the-mapping"},
     {"no-programme-exported", W, "warning", "the XMLTV document holds no programme",
      "what-is-not-exported"},
-    {"not-drawn", W, "warning", "a record the page has no place in time for",
-     "show---format-html"},
+    {"not-drawn", W, "warning", "a record the page has no place in time for", "show---format-html"},
     // fix.
     {"fixed", N, "fixed", "what fix repaired", "fix-repair-what-is-mechanical-lose-no-programme"},
     {"not-fixed", W, "not fixed", "what fix cannot repair, left as it was",

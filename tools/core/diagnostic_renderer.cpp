@@ -52,7 +52,9 @@ std::string FileUri(const std::string& name) {
 
 DiagnosticRenderer::DiagnosticRenderer(Output& out, DiagnosticFormat format, bool color,
                                        bool reports)
-    : out_(out), format_(format), color_(color && format == DiagnosticFormat::kText),
+    : out_(out),
+      format_(format),
+      color_(color && format == DiagnosticFormat::kText),
       reports_(reports) {}
 
 void DiagnosticRenderer::SetFile(const std::string& name) {
