@@ -5,7 +5,8 @@
 set -euo pipefail
 
 packages=()
-python=(python3 python3-venv python3-setuptools python3-wheel python3-dev)
+python=(python3 python3-venv python3-setuptools python3-wheel python3-dev python3-setuptools-whl
+        python3-wheel-whl mypy)
 for part in "$@"; do
   case "$part" in
     # libcctz-dev over tzdata: the time zones of the XMLTV export (--timezone).
@@ -23,7 +24,9 @@ for part in "$@"; do
     # what builds the Python package.
     bindings) packages+=(mono-mcs mono-runtime fpc "${python[@]}") ;;
     # The Python package, built with no package index: venv (with pip),
-    # setuptools and wheel as its build backend, the headers of the C API.
+    # setuptools and wheel as its build backend (as modules, and as the wheels
+    # pip builds from in isolation), the headers of the C API; mypy checks its
+    # type hints.
     python) packages+=("${python[@]}") ;;
     # The Windows leg: i686 mingw-w64 compilers (POSIX thread model) and
     # 32-bit Wine, which needs the i386 architecture in dpkg.
