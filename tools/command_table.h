@@ -9,6 +9,9 @@
 
 namespace listings_cli {
 
+extern const char kToolSummary[];
+extern const char kToolDescription[];
+extern const ExitStatusText kExitStatuses[];
 extern const CommandSpec kCommands[];
 extern const std::size_t kCommandCount;
 extern const OptionSpec kCommonOptions[];

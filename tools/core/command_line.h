@@ -49,6 +49,9 @@ struct OptionSpec {
   // Null for --help and --version, which are found before any option is
   // stored.
   bool (*apply)(const std::string& value, CommandSettings* settings, std::string* error);
+  // The values the shell completes, separated by spaces; "@file" for a
+  // file name, "@zone" for a time zone; null for none.
+  const char* choices = nullptr;
 };
 
 // One command: its name, its function and its options.
@@ -65,12 +68,23 @@ struct CommandSpec {
   int (*run)(const CommandSettings& settings, Io& io);
 };
 
-// The commands of a program and the options every command takes; the tool's
-// table is beside its main().
+// An exit status and what it means, "\n" starting a continuation line; a
+// table of them ends in a row whose text is null.
+struct ExitStatusText {
+  int status;
+  const char* text;
+};
+
+// The commands of a program, the options every command takes and what the
+// help and the man page say of the whole program; the tool's table is
+// beside its main().
 struct CommandTable {
   const CommandSpec* commands;
   std::size_t count;
   const OptionSpec* common_options;
+  const char* summary;      // one line, without its end
+  const char* description;  // its lines each ending in "\n"
+  const ExitStatusText* exit_statuses;
 };
 
 // The entries of a command's row for its settings type and its function.
