@@ -15,8 +15,11 @@ for part in "$@"; do
     # xmltv-util, libxml2-utils: the XMLTV validators of the XMLTV export tests.
     # chromium, chromium-driver, python3-selenium: the browser test of the
     # HTML page (show --format html).
+    # python3-jsonschema: check --format sarif against the SARIF schema.
+    # groff-base: the man page's lint (man/nroff).
     test) packages+=(googletest libgtest-dev python3 xmltv-util libxml2-utils
-                     chromium chromium-driver python3-selenium) ;;
+                     chromium chromium-driver python3-selenium python3-jsonschema
+                     groff-base) ;;
     # The bindings' tests: Mono's C# compiler and runtime, Free Pascal, and
     # what builds the Python package.
     bindings) packages+=(mono-mcs mono-runtime fpc "${python[@]}") ;;
