@@ -122,8 +122,12 @@ class Reports {
 
  private:
   static Diagnostic AsDiagnostic(const FixReport& r) {
-    return {r.line, r.fixed ? Severity::kNote : Severity::kWarning, r.fixed ? "fixed" : "not-fixed",
-            r.text, "", ""};
+    return {r.line,
+            r.fixed ? Severity::kNote : Severity::kWarning,
+            r.fixed ? "fixed" : "not-fixed",
+            r.text,
+            "",
+            ""};
   }
 
   const FixOptions& options_;
@@ -310,8 +314,8 @@ int FixFile(const FixOptions& options, Output& out, Output& err, const FileOps& 
   } catch (const std::bad_alloc&) {
     // Every temporary file is gone with its owner by now.
     out.Flush();
-    trouble.Emit({0, Severity::kError, "not-written", "out of memory; " + name + " is unchanged",
-                  "", ""});
+    trouble.Emit(
+        {0, Severity::kError, "not-written", "out of memory; " + name + " is unchanged", "", ""});
     return kTrouble;
   }
 }
