@@ -13,12 +13,15 @@
 #include "core/diagnostics.h"
 #include "reading/library_rules.h"
 #include "reading/listings_file.h"
+#include "reading/written_values.h"
 
 namespace listings_cli {
 
 // The reading of a failed record: the library's text, then what was read and
 // what is accepted. `fields` are the record's seven texts.
-Diagnostic ExplainError(const RecordRead& read, const std::string_view* fields);
+// `conventions` are the file's, as far as they are known.
+Diagnostic ExplainError(const RecordRead& read, const std::string_view* fields,
+                        const ValueConventions& conventions = ValueConventions());
 
 // Warnings about an accepted record, each on the line of its field.
 void LintRecord(const RecordRead& read, const std::string_view* fields, ListingsFile& file,
