@@ -290,7 +290,7 @@ class FileCheck {
     found_.clear();
     if (read.is_record) {
       ++counts_->records;
-      LintRecord(read, fields_, file_, &found_);
+      LintRecord(read, fields_, file_, &found_, &texts_);
       if (!MisreadsTime(found_))
         schedule_.AddRecord(read, fields_, options_.schedule_channel_column);
       dates_.Record(read.line, fields_[0], read.record);
@@ -300,6 +300,7 @@ class FileCheck {
     } else {
       ++counts_->errors;
       found_.push_back(ExplainError(read, fields_, conventions_));
+      LintTexts(read, fields_, file_, &found_, &texts_);
       const char* code = found_[0].code;
       if (std::strcmp(code, "invalid-month") == 0 || std::strcmp(code, "invalid-year") == 0 ||
           std::strcmp(code, "invalid-day") == 0 || std::strcmp(code, "date-format") == 0)
@@ -336,6 +337,7 @@ class FileCheck {
       if (!options_.quiet) printer_.Print(schedule_.Describe(f));
     });
     dates_.Finish(conventions_, [this](const Diagnostic& d) { Print(d); });
+    if (Diagnostic utf8; TextTallyWarning(texts_, &utf8)) Print(utf8);
     DiagnosticList notes;
     lint_.Notes(&notes);
     schedule_.Notes(&notes);
@@ -353,6 +355,7 @@ class FileCheck {
   FileFormat format_;
   ValueConventions conventions_;
   DateOrderWatch dates_;
+  TextTally texts_;
   LineLint lint_;
   DiagnosticList found_;
   DiagnosticList line_found_;

@@ -228,6 +228,10 @@ FixOfDiagnostic FixOf(const Diagnostic& d, const ValueConventions& conventions) 
       fix.options = "--date-order mdy";
       fix.replacement = written.replacement;
     }
+  } else if (code == "utf8-file") {
+    fix.options = "";
+  } else if (code == "utf8-text") {
+    if (d.line == 0) fix.options = "--to-cp1252";
   } else if (code == "field-count") {
     if (d.message.compare(0, 19, "line has 5 fields, ") == 0 ||
         d.message.compare(0, 19, "line has 6 fields, ") == 0)

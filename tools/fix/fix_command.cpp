@@ -297,13 +297,20 @@ int FixInput(const FixOptions& options, const std::string& name, Output& out, Ou
   for (const FormatReport& r : conversion.reports) reports.Add({r.line, r.fixed, r.text});
 
   std::vector<FixLine> lines = SplitLines(bytes);
+  // A file that is UTF-8 throughout is converted without being asked.
+  FixSettings settings = options.settings;
+  const TextEncoding encoding = FindTextEncoding(bytes);
+  if (encoding == TextEncoding::kUtf8 && !settings.to_cp1252) {
+    settings.to_cp1252 = true;
+    reports.Add({0, true, "the file is UTF-8: its text is converted to Windows-1252"});
+  }
+  settings.utf8_lines_left = encoding == TextEncoding::kMixed && !settings.to_cp1252;
   InputReading reading;
   if (!(conversion.converted
-            ? ReadConverted(bytes, lines, options.settings.to_cp1252, ops, &reading, &error)
-            : ReadThroughLibrary(file, bytes, lines, options.settings.to_cp1252, &reading, &error)))
+            ? ReadConverted(bytes, lines, settings.to_cp1252, ops, &reading, &error)
+            : ReadThroughLibrary(file, bytes, lines, settings.to_cp1252, &reading, &error)))
     return trouble(error);
   // The file's conventions, from all its dates, before any line is repaired.
-  FixSettings settings = options.settings;
   if (!settings.date_order_given) FindDateOrder(bytes, lines, reading, &settings);
   // The library's copy of the input goes before the result's is read, and
   // no handle of the input stays open (Windows renames no open file).

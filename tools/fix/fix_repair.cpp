@@ -142,7 +142,7 @@ struct LineRepair {
     fixes.clear();
     not_fixed.clear();
     misread = 0;
-    ambiguous = false;
+    ambiguous = utf8_left = false;
     blank = broken = good = false;
     time_set = date_set = converted = duration_set = false;
   }
@@ -154,6 +154,7 @@ struct LineRepair {
   std::vector<std::string> not_fixed;
   std::size_t misread = 0;  // of not_fixed, values the host reads otherwise than meant
   bool ambiguous = false;   // a date that reads both ways
+  bool utf8_left = false;   // UTF-8 text left as it is
   bool time_set = false, date_set = false, converted = false, duration_set = false;
   std::uint16_t hour = 0, minute = 0, day = 0, month = 0, year = 0;
   std::int32_t duration = 0;
@@ -386,6 +387,7 @@ void ConvertToCp1252(LineRepair* r) {
     std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(missing));
     r->not_fixed.push_back(std::string(code) +
                            " has no byte in Windows-1252; the line stays in UTF-8");
+    ++r->misread;
   }
 }
 
@@ -407,7 +409,18 @@ void RepairLine(const Context& cx, const FixLine& line, std::size_t index, bool 
     if (line.ending != LineEnd::kNone) r.fixes.push_back("blank line removed");
     return;
   }
-  if (cx.settings.to_cp1252) ConvertToCp1252(&r);
+  if (cx.settings.to_cp1252) {
+    ConvertToCp1252(&r);
+  } else if (cx.settings.utf8_lines_left) {
+    char32_t missing = 0;
+    if (IsUtf8Text(r.content, &missing)) {
+      r.not_fixed.push_back(
+          "UTF-8 text, which the host shows as Windows-1252, in a file that is not UTF-8 "
+          "throughout: --to-cp1252 converts it");
+      ++r.misread;
+      r.utf8_left = true;
+    }
+  }
   Fields fields = SplitFields(r.content);
   std::size_t count = fields.count;
   if (count < 5 || count > 7) {
@@ -630,11 +643,14 @@ class TextRepair {
       i = gap.end;
     }
     result_->line_start[n_] = static_cast<std::uint32_t>(out_.size());
-    if (result_->misread > 0 && !settings_.date_order_given) {
-      if (settings_.found_order == DateOrderEvidence::Verdict::kMdy)
-        result_->options = "--date-order mdy";
-      else if (settings_.dates_both_ways && saw_ambiguous_)
-        result_->options = "--date-order dmy or --date-order mdy";
+    if (result_->misread > 0) {
+      std::string& options = result_->options;
+      if (saw_utf8_) options = "--to-cp1252";
+      if (!settings_.date_order_given && settings_.found_order == DateOrderEvidence::Verdict::kMdy)
+        options += (options.empty() ? "" : " ") + std::string("--date-order mdy");
+      else if (!settings_.date_order_given && settings_.dates_both_ways && saw_ambiguous_)
+        options +=
+            (options.empty() ? "" : " ") + std::string("--date-order dmy or --date-order mdy");
     }
     PassInput(bytes_.size());
     result_->unchanged = same_ && out_.size() == bytes_.size();
@@ -767,6 +783,7 @@ class TextRepair {
     }
     result_->misread += r.misread;
     saw_ambiguous_ = saw_ambiguous_ || r.ambiguous;
+    saw_utf8_ = saw_utf8_ || r.utf8_left;
   }
 
   // What the result must read from line i, as repaired.
@@ -817,7 +834,8 @@ class TextRepair {
   // fields beyond the time (its date is the one the library read).
   bool EmitUntouched(std::size_t i, bool keep_end) {
     if (!(flags_[i] & InputReading::kWholeGood) || (flags_[i] & InputReading::kSixFields) ||
-        out_.empty() || settings_.to_cp1252 || settings_.date_order != DateOrder::kDmy ||
+        out_.empty() || settings_.to_cp1252 || settings_.utf8_lines_left ||
+        settings_.date_order != DateOrder::kDmy ||
         (settings_.found_order == DateOrderEvidence::Verdict::kMdy &&
          !settings_.date_order_given) ||
         !IsKept(i))
@@ -931,6 +949,7 @@ class TextRepair {
   bool same_ = true;                         // the result so far is the input
   LineRepair line_;                          // reused from line to line
   bool saw_ambiguous_ = false;               // a date read both ways
+  bool saw_utf8_ = false;                    // UTF-8 text left as it is
 };
 
 }  // namespace

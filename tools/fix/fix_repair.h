@@ -26,6 +26,8 @@ struct FixSettings {
   bool to_cp1252 = false;
   DateOrder date_order = DateOrder::kDmy;
   bool date_order_given = false;  // --date-order
+  // Without --to-cp1252, a file of Windows-1252 text with some UTF-8 lines.
+  bool utf8_lines_left = false;
   bool date_system_1904 = false;  // --date-system 1904
   // What the file's dates say of their order, found before the repairs
   // (when no order is given).

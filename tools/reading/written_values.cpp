@@ -710,7 +710,10 @@ DateOrderEvidence::Verdict DateOrderEvidence::Decide() const {
   if (mdy_only_ != 0 && mdy_steps_ >= dmy_steps_) return Verdict::kMdy;
   if (mdy_steps_ >= 2 && mdy_steps_ > 2 * dmy_steps_) return Verdict::kMdy;
   if (dmy_only_ != 0 && dmy_steps_ >= mdy_steps_) return Verdict::kDmy;
-  if (dmy_steps_ >= 2 && dmy_steps_ > 2 * mdy_steps_) return Verdict::kDmy;
+  // The host's own order needs less: one day after another, and none the
+  // other way.
+  if ((dmy_steps_ >= 1 && mdy_steps_ == 0) || (dmy_steps_ >= 2 && dmy_steps_ > 2 * mdy_steps_))
+    return Verdict::kDmy;
   return Verdict::kUnknown;
 }
 
@@ -719,6 +722,57 @@ std::string DateOrderEvidence::Why() const {
     return "line " + std::to_string(mdy_only_) + " has " + Quote(mdy_only_text_) +
            ", which can only be month/day/year";
   return "its dates follow one another day by day only when read month/day/year";
+}
+
+TextEncoding FindTextEncoding(std::string_view bytes) {
+  // ASCII a word at a time: the common file is looked at this way only.
+  std::size_t i = 0;
+  const std::size_t n = bytes.size();
+  while (i + 8 <= n) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    if ((word & 0x8080808080808080ull) != 0) break;
+    i += 8;
+  }
+  bool multibyte = false, invalid = false;
+  while (i < n) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t seen = 0;
+    char32_t code = 0;
+    const std::size_t length = Utf8Sequence(bytes, i, &seen, &code);
+    if (length == 0) {
+      invalid = true;
+      i += seen;
+    } else {
+      // A byte-order mark is no text (fix removes it).
+      multibyte = multibyte || code != 0xFEFF;
+      i += length;
+    }
+    if (invalid && multibyte) return TextEncoding::kMixed;
+  }
+  return multibyte ? TextEncoding::kUtf8 : invalid ? TextEncoding::kCp1252 : TextEncoding::kAscii;
+}
+
+bool IsUtf8Text(std::string_view text, char32_t* missing) {
+  *missing = 0;
+  bool multibyte = false;
+  for (std::size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t seen = 0;
+    char32_t code = 0;
+    const std::size_t length = Utf8Sequence(text, i, &seen, &code);
+    if (length == 0) return false;
+    multibyte = true;
+    if (*missing == 0 && Cp1252Byte(code) < 0) *missing = code;
+    i += length;
+  }
+  return multibyte;
 }
 
 bool TimeAndDurationPlain(std::string_view line) {

@@ -133,6 +133,16 @@ struct ValueRepairs {
 void RepairWrittenValues(std::string* line, ValueRepairs* out,
                          const ValueConventions& conventions = ValueConventions());
 
+// How a file's text is encoded, from all its bytes: a file that is valid
+// UTF-8 throughout and has a character beyond ASCII is UTF-8; one that also
+// has bytes that are not UTF-8 is Windows-1252 with some UTF-8 in it.
+enum class TextEncoding { kAscii, kUtf8, kMixed, kCp1252 };
+TextEncoding FindTextEncoding(std::string_view bytes);
+
+// Whether a cell's text is UTF-8 with a character beyond ASCII; *missing
+// gets the first character that has no Windows-1252 byte (0 for none).
+bool IsUtf8Text(std::string_view text, char32_t* missing);
+
 // Whether the table has nothing to rewrite in the line's time and duration
 // (`line` without its line end): the common case, looked at without copying.
 bool TimeAndDurationPlain(std::string_view line);
