@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the named parts of the build need, when missing.
-# Usage: install-deps.sh [base] [test] [bindings] [python] [win32] [win64] [harden] [bench] ...
+# Usage: install-deps.sh [base] [test] [bindings] [python] [docs] [win32] [win64] [harden] [bench] ...
 # (root, or sudo, is needed to install)
 set -euo pipefail
 
@@ -35,6 +35,9 @@ for part in "$@"; do
     # The 64-bit Windows leg: x86-64 mingw-w64 compilers and 64-bit Wine.
     win64) packages+=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix
                       binutils-mingw-w64-x86-64 wine wine64) ;;
+    # The guides' code blocks (tests/docs): the Windows C snippets are
+    # compiled with both mingw-w64 C compilers.
+    docs) packages+=(gcc-mingw-w64-i686-posix gcc-mingw-w64-x86-64-posix) ;;
     bench) packages+=(libbenchmark-dev) ;;
     # hardening legs: sanitizers, fuzzing (clang), coverage, linters
     harden) packages+=(clang libclang-rt-dev gcovr clang-tidy cppcheck) ;;

@@ -87,6 +87,8 @@ const DiagnosticCode kDiagnosticCodes[] = {
      "fix-repair-what-is-mechanical-lose-no-programme"},
     {"lost-record", E, "error", "a repair would lose a record, so nothing is written",
      "fix-repair-what-is-mechanical-lose-no-programme"},
+    {"not-written", E, "error", "fix failed at a step, so nothing is written",
+     "fix-repair-what-is-mechanical-lose-no-programme"},
 };
 const std::size_t kDiagnosticCodeCount = sizeof kDiagnosticCodes / sizeof kDiagnosticCodes[0];
 
