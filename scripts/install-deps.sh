@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the named parts of the build need, when missing.
-# Usage: install-deps.sh [base] [test] [bindings] [python] [win32] [win64] [harden] [bench] ...
+# Usage: install-deps.sh [base] [test] [bindings] [python] [win32] [win64] [harden] [bench] [web] ...
 # (root, or sudo, is needed to install)
 set -euo pipefail
 
@@ -30,6 +30,9 @@ for part in "$@"; do
     win64) packages+=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix
                       binutils-mingw-w64-x86-64 wine wine64) ;;
     bench) packages+=(libbenchmark-dev) ;;
+    # The web page (tools/web): Debian's emscripten (with its clang, lld,
+    # binaryen and node), Python for the script that writes the page.
+    web) packages+=(emscripten python3) ;;
     # hardening legs: sanitizers, fuzzing (clang), coverage, linters
     harden) packages+=(clang libclang-rt-dev gcovr clang-tidy cppcheck) ;;
     *) echo "install-deps.sh: unknown part '$part'" >&2; exit 2 ;;

@@ -10,7 +10,7 @@
   const worker = new Worker(URL.createObjectURL(
       new Blob([$('worker-source').textContent], {type: 'text/javascript'})));
   const state = {name: null, base: null, report: null, jsonl: null, fixed: null, busy: false,
-                 refix: false};
+                 refix: false, commands: {}};
   const stages = {check: 'Checking', report: 'Writing the report of', fix: 'Fixing',
                   show: 'Drawing the week of'};
 
@@ -48,6 +48,28 @@
     td.textContent = text;
     if (className) td.className = className;
     row.appendChild(td);
+  }
+
+  // The command lines the worker ran, for a preparer who has the tool.
+  function quote(arg) {
+    return /^[\w.\/=:@%+,-]+$/.test(arg) ? arg : "'" + arg.replace(/'/g, "'\\''") + "'";
+  }
+  function showCommand(kind, args) {
+    state.commands[kind] = args;
+    const list = $('commands');
+    list.textContent = '';
+    for (const key of ['check', 'report', 'fix', 'week']) {
+      const run = state.commands[key];
+      if (!run) continue;
+      const item = document.createElement('li');
+      const code = document.createElement('code');
+      const shown = run.map((a) => (a === '/work/out/result' ? fixedName() : a));
+      code.textContent = 'listings ' + shown.map(quote).join(' ');
+      item.appendChild(code);
+      item.dataset.kind = key;
+      item.dataset.args = JSON.stringify(run);
+      list.appendChild(item);
+    }
   }
 
   function showCheck(message) {
@@ -126,7 +148,6 @@
       $('fix-summary').textContent = 'fix wrote nothing: ' + last;
     }
     $('download-fix').disabled = !message.bytes;
-    $('fix').hidden = false;
   }
 
   function showWeek(message) {
@@ -158,14 +179,20 @@
     } else if (m.type === 'progress') {
       $('progress').value = m.fraction;
     } else if (m.type === 'check') {
+      showCommand('check', m.args);
       showCheck(m);
+      performance.mark('listings-checked');
     } else if (m.type === 'report') {
+      showCommand('report', m.args);
       showReport(m);
     } else if (m.type === 'fix') {
+      showCommand('fix', m.args);
       showFix(m);
     } else if (m.type === 'week') {
+      showCommand('week', m.args);
       showWeek(m);
     } else if (m.type === 'done') {
+      performance.mark('listings-done');
       setBusy(false);
       if (state.refix) {
         state.refix = false;
@@ -188,7 +215,10 @@
     state.name = file.name;
     state.base = file.name.replace(/\.[^.]*$/, '') || file.name;
     state.report = state.jsonl = state.fixed = null;
-    for (const id of ['check', 'fix', 'week-section']) $(id).hidden = true;
+    state.commands = {};
+    for (const id of ['check', 'week-section']) $(id).hidden = true;
+    $('fix-summary').textContent = '';
+    $('fix-report').textContent = '';
     $('week').hidden = true;
     const week = file.size <= WEEK_BYTES;
     $('draw-week').hidden = week;
@@ -197,6 +227,9 @@
     $('week-section').hidden = week;
     setBusy(true);
     setStatus('Reading ' + file.name + '…');
+    // For the benchmark (bench/web_page_bench.py): from here to the table.
+    performance.clearMarks();
+    performance.mark('listings-opened');
     worker.postMessage({type: 'open', file: file, name: file.name, options: options(), week: week});
   }
 
