@@ -40,8 +40,9 @@ for part in "$@"; do
     docs) packages+=(gcc-mingw-w64-i686-posix gcc-mingw-w64-x86-64-posix) ;;
     bench) packages+=(libbenchmark-dev) ;;
     # The web page (tools/web): Debian's emscripten (with its clang, lld,
-    # binaryen and node), Python for the script that writes the page.
-    web) packages+=(emscripten python3) ;;
+    # binaryen and node), Python for the script that writes the page, and
+    # zlib's sources, which binutils-source holds (xz-utils unpacks them).
+    web) packages+=(emscripten python3 binutils-source xz-utils) ;;
     # hardening legs: sanitizers, fuzzing (clang), coverage, linters
     harden) packages+=(clang libclang-rt-dev gcovr clang-tidy cppcheck) ;;
     *) echo "install-deps.sh: unknown part '$part'" >&2; exit 2 ;;
