@@ -21,8 +21,10 @@ for part in "$@"; do
                      chromium chromium-driver python3-selenium python3-jsonschema
                      groff-base) ;;
     # The bindings' tests: Mono's C# compiler and runtime, Free Pascal, and
-    # what builds the Python package.
-    bindings) packages+=(mono-mcs mono-runtime fpc "${python[@]}") ;;
+    # what builds the Python package; the C# NuGet package's two Windows
+    # DLLs are built with both mingw-w64 C++ compilers.
+    bindings) packages+=(mono-mcs mono-runtime fpc "${python[@]}" g++-mingw-w64-i686-posix
+                         g++-mingw-w64-x86-64-posix) ;;
     # The Python package, built with no package index: venv (with pip),
     # setuptools and wheel as its build backend (as modules, and as the wheels
     # pip builds from in isolation), the headers of the C API; mypy checks its
