@@ -3,6 +3,8 @@
 set(LISTINGS_CLI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/core/command_line.cpp
   ${CMAKE_CURRENT_LIST_DIR}/core/command_table.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/core/diagnostic_codes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/core/diagnostic_renderer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/core/output.cpp
   ${CMAKE_CURRENT_LIST_DIR}/core/progress_bar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/core/temp_files.cpp

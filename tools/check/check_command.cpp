@@ -11,6 +11,7 @@
 #include "check/check_options.h"
 #include "check/format_advice.h"
 #include "core/commands.h"
+#include "core/diagnostic_renderer.h"
 #include "reading/input_file.h"
 #include "reading/lint.h"
 #include "reading/listings_file.h"
@@ -21,18 +22,6 @@
 namespace listings_cli {
 
 namespace {
-
-const char* SeverityName(Severity s) {
-  switch (s) {
-    case Severity::kError:
-      return "error";
-    case Severity::kWarning:
-      return "warning";
-    case Severity::kNote:
-      break;
-  }
-  return "note";
-}
 
 // Counts of one file, or of all.
 struct Counts {
@@ -45,27 +34,38 @@ std::string Count(std::uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// Prints diagnostics as text or JSON Lines.
+// Prints the diagnostics through the renderer, and the summaries.
 class Printer {
  public:
   Printer(const CheckSettings& options, Io& io)
       : io_(io),
-        jsonl_(options.format == CheckFormat::kJsonl),
+        format_(options.format),
         quiet_(options.quiet),
-        color_(io.color) {}
+        out_(io.out, RendererFormat(options.format), io.color),
+        err_(io.err, DiagnosticFormat::kText, io.err_color) {}
 
   void SetFile(const std::string& name) {
     name_ = name;
-    shown_name_ = EscapeForTerminal(name);
+    out_.SetFile(name);
+    err_.SetFile(name);
+    shown_name_ = out_.shown_name();
     problems_ = 0;
+    conventions_ = ValueConventions();
     fixable_.clear();
     codes_.clear();
   }
 
+  // How the file writes its values, as far as its first bytes tell.
+  void SetConventions(const ValueConventions& conventions) { conventions_ = conventions; }
+
+  // SARIF's document opens even with -q, so that it is always one.
+  void Begin() { out_.Begin(); }
+  void End(int status) { out_.End(status); }
+
   void Print(const Diagnostic& d) {
     if (quiet_) return;
     // What fix makes of it, for the JSON and the closing line.
-    const FixOfDiagnostic fix = FixOf(d);
+    const FixOfDiagnostic fix = FixOf(d, conventions_);
     auto code = codes_.begin();
     while (code != codes_.end() && std::strcmp(code->first, d.code) != 0) ++code;
     if (code == codes_.end()) {
@@ -85,63 +85,24 @@ class Printer {
         }
       }
     }
-    if (jsonl_) {
-      std::string json = "{\"type\":\"diagnostic\",\"file\":" + Json(name_) +
-                         ",\"line\":" + std::to_string(d.line) + ",\"severity\":\"" +
-                         SeverityName(d.severity) + "\",\"code\":\"" + d.code +
-                         "\",\"message\":" + Json(d.message);
-      if (!d.library.empty()) json += ",\"library\":" + Json(d.library);
-      if (!d.value.empty()) json += ",\"value\":" + Json(d.value);
-      if (fix.options == nullptr) {
-        json += ",\"fix\":null";
-      } else {
-        json += ",\"fix\":{\"options\":" + JsonQuote(fix.options);
-        if (!fix.replacement.empty()) json += ",\"replacement\":" + Json(fix.replacement);
-        json += "}";
-      }
-      json += "}\n";
-      io_.out.Write(json);
+    if (format_ != CheckFormat::kJsonl) {
+      out_.Emit(d);
       return;
     }
-    const char* label = SeverityName(d.severity);
-    // "NAME:LINE: LABEL: " built in place: this runs once a diagnostic.
-    char head[64];
-    std::size_t head_size = 0;
-    if (d.line != 0) {
-      char* end = head + sizeof head;
-      char* p = end;
-      for (std::size_t n = d.line; n != 0; n /= 10) *--p = static_cast<char>('0' + n % 10);
-      *--p = ':';
-      head_size = static_cast<std::size_t>(end - p);
-      std::memmove(head, p, head_size);
-    }
-    std::string& text = line_;
-    text.clear();
-    if (color_) {
-      text += "\033[1m";
-      text += shown_name_;
-      text.append(head, head_size);
-      text += ":\033[0m ";
-      text += d.severity == Severity::kError     ? "\033[1;31m"
-              : d.severity == Severity::kWarning ? "\033[1;35m"
-                                                 : "\033[1;36m";
-      text += label;
-      text += ":\033[0m ";
+    std::string fix_member;
+    if (fix.options == nullptr) {
+      fix_member = ",\"fix\":null";
     } else {
-      text += shown_name_;
-      text.append(head, head_size);
-      text += ": ";
-      text += label;
-      text += ": ";
+      fix_member = ",\"fix\":{\"options\":" + JsonQuote(fix.options);
+      if (!fix.replacement.empty()) fix_member += ",\"replacement\":" + Json(fix.replacement);
+      fix_member += "}";
     }
-    AppendEscaped(d.message, &text);
-    text += '\n';
-    io_.out.Write(text);
+    out_.Emit(d, fix_member);
   }
 
   void Summary(const Counts& c) {
-    if (quiet_) return;
-    if (jsonl_) {
+    if (quiet_ || format_ == CheckFormat::kSarif) return;
+    if (format_ == CheckFormat::kJsonl) {
       // The diagnostics by code, first seen first.
       std::string codes;
       for (const auto& [name, n] : codes_)
@@ -162,22 +123,21 @@ class Printer {
                   Count(c.warnings, "warning", "warnings") + codes + "\n");
     // What fix would repair, and with which options.
     if (fixable_.empty()) return;
+    // One command: every option any repair needs.
     std::string command = "listings fix " + ShellWord(name_ == "<stdin>" ? "-" : name_);
-    // Without options first.
-    for (std::size_t k = 1; k < fixable_.size(); ++k)
-      if (fixable_[k].first.empty()) std::swap(fixable_[0], fixable_[k]);
-    const std::string& options = fixable_[0].first;
-    std::string line = "`" + command + (options.empty() ? "" : " " + options) + "` repairs " +
-                       std::to_string(fixable_[0].second) + " of the " +
+    std::size_t repaired = 0;
+    for (const auto& [options, n] : fixable_) {
+      if (!options.empty()) command += " " + options;
+      repaired += n;
+    }
+    std::string line = "`" + command + "` repairs " + std::to_string(repaired) + " of the " +
                        Count(problems_, "problem", "problems");
-    for (std::size_t k = 1; k < fixable_.size(); ++k)
-      line += "; with " + fixable_[k].first + ", " + std::to_string(fixable_[k].second) + " more";
     io_.out.Write(shown_name_ + ": " + EscapeForTerminal(line) + "\n");
   }
 
   void Total(std::size_t files, std::size_t unreadable, const Counts& c) {
-    if (quiet_) return;
-    if (jsonl_) {
+    if (quiet_ || format_ == CheckFormat::kSarif) return;
+    if (format_ == CheckFormat::kJsonl) {
       io_.out.Write("{\"type\":\"total\",\"files\":" + std::to_string(files) + ",\"unreadable\":" +
                     std::to_string(unreadable) + ",\"records\":" + std::to_string(c.records) +
                     ",\"errors\":" + std::to_string(c.errors) +
@@ -193,10 +153,11 @@ class Printer {
 
   // A file that cannot be read: on standard error, and as a diagnostic for
   // a JSON reader.
-  void Trouble(const std::string& code, const std::string& message) {
+  void Trouble(const char* code, const std::string& message) {
     io_.out.Flush();
-    io_.err.Write(shown_name_ + ": error: " + EscapeForTerminal(message) + "\n");
-    if (jsonl_ && !quiet_) Print({0, Severity::kError, code.c_str(), message, "", ""});
+    const Diagnostic d{0, Severity::kError, code, message, "", ""};
+    err_.Emit(d);
+    if (format_ != CheckFormat::kText && !quiet_) Print(d);
   }
 
  private:
@@ -215,13 +176,20 @@ class Printer {
   // File text in JSON as the host would show it: Windows-1252.
   static std::string Json(const std::string& bytes) { return JsonQuote(Cp1252ToUtf8(bytes)); }
 
+  static DiagnosticFormat RendererFormat(CheckFormat format) {
+    return format == CheckFormat::kJsonl   ? DiagnosticFormat::kJsonl
+           : format == CheckFormat::kSarif ? DiagnosticFormat::kSarif
+                                           : DiagnosticFormat::kText;
+  }
+
   Io& io_;
-  bool jsonl_;
+  CheckFormat format_;
   bool quiet_;
-  bool color_;
+  DiagnosticRenderer out_;  // the diagnostics, on standard output
+  DiagnosticRenderer err_;  // why a file cannot be read, on standard error
   std::string name_;
   std::string shown_name_;
-  std::string line_;          // the line being printed, its room kept
+  ValueConventions conventions_;
   std::size_t problems_ = 0;  // of the file: its errors, warnings and header note
   std::vector<std::pair<std::string, std::size_t>> fixable_;  // by fix's options, first seen first
   std::vector<std::pair<const char*, std::size_t>> codes_;    // the file's diagnostics by code
@@ -289,6 +257,9 @@ class FileCheck {
     for (std::size_t k = 0; k < prefix.size(); ++k) prefix[k] = file_.Byte(k);
     first_bytes_ = prefix.substr(0, 3);
     format_ = RecogniseFormat(prefix, prefix.size() == size);
+    conventions_ = PrefixConventions(prefix, prefix.size() == size);
+    conventions_.date_system_1904 = options_.date_system_1904;
+    printer_.SetConventions(conventions_);
     Diagnostic foreign;
     if (!ForeignFormatError(format_, name, &foreign)) return false;
     ++counts_->errors;
@@ -319,7 +290,7 @@ class FileCheck {
     found_.clear();
     if (read.is_record) {
       ++counts_->records;
-      LintRecord(read, fields_, file_, &found_);
+      LintRecord(read, fields_, file_, &found_, &texts_);
       if (!MisreadsTime(found_))
         schedule_.AddRecord(read, fields_, options_.schedule_channel_column);
       dates_.Record(read.line, fields_[0], read.record);
@@ -328,9 +299,12 @@ class FileCheck {
       found_.push_back(HeaderRowNote(format_));
     } else {
       ++counts_->errors;
-      found_.push_back(ExplainError(read, fields_));
-      if (std::strcmp(found_[0].code, "invalid-month") == 0)
-        dates_.MonthError(read.line, fields_[0]);
+      found_.push_back(ExplainError(read, fields_, conventions_));
+      LintTexts(read, fields_, file_, &found_, &texts_);
+      const char* code = found_[0].code;
+      if (std::strcmp(code, "invalid-month") == 0 || std::strcmp(code, "invalid-year") == 0 ||
+          std::strcmp(code, "invalid-day") == 0 || std::strcmp(code, "date-format") == 0)
+        dates_.DateError(read.line, fields_[0]);
     }
     AdviseCells(read, fields_, file_, &found_);
     if (found_.empty()) return;
@@ -362,7 +336,8 @@ class FileCheck {
       ++counts_->warnings;
       if (!options_.quiet) printer_.Print(schedule_.Describe(f));
     });
-    dates_.Finish([this](const Diagnostic& d) { Print(d); });
+    dates_.Finish(conventions_, [this](const Diagnostic& d) { Print(d); });
+    if (Diagnostic utf8; TextTallyWarning(texts_, &utf8)) Print(utf8);
     DiagnosticList notes;
     lint_.Notes(&notes);
     schedule_.Notes(&notes);
@@ -378,7 +353,9 @@ class FileCheck {
   ProgressBar* bar_ = nullptr;
   std::string first_bytes_;
   FileFormat format_;
+  ValueConventions conventions_;
   DateOrderWatch dates_;
+  TextTally texts_;
   LineLint lint_;
   DiagnosticList found_;
   DiagnosticList line_found_;
@@ -390,6 +367,7 @@ class FileCheck {
 int RunCheck(const CheckSettings& options, Io& io) {
   int status = kExitClean;
   Printer printer(options, io);
+  printer.Begin();
   Counts total;
   std::size_t unreadable = 0;
   Schedule schedule(60, static_cast<std::int64_t>(options.max_gap_minutes) * 60);
@@ -433,6 +411,7 @@ int RunCheck(const CheckSettings& options, Io& io) {
       status = kExitErrors;
   }
   if (count > 1) printer.Total(options.files.size(), unreadable, total);
+  printer.End(status);
   io.out.Flush();
   return status;
 }

@@ -26,8 +26,10 @@ bool SetFormat(const std::string& value, CommandSettings* s, std::string* error)
     format = CheckFormat::kText;
   } else if (v == "jsonl") {
     format = CheckFormat::kJsonl;
+  } else if (v == "sarif") {
+    format = CheckFormat::kSarif;
   } else {
-    *error = InvalidArgument(v, "--format", "text, jsonl");
+    *error = InvalidArgument(v, "--format", "text, jsonl, sarif");
     return false;
   }
   return true;
@@ -42,6 +44,15 @@ bool SetChannelColumn(const std::string& value, CommandSettings* s, std::string*
   return true;
 }
 
+bool SetDateSystem(const std::string& value, CommandSettings* s, std::string* error) {
+  if (value != "1900" && value != "1904") {
+    *error = InvalidArgument(value, "--date-system", "1900, 1904");
+    return false;
+  }
+  SettingsOf<CheckSettings>(s).date_system_1904 = value == "1904";
+  return true;
+}
+
 }  // namespace
 
 const OptionSpec kCheckOptions[] = {
@@ -51,12 +62,16 @@ const OptionSpec kCheckOptions[] = {
      SetMaxErrors},
     {"format", 0, Argument::kRequired, "FORMAT",
      "text: lines for people (default)\n"
-     "jsonl: one JSON object per diagnostic and per file",
-     SetFormat},
+     "jsonl: one JSON object per diagnostic and per file\n"
+     "sarif: one SARIF 2.1.0 document, for code scanning",
+     SetFormat, "text jsonl sarif"},
     {"channel-column", 0, Argument::kRequired, "N",
      "the column of the channel's name, for the\n"
      "schedule checks (default 4)",
-     SetChannelColumn},
+     SetChannelColumn, "1 2 3 4 5 6 7"},
+    {"date-system", 0, Argument::kRequired, "SYSTEM",
+     "where spreadsheet day numbers count from: 1900\n(default) or 1904", SetDateSystem,
+     "1900 1904"},
     {"max-gap", 0, Argument::kRequired, "MINUTES",
      "warn of a gap of more than MINUTES between two\n"
      "programmes of a channel (default 0: no check)",

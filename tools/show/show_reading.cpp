@@ -17,13 +17,15 @@ void ShowReading::ReadOne(const std::string& operand, int index, int count) {
   bool ok = false;
   try {
     ListingsFile file;
-    if (input.Prepare(operand, &failure) && file.Open(input, false, &failure)) {
+    const bool prepared = input.Prepare(operand, &failure);
+    diagnostics_.SetFile(input.name());
+    if (prepared && file.Open(input, false, &failure)) {
       BeginFile(input);
       const std::string name = EscapeForTerminal(input.name());
       ProgressBar bar(io_.err, io_.progress, io_.width, name, index, count);
       RecordRead read;
       while (!Stopped() && file.Next(&read)) {
-        Line(file, read, name, bar);
+        Line(file, read, bar);
         bar.Update(file.position(), file.size(), file.reads());
       }
       bar.Erase();
@@ -36,8 +38,7 @@ void ShowReading::ReadOne(const std::string& operand, int index, int count) {
   }
   if (!ok) {
     io_.out.Flush();
-    io_.err.Write(EscapeForTerminal(input.name()) + ": error: " + EscapeForTerminal(failure) +
-                  "\n");
+    diagnostics_.Emit({0, Severity::kError, "unreadable", failure, "", ""});
     status_ = kExitTrouble;
   }
   input.Close();
