@@ -78,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   settings.date_order = (pick & 24) == 8    ? listings_cli::DateOrder::kMdy
                         : (pick & 24) == 16 ? listings_cli::DateOrder::kYmd
                                             : listings_cli::DateOrder::kDmy;
+  settings.date_order_given = (pick & 24) != 0;  // as --date-order says
 
   const std::string path = g_dir + "/in.tsv", again = g_dir + "/again.tsv";
   if (!WriteFile(path, input)) return 0;
@@ -101,7 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string lost = listings_test::LostHostRecord(
       listings_test::HostReads(path, input), listings_test::HostReads(again, once.out), repairs);
   CHECK(lost.empty(), "a good record lost: " + lost + "\n" + once.err);
-  settings.date_order = listings_cli::DateOrder::kDmy;  // the dates are day/month/year now
+  // The dates are day/month/year now: fix again as it runs plainly.
+  settings.date_order = listings_cli::DateOrder::kDmy;
+  settings.date_order_given = false;
   Run twice = Fix(again, settings);
   CHECK(twice.status == once.status, twice.err);
   CHECK(twice.out == once.out, twice.err);
