@@ -30,6 +30,25 @@ cmake --build "$build" --target listings_fuzz listings_diff_fuzz listings_tool_f
 
 mkdir -p "$build/artifacts" "$build/logs"
 rm -f "$build"/logs/*.log
+# The targets of the tool work in a directory of their own: every path they
+# are given is absolute.
+build=$(cd "$build" && pwd)
+seeds=$PWD/fuzz/corpus
+dict=$PWD/fuzz/listings.dict
+# The gate runs without address-space randomisation: libFuzzer draws
+# mutations from the values the code compares, pointers among them, and a
+# hash of pointers orders what the code visits. Where the system refuses
+# that, comparisons are not traced, and the verdict may still vary.
+fixed=()
+limit_more=()
+if [ -n "$runs" ]; then
+  if setarch "$(uname -m)" -R true 2>/dev/null; then
+    fixed=(setarch "$(uname -m)" -R)
+  else
+    echo "fuzz: address-space randomisation cannot be turned off here; runs may differ" >&2
+    limit_more=(-use_cmp=0)
+  fi
+fi
 pids=()
 for target in listings_fuzz listings_diff_fuzz listings_tool_fuzz listings_fix_fuzz; do
   if [ -n "$runs" ]; then
@@ -37,20 +56,20 @@ for target in listings_fuzz listings_diff_fuzz listings_tool_fuzz listings_fix_f
     corpus="$build/gate-corpus/$target"
     rm -rf "$corpus"
     mkdir -p "$corpus"
-    cp fuzz/corpus/* "$corpus/"
+    cp "$seeds"/* "$corpus/"
     # A slow machine is no finding: an input may take a minute.
-    limit=(-seed=1 -runs="$runs" -timeout=60)
+    limit=(-seed=1 -runs="$runs" -timeout=60 -reload=0 "${limit_more[@]}")
     dirs=("$corpus")
   else
     # New inputs go to a corpus of the build's own; fuzz/corpus is only read.
     mkdir -p "$build/corpus/$target"
     limit=(-max_total_time="$seconds" -timeout=10)
     if [ -n "${FUZZ_SEED:-}" ]; then limit+=(-seed="$FUZZ_SEED"); fi
-    dirs=("$build/corpus/$target" fuzz/corpus)
+    dirs=("$build/corpus/$target" "$seeds")
   fi
   for ((w = 1; w <= workers; w++)); do
-    "$build/$target" "${limit[@]}" -rss_limit_mb=2048 \
-      -max_len=8192 -dict=fuzz/listings.dict -print_final_stats=1 \
+    "${fixed[@]}" "$build/$target" "${limit[@]}" -rss_limit_mb=2048 \
+      -max_len=8192 -dict="$dict" -print_final_stats=1 \
       -artifact_prefix="$build/artifacts/$target-" \
       "${dirs[@]}" >"$build/logs/$target-$w.log" 2>&1 &
     pids+=($!)
