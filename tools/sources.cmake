@@ -16,6 +16,7 @@ set(LISTINGS_CLI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/reading/listings_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reading/mapped_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reading/schedule.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reading/utf16_evidence.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reading/written_values.cpp
   ${CMAKE_CURRENT_LIST_DIR}/check/check_command.cpp
   ${CMAKE_CURRENT_LIST_DIR}/check/check_options.cpp
