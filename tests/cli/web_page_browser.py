@@ -419,6 +419,9 @@ def main():
             damaged_workbook(page, tool, work)
             accessibility(page, artefacts)
             page.log_requests()
+            # The page's own work breaks no rule of its policy and logs no error.
+            errors = [e["message"] for e in driver.get_log("browser") if e["level"] == "SEVERE"]
+            expect(errors == [], "errors in the browser's console: %s" % errors[:3])
             no_network(page)
         finally:
             driver.quit()
