@@ -87,6 +87,15 @@ bool Deliver(const FixOptions& options, const Target& target, std::string_view i
 // one, file text in them as the host shows it (Windows-1252).
 class Reports {
  public:
+  // What the host still reads otherwise than meant, and what would repair it.
+  static std::string Misread(const RepairedText& result) {
+    if (result.misread == 0) return "";
+    std::string text = "; the host reads " + std::to_string(result.misread) +
+                       (result.misread == 1 ? " value" : " values") + " otherwise than meant";
+    if (!result.options.empty()) text += ": run fix again with " + result.options;
+    return text;
+  }
+
   Reports(const FixOptions& options, const std::string& file, Output& out)
       : options_(options),
         file_(file),
@@ -107,7 +116,8 @@ class Reports {
     if (options_.jsonl) {
       out_.Write("{\"type\":\"summary\",\"file\":" + JsonQuote(Cp1252ToUtf8(file_)) +
                  ",\"fixed\":" + std::to_string(result.fixed) +
-                 ",\"not_fixed\":" + std::to_string(result.not_fixed) + ",\"records\":" +
+                 ",\"not_fixed\":" + std::to_string(result.not_fixed) +
+                 ",\"misread\":" + std::to_string(result.misread) + ",\"records\":" +
                  std::to_string(outcome.records) + ",\"errors\":" + std::to_string(outcome.errors) +
                  ",\"written\":" + (would ? "false" : "true") + "}\n");
       return;
@@ -117,7 +127,8 @@ class Reports {
                std::to_string(result.not_fixed) + " not fixed; the result " +
                (would ? "would read " : "reads ") + std::to_string(outcome.records) +
                (outcome.records == 1 ? " record, " : " records, ") +
-               std::to_string(outcome.errors) + (outcome.errors == 1 ? " error\n" : " errors\n"));
+               std::to_string(outcome.errors) + (outcome.errors == 1 ? " error" : " errors") +
+               Misread(result) + "\n");
   }
 
  private:
@@ -218,7 +229,33 @@ int WriteResult(const FixOptions& options, const std::string& name, const Repair
   reports.Summary(in.result, outcome, options.dry_run || options.diff);
   out.Flush();
   if (out.failed()) return kTrouble;  // main names the reason
-  return outcome.errors > 0 || (options.strict && in.result.not_fixed > 0) ? kErrors : kClean;
+  return outcome.errors > 0 || in.result.misread > 0 || (options.strict && in.result.not_fixed > 0)
+             ? kErrors
+             : kClean;
+}
+
+// What the dates of the whole file say of their order: the good records'
+// dates as the library read them, and the others as written.
+void FindDateOrder(std::string_view bytes, const std::vector<FixLine>& lines,
+                   const InputReading& reading, FixSettings* settings) {
+  DateOrderEvidence evidence;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (reading.kept_lines[i]) {
+      const RecordValues v = reading.kept[kept++].values();
+      evidence.AddNumbers(i + 1, v.day, v.month, v.year);
+      continue;
+    }
+    std::string_view line = bytes.substr(lines[i].begin, lines[i].end - lines[i].begin);
+    line = line.substr(0, line.find('\t'));
+    while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+    while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+    evidence.AddText(i + 1, line);
+  }
+  settings->found_order = evidence.Decide();
+  settings->dates_both_ways = evidence.both_ways() > 0;
+  if (settings->found_order == DateOrderEvidence::Verdict::kMdy)
+    settings->found_order_why = evidence.Why();
 }
 
 // The library reads from a path: a converted input is copied to a private
@@ -263,11 +300,21 @@ int FixInput(const FixOptions& options, const std::string& given_name, const std
   for (const FormatReport& r : conversion.reports) reports.Add({r.line, r.fixed, r.text});
 
   std::vector<FixLine> lines = SplitLines(bytes);
+  // A file that is UTF-8 throughout is converted without being asked.
+  FixSettings settings = options.settings;
+  const TextEncoding encoding = FindTextEncoding(bytes);
+  if (encoding == TextEncoding::kUtf8 && !settings.to_cp1252) {
+    settings.to_cp1252 = true;
+    reports.Add({0, true, "the file is UTF-8: its text is converted to Windows-1252"});
+  }
+  settings.utf8_lines_left = encoding == TextEncoding::kMixed && !settings.to_cp1252;
   InputReading reading;
   if (!(conversion.converted
-            ? ReadConverted(bytes, lines, options.settings.to_cp1252, ops, &reading, &error)
-            : ReadThroughLibrary(file, bytes, lines, options.settings.to_cp1252, &reading, &error)))
+            ? ReadConverted(bytes, lines, settings.to_cp1252, ops, &reading, &error)
+            : ReadThroughLibrary(file, bytes, lines, settings.to_cp1252, &reading, &error)))
     return trouble(error);
+  // The file's conventions, from all its dates, before any line is repaired.
+  if (!settings.date_order_given) FindDateOrder(bytes, lines, reading, &settings);
   // The library's copy of the input goes before the result's is read, and
   // no handle of the input stays open (Windows renames no open file).
   file.CloseLibrary();
@@ -282,7 +329,7 @@ int FixInput(const FixOptions& options, const std::string& given_name, const std
     if (!conversion.converted) file.ReleaseView(begin, end);
   };
   RepairText(
-      bytes, lines, options.settings, &reading,
+      bytes, lines, settings, &reading,
       [&](const FixReport& r) {
         reports.Add({r.line == 0 ? 0 : r.line + offset, r.fixed, r.text});
       },
