@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "random.h"
-#include "reading/schedule.h"
+#include "schedule.h"
 #include "schedule_reference.h"
 
 namespace {
