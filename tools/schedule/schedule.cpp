@@ -56,11 +56,10 @@ Schedule::~Schedule() {
 
 void Schedule::HintHugePages(void* block, std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
-  const auto start = reinterpret_cast<std::uintptr_t>(block);
-  const std::uintptr_t first = (start + kHuge - 1) & ~(kHuge - 1);
-  const std::uintptr_t last = (start + bytes) & ~(kHuge - 1);
-  if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  constexpr std::size_t kHuge = std::size_t{2} << 20;
+  char* const start = static_cast<char*>(block);
+  const std::size_t lead = (kHuge - reinterpret_cast<std::uintptr_t>(start) % kHuge) % kHuge;
+  if (bytes >= lead + kHuge) madvise(start + lead, (bytes - lead) / kHuge * kHuge, MADV_HUGEPAGE);
 #else
   (void)block;
   (void)bytes;
@@ -107,15 +106,15 @@ std::uint32_t Schedule::ChannelIndex(std::string_view channel) {
 }
 
 void Schedule::GrowTable() {
-  const std::size_t size = table_size_ == 0 ? 16 : table_size_ * 2;
+  const std::size_t slots = table_size_ == 0 ? 16 : table_size_ * 2;
   // calloc's large blocks are fresh zero pages, untouched until written.
-  auto* table = static_cast<std::uint32_t*>(std::calloc(size, sizeof(std::uint32_t)));
+  auto* table = static_cast<std::uint32_t*>(std::calloc(slots, sizeof(std::uint32_t)));
   if (table == nullptr) throw std::bad_alloc();
-  HintHugePages(table, size * sizeof(std::uint32_t));
+  HintHugePages(table, slots * sizeof(std::uint32_t));
   std::free(table_);
   table_ = table;
-  table_size_ = size;
-  const std::size_t mask = size - 1;
+  table_size_ = slots;
+  const std::size_t mask = slots - 1;
   for (std::uint32_t c = 0; c < runs_.size(); ++c) {
     std::size_t i = Slot(runs_[c].hash, mask);
     while (table_[i] != 0) i = (i + 1) & mask;
@@ -127,7 +126,7 @@ void Schedule::Push(Run& run, const Entry& e) {
   // The room is full when the size is 0 or a power of two.
   const std::uint32_t n = run.size;
   if ((n & (n - 1)) == 0) {
-    const std::size_t room = n == 0 ? 1 : std::size_t{n} * 2;
+    const std::size_t room = std::max<std::size_t>(1, std::size_t{n} * 2);
     void* grown = std::realloc(run.entries, room * sizeof(Entry));
     if (grown == nullptr) throw std::bad_alloc();
     run.entries = static_cast<Entry*>(grown);
