@@ -126,16 +126,17 @@ void DateOrderWatch::Record(std::size_t line, std::string_view text, const Listi
 }
 
 void DateOrderWatch::DateError(std::size_t line, std::string_view text) {
+  evidence_.AddText(line, text);
   DateNumbers n;
   if (!ReadDateNumbers(text, &n)) return;
-  evidence_.AddText(line, text);
   // A two-digit year's date that reads both ways: its advice on the line
   // took the order known then.
   if (n.two_digit_year && n.first <= 12 && n.second <= 12 && n.first != n.second) Hold(line, text);
 }
 
 void DateOrderWatch::Finish(const ValueConventions& conventions, const Sink& sink) {
-  const bool mdy = evidence_.Decide() == DateOrderEvidence::Verdict::kMdy;
+  const bool mdy =
+      evidence_.Decide() == DateOrderEvidence::Verdict::kMdy && !evidence_.year_first();
   // Where the lines' advice already read the file month/day/year, the
   // warnings would repeat it.
   const bool lines_mdy = conventions.order == DateOrder::kMdy && conventions.order_known;
@@ -170,8 +171,7 @@ ValueConventions PrefixConventions(std::string_view prefix, bool whole) {
     std::string_view date = text.substr(0, tab);
     while (!date.empty() && date.front() == ' ') date.remove_prefix(1);
     while (!date.empty() && date.back() == ' ') date.remove_suffix(1);
-    DateNumbers n;
-    if (ReadDateNumbers(date, &n)) evidence.AddNumbers(line, n.first, n.second, n.year);
+    evidence.AddText(line, date);
     at = end + 1;
     if (end < prefix.size() && prefix[end] == '\r' && at < prefix.size() && prefix[at] == '\n')
       ++at;
@@ -179,7 +179,10 @@ ValueConventions PrefixConventions(std::string_view prefix, bool whole) {
   ValueConventions conventions;
   switch (evidence.Decide()) {
     case DateOrderEvidence::Verdict::kMdy:
-      conventions.order = DateOrder::kMdy;
+      if (evidence.year_first())
+        conventions.year_first_swapped = true;
+      else
+        conventions.order = DateOrder::kMdy;
       break;
     case DateOrderEvidence::Verdict::kDmy:
       break;

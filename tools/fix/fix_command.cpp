@@ -254,6 +254,7 @@ void FindDateOrder(std::string_view bytes, const std::vector<FixLine>& lines,
   }
   settings->found_order = evidence.Decide();
   settings->dates_both_ways = evidence.both_ways() > 0;
+  settings->dates_year_first = evidence.year_first();
   if (settings->found_order == DateOrderEvidence::Verdict::kMdy)
     settings->found_order_why = evidence.Why();
 }
@@ -314,7 +315,9 @@ int FixInput(const FixOptions& options, const std::string& given_name, const std
             : ReadThroughLibrary(file, bytes, lines, settings.to_cp1252, &reading, &error)))
     return trouble(error);
   // The file's conventions, from all its dates, before any line is repaired.
-  if (!settings.date_order_given) FindDateOrder(bytes, lines, reading, &settings);
+  if (!settings.date_order_given && settings.date_order == DateOrder::kDmy)
+    FindDateOrder(bytes, lines, reading, &settings);
+  settings.date_order_given = settings.date_order_given || settings.date_order != DateOrder::kDmy;
   // The library's copy of the input goes before the result's is read, and
   // no handle of the input stays open (Windows renames no open file).
   file.CloseLibrary();

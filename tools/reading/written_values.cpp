@@ -387,6 +387,10 @@ bool ReadDate(std::string_view text, WrittenValue* out, const ValueConventions& 
     m.month = Value(r.digits[0].substr(4, 2));
     m.day = Value(r.digits[0].substr(6, 2));
     if (!RealDate(m.day, m.month, m.year)) return false;
+    if (conventions.year_first_swapped && m.day <= 12 && m.month <= 12 && m.day != m.month) {
+      *ambiguous = true;
+      return false;
+    }
     out->shape = "YYYYMMDD";
     out->replacement = std::string(r.digits[0].substr(6, 2)) + "/" +
                        std::string(r.digits[0].substr(4, 2)) + "/" +
@@ -400,6 +404,11 @@ bool ReadDate(std::string_view text, WrittenValue* out, const ValueConventions& 
       (sep == '-' || sep == '/' || sep == '.')) {
     year = r.digits[0], month = r.digits[1], day = r.digits[2];
     out->shape = sep == '-' ? "an ISO date" : sep == '/' ? "year/month/day" : "year.month.day";
+    if (conventions.year_first_swapped && Value(day) <= 12 && Value(month) <= 12 &&
+        Value(day) != Value(month)) {
+      *ambiguous = RealDate(Value(day), Value(month), Value(year));
+      return false;
+    }
   } else if (sep == '.' && Sized(r.digits[0], 1, 2) && Sized(r.digits[1], 1, 2) &&
              r.digits[2].size() == 4) {
     day = r.digits[0], month = r.digits[1], year = r.digits[2];
@@ -525,7 +534,35 @@ bool ReadDateNumbers(std::string_view text, DateNumbers* out) {
   return out->year != 0;
 }
 
+bool ReadYearFirst(std::string_view text, DateNumbers* out) {
+  Runs r;
+  if (!CutRuns(text, &r)) return false;
+  if (r.count == 1 && r.digits[0].size() == 8) {
+    out->year = Value(r.digits[0].substr(0, 4));
+    out->second = Value(r.digits[0].substr(4, 2));
+    out->first = Value(r.digits[0].substr(6, 2));
+  } else if (r.count == 3 && r.separator[0] == r.separator[1] &&
+             (r.separator[0] == '/' || r.separator[0] == '-' || r.separator[0] == '.') &&
+             r.digits[0].size() == 4 && Sized(r.digits[1], 1, 2) && Sized(r.digits[2], 1, 2)) {
+    out->year = Value(r.digits[0]);
+    out->second = Value(r.digits[1]);
+    out->first = Value(r.digits[2]);
+  } else {
+    return false;
+  }
+  out->two_digit_year = false;
+  return out->year >= kFirstYear && out->year <= kLastYear;
+}
+
 std::string AmbiguousDateAdvice(std::string_view text) {
+  DateNumbers n;
+  if (ReadYearFirst(text, &n))
+    return "date " + Quote(text) + " is year/month/day, " + DateName(n.first, n.second, n.year) +
+           ", but the file's dates follow one another day by day only with day and month "
+           "swapped (" +
+           DateName(n.second, n.first, n.year) +
+           "): the sheet's import likely took day/month/year dates for month/day/year; write "
+           "them day/month/year in the sheet";
   return "date " + Quote(text) + " reads both ways, " + BothReadings(text) +
          ", and the file's dates do not tell which: give listings fix --date-order dmy or "
          "--date-order mdy";
@@ -698,7 +735,10 @@ void DateOrderEvidence::AddNumbers(std::size_t line, unsigned first, unsigned se
 
 void DateOrderEvidence::AddText(std::size_t line, std::string_view text) {
   DateNumbers n;
-  if (ReadDateNumbers(text, &n)) {
+  if (ReadYearFirst(text, &n)) {
+    year_first_ = true;
+    AddNumbers(line, n.first, n.second, n.year);
+  } else if (ReadDateNumbers(text, &n)) {
     AddNumbers(line, n.first, n.second, n.year);
     if (mdy_only_ == line && mdy_only_text_.empty()) mdy_only_text_.assign(text);
   }
