@@ -231,8 +231,6 @@ FixOfDiagnostic FixOf(const Diagnostic& d, const ValueConventions& conventions) 
       fix.options = "--date-order mdy";
       fix.replacement = written.replacement;
     }
-  } else if (code == "utf8-file") {
-    fix.options = "";
   } else if (code == "utf8-text") {
     if (d.line == 0) fix.options = "--to-cp1252";
   } else if (code == "field-count") {
@@ -241,7 +239,7 @@ FixOfDiagnostic FixOf(const Diagnostic& d, const ValueConventions& conventions) 
       fix.options = "";
   } else if (code == "byte-order-mark" || code == "blank-crlf-line" || code == "mixed-line-ends" ||
              code == "nul-byte" || code == "end-of-file-byte" || code == "header-row" ||
-             code == "utf16-text" || code == "comma-separated") {
+             code == "utf16-text" || code == "comma-separated" || code == "utf8-file") {
     fix.options = "";
   }
   return fix;

@@ -1,5 +1,6 @@
 #include "reading/written_values.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -169,7 +170,7 @@ bool ReadDayFraction(std::string_view text, unsigned* minutes) {
     fraction += (text[i] - '0') * scale;
   }
   const double exact = fraction * 1440;
-  const double whole = static_cast<double>(static_cast<long>(exact + 0.5));
+  const double whole = static_cast<double>(std::lround(exact));
   // Within a second of a minute, and as near as the digits can say.
   if (exact - whole > 1.0 / 60 || whole - exact > 1.0 / 60 || whole >= 1440) return false;
   *minutes = static_cast<unsigned>(whole);
@@ -212,7 +213,10 @@ bool ReadTime(std::string_view text, WrittenValue* out,
     out->shape = "a fraction of a day";
     hour = fraction / 60, minute = fraction % 60;
   } else if (ReadTimeAfterDate(text, conventions, &hour, &minute, &out->shape)) {
-  } else if (!CutRuns(text, &r)) {
+    // A date before it, a clock after.
+  } else if (!CutRuns(text, &r) ||
+             ((r.count >= 3 || (r.count == 2 && r.separator[0] != '.' && r.separator[0] != 'h')) &&
+              !ReadClock(r, 23, &out->shape, &hour, &minute))) {
     return false;
   } else if (r.count == 1) {
     // Three digits: the host reads them right, but people and other
@@ -226,8 +230,6 @@ bool ReadTime(std::string_view text, WrittenValue* out,
     hour = Value(r.digits[0]);
     minute = Value(r.digits[1]);
     out->shape = r.separator[0] == '.' ? "HH.MM" : "HHhMM";
-  } else if (!ReadClock(r, 23, &out->shape, &hour, &minute)) {
-    return false;
   }
   if (hour > 23 || minute > 59) return false;
   out->meaning.hour = hour;
@@ -468,11 +470,11 @@ bool ReadTimeAfterDate(std::string_view text, const ValueConventions& convention
   if (!host_date && !ReadDate(date, &d, conventions, &ambiguous) && !ambiguous) return false;
   unsigned minutes = 0;
   Runs r;
-  if (ReadTwelveHour(time, hour, minute)) {
-  } else if (CutRuns(time, &r) && ReadClock(r, 23, shape, hour, minute)) {
-  } else if (ReadDayFraction(time, &minutes)) {
+  const bool clock = ReadTwelveHour(time, hour, minute) ||
+                     (CutRuns(time, &r) && ReadClock(r, 23, shape, hour, minute));
+  if (!clock && ReadDayFraction(time, &minutes)) {
     *hour = minutes / 60, *minute = minutes % 60;
-  } else {
+  } else if (!clock) {
     return false;
   }
   *shape = "a date and time";
