@@ -159,6 +159,7 @@ void DateOrderWatch::Finish(const ValueConventions& conventions, const Sink& sin
 
 ValueConventions PrefixConventions(std::string_view prefix, bool whole) {
   DateOrderEvidence evidence;
+  bool day_numbers = false;
   std::size_t line = 1;
   for (std::size_t at = 0; at < prefix.size(); ++line) {
     std::size_t end = prefix.find_first_of("\r\n", at);
@@ -172,11 +173,15 @@ ValueConventions PrefixConventions(std::string_view prefix, bool whole) {
     while (!date.empty() && date.front() == ' ') date.remove_prefix(1);
     while (!date.empty() && date.back() == ' ') date.remove_suffix(1);
     evidence.AddText(line, date);
+    WrittenValue written;
+    day_numbers = day_numbers || (ReadWritten(ValueColumn::kDate, date, &written) &&
+                                  std::strncmp(written.shape, "a spreadsheet day number", 24) == 0);
     at = end + 1;
     if (end < prefix.size() && prefix[end] == '\r' && at < prefix.size() && prefix[at] == '\n')
       ++at;
   }
   ValueConventions conventions;
+  conventions.day_fractions = day_numbers;
   switch (evidence.Decide()) {
     case DateOrderEvidence::Verdict::kMdy:
       if (evidence.year_first())

@@ -965,6 +965,7 @@ ValueConventions ConventionsOf(const FixSettings& settings) {
       settings.date_order_given || settings.found_order == DateOrderEvidence::Verdict::kDmy ||
       (settings.found_order == DateOrderEvidence::Verdict::kUnknown && !settings.dates_both_ways);
   c.date_system_1904 = settings.date_system_1904;
+  c.day_fractions = settings.day_fractions;
   c.year_first_swapped = !settings.date_order_given && settings.dates_year_first &&
                          settings.found_order == DateOrderEvidence::Verdict::kMdy;
   return c;

@@ -34,6 +34,7 @@ struct FixSettings {
   DateOrderEvidence::Verdict found_order = DateOrderEvidence::Verdict::kDmy;
   bool dates_both_ways = false;   // some date reads both ways, and differently
   bool dates_year_first = false;  // the dates are written year first
+  bool day_fractions = false;     // the dates are day numbers: times are fractions of a day
   std::string found_order_why;    // why the file is month/day/year
 };
 

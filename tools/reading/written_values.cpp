@@ -122,6 +122,17 @@ char Lower(char c) {
 // `text` in lower case without spaces and dots ("9.30 P.M." is "930pm"
 // after the clock): used for the AM/PM mark.
 bool CutMeridiem(std::string_view text, std::string_view* clock, bool* pm) {
+  // German exports: "9:30 vorm.", "9:30 nachm.".
+  for (const char* mark : {"vorm.", "vorm", "nachm.", "nachm"}) {
+    const std::size_t n = std::strlen(mark);
+    if (text.size() > n && text.compare(text.size() - n, n, mark) == 0) {
+      std::size_t end = text.size() - n;
+      while (end > 0 && text[end - 1] == ' ') --end;
+      *clock = text.substr(0, end);
+      *pm = mark[0] == 'n';
+      return !clock->empty();
+    }
+  }
   std::size_t end = text.size();
   std::string mark;
   while (end > 0 && (text[end - 1] == '.' || text[end - 1] == ' ' || Lower(text[end - 1]) == 'm' ||
@@ -161,11 +172,12 @@ bool ReadTwelveHour(std::string_view text, unsigned* hour, unsigned* minute) {
 // A fraction of a day, as a spreadsheet holds a time or a length: "0." and
 // at least three digits (a comma for the point too), a whole number of
 // minutes within the rounding of the digits shown.
-bool ReadDayFraction(std::string_view text, unsigned* minutes) {
-  if (text.size() < 5 || text[0] != '0' || (text[1] != '.' && text[1] != ',')) return false;
+bool ReadDayFraction(std::string_view text, unsigned* minutes, bool short_too = false) {
+  if (text.size() < (short_too ? 3 : 5) || text[0] != '0' || (text[1] != '.' && text[1] != ','))
+    return false;
   double fraction = 0, scale = 1;
   for (std::size_t i = 2; i < text.size(); ++i) {
-    if (!IsDigit(text[i]) || i > 17) return false;
+    if (!IsDigit(text[i]) || i > 21) return false;
     scale /= 10;
     fraction += (text[i] - '0') * scale;
   }
@@ -177,12 +189,12 @@ bool ReadDayFraction(std::string_view text, unsigned* minutes) {
   return true;
 }
 
-bool ReadDuration(std::string_view text, WrittenValue* out) {
+bool ReadDuration(std::string_view text, WrittenValue* out, const ValueConventions& conventions) {
   Runs r;
   unsigned hour = 0, minute = 0, fraction = 0;
   if (ReadTwelveHour(text, &hour, &minute)) {
     out->shape = "a time of day";
-  } else if (ReadDayFraction(text, &fraction)) {
+  } else if (ReadDayFraction(text, &fraction, conventions.day_fractions)) {
     out->shape = "a fraction of a day";
     minute = fraction;
   } else if (!(CutRuns(text, &r) && ReadClock(r, 99, &out->shape, &hour, &minute)) &&
@@ -209,7 +221,7 @@ bool ReadTime(std::string_view text, WrittenValue* out,
   unsigned hour = 0, minute = 0, fraction = 0;
   if (ReadTwelveHour(text, &hour, &minute)) {
     out->shape = "a 12-hour time";
-  } else if (ReadDayFraction(text, &fraction)) {
+  } else if (ReadDayFraction(text, &fraction, conventions.day_fractions)) {
     out->shape = "a fraction of a day";
     hour = fraction / 60, minute = fraction % 60;
   } else if (ReadTimeAfterDate(text, conventions, &hour, &minute, &out->shape)) {
@@ -507,7 +519,7 @@ bool ReadWritten(ValueColumn column, std::string_view text, WrittenValue* out,
     case ValueColumn::kDuration:
       break;
   }
-  return ReadDuration(text, out);
+  return ReadDuration(text, out, conventions);
 }
 
 CellReading ReadCell(ValueColumn column, std::string_view text,

@@ -30,6 +30,9 @@ struct ValueConventions {
   // month/day/year. A year-first date that reads both ways has no one
   // meaning then.
   bool year_first_swapped = false;
+  // The file's dates are spreadsheet day numbers: its times and lengths are
+  // fractions of a day however few their digits ("0.25" is 0600, not 00:25).
+  bool day_fractions = false;
 };
 
 // What a value means to the person who wrote it.
