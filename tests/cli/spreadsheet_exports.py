@@ -16,7 +16,10 @@ export:
 - where the locale's import itself changed what a date means (a US import
   of a day/month/year sheet reads 4/3/2019 as 3 April), the records cannot
   come back: the export is named as such, and check must name its ambiguous
-  lines and fix must not report success.
+  lines and fix must not report success;
+- where the host reads good records from the export's bytes as they are
+  that the converted text would not give back, fix refuses to write, and
+  the export is named as such.
 
     spreadsheet_exports.py TOOL SAMPLE WORKDIR
 
@@ -155,8 +158,15 @@ def verdict(tool, path, expected, work):
         if commands[0][0] != path:
             return "FAIL: check names another file: " + commands[0][0]
         fix = run([tool, "fix"] + commands[0][1].split() + [path, "-o", out])
+        said = (fix.stdout + fix.stderr).decode("utf-8", "replace")
+        if fix.returncode == 2 and "would not give back" in said:
+            # The host reads records from the export's bytes as they are
+            # (a comma-separated line read with the next ones as fields)
+            # that the converted text does not give: fix writes nothing
+            # rather than lose them, and says so.
+            return "refused: fix keeps the records the host reads from the bytes as they are"
         if fix.returncode == 2:
-            return "FAIL: fix failed: " + (fix.stdout + fix.stderr).decode("utf-8", "replace")
+            return "FAIL: fix failed: " + said
     else:
         shutil.copyfile(path, out)
         fix = None

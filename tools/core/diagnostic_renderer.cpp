@@ -1,11 +1,11 @@
-#include "core/diagnostic_renderer.h"
+#include "diagnostic_renderer.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "core/diagnostic_codes.h"
-#include "core/text_encoding.h"
-#include "core/version.h"
+#include "diagnostic_codes.h"
+#include "text_encoding.h"
+#include "version.h"
 
 namespace listings_cli {
 

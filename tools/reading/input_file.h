@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/temp_files.h"
+#include "temp_files.h"
 
 namespace listings_cli {
 

@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "core/command_line.h"
-#include "core/commands.h"
-#include "core/output.h"
-#include "core/progress_bar.h"
+#include "command_line.h"
+#include "command_table.h"
+#include "commands.h"
+#include "output.h"
+#include "progress_bar.h"
 
 namespace {
 
@@ -41,8 +42,7 @@ std::FILE* OpenStream(const char* path) {
 // standard output to `out_path` and its standard error to `err_path`;
 // returns the exit status the tool would.
 extern "C" EMSCRIPTEN_KEEPALIVE int listings_web_run(int argc, const char* const* argv,
-                                                      const char* out_path,
-                                                      const char* err_path) {
+                                                     const char* out_path, const char* err_path) {
   std::FILE* out_stream = OpenStream(out_path);
   std::FILE* err_stream = OpenStream(err_path);
   if (out_stream == nullptr || err_stream == nullptr) {
@@ -60,14 +60,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE int listings_web_run(int argc, const char* const
   CommandLine line;
   std::string error;
   std::vector<std::string> args(argv, argv + argc);
-  if (!ParseCommandLine(args, &line, &error)) {
+  if (!ParseCommandLine(kToolCommands, args, &line, &error)) {
     err.Printf("listings: %s\n", error.c_str());
   } else if (line.settings == nullptr) {
     err.Printf("listings: the page runs commands only\n");
   } else {
     // No terminal: no colour; the progress goes to the page.
-    Io io{out, err, !line.settings->quiet && line.settings->progress != ProgressMode::kOff,
-          false, 0};
+    Io io{out, err, !line.settings->quiet && line.settings->progress != ProgressMode::kOff, false,
+          0};
     status = RunCommand(line, io);
   }
   out.Close();

@@ -78,7 +78,18 @@
     const rows = document.createDocumentFragment();
     let diagnostics = 0;
     let errors = 0;
-    for (const line of message.jsonl.split('\n')) {
+    const text = message.jsonl;
+    for (let at = 0; at < text.length;) {
+      let end = text.indexOf('\n', at);
+      if (end < 0) end = text.length;
+      const line = text.slice(at, end);
+      at = end + 1;
+      // Past the table's rows, a diagnostic is only counted: a file may
+      // have millions.
+      if (diagnostics >= TABLE_ROWS && line.startsWith('{"type":"diagnostic"')) {
+        ++diagnostics;
+        continue;
+      }
       if (!line) continue;
       const item = JSON.parse(line);
       if (item.type === 'summary') errors += item.errors;
@@ -154,7 +165,10 @@
     const frame = $('week');
     frame.onload = () => {
       const doc = frame.contentDocument;
-      if (doc && doc.documentElement) frame.style.height = doc.documentElement.scrollHeight + 'px';
+      // The frame's borders take 2 px: no scroll bar for them.
+      if (doc && doc.documentElement) {
+        frame.style.height = doc.documentElement.scrollHeight + 4 + 'px';
+      }
     };
     frame.srcdoc = message.html;
     frame.hidden = false;
@@ -174,7 +188,9 @@
   worker.onmessage = (event) => {
     const m = event.data;
     if (m.type === 'stage') {
-      $('progress').value = 0;
+      // Busy, how far not yet known: the tool reports a file's progress
+      // only once it has taken half a second.
+      $('progress').removeAttribute('value');
       setStatus(stages[m.name] + ' ' + state.name + '… (step ' + m.index + ' of ' + m.count + ')');
     } else if (m.type === 'progress') {
       $('progress').value = m.fraction;
