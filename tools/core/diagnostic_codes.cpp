@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "library_rules.h"
+
 namespace listings_cli {
 
 namespace {
@@ -19,7 +21,7 @@ const DiagnosticCode kDiagnosticCodes[] = {
     {"time-too-short", E, "error", "the time is not four characters wide", "check"},
     {"date-format", E, "error", "the date is not day/month/year", "check"},
     {"invalid-month", E, "error", "the month is outside 1 to 12", "check"},
-    {"invalid-year", E, "error", "the year is outside 2001 to 2020", "check"},
+    {"invalid-year", E, "error", "the year is outside " LISTINGS_ACCEPTED_YEARS, "check"},
     {"invalid-day", E, "error", "the day is outside 1 to 31", "check"},
     {"zero-duration", E, "error", "the duration is read as 0", "check"},
     {"record-error", E, "error", "another error of the library", "check"},
