@@ -56,10 +56,10 @@ class ShowLoop {
       ListingsFile file;
       if (failure.empty() && file.Open(input, sink_.Reading(pass), &failure)) {
         sink_.BeginFile(pass, input);
-        ProgressBar bar(io_.err, io_.progress, io_.width, EscapeForTerminal(input.name()),
-                        pass * static_cast<int>(count_) + static_cast<int>(i) + 1,
-                        passes_ * static_cast<int>(count_));
-        sink_.SetBar(&bar);
+        ProgressBar& bar =
+            sink_.StartBar(EscapeForTerminal(input.name()),
+                           pass * static_cast<int>(count_) + static_cast<int>(i) + 1,
+                           passes_ * static_cast<int>(count_));
         RecordRead read;
         while (!sink_.Stopped() && file.Next(&read)) {
           if (read.is_record) {
@@ -73,8 +73,7 @@ class ShowLoop {
           if (io_.progress && ++reads_ % 1024 == 0)
             bar.Update(file.position(), file.size(), file.reads());
         }
-        bar.Erase();
-        sink_.SetBar(nullptr);
+        sink_.EndBar();
         ok = !file.changed();
         if (!ok) {
           failure = "the file changed while it was read (" + file.view_error() + ")";

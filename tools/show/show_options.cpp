@@ -7,7 +7,7 @@ namespace listings_cli {
 ShowSettings::ShowSettings() : format(kShowFormats[0]) {}
 
 FormatSettings& ShowSettings::Made(const ShowFormatSpec& spec) {
-  for (auto& made : formats_)
+  for (const auto& made : formats_)
     if (made.first == &spec) return *made.second;
   formats_.emplace_back(&spec, spec.make_settings != nullptr
                                    ? spec.make_settings()

@@ -10,6 +10,12 @@ namespace listings_cli {
 ShowSink::ShowSink(const ShowSettings& settings, Io& io)
     : settings_(settings), io_(io), diagnostics_(io.err, DiagnosticFormat::kText, io.err_color) {}
 
+ProgressBar& ShowSink::StartBar(const std::string& name, int index, int count) {
+  bar_.reset();
+  bar_.reset(new ProgressBar(io_.err, io_.progress, io_.width, name, index, count));
+  return *bar_;
+}
+
 ReadingOptions ShowSink::Reading(int pass) const {
   static_cast<void>(pass);
   return ReadingOptions();

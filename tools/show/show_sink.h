@@ -63,7 +63,10 @@ class ShowSink {
   virtual bool Stopped() const { return io_.out.failed(); }
 
   DiagnosticRenderer& diagnostics() { return diagnostics_; }
-  void SetBar(ProgressBar* bar) { bar_ = bar; }
+  // The bar of the file being read, erased before each diagnostic; EndBar
+  // erases it and lets it go.
+  ProgressBar& StartBar(const std::string& name, int index, int count);
+  void EndBar() { bar_.reset(); }
 
  protected:
   // A diagnostic on standard error, unless -q; a warning counts for --strict.
@@ -77,7 +80,7 @@ class ShowSink {
 
  private:
   DiagnosticRenderer diagnostics_;
-  ProgressBar* bar_ = nullptr;
+  std::unique_ptr<ProgressBar> bar_;
   bool warned_ = false;
 };
 
