@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the named parts of the build need, when missing.
-# Usage: install-deps.sh [base] [test] [bindings] [python] [docs] [win32] [win64] [harden] [bench] ...
+# Usage: install-deps.sh [base] [test] [bindings] [python] [docs] [win32] [win64] [harden] [bench] [web] ...
 # (root, or sudo, is needed to install)
 set -euo pipefail
 
@@ -41,6 +41,10 @@ for part in "$@"; do
     # compiled with both mingw-w64 C compilers.
     docs) packages+=(gcc-mingw-w64-i686-posix gcc-mingw-w64-x86-64-posix) ;;
     bench) packages+=(libbenchmark-dev) ;;
+    # The web page (tools/web): Debian's emscripten (with its clang, lld,
+    # binaryen and node), Python for the script that writes the page, and
+    # zlib's sources, which binutils-source holds (xz-utils unpacks them).
+    web) packages+=(emscripten python3 binutils-source xz-utils) ;;
     # hardening legs: sanitizers, fuzzing (clang), coverage, linters
     harden) packages+=(clang libclang-rt-dev gcovr clang-tidy cppcheck) ;;
     *) echo "install-deps.sh: unknown part '$part'" >&2; exit 2 ;;

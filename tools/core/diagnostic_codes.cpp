@@ -44,6 +44,7 @@ const DiagnosticCode kDiagnosticCodes[] = {
     {"number-wraps", W, "warning", "a number wraps in 32 bits", "check"},
     {"number-cut-16-bits", W, "warning", "a number is cut to 16 bits", "check"},
     {"negative-duration", W, "warning", "the duration is negative", "check"},
+    {"utf8-file", W, "warning", "the file is UTF-8, which the host shows as Windows-1252", "check"},
     {"utf8-text", W, "warning", "a text is UTF-8, which the host shows as Windows-1252", "check"},
     {"undefined-cp1252-byte", W, "warning", "a text holds a byte Windows-1252 leaves undefined",
      "check"},

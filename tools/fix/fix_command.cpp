@@ -87,6 +87,15 @@ bool Deliver(const FixOptions& options, const Target& target, std::string_view i
 // one, file text in them as the host shows it (Windows-1252).
 class Reports {
  public:
+  // What the host still reads otherwise than meant, and what would repair it.
+  static std::string Misread(const RepairedText& result) {
+    if (result.misread == 0) return "";
+    std::string text = "; the host reads " + std::to_string(result.misread) +
+                       (result.misread == 1 ? " value" : " values") + " otherwise than meant";
+    if (!result.options.empty()) text += ": run fix again with " + result.options;
+    return text;
+  }
+
   Reports(const FixOptions& options, const std::string& file, Output& out)
       : options_(options),
         file_(file),
@@ -107,7 +116,8 @@ class Reports {
     if (options_.jsonl) {
       out_.Write("{\"type\":\"summary\",\"file\":" + JsonQuote(Cp1252ToUtf8(file_)) +
                  ",\"fixed\":" + std::to_string(result.fixed) +
-                 ",\"not_fixed\":" + std::to_string(result.not_fixed) + ",\"records\":" +
+                 ",\"not_fixed\":" + std::to_string(result.not_fixed) +
+                 ",\"misread\":" + std::to_string(result.misread) + ",\"records\":" +
                  std::to_string(outcome.records) + ",\"errors\":" + std::to_string(outcome.errors) +
                  ",\"written\":" + (would ? "false" : "true") + "}\n");
       return;
@@ -117,7 +127,8 @@ class Reports {
                std::to_string(result.not_fixed) + " not fixed; the result " +
                (would ? "would read " : "reads ") + std::to_string(outcome.records) +
                (outcome.records == 1 ? " record, " : " records, ") +
-               std::to_string(outcome.errors) + (outcome.errors == 1 ? " error\n" : " errors\n"));
+               std::to_string(outcome.errors) + (outcome.errors == 1 ? " error" : " errors") +
+               Misread(result) + "\n");
   }
 
  private:
@@ -148,11 +159,27 @@ int RefuseLostRecord(const CheckOutcome& outcome, Output& out, DiagnosticRendere
   return kTrouble;
 }
 
+// A converted input that would lose a record the host reads from its bytes
+// as they are: not fixed, whatever the destination.
+int RefuseConversion(const FixOptions& options, const std::string& name, std::size_t line,
+                     Output& out, DiagnosticRenderer& err) {
+  out.Flush();
+  err.Emit({line, Severity::kError, "not-written",
+            "not fixed: the host reads a good record from this line, which the file converted "
+            "as fix reads its format would not give back; " +
+                (options.in_place ? name + " is unchanged" : std::string("nothing written")),
+            "", ""});
+  return kTrouble;
+}
+
 // The input as read and repaired: what the writing half works from.
 struct Repaired {
   std::string_view original;  // the input's bytes
   bool converted;             // from UTF-16 or comma-separated text into `bytes`
-  std::string_view bytes;     // what was repaired
+  // The first line of the input's bytes whose good record the converted
+  // text does not give back; 0 when none.
+  std::size_t conversion_loses;
+  std::string_view bytes;  // what was repaired
   const std::vector<FixLine>& lines;
   const InputReading& reading;
   const RepairedText& result;
@@ -166,6 +193,8 @@ int WriteResult(const FixOptions& options, const std::string& name, const Repair
                 Reports& reports, Output& out, DiagnosticRenderer& err, const FileOps& ops) {
   const Destination destination = DestinationOf(options);
   const Trouble trouble{name, out, err};
+  if (in.conversion_loses != 0)
+    return RefuseConversion(options, name, in.conversion_loses, out, err);
   const std::string nothing_written =
       options.in_place ? "; " + name + " is unchanged" : "; nothing written";
   std::string error;
@@ -218,7 +247,33 @@ int WriteResult(const FixOptions& options, const std::string& name, const Repair
   reports.Summary(in.result, outcome, options.dry_run || options.diff);
   out.Flush();
   if (out.failed()) return kTrouble;  // main names the reason
-  return outcome.errors > 0 || (options.strict && in.result.not_fixed > 0) ? kErrors : kClean;
+  return outcome.errors > 0 || in.result.misread > 0 || (options.strict && in.result.not_fixed > 0)
+             ? kErrors
+             : kClean;
+}
+
+// What the dates of the whole file say of their order: the good records'
+// dates as the library read them, and the others as written.
+void FindDateOrder(std::string_view bytes, const std::vector<FixLine>& lines,
+                   const InputReading& reading, FixSettings* settings) {
+  DateOrderEvidence evidence;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (reading.kept_lines[i]) {
+      const RecordValues v = reading.kept[kept++].values();
+      evidence.AddNumbers(i + 1, v.day, v.month, v.year);
+      continue;
+    }
+    std::string_view line = bytes.substr(lines[i].begin, lines[i].end - lines[i].begin);
+    line = line.substr(0, line.find('\t'));
+    while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+    while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+    evidence.AddText(i + 1, line);
+  }
+  settings->found_order = evidence.Decide();
+  settings->dates_both_ways = evidence.both_ways() > 0;
+  if (settings->found_order == DateOrderEvidence::Verdict::kMdy)
+    settings->found_order_why = evidence.Why();
 }
 
 // The library reads from a path: a converted input is copied to a private
@@ -228,16 +283,16 @@ bool CopyForLibrary(std::string_view bytes, TempFile* copy, std::string* error) 
          (copy->unnamed() || copy->Close(error));
 }
 
-// Reads `bytes`, written to a private file, through the library, as the
-// input it stands for.
+// Reads `bytes`, written to a private file, through the library,
+// as the input it stands for; `host` is offered its good records.
 bool ReadConverted(std::string_view bytes, const std::vector<FixLine>& lines, bool to_cp1252,
-                   const FileOps& ops, InputReading* reading, std::string* error) {
+                   const FileOps& ops, InputReading* reading, HostMatch* host, std::string* error) {
   TempFile copy(ops);
   if (!CopyForLibrary(bytes, &copy, error)) return false;
   InputFile input;
   ListingsFile file;
   return input.Prepare(copy.path(), error) && file.Open(input, FixReading(), error) &&
-         ReadThroughLibrary(file, bytes, lines, to_cp1252, reading, error);
+         ReadThroughLibrary(file, bytes, lines, to_cp1252, reading, error, host);
 }
 
 int FixInput(const FixOptions& options, const std::string& given_name, const std::string& name,
@@ -262,12 +317,30 @@ int FixInput(const FixOptions& options, const std::string& given_name, const std
   Reports reports(options, given_name, ReportsToStderr(options) ? err_out : out);
   for (const FormatReport& r : conversion.reports) reports.Add({r.line, r.fixed, r.text});
 
+  // A converted input's good records as the host reads them from its bytes:
+  // the converted text must give each back.
+  std::vector<HostRecord> host_records;
+  if (conversion.converted && !ReadHostRecords(file, original, &host_records, &error))
+    return trouble(error);
+  HostMatch host(host_records);
   std::vector<FixLine> lines = SplitLines(bytes);
+  // A file that is UTF-8 throughout is converted without being asked.
+  FixSettings settings = options.settings;
+  const TextEncoding encoding = FindTextEncoding(bytes);
+  if (encoding == TextEncoding::kUtf8 && !settings.to_cp1252) {
+    settings.to_cp1252 = true;
+    reports.Add({0, true, "the file is UTF-8: its text is converted to Windows-1252"});
+  }
+  settings.utf8_lines_left = encoding == TextEncoding::kMixed && !settings.to_cp1252;
   InputReading reading;
   if (!(conversion.converted
-            ? ReadConverted(bytes, lines, options.settings.to_cp1252, ops, &reading, &error)
-            : ReadThroughLibrary(file, bytes, lines, options.settings.to_cp1252, &reading, &error)))
+            ? ReadConverted(bytes, lines, settings.to_cp1252, ops, &reading, &host, &error)
+            : ReadThroughLibrary(file, bytes, lines, settings.to_cp1252, &reading, &error)))
     return trouble(error);
+  const std::size_t conversion_loses = host.missing_line();
+  std::vector<HostRecord>().swap(host_records);
+  // The file's conventions, from all its dates, before any line is repaired.
+  if (!settings.date_order_given) FindDateOrder(bytes, lines, reading, &settings);
   // The library's copy of the input goes before the result's is read, and
   // no handle of the input stays open (Windows renames no open file).
   file.CloseLibrary();
@@ -282,23 +355,24 @@ int FixInput(const FixOptions& options, const std::string& given_name, const std
     if (!conversion.converted) file.ReleaseView(begin, end);
   };
   RepairText(
-      bytes, lines, options.settings, &reading,
+      bytes, lines, settings, &reading,
       [&](const FixReport& r) {
         reports.Add({r.line == 0 ? 0 : r.line + offset, r.fixed, r.text});
       },
       release, &result);
   for (const FormatReport& r : conversion.reports) ++(r.fixed ? result.fixed : result.not_fixed);
   const bool unchanged = !conversion.converted && result.unchanged;
+  KeepLooseRecordsOfUnchangedLines(bytes, lines, result, &reading);
   // What the result's read-back does not need goes first: the rest of the
   // input's pages and its line tables.
   file.ReleaseView();
   std::vector<std::uint16_t>().swap(reading.lines);
   std::vector<std::uint64_t>().swap(reading.kept_cp1252);
   if (!options.diff) std::vector<FixLine>().swap(lines);
-  return WriteResult(
-      options, name,
-      Repaired{original, conversion.converted, bytes, lines, reading, result, read_as, unchanged},
-      reports, out, err, ops);
+  return WriteResult(options, name,
+                     Repaired{original, conversion.converted, conversion_loses, bytes, lines,
+                              reading, result, read_as, unchanged},
+                     reports, out, err, ops);
 }
 
 }  // namespace

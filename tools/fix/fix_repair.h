@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "library_rules.h"
+#include "written_values.h"
 
 namespace listings_cli {
 
 enum class LineEndChoice { kKeep, kCrLf, kLf };
-enum class DateOrder { kDmy, kMdy, kYmd };
 
 // A physical line of the file being repaired.
 using FixLine = LineSpan;
@@ -25,7 +25,19 @@ struct FixSettings {
   LineEndChoice line_ends = LineEndChoice::kKeep;
   bool to_cp1252 = false;
   DateOrder date_order = DateOrder::kDmy;
+  bool date_order_given = false;  // --date-order
+  // Without --to-cp1252, a file of Windows-1252 text with some UTF-8 lines.
+  bool utf8_lines_left = false;
+  bool date_system_1904 = false;  // --date-system 1904
+  // What the file's dates say of their order, found before the repairs
+  // (when no order is given).
+  DateOrderEvidence::Verdict found_order = DateOrderEvidence::Verdict::kDmy;
+  bool dates_both_ways = false;  // some date reads both ways, and differently
+  std::string found_order_why;   // why the file is month/day/year
 };
+
+// The conventions the value table reads the file's cells with.
+ValueConventions ConventionsOf(const FixSettings& settings);
 
 // A record as the library handed it out: what the result must reproduce.
 struct RecordValues {
@@ -53,6 +65,15 @@ class KeptRecord {
   std::int8_t minute_ = 0;
 };
 
+// A good record the host reads: a digest of its values and texts, one of
+// the same record as a conversion of the file's format or --to-cp1252 makes
+// it on purpose (unquoted cells, Windows-1252 texts; else the same), and the
+// 1-based lines it starts and ends on.
+struct HostRecord {
+  std::uint64_t as_read = 0, as_repaired = 0;
+  std::uint32_t line = 0, last_line = 0;
+};
+
 // What the library read from the input, by physical line.
 struct InputReading {
   // Per line: kWhole when a record was read from exactly this whole line,
@@ -68,7 +89,8 @@ struct InputReading {
   // Per kept record, with Windows-1252 conversion asked for: its texts'
   // digest after Utf8ToCp1252, where that converts.
   std::vector<std::uint64_t> kept_cp1252;
-  std::vector<bool> kept_lines;  // per line: kWholeGood, kept after `lines` goes
+  std::vector<bool> kept_lines;   // per line: kWholeGood, kept after `lines` goes
+  std::vector<HostRecord> loose;  // the good records not read from one whole line
   std::size_t good_records = 0;
   std::size_t errors = 0;
 };
@@ -90,6 +112,10 @@ struct RepairedText {
   std::vector<std::uint32_t> line_start;
   bool unchanged = false;  // `text` is byte for byte the input
   std::size_t fixed = 0, not_fixed = 0;
+  // Of the not fixed, values the host reads otherwise than meant: while any
+  // remain, fix exits 1.
+  std::size_t misread = 0;
+  std::string options;  // the options that would repair them, where one does
 };
 
 // Gives back the memory of the input's bytes [begin, end), which the

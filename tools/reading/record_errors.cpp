@@ -21,7 +21,8 @@ std::string HostLine(const RecordRead& read) {
          std::to_string(read.line) + " of the file)";
 }
 
-Diagnostic ExplainError(const RecordRead& read, const std::string_view* f) {
+Diagnostic ExplainError(const RecordRead& read, const std::string_view* f,
+                        const ValueConventions& conventions) {
   Diagnostic d{read.line, Severity::kError, "record-error", "", read.error, ""};
   const std::string& lib = read.error;
   const ListingsRecord& r = read.record;
@@ -56,12 +57,24 @@ Diagnostic ExplainError(const RecordRead& read, const std::string_view* f) {
   } else if (starts("Date was incorrectly formatted")) {
     d.code = "date-format";
     d.value = f[0];
-    if (WrittenValue written; ReadWritten(ValueColumn::kDate, f[0], &written))
-      detail = WrittenAdvice(ValueColumn::kDate, f[0], written);
+    if (CellReading cell = ReadCell(ValueColumn::kDate, f[0], conventions); cell.known)
+      detail = WrittenAdvice(ValueColumn::kDate, f[0], cell.value);
+    else if (cell.ambiguous)
+      detail = AmbiguousDateAdvice(f[0]);
     else
       detail = "date " + Quote(f[0]) + " has " +
                Plural(DatePieces(f[0]).size(), "piece", "pieces") +
                "; write day/month/year, e.g. 1/2/2001";
+  } else if (CellReading cell;
+             (starts("Invalid month") || starts("Invalid year") || starts("Invalid day")) &&
+             ((cell = ReadCell(ValueColumn::kDate, f[0], conventions)).known || cell.ambiguous)) {
+    // Written a way the table knows: what it means and what to write.
+    d.code = starts("Invalid month")  ? "invalid-month"
+             : starts("Invalid year") ? "invalid-year"
+                                      : "invalid-day";
+    d.value = f[0];
+    detail = cell.known ? WrittenAdvice(ValueColumn::kDate, f[0], cell.value)
+                        : AmbiguousDateAdvice(f[0]);
   } else if (starts("Invalid month")) {
     d.code = "invalid-month";
     d.value = f[0];

@@ -9,12 +9,15 @@
 
 #include "diagnostics.h"
 #include "listings_file.h"
+#include "written_values.h"
 
 namespace listings_cli {
 
 // The reading of a failed record: the library's text, then what was read and
 // what is accepted. `fields` are the record's seven texts.
-Diagnostic ExplainError(const RecordRead& read, const std::string_view* fields);
+// `conventions` are the file's, as far as they are known.
+Diagnostic ExplainError(const RecordRead& read, const std::string_view* fields,
+                        const ValueConventions& conventions = ValueConventions());
 
 // `text` in double quotes.
 std::string Quote(std::string_view text);
