@@ -7,9 +7,11 @@ input, then
   jsonl` on the same file (line, severity, code, message, what fix does), and
   the downloaded diagnostics, report and fixed file are byte for byte what
   `listings check --format jsonl`, `listings check` and `listings fix -o`
-  write (the tool's own output, run now, never a golden copy), with the
-  command lines the page says it ran;
-- a file with no problem says so; a damaged workbook shows one error;
+  write (the tool's own output, run now, never a golden copy), the week is
+  the page of `listings show --format html`, and the command lines are the
+  ones the page says it ran;
+- a file with no problem says so, also when dropped on the page; a damaged
+  workbook shows one error;
 - the controls change the fixed file as the options change fix's result;
 - no request leaves the page after it has loaded, and the
   Content-Security-Policy refuses one;
@@ -212,6 +214,8 @@ def compare_file(page, tool, path, work):
            (name, len(rows), len(diagnostics)))
     for row, item in zip(rows, diagnostics):
         line = str(item["line"]) if item["line"] > 0 else "file"
+        if item.get("cell"):
+            line += " (%s)" % item["cell"]
         ok = (row["line"] == item["line"] and row["code"] == item["code"] and
               row["cells"][:3] == [line, item["severity"], item["message"]] and
               row["cells"][3].startswith(fix_text(item["fix"])))
@@ -233,6 +237,12 @@ def compare_file(page, tool, path, work):
     else:
         expect(not verdict.startswith("No problem"), "%s: %r with %d diagnostics" %
                (name, verdict, len(diagnostics)))
+    show_args = ["show", "--format", "html", "--", name]
+    expect(commands.get("week") == show_args, "%s: the week drawn by %r" %
+           (name, commands.get("week")))
+    week = run(tool, show_args, folder).stdout.decode("utf-8")
+    expect(page.script("return document.getElementById('week').srcdoc") == week,
+           "%s: the week is not show --format html's page" % name)
     compare_fix(page, tool, path, DEFAULTS, work)
     return diagnostics
 
@@ -249,6 +259,24 @@ def options_change_fix(page, tool, path, work):
         compare_fix(page, tool, path, options, work)
     page.set_options(DEFAULTS)
     page.wait_done(path)
+
+
+def dropped_file(page, path):
+    """A file dropped on the page is checked as one chosen."""
+    with open(path, "rb") as data:
+        content = list(data.read())
+    page.script("""const file = new File([new Uint8Array(arguments[0])], arguments[1]);
+      const transfer = new DataTransfer();
+      transfer.items.add(file);
+      for (const type of ['dragover', 'drop'])
+        document.body.dispatchEvent(new DragEvent(type, {dataTransfer: transfer, bubbles: true,
+                                                         cancelable: true}));""",
+                content, "dropped-" + os.path.basename(path))
+    time.sleep(0.1)
+    status = page.wait_done("dropped " + path)
+    expect(status.startswith("Done: dropped-"), "a dropped file: %r" % status)
+    expect(page.text("verdict").startswith("No problem found"),
+           "a dropped clean file: %r" % page.text("verdict"))
 
 
 def damaged_workbook(page, tool, work):
@@ -387,9 +415,15 @@ def main():
             mdy = [f for f in fixtures if os.path.basename(f) == "mdy_week.tsv"]
             if expect(mdy, "no mdy_week.tsv among the fixtures"):
                 options_change_fix(page, tool, mdy[0], work)
+            clean = [f for f in fixtures if os.path.basename(f) == "clean.tsv"]
+            if expect(clean, "no clean.tsv among the fixtures"):
+                dropped_file(page, clean[0])
             damaged_workbook(page, tool, work)
             accessibility(page, artefacts)
             page.log_requests()
+            # The page's own work breaks no rule of its policy and logs no error.
+            errors = [e["message"] for e in driver.get_log("browser") if e["level"] == "SEVERE"]
+            expect(errors == [], "errors in the browser's console: %s" % errors[:3])
             no_network(page)
         finally:
             driver.quit()
