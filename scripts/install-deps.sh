@@ -40,6 +40,10 @@ for part in "$@"; do
     # The guides' code blocks (tests/docs): the Windows C snippets are
     # compiled with both mingw-w64 C compilers.
     docs) packages+=(gcc-mingw-w64-i686-posix gcc-mingw-w64-x86-64-posix) ;;
+    # Real spreadsheet programs for the round trips of their exports
+    # (tests/cli/spreadsheet_exports.py): LibreOffice Calc and Gnumeric, the
+    # locales' sources they are run in, openpyxl for the typed workbooks.
+    spreadsheets) packages+=(libreoffice-calc-nogui gnumeric python3-openpyxl locales) ;;
     bench) packages+=(libbenchmark-dev) ;;
     # The web page (tools/web): Debian's emscripten (with its clang, lld,
     # binaryen and node), Python for the script that writes the page, and

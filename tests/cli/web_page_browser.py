@@ -214,6 +214,8 @@ def compare_file(page, tool, path, work):
            (name, len(rows), len(diagnostics)))
     for row, item in zip(rows, diagnostics):
         line = str(item["line"]) if item["line"] > 0 else "file"
+        if item.get("cell"):
+            line += " (%s)" % item["cell"]
         ok = (row["line"] == item["line"] and row["code"] == item["code"] and
               row["cells"][:3] == [line, item["severity"], item["message"]] and
               row["cells"][3].startswith(fix_text(item["fix"])))

@@ -99,7 +99,9 @@
       row.className = item.severity;
       row.dataset.line = item.line;
       row.dataset.code = item.code;
-      cell(row, item.line > 0 ? String(item.line) : 'file');
+      // A workbook's row, and its cell, as check names them.
+      const where = item.line > 0 ? String(item.line) : 'file';
+      cell(row, item.cell ? where + ' (' + item.cell + ')' : where);
       cell(row, item.severity);
       cell(row, item.message, 'msg');
       cell(row, fixText(item.fix), 'fixes');
