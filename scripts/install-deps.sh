@@ -9,13 +9,17 @@ python=(python3 python3-venv python3-setuptools python3-wheel python3-dev)
 for part in "$@"; do
   case "$part" in
     # libcctz-dev over tzdata: the time zones of the XMLTV export (--timezone).
-    base) packages+=(cmake ninja-build g++ gcc make libcctz-dev tzdata) ;;
+    # zlib1g-dev, librapidxml-dev: the tool's workbook reader (zip and XML).
+    base) packages+=(cmake ninja-build g++ gcc make libcctz-dev tzdata zlib1g-dev librapidxml-dev) ;;
     # python3: the listings tool's JSON and XMLTV round-trip tests.
     # xmltv-util, libxml2-utils: the XMLTV validators of the XMLTV export tests.
     # chromium, chromium-driver, python3-selenium: the browser test of the
     # HTML page (show --format html).
+    # libreoffice-calc-nogui, gnumeric, python3-openpyxl: the workbook tests
+    # make their workbooks with the programs preparers use.
     test) packages+=(googletest libgtest-dev python3 xmltv-util libxml2-utils
-                     chromium chromium-driver python3-selenium) ;;
+                     chromium chromium-driver python3-selenium
+                     libreoffice-calc-nogui gnumeric python3-openpyxl) ;;
     # The bindings' tests: Mono's C# compiler and runtime, Free Pascal, and
     # what builds the Python package.
     bindings) packages+=(mono-mcs mono-runtime fpc "${python[@]}") ;;
@@ -25,11 +29,12 @@ for part in "$@"; do
     # The Windows leg: i686 mingw-w64 compilers (POSIX thread model) and
     # 32-bit Wine, which needs the i386 architecture in dpkg.
     win32) packages+=(gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
-                      wine wine32:i386) ;;
+                      wine wine32:i386 libz-mingw-w64-dev) ;;
     # The 64-bit Windows leg: x86-64 mingw-w64 compilers and 64-bit Wine.
     win64) packages+=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix
-                      binutils-mingw-w64-x86-64 wine wine64) ;;
-    bench) packages+=(libbenchmark-dev) ;;
+                      binutils-mingw-w64-x86-64 wine wine64 libz-mingw-w64-dev) ;;
+    # xlsx2csv: the workbook benchmark's program to compare with.
+    bench) packages+=(libbenchmark-dev xlsx2csv) ;;
     # hardening legs: sanitizers, fuzzing (clang), coverage, linters
     harden) packages+=(clang libclang-rt-dev gcovr clang-tidy cppcheck) ;;
     *) echo "install-deps.sh: unknown part '$part'" >&2; exit 2 ;;

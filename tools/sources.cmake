@@ -15,6 +15,9 @@ set(LISTINGS_CLI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/reading/mapped_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reading/schedule.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reading/written_values.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reading/workbook.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reading/xml_part.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reading/zip_archive.cpp
   ${CMAKE_CURRENT_LIST_DIR}/check/check_command.cpp
   ${CMAKE_CURRENT_LIST_DIR}/check/check_options.cpp
   ${CMAKE_CURRENT_LIST_DIR}/check/format_advice.cpp

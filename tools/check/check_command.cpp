@@ -54,8 +54,10 @@ class Printer {
         quiet_(options.quiet),
         color_(io.color) {}
 
-  void SetFile(const std::string& name) {
+  void SetFile(const std::string& name, const WorkbookText* workbook = nullptr) {
     name_ = name;
+    sheet_ = workbook != nullptr ? workbook->sheets[workbook->sheet] : std::string();
+    workbook_ = workbook != nullptr;
     shown_name_ = EscapeForTerminal(name);
     problems_ = 0;
     fixable_.clear();
@@ -90,6 +92,9 @@ class Printer {
                          ",\"line\":" + std::to_string(d.line) + ",\"severity\":\"" +
                          SeverityName(d.severity) + "\",\"code\":\"" + d.code +
                          "\",\"message\":" + Json(d.message);
+      if (workbook_ && d.line != 0)
+        json += ",\"sheet\":" + JsonQuote(sheet_) +
+                ",\"cell\":" + JsonQuote(DiagnosticCell(sheet_, d.line, d.code));
       if (!d.library.empty()) json += ",\"library\":" + Json(d.library);
       if (!d.value.empty()) json += ",\"value\":" + Json(d.value);
       if (fix.options == nullptr) {
@@ -117,11 +122,20 @@ class Printer {
     }
     std::string& text = line_;
     text.clear();
+    // A workbook's cell after its row: "week.xlsx:7: (Listings!B7) warning: ".
+    if (workbook_ && d.line != 0) {
+      head[head_size++] = ':';
+      const std::string cell =
+          " (" + EscapeForTerminal(DiagnosticCell(sheet_, d.line, d.code)) + ")";
+      text_cell_ = cell;
+    } else {
+      text_cell_.clear();
+    }
     if (color_) {
       text += "\033[1m";
       text += shown_name_;
       text.append(head, head_size);
-      text += ":\033[0m ";
+      text += text_cell_.empty() ? ":\033[0m " : "\033[0m" + text_cell_ + " ";
       text += d.severity == Severity::kError     ? "\033[1;31m"
               : d.severity == Severity::kWarning ? "\033[1;35m"
                                                  : "\033[1;36m";
@@ -130,7 +144,7 @@ class Printer {
     } else {
       text += shown_name_;
       text.append(head, head_size);
-      text += ": ";
+      text += text_cell_.empty() ? ": " : text_cell_ + " ";
       text += label;
       text += ": ";
     }
@@ -221,7 +235,10 @@ class Printer {
   bool color_;
   std::string name_;
   std::string shown_name_;
-  std::string line_;          // the line being printed, its room kept
+  std::string line_;       // the line being printed, its room kept
+  std::string text_cell_;  // " (Listings!B7)" of a workbook's diagnostic
+  std::string sheet_;      // of a workbook: the sheet read
+  bool workbook_ = false;
   std::size_t problems_ = 0;  // of the file: its errors, warnings and header note
   std::vector<std::pair<std::string, std::size_t>> fixable_;  // by fix's options, first seen first
   std::vector<std::pair<const char*, std::size_t>> codes_;    // the file's diagnostics by code
@@ -253,6 +270,7 @@ class FileCheck {
       printer_.Trouble("unreadable", failure);
       return false;
     }
+    if (const WorkbookText* workbook = input.workbook()) Workbook(*workbook);
     if (ForeignFormat(input.name())) return true;
     ProgressBar bar(io_.err, io_.progress, io_.width, EscapeForTerminal(input.name()), index,
                     count);
@@ -294,6 +312,15 @@ class FileCheck {
     ++counts_->errors;
     printer_.Print(foreign);
     return true;
+  }
+
+  // Which sheet was read, and the cells the reading changed.
+  void Workbook(const WorkbookText& workbook) {
+    if (workbook.sheets.size() > 1)
+      Print({0, Severity::kNote, "workbook-sheet",
+             "read " + SheetRead(workbook) + "; --sheet NAME|N reads another", "", ""});
+    for (const CellReport& r : workbook.reports)
+      Print({r.row, Severity::kWarning, "workbook-cell", r.text, "", ""});
   }
 
   void Print(const Diagnostic& d) {
@@ -401,11 +428,11 @@ int RunCheck(const CheckSettings& options, Io& io) {
     bool stopped = false;
     bool read = false;
     try {
-      if (!input.Prepare(options.files[index], &failure)) {
+      if (!input.Prepare(options.files[index], &failure, options.sheet)) {
         printer.SetFile(input.name());
         printer.Trouble("unreadable", failure);
       } else {
-        printer.SetFile(input.name());
+        printer.SetFile(input.name(), input.workbook());
         schedule.BeginFile(input.name());
         read = FileCheck(options, io, printer, schedule, &counts)
                    .Run(input, index + 1, count, &stopped);

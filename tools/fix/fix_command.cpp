@@ -248,7 +248,10 @@ int FixInput(const FixOptions& options, const std::string& name, Output& out, Ou
   // library, its bytes viewed whole.
   std::string error;
   InputFile input;
-  if (!input.Prepare(options.file, &error)) return trouble(error);
+  if (!input.Prepare(options.file, &error, options.sheet)) return trouble(error);
+  // The workbook is never rewritten: its result goes elsewhere.
+  if (input.workbook() != nullptr && options.in_place)
+    return trouble("--in-place cannot rewrite a workbook; write the host's file with -o FILE.tsv");
   ListingsFile file;
   if (!file.Open(input, FixReading(), &error)) return trouble(error);
   const std::string_view original = file.held_bytes();

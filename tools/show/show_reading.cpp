@@ -6,7 +6,10 @@
 
 namespace listings_cli {
 
-void ShowReading::ReadAll(const std::vector<std::string>& files) {
+void ShowReading::ReadAll(const std::vector<std::string>& files, const std::string& sheet,
+                          bool quiet) {
+  sheet_ = sheet;
+  quiet_ = quiet;
   const int count = static_cast<int>(files.size());
   for (int index = 0; index < count && !Stopped(); ++index) ReadOne(files[index], index + 1, count);
 }
@@ -17,8 +20,11 @@ void ShowReading::ReadOne(const std::string& operand, int index, int count) {
   bool ok = false;
   try {
     ListingsFile file;
-    if (input.Prepare(operand, &failure) && file.Open(input, false, &failure)) {
+    if (input.Prepare(operand, &failure, sheet_) && file.Open(input, false, &failure)) {
       BeginFile(input);
+      if (input.workbook() != nullptr && input.workbook()->sheets.size() > 1 && !quiet_)
+        io_.err.Write(EscapeForTerminal(input.name()) + ": note: read " +
+                      EscapeForTerminal(SheetRead(*input.workbook())) + "\n");
       const std::string name = EscapeForTerminal(input.name());
       ProgressBar bar(io_.err, io_.progress, io_.width, name, index, count);
       RecordRead read;
