@@ -84,7 +84,10 @@ LISTINGS_API int32_t LISTINGS_CALL ListingsCloseFile(void);
 
 /* Reads the next seven fields into `*record`. Returns 1 for a record, else 0:
  * with an empty error text at the end of the data, or with a message such as
- * "File wasn't open" or "Invalid month on line 3". Reading may go on after one. */
+ * "File wasn't open" or "Invalid month on line 3". Reading may go on after one.
+ * A null `record` returns 0 with "No record to read into: the record pointer
+ * was null" and consumes nothing (the call still counts as a line); without a
+ * file, or at the end of the data, the messages above come first. */
 LISTINGS_API int32_t LISTINGS_CALL ListingsReadRecordA(ListingsRecord* record);
 
 /* The message of the last open, close or read call, or "" when it succeeded;

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the named parts of the build need, when missing.
-# Usage: install-deps.sh [base] [test] [bindings] [python] [win32] [win64] [harden] [bench] ...
+# Usage: install-deps.sh [base] [test] [bindings] [python] [docs] [win32] [win64] [harden] [bench] ...
 # (root, or sudo, is needed to install)
 set -euo pipefail
 
 packages=()
-python=(python3 python3-venv python3-setuptools python3-wheel python3-dev)
+python=(python3 python3-venv python3-setuptools python3-wheel python3-dev python3-setuptools-whl
+        python3-wheel-whl mypy)
 for part in "$@"; do
   case "$part" in
     # libcctz-dev over tzdata: the time zones of the XMLTV export (--timezone).
@@ -15,16 +16,20 @@ for part in "$@"; do
     # xmltv-util, libxml2-utils: the XMLTV validators of the XMLTV export tests.
     # chromium, chromium-driver, python3-selenium: the browser test of the
     # HTML page (show --format html).
+    # python3-jsonschema: check --format sarif against the SARIF schema.
+    # groff-base: the man page's lint (man/nroff).
     # libreoffice-calc-nogui, gnumeric, python3-openpyxl: the workbook tests
     # make their workbooks with the programs preparers use.
     test) packages+=(googletest libgtest-dev python3 xmltv-util libxml2-utils
-                     chromium chromium-driver python3-selenium
-                     libreoffice-calc-nogui gnumeric python3-openpyxl) ;;
+                     chromium chromium-driver python3-selenium python3-jsonschema
+                     groff-base libreoffice-calc-nogui gnumeric python3-openpyxl) ;;
     # The bindings' tests: Mono's C# compiler and runtime, Free Pascal, and
     # what builds the Python package.
     bindings) packages+=(mono-mcs mono-runtime fpc "${python[@]}") ;;
     # The Python package, built with no package index: venv (with pip),
-    # setuptools and wheel as its build backend, the headers of the C API.
+    # setuptools and wheel as its build backend (as modules, and as the wheels
+    # pip builds from in isolation), the headers of the C API; mypy checks its
+    # type hints.
     python) packages+=("${python[@]}") ;;
     # The Windows leg: i686 mingw-w64 compilers (POSIX thread model) and
     # 32-bit Wine, which needs the i386 architecture in dpkg.
@@ -33,6 +38,9 @@ for part in "$@"; do
     # The 64-bit Windows leg: x86-64 mingw-w64 compilers and 64-bit Wine.
     win64) packages+=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix
                       binutils-mingw-w64-x86-64 wine wine64 libz-mingw-w64-dev) ;;
+    # The guides' code blocks (tests/docs): the Windows C snippets are
+    # compiled with both mingw-w64 C compilers.
+    docs) packages+=(gcc-mingw-w64-i686-posix gcc-mingw-w64-x86-64-posix) ;;
     # xlsx2csv: the workbook benchmark's program to compare with.
     bench) packages+=(libbenchmark-dev xlsx2csv) ;;
     # hardening legs: sanitizers, fuzzing (clang), coverage, linters

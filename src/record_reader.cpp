@@ -21,6 +21,7 @@ constexpr std::uint32_t kShortLayoutSize = 64;
 constexpr int kRequiredColumns = 5;
 constexpr std::uint16_t kFirstYear = 2001;
 constexpr std::uint16_t kLastYear = 2020;
+constexpr char kNullRecordText[] = "No record to read into: the record pointer was null";
 
 // Reinterprets the low 32 bits as two's complement without relying on the
 // conversion of an out-of-range value.
@@ -137,6 +138,12 @@ LISTINGS_SSE2_FUNCTION std::int32_t ReadRecord(ReaderState& state, ListingsRecor
   if (!scanner.SkipLineBreaks()) {
     state.cursor = scanner.cursor();
     state.marks = scanner.marks();
+    return 0;
+  }
+  // A host's slip, not a bad line: nothing is consumed, so the call after it
+  // with a record reads these fields.
+  if (record == nullptr) {
+    SetErrorText(state, kNullRecordText);
     return 0;
   }
   if (record->size > kShortLayoutSize) record->lineNumber = state.lineCounter;

@@ -114,6 +114,25 @@ TEST_F(ReadTest, WithoutAFileEveryCallFails) {
   listings::ReleaseAll(state);
 }
 
+// A null record is the host's slip: a message, no crash, and the fields stay
+// for the next call. Without a file, or at the end, the usual result comes.
+TEST_F(ReadTest, NullRecordIsRefusedAndConsumesNothing) {
+  const char kNullRecord[] = "No record to read into: the record pointer was null";
+  EXPECT_EQ(ListingsReadRecordA(nullptr), 0);
+  EXPECT_STREQ(ListingsGetLastErrorStringA(), "File wasn't open");
+  OpenText(Line("1/2/2001", "930", "30"));
+  EXPECT_EQ(ListingsReadRecordA(nullptr), 0);
+  EXPECT_STREQ(ListingsGetLastErrorStringA(), kNullRecord);
+  EXPECT_EQ(ListingsGetCurrentPosition(), 0);
+  ListingsRecord r = SentinelRecord();
+  ASSERT_EQ(ListingsReadRecordA(&r), 1) << ListingsGetLastErrorStringA();
+  EXPECT_STREQ(ListingsGetLastErrorStringA(), "");
+  EXPECT_EQ(r.start.wDay, 1);
+  EXPECT_EQ(r.lineNumber, 2) << "the refused call counts, as every call does";
+  EXPECT_EQ(ListingsReadRecordA(nullptr), 0);
+  EXPECT_STREQ(ListingsGetLastErrorStringA(), "") << "the end of the data comes first";
+}
+
 TEST_F(ReadTest, EmptyFileIsAtItsEnd) {
   OpenText("");
   EXPECT_EQ(ReadOne(), "end");

@@ -82,7 +82,8 @@ int Run(const std::vector<std::string>& args, Output& out, Output& err) {
   const bool progress_place =
       err_terminal && (std::strcmp(command->name, "check") == 0 || !out_terminal);
   Io io{out, err, !settings.quiet && WantProgress(settings.progress, progress_place),
-        WantColor(settings.color, out_terminal), TerminalWidth(stderr)};
+        WantColor(settings.color, out_terminal), TerminalWidth(stderr),
+        WantColor(settings.color, err_terminal)};
   return RunCommand(line, io);
 }
 

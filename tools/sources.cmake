@@ -3,8 +3,11 @@
 set(LISTINGS_CLI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/core/command_line.cpp
   ${CMAKE_CURRENT_LIST_DIR}/core/command_table.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/core/diagnostic_codes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/core/diagnostic_renderer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/core/output.cpp
   ${CMAKE_CURRENT_LIST_DIR}/core/progress_bar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/core/sheet_cells.cpp
   ${CMAKE_CURRENT_LIST_DIR}/core/temp_files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/core/text_encoding.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reading/file_format.cpp

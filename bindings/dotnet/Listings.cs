@@ -11,11 +11,15 @@
 //     foreach (Programme p in reader)
 //       Console.WriteLine(p.Error ?? p.Column4);
 //
-// Errors: a file that cannot be opened throws ListingsException (an
-// IOException) with the library's message ("Couldn't open file", "Couldn't
-// read file"). A bad record is no exception: it comes as a Programme whose
-// Error holds the message ("Invalid month on line 3"), and reading goes on
-// after it.
+// Errors: a file that cannot be opened throws an IOException that names the
+// path and the reason: FileNotFoundException when the file is missing, else
+// ListingsException ("Couldn't open file \"guide.tsv\": it is a
+// directory"); either carries a ListingsException, whose LibraryMessage is
+// the library's own text ("Couldn't open file", "Couldn't read file"). A bad
+// record is no exception: it comes as a Programme whose Error holds the
+// message ("Invalid month on line 3"), and reading goes on after it. A reader
+// is enumerated once: a second GetEnumerator (a second foreach or LINQ query)
+// throws InvalidOperationException.
 //
 // The library serves one file at a time for the whole process, and calls must
 // not overlap. ListingsReader keeps both rules: while one reader is open,
@@ -98,16 +102,43 @@ namespace Listings
         public static extern int ListingsGetCurrentPosition();
     }
 
-    // A file could not be opened or read; the message is the library's, Path
-    // the path given.
+    // A file could not be opened or read. Message says the library's text, the
+    // path and the reason; LibraryMessage is the library's text alone ("Couldn't
+    // open file"), Path the path given, Reason why (null when none is known),
+    // InnerException the system's own error where there is one.
     public sealed class ListingsException : IOException
     {
         public ListingsException(string message, string path) : base(message)
         {
             Path = path;
+            LibraryMessage = message;
+        }
+
+        public ListingsException(string libraryMessage, string path, string reason, Exception cause)
+            : base(Describe(libraryMessage, path, reason), cause)
+        {
+            Path = path;
+            LibraryMessage = libraryMessage;
+            Reason = reason;
         }
 
         public string Path { get; private set; }
+        public string LibraryMessage { get; private set; }
+        public string Reason { get; private set; }
+
+        // The library's text of an open failure, which FileNotFoundException
+        // carries inside.
+        public static string LibraryMessageOf(Exception e)
+        {
+            var listings = e as ListingsException ?? e.InnerException as ListingsException;
+            return listings != null ? listings.LibraryMessage : e.Message;
+        }
+
+        internal static string Describe(string libraryMessage, string path, string reason)
+        {
+            string text = libraryMessage + " \"" + path + "\"";
+            return reason == null ? text : text + ": " + reason;
+        }
     }
 
     // Windows-1252, the code page of the hosts' files, for runtimes that lack
@@ -238,6 +269,7 @@ namespace Listings
         private readonly Encoding encoding;
         private readonly string path;
         private bool disposed;
+        private bool enumerated;
 
         public ListingsReader(string path) : this(path, Windows1252Encoding.Instance) { }
 
@@ -258,7 +290,7 @@ namespace Listings
                     throw new InvalidOperationException(
                         "another ListingsReader is open in this process; the library reads one file at a time: dispose of it first");
                 if (ListingsNative.ListingsOpenFileA(path) != 1)
-                    throw new ListingsException(Decode(ListingsNative.ListingsGetLastErrorStringA()), path);
+                    throw OpenFailure(Decode(ListingsNative.ListingsGetLastErrorStringA()), path);
                 holder = token;
             }
         }
@@ -294,7 +326,23 @@ namespace Listings
             }
         }
 
+        // The items of the file, once: a second call throws
+        // InvalidOperationException, as the file is read only once.
         public IEnumerator<Programme> GetEnumerator()
+        {
+            lock (Gate)
+            {
+                CheckOpen();
+                if (enumerated)
+                    throw new InvalidOperationException(
+                        "the ListingsReader of \"" + path + "\" is enumerated already; it reads its file once: " +
+                        "keep the items (ToList) or make a new reader to read it again");
+                enumerated = true;
+            }
+            return Items();
+        }
+
+        private IEnumerator<Programme> Items()
         {
             for (;;)
             {
@@ -373,6 +421,72 @@ namespace Listings
             if (message == "File wasn't open")
                 throw new ListingsException(message + " (the file was released by a call past this reader)", path);
             return new Programme { LineNumber = record.lineNumber, Error = message };
+        }
+
+        // The library says only that it could not open or read the file: the
+        // reason is asked of the file system after the fact.
+        private static IOException OpenFailure(string libraryMessage, string path)
+        {
+            if (libraryMessage != "Couldn't open file")
+                return new ListingsException(libraryMessage, path,
+                    "it could not be read whole (2 GiB or more, too little memory, or a read error)", null);
+            if (Directory.Exists(path))
+                return new ListingsException(libraryMessage, path, "it is a directory", null);
+            if (!File.Exists(path))
+            {
+                string reason = "no such file";
+                var inner = new ListingsException(libraryMessage, path, reason, null);
+                return new FileNotFoundException(ListingsException.Describe(libraryMessage, path, reason), path, inner);
+            }
+            Exception cause = ReadProbe(path);
+            if (cause != null)
+                return new ListingsException(libraryMessage, path, cause.Message, cause);
+            return new ListingsException(libraryMessage, path,
+                "it is not a regular file, or another program has it open for writing", null);
+        }
+
+        // Why the file cannot be opened for reading, or null. On Unix a FileStream
+        // would wait on a FIFO for ever, so access(2) asks instead.
+        private static Exception ReadProbe(string path)
+        {
+            try
+            {
+                if (Environment.OSVersion.Platform == PlatformID.Unix)
+                {
+                    const int ReadAccess = 4;
+                    if (Unix.access(path, ReadAccess) == 0)
+                        return null;
+                    int errno = Marshal.GetLastWin32Error();
+                    const int PermissionDenied = 13;  // EACCES
+                    return new UnauthorizedAccessException(errno == PermissionDenied
+                        ? "permission denied" : "the system refuses to read it (errno " + errno + ")");
+                }
+                using (new FileStream(path, FileMode.Open, FileAccess.Read, FileShare.ReadWrite | FileShare.Delete))
+                    return null;
+            }
+            catch (IOException e)
+            {
+                return e;
+            }
+            catch (UnauthorizedAccessException e)
+            {
+                return e;
+            }
+            catch (DllNotFoundException)
+            {
+                return null;
+            }
+            catch (EntryPointNotFoundException)
+            {
+                return null;
+            }
+        }
+
+        private static class Unix
+        {
+            [DllImport("libc", SetLastError = true, CharSet = CharSet.Ansi, BestFitMapping = false,
+                       ThrowOnUnmappableChar = true)]
+            internal static extern int access(string path, int mode);
         }
 
         private static bool IsCalendarTime(ListingsSystemTime t)

@@ -25,9 +25,10 @@ internal static class PrintListings
         {
             reader = new ListingsReader(args[0]);
         }
-        catch (ListingsException e)
+        catch (IOException e)
         {
-            Console.Error.WriteLine("{0}: {1}", args[0], e.Message);
+            // The library's own text, as the C host prints it.
+            Console.Error.WriteLine("{0}: {1}", args[0], ListingsException.LibraryMessageOf(e));
             return 2;
         }
 

@@ -4,11 +4,16 @@
   Copy this unit into your project. By default it binds to the library when
   the program is linked: listings.dll on Windows (the 32-bit or the 64-bit
   DLL, matching the program), liblistings.so (liblistings.dylib on macOS)
-  elsewhere. Define LISTINGS_DYNAMIC (fpc -dLISTINGS_DYNAMIC) to load it at
-  run time instead (LoadLibrary, dlopen): the six functions are then
-  variables, set by ListingsLoadLibrary, which TListingsReader calls when they
-  are not set yet. The functions are stdcall on Windows (the one x64
-  convention on 64-bit Windows) and cdecl elsewhere.
+  elsewhere, the development link, which the program then loads by the
+  library's versioned name. Define LISTINGS_DYNAMIC (fpc -dLISTINGS_DYNAMIC)
+  to load it at run time instead (LoadLibrary, dlopen) by its run-time name,
+  ListingsRuntimeLibrary (listings.dll, liblistings.so.1,
+  liblistings.1.dylib), which a runtime-only install has: the six functions
+  are then variables, set by ListingsLoadLibrary, which TListingsReader calls
+  when they are not set yet; when the load fails, ListingsLoadError holds
+  the loader's reason and the reader's EListingsError says it. The functions
+  are stdcall on Windows (the one x64 convention on 64-bit Windows) and cdecl
+  elsewhere.
 
   The record is laid out as C lays it out: 116 bytes with 4-byte pointers,
   136 with 8-byte pointers. The caller sets size to SizeOf(TListingsRecord)
@@ -36,13 +41,18 @@ uses
   SysUtils, SyncObjs;
 
 const
+  { The name the linker binds (the development link on Unix), and the name
+    a program loads at run time. }
 {$IFDEF MSWINDOWS}
   ListingsLibrary = 'listings.dll';
+  ListingsRuntimeLibrary = 'listings.dll';
 {$ELSE}
   {$IFDEF DARWIN}
   ListingsLibrary = 'liblistings.dylib';
+  ListingsRuntimeLibrary = 'liblistings.1.dylib';
   {$ELSE}
   ListingsLibrary = 'liblistings.so';
+  ListingsRuntimeLibrary = 'liblistings.so.1';
   {$ENDIF}
 {$ENDIF}
 
@@ -90,10 +100,17 @@ var
   ListingsGetMaxSize: TListingsCall;
   ListingsGetCurrentPosition: TListingsCall;
 
-{ Loads the library (by default by its name, from the system's search path)
-  and looks up the six functions. False, with the functions left nil, when it
-  cannot; True when they are set already. }
-function ListingsLoadLibrary(const LibraryPath: string = ListingsLibrary): Boolean;
+var
+  { Why the last ListingsLoadLibrary failed: the loader's message (dlerror,
+    or the system's text of GetLastError), or the function the library
+    lacks; '' after a success. }
+  ListingsLoadError: string;
+
+{ Loads the library (by default by its run-time name, from the system's
+  search path) and looks up the six functions. False, with the functions
+  left nil and ListingsLoadError set, when it cannot; True when they are set
+  already. }
+function ListingsLoadLibrary(const LibraryPath: string = ListingsRuntimeLibrary): Boolean;
 {$ELSE}
 { Loads the file whole, releasing any file loaded before: 1, or 0 with
   "Couldn't open file" or "Couldn't read file". }
@@ -218,15 +235,27 @@ var
 {$ELSE}
     Result := GetProcAddress(handle, PAnsiChar(Name));
 {$ENDIF}
+    if (Result = nil) and (ListingsLoadError = '') then
+      ListingsLoadError := LibraryPath + ' has no function ' + string(Name);
   end;
 
 begin
   Result := Assigned(ListingsOpenFileA);
   if Result then
     Exit;
+  ListingsLoadError := '';
   handle := LoadLibrary(PChar(LibraryPath));
   if handle = 0 then
+  begin
+{$IFDEF FPC}
+    ListingsLoadError := GetLoadErrorStr;
+{$ELSE}
+    ListingsLoadError := SysErrorMessage(GetLastError);
+{$ENDIF}
+    if ListingsLoadError = '' then
+      ListingsLoadError := 'the loader gave no reason';
     Exit;
+  end;
   @ListingsOpenFileA := Find('ListingsOpenFileA');
   @ListingsCloseFile := Find('ListingsCloseFile');
   @ListingsReadRecordA := Find('ListingsReadRecordA');
@@ -310,7 +339,8 @@ begin
   try
 {$IFDEF LISTINGS_DYNAMIC}
     if not ListingsLoadLibrary then
-      raise NewError(EListingsError, 'cannot load ' + ListingsLibrary, FFileName);
+      raise NewError(EListingsError, 'cannot load ' + ListingsRuntimeLibrary + ': ' +
+        ListingsLoadError, FFileName);
 {$ENDIF}
     if Holder <> nil then
       raise NewError(EListingsBusy, 'another TListingsReader is open in this process; the ' +

@@ -5,9 +5,11 @@ version is the library's, read from its CMakeLists.txt.
 In a checkout the library's sources are two directories up; a source
 distribution carries a copy of them in _library/."""
 
+import importlib.util
 import os
 import re
 import shutil
+import sys
 
 from setuptools import Extension, setup
 from setuptools.command.build_ext import build_ext
@@ -77,6 +79,24 @@ class Sdist(sdist):
                 shutil.copy2(source, target)
 
 
+def require_wheel():
+    """A wheel is built by setuptools' bdist_wheel, which before setuptools
+    70.1 is the `wheel` package's: without it say what to add, in place of
+    setuptools' "invalid command 'bdist_wheel'"."""
+    if not {"bdist_wheel", "dist_info"} & set(sys.argv[1:]):
+        return
+    if importlib.util.find_spec("wheel") or importlib.util.find_spec("setuptools.command.bdist_wheel"):
+        return
+    raise SystemExit(
+        "setup.py: building the listings package needs the `wheel` package, which this Python "
+        "environment lacks. With no package index, let pip build it from Debian's wheels (Debian: "
+        "python3-setuptools-whl, python3-wheel-whl):\n"
+        "    pip install --no-index --find-links /usr/share/python-wheels ./bindings/python\n"
+        "or add wheel to this environment first (pip install --no-index "
+        "/usr/share/python-wheels/wheel-*.whl), or, with a package index, pip install wheel.")
+
+
+require_wheel()
 VERSION = library_version()
 
 # The library's sources lie outside this directory, where setuptools takes no

@@ -118,15 +118,28 @@ internal static class ReaderTest
         Throws<ArgumentNullException>("null encoding", () => new ListingsReader(sample, null));
         string prefix = WriteLine("x", "1/2/2001\t1200\t30\tA\tB\t\t");
         Throws<ArgumentException>("NUL in path", () => new ListingsReader(prefix + "\0y"));
+        string missing = Path.Combine(scratch, "missing.tsv");
         try
         {
-            new ListingsReader(Path.Combine(scratch, "missing.tsv"));
+            new ListingsReader(missing);
             Check("missing file throws", false);
+        }
+        catch (FileNotFoundException e)
+        {
+            Check("missing file", e.FileName == missing &&
+                                  e.Message == "Couldn't open file \"" + missing + "\": no such file" &&
+                                  ListingsException.LibraryMessageOf(e) == "Couldn't open file", e.Message);
+        }
+        try
+        {
+            new ListingsReader(scratch);
+            Check("directory throws", false);
         }
         catch (ListingsException e)
         {
-            Check("missing file", e is IOException && e.Message == "Couldn't open file" &&
-                                  e.Path == Path.Combine(scratch, "missing.tsv"), e.Message);
+            Check("directory", e is IOException && e.Path == scratch && e.Reason == "it is a directory" &&
+                               e.Message == "Couldn't open file \"" + scratch + "\": it is a directory" &&
+                               e.LibraryMessage == "Couldn't open file", e.Message);
         }
         Check("the library free after the failures", ReadAll(sample).Count == 503);
     }
@@ -147,6 +160,14 @@ internal static class ReaderTest
             Check("outer reader reads its own file to the end", same && count == 503, count);
         }
         Check("the next reader after the dispose", ReadAll(other).Count == 1);
+
+        // Enumerated once: a second query is an error, not an empty result.
+        using (var once = new ListingsReader(sample))
+        {
+            Check("first query", once.Count() == 503);
+            Throws<InvalidOperationException>("second query", () => once.Count());
+            Throws<InvalidOperationException>("second foreach", () => { foreach (Programme p in once) { } });
+        }
 
         var reader = new ListingsReader(sample);
         reader.First();

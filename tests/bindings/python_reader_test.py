@@ -6,6 +6,7 @@ Usage: python_reader_test.py SAMPLE [unittest arguments]"""
 import errno
 import os
 import pathlib
+import subprocess
 import sys
 import tempfile
 import threading
@@ -140,18 +141,47 @@ class Paths(Scratch):
 
     def test_open_failures(self):
         missing = os.path.join(self.dir.name, "missing.tsv")
-        for path in (missing, self.dir.name):
+        under_a_file = os.path.join(SAMPLE, "x.tsv")
+        cases = [  # path, the OSError subclass, errno
+            (missing, FileNotFoundError, errno.ENOENT),
+            (self.dir.name, IsADirectoryError, errno.EISDIR),
+            (under_a_file, NotADirectoryError, errno.ENOTDIR),
+        ]
+        for path, kind, number in cases:
             with self.subTest(path=path):
-                with self.assertRaises(ListingsError) as caught:
+                with self.assertRaises(kind) as caught:
                     ListingsFile(path)
                 error = caught.exception
-                self.assertIsInstance(error, OSError)
+                self.assertIsInstance(error, ListingsError)
                 self.assertEqual((error.errno, error.strerror, error.filename),
-                                 (None, "Couldn't open file", path))
-                self.assertEqual(str(error), "Couldn't open file: %r" % path)
+                                 (number, "Couldn't open file", path))
+                self.assertEqual(str(error), "Couldn't open file: %r (%s)"
+                                 % (path, os.strerror(number)))
         # The library's messages are ASCII, whatever the file's encoding.
         with self.assertRaisesRegex(ListingsError, "^Couldn't open file"):
             ListingsFile(missing, encoding="utf-16")
+        # Made by hand, as OSError is: the subclass of the cause.
+        self.assertIs(type(ListingsError(errno.ENOENT, "x", "y")),
+                      listings.ListingsFileNotFoundError)
+        self.assertIs(type(ListingsError(errno.EBUSY, "x", "y")), ListingsError)
+
+    def test_permission_denied(self):
+        path = self.write("secret.tsv", b"1/2/2001\t0930\t30\tA\tB\t\t\n")
+        os.chmod(path, 0)
+        # Root reads any file: the check runs as nobody, after the import.
+        script = (
+            "import errno, os, sys, listings\n"
+            "if os.geteuid() == 0: os.setgid(65534); os.setuid(65534)\n"
+            "try:\n"
+            "    listings.ListingsFile(sys.argv[1])\n"
+            "except PermissionError as e:\n"
+            "    assert isinstance(e, listings.ListingsError)\n"
+            "    assert (e.errno, e.strerror, e.filename) == "
+            "(errno.EACCES, \"Couldn't open file\", sys.argv[1]), e\n"
+            "    print('PermissionError')\n")
+        result = subprocess.run([sys.executable, "-c", script, path], capture_output=True,
+                                text=True, check=False, cwd="/")
+        self.assertEqual((result.stdout, result.stderr), ("PermissionError\n", ""))
 
 
 class OneReader(Scratch):

@@ -284,7 +284,9 @@ begin
   scratch := ParamStr(2);
   ForceDirectories(scratch);
 {$IFDEF LISTINGS_DYNAMIC}
-  Check('a library that is not there', not ListingsLoadLibrary('/nonexistent/' + ListingsLibrary));
+  Check('a library that is not there', not ListingsLoadLibrary('/nonexistent/' + ListingsRuntimeLibrary));
+  Check('the loader''s reason', Pos('/nonexistent/' + ListingsRuntimeLibrary, ListingsLoadError) > 0,
+    ListingsLoadError);
 {$ENDIF}
   Items;
   Decoding;

@@ -506,6 +506,9 @@ def installed_tree(tool, build):
         prefix = os.path.join(scratch, "prefix")
         done = run(["cmake", "--install", build, "--prefix", prefix])
         expect(done.returncode == 0, "install: %r" % done.stderr)
+        for installed in ("share/man/man1/listings.1",
+                          "share/bash-completion/completions/listings"):
+            expect(os.path.isfile(os.path.join(prefix, installed)), "not installed: " + installed)
         moved = os.path.join(scratch, "moved", "elsewhere")
         os.makedirs(os.path.dirname(moved))
         os.rename(prefix, moved)

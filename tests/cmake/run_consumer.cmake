@@ -45,6 +45,12 @@ if(NOT out STREQUAL "500 records, 3 errors\n")
 endif()
 
 if(CASE STREQUAL "subproject")
+  # The parent's `all` builds the library, not its internal or test targets.
+  file(GLOB_RECURSE internal ${WORK}/build/*listings_internal* ${WORK}/build/*gtest*)
+  list(FILTER internal EXCLUDE REGEX "/CMakeFiles/")
+  if(internal)
+    message(FATAL_ERROR "the parent's build made the subproject's internal targets: ${internal}")
+  endif()
   run(${CMAKE_COMMAND} --install ${WORK}/build --prefix ${WORK}/off)
   file(GLOB_RECURSE installed RELATIVE ${WORK}/off ${WORK}/off/*)
   if(installed)

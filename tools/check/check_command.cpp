@@ -11,6 +11,7 @@
 #include "check/check_options.h"
 #include "check/format_advice.h"
 #include "core/commands.h"
+#include "core/diagnostic_renderer.h"
 #include "reading/input_file.h"
 #include "reading/lint.h"
 #include "reading/listings_file.h"
@@ -21,18 +22,6 @@
 namespace listings_cli {
 
 namespace {
-
-const char* SeverityName(Severity s) {
-  switch (s) {
-    case Severity::kError:
-      return "error";
-    case Severity::kWarning:
-      return "warning";
-    case Severity::kNote:
-      break;
-  }
-  return "note";
-}
 
 // Counts of one file, or of all.
 struct Counts {
@@ -45,24 +34,31 @@ std::string Count(std::uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// Prints diagnostics as text or JSON Lines.
+// Prints the diagnostics through the renderer, and the summaries.
 class Printer {
  public:
   Printer(const CheckSettings& options, Io& io)
       : io_(io),
-        jsonl_(options.format == CheckFormat::kJsonl),
+        format_(options.format),
         quiet_(options.quiet),
-        color_(io.color) {}
+        out_(io.out, RendererFormat(options.format), io.color),
+        err_(io.err, DiagnosticFormat::kText, io.err_color) {}
 
+  // `workbook`: the workbook the file's text came from, whose cells the
+  // diagnostics name.
   void SetFile(const std::string& name, const WorkbookText* workbook = nullptr) {
     name_ = name;
-    sheet_ = workbook != nullptr ? workbook->sheets[workbook->sheet] : std::string();
-    workbook_ = workbook != nullptr;
-    shown_name_ = EscapeForTerminal(name);
+    out_.SetFile(name, workbook != nullptr ? workbook->sheets[workbook->sheet] : std::string());
+    err_.SetFile(name);
+    shown_name_ = out_.shown_name();
     problems_ = 0;
     fixable_.clear();
     codes_.clear();
   }
+
+  // SARIF's document opens even with -q, so that it is always one.
+  void Begin() { out_.Begin(); }
+  void End(int status) { out_.End(status); }
 
   void Print(const Diagnostic& d) {
     if (quiet_) return;
@@ -87,75 +83,24 @@ class Printer {
         }
       }
     }
-    if (jsonl_) {
-      std::string json = "{\"type\":\"diagnostic\",\"file\":" + Json(name_) +
-                         ",\"line\":" + std::to_string(d.line) + ",\"severity\":\"" +
-                         SeverityName(d.severity) + "\",\"code\":\"" + d.code +
-                         "\",\"message\":" + Json(d.message);
-      if (workbook_ && d.line != 0)
-        json += ",\"sheet\":" + JsonQuote(sheet_) +
-                ",\"cell\":" + JsonQuote(DiagnosticCell(sheet_, d.line, d.code));
-      if (!d.library.empty()) json += ",\"library\":" + Json(d.library);
-      if (!d.value.empty()) json += ",\"value\":" + Json(d.value);
-      if (fix.options == nullptr) {
-        json += ",\"fix\":null";
-      } else {
-        json += ",\"fix\":{\"options\":" + JsonQuote(fix.options);
-        if (!fix.replacement.empty()) json += ",\"replacement\":" + Json(fix.replacement);
-        json += "}";
-      }
-      json += "}\n";
-      io_.out.Write(json);
+    if (format_ != CheckFormat::kJsonl) {
+      out_.Emit(d);
       return;
     }
-    const char* label = SeverityName(d.severity);
-    // "NAME:LINE: LABEL: " built in place: this runs once a diagnostic.
-    char head[64];
-    std::size_t head_size = 0;
-    if (d.line != 0) {
-      char* end = head + sizeof head;
-      char* p = end;
-      for (std::size_t n = d.line; n != 0; n /= 10) *--p = static_cast<char>('0' + n % 10);
-      *--p = ':';
-      head_size = static_cast<std::size_t>(end - p);
-      std::memmove(head, p, head_size);
-    }
-    std::string& text = line_;
-    text.clear();
-    // A workbook's cell after its row: "week.xlsx:7: (Listings!B7) warning: ".
-    if (workbook_ && d.line != 0) {
-      head[head_size++] = ':';
-      const std::string cell =
-          " (" + EscapeForTerminal(DiagnosticCell(sheet_, d.line, d.code)) + ")";
-      text_cell_ = cell;
+    std::string fix_member;
+    if (fix.options == nullptr) {
+      fix_member = ",\"fix\":null";
     } else {
-      text_cell_.clear();
+      fix_member = ",\"fix\":{\"options\":" + JsonQuote(fix.options);
+      if (!fix.replacement.empty()) fix_member += ",\"replacement\":" + Json(fix.replacement);
+      fix_member += "}";
     }
-    if (color_) {
-      text += "\033[1m";
-      text += shown_name_;
-      text.append(head, head_size);
-      text += text_cell_.empty() ? ":\033[0m " : "\033[0m" + text_cell_ + " ";
-      text += d.severity == Severity::kError     ? "\033[1;31m"
-              : d.severity == Severity::kWarning ? "\033[1;35m"
-                                                 : "\033[1;36m";
-      text += label;
-      text += ":\033[0m ";
-    } else {
-      text += shown_name_;
-      text.append(head, head_size);
-      text += text_cell_.empty() ? ": " : text_cell_ + " ";
-      text += label;
-      text += ": ";
-    }
-    AppendEscaped(d.message, &text);
-    text += '\n';
-    io_.out.Write(text);
+    out_.Emit(d, fix_member);
   }
 
   void Summary(const Counts& c) {
-    if (quiet_) return;
-    if (jsonl_) {
+    if (quiet_ || format_ == CheckFormat::kSarif) return;
+    if (format_ == CheckFormat::kJsonl) {
       // The diagnostics by code, first seen first.
       std::string codes;
       for (const auto& [name, n] : codes_)
@@ -190,8 +135,8 @@ class Printer {
   }
 
   void Total(std::size_t files, std::size_t unreadable, const Counts& c) {
-    if (quiet_) return;
-    if (jsonl_) {
+    if (quiet_ || format_ == CheckFormat::kSarif) return;
+    if (format_ == CheckFormat::kJsonl) {
       io_.out.Write("{\"type\":\"total\",\"files\":" + std::to_string(files) + ",\"unreadable\":" +
                     std::to_string(unreadable) + ",\"records\":" + std::to_string(c.records) +
                     ",\"errors\":" + std::to_string(c.errors) +
@@ -207,10 +152,11 @@ class Printer {
 
   // A file that cannot be read: on standard error, and as a diagnostic for
   // a JSON reader.
-  void Trouble(const std::string& code, const std::string& message) {
+  void Trouble(const char* code, const std::string& message) {
     io_.out.Flush();
-    io_.err.Write(shown_name_ + ": error: " + EscapeForTerminal(message) + "\n");
-    if (jsonl_ && !quiet_) Print({0, Severity::kError, code.c_str(), message, "", ""});
+    const Diagnostic d{0, Severity::kError, code, message, "", ""};
+    err_.Emit(d);
+    if (format_ != CheckFormat::kText && !quiet_) Print(d);
   }
 
  private:
@@ -229,16 +175,19 @@ class Printer {
   // File text in JSON as the host would show it: Windows-1252.
   static std::string Json(const std::string& bytes) { return JsonQuote(Cp1252ToUtf8(bytes)); }
 
+  static DiagnosticFormat RendererFormat(CheckFormat format) {
+    return format == CheckFormat::kJsonl   ? DiagnosticFormat::kJsonl
+           : format == CheckFormat::kSarif ? DiagnosticFormat::kSarif
+                                           : DiagnosticFormat::kText;
+  }
+
   Io& io_;
-  bool jsonl_;
+  CheckFormat format_;
   bool quiet_;
-  bool color_;
+  DiagnosticRenderer out_;  // the diagnostics, on standard output
+  DiagnosticRenderer err_;  // why a file cannot be read, on standard error
   std::string name_;
   std::string shown_name_;
-  std::string line_;       // the line being printed, its room kept
-  std::string text_cell_;  // " (Listings!B7)" of a workbook's diagnostic
-  std::string sheet_;      // of a workbook: the sheet read
-  bool workbook_ = false;
   std::size_t problems_ = 0;  // of the file: its errors, warnings and header note
   std::vector<std::pair<std::string, std::size_t>> fixable_;  // by fix's options, first seen first
   std::vector<std::pair<const char*, std::size_t>> codes_;    // the file's diagnostics by code
@@ -417,6 +366,7 @@ class FileCheck {
 int RunCheck(const CheckSettings& options, Io& io) {
   int status = kExitClean;
   Printer printer(options, io);
+  printer.Begin();
   Counts total;
   std::size_t unreadable = 0;
   Schedule schedule(60, static_cast<std::int64_t>(options.max_gap_minutes) * 60);
@@ -460,6 +410,7 @@ int RunCheck(const CheckSettings& options, Io& io) {
       status = kExitErrors;
   }
   if (count > 1) printer.Total(options.files.size(), unreadable, total);
+  printer.End(status);
   io.out.Flush();
   return status;
 }

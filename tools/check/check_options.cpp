@@ -26,8 +26,10 @@ bool SetFormat(const std::string& value, CommandSettings* s, std::string* error)
     format = CheckFormat::kText;
   } else if (v == "jsonl") {
     format = CheckFormat::kJsonl;
+  } else if (v == "sarif") {
+    format = CheckFormat::kSarif;
   } else {
-    *error = InvalidArgument(v, "--format", "text, jsonl");
+    *error = InvalidArgument(v, "--format", "text, jsonl, sarif");
     return false;
   }
   return true;
@@ -51,12 +53,13 @@ const OptionSpec kCheckOptions[] = {
      SetMaxErrors},
     {"format", 0, Argument::kRequired, "FORMAT",
      "text: lines for people (default)\n"
-     "jsonl: one JSON object per diagnostic and per file",
-     SetFormat},
+     "jsonl: one JSON object per diagnostic and per file\n"
+     "sarif: one SARIF 2.1.0 document, for code scanning",
+     SetFormat, "text jsonl sarif"},
     {"channel-column", 0, Argument::kRequired, "N",
      "the column of the channel's name, for the\n"
      "schedule checks (default 4)",
-     SetChannelColumn},
+     SetChannelColumn, "1 2 3 4 5 6 7"},
     {"max-gap", 0, Argument::kRequired, "MINUTES",
      "warn of a gap of more than MINUTES between two\n"
      "programmes of a channel (default 0: no check)",

@@ -6,7 +6,7 @@
 
 namespace listings_cli {
 
-enum class CheckFormat { kText, kJsonl };
+enum class CheckFormat { kText, kJsonl, kSarif };
 
 struct CheckSettings : CommandSettings {
   bool strict = false;           // warnings count as errors for the exit status

@@ -309,19 +309,24 @@ void AppendOptions(std::string& text, const OptionSpec* table) {
   for (const OptionSpec* o = table; o != nullptr && o->name != nullptr; ++o) AppendOption(text, *o);
 }
 
-const char kExitStatus[] =
-    "\n"
-    "Exit status:\n"
-    " 0  if no file has an error,\n"
-    " 1  if some file has an error (or, with --strict, a warning),\n"
-    " 2  if a file cannot be opened or read, an output cannot be written, or\n"
-    "    the arguments are wrong.\n";
+void AppendExitStatus(std::string& text) {
+  text += "\nExit status:\n";
+  for (const ExitStatusText* s = kExitStatuses; s->text != nullptr; ++s) {
+    text += ' ' + std::to_string(s->status) + "  ";
+    for (const char* p = s->text; *p != '\0'; ++p) {
+      text += *p;
+      if (*p == '\n') text.append(4, ' ');
+    }
+    text += '\n';
+  }
+}
 
 std::string GeneralHelp() {
   std::string text;
   text += "Usage: listings COMMAND [OPTION]... [FILE]...\n";
-  text += "Check, show and fix programme listings files through the listings library.\n";
-  text += "A FILE of - is standard input.\n\nCommands:\n";
+  text += std::string(kToolSummary) + ".\n";
+  text += kToolDescription;
+  text += "\nCommands:\n";
   for (std::size_t i = 0; i < kCommandCount; ++i) {
     std::string line = std::string("  ") + kCommands[i].name;
     line.append(line.size() < 10 ? 10 - line.size() : 1, ' ');
@@ -332,7 +337,7 @@ std::string GeneralHelp() {
   text +=
       "\nRun 'listings help COMMAND' or 'listings COMMAND --help' for a command's\n"
       "options.\n";
-  text += kExitStatus;
+  AppendExitStatus(text);
   return text;
 }
 
@@ -346,7 +351,7 @@ std::string HelpText(const CommandSpec* command) {
   text += "\nOptions:\n";
   AppendOptions(text, command->options);
   AppendOptions(text, kCommonOptions);
-  text += kExitStatus;
+  AppendExitStatus(text);
   return text;
 }
 

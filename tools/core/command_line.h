@@ -50,6 +50,9 @@ struct OptionSpec {
   // Null for --help and --version, which are found before any option is
   // stored.
   bool (*apply)(const std::string& value, CommandSettings* settings, std::string* error);
+  // The values the shell completes, separated by spaces; "@file" for a
+  // file name, "@zone" for a time zone; null for none.
+  const char* choices = nullptr;
 };
 
 // One command: its name, its function and its options.
@@ -65,6 +68,18 @@ struct CommandSpec {
   // Runs it on settings that make_settings made; returns the exit status.
   int (*run)(const CommandSettings& settings, Io& io);
 };
+
+// An exit status and what it means, "\n" starting a continuation line; a
+// table of them ends in a row whose text is null.
+struct ExitStatusText {
+  int status;
+  const char* text;
+};
+
+// What the help and the man page say of the whole tool.
+extern const char kToolSummary[];      // one line, without its end
+extern const char kToolDescription[];  // its lines each ending in "\n"
+extern const ExitStatusText kExitStatuses[];
 
 extern const CommandSpec kCommands[];
 extern const std::size_t kCommandCount;

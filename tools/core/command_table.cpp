@@ -48,6 +48,18 @@ bool SetColor(const std::string& value, CommandSettings* s, std::string* error) 
 
 }  // namespace
 
+const char kToolSummary[] =
+    "Check, show and fix programme listings files through the listings library";
+const char kToolDescription[] = "A FILE of - is standard input.\n";
+const ExitStatusText kExitStatuses[] = {
+    {0, "if no file has an error,"},
+    {1, "if some file has an error (or, with --strict, a warning),"},
+    {2,
+     "if a file cannot be opened or read, an output cannot be written, or\n"
+     "the arguments are wrong."},
+    {0, nullptr},
+};
+
 const CommandSpec kCommands[] = {
     {"check", "FILE...", "report every problem of each file, on its line",
      "Read each FILE through the listings library and report every problem as\n"
@@ -63,7 +75,8 @@ const CommandSpec kCommands[] = {
      "With --format xmltv, write one XMLTV document of all the files instead: a\n"
      "channel for each name in the channel column, a programme for each record\n"
      "that XMLTV can hold; the records it cannot hold are reported as warnings.\n"
-     "The files carry no time zone: --utc-offset says which one they are in.\n",
+     "The files carry no time zone: --utc-offset or --timezone says which one they\n"
+     "are in.\n",
      true, kShowOptions, MakeSettings<ShowSettings>, RunWith<ShowSettings, RunShow>},
     {"fix", "FILE", "repair what can be repaired mechanically, losing no programme",
      "Repair FILE where the repair is unambiguous: a spreadsheet's UTF-16 or\n"
@@ -95,7 +108,7 @@ const OptionSpec kCommonOptions[] = {
     {"color", 0, Argument::kOptional, "WHEN",
      "colour the diagnostics: auto (on a terminal, unless\n"
      "NO_COLOR is set; the default), always or never",
-     SetColor},
+     SetColor, "auto always never"},
     {"progress", 0, Argument::kNone, nullptr, "draw a progress bar on standard error", SetProgress},
     {"no-progress", 0, Argument::kNone, nullptr, "never draw it (default: only on a terminal)",
      SetNoProgress},

@@ -18,6 +18,7 @@ struct Io {
   bool progress;  // draw the progress bar on err
   bool color;     // colour the diagnostics on out
   int width;      // columns of the terminal behind err; 0 when unknown
+  bool err_color = false;  // colour the diagnostics on err
 };
 
 }  // namespace listings_cli

@@ -131,7 +131,7 @@ const OptionSpec kFixOptions[] = {
      "and git apply take; nothing is written",
      SetDiff},
     {"output", 'o', Argument::kRequired, "OUT",
-     "write the result to OUT (by rename, flushed to disk)", SetOutput},
+     "write the result to OUT (by rename, flushed to disk)", SetOutput, "@file"},
     {"in-place", 0, Argument::kNone, nullptr,
      "replace FILE by the result (by rename, flushed to disk)", SetInPlace},
     {"backup", 0, Argument::kRequired, "SUFFIX",
@@ -139,7 +139,7 @@ const OptionSpec kFixOptions[] = {
     {"line-ends", 0, Argument::kRequired, "STYLE",
      "keep: the file's most common line end (default);\n"
      "crlf or lf: that one on every line",
-     SetLineEnds},
+     SetLineEnds, "keep crlf lf"},
     {"to-cp1252", 0, Argument::kNone, nullptr,
      "convert UTF-8 text to Windows-1252 where every\n"
      "character of the line has a byte there",
@@ -147,16 +147,16 @@ const OptionSpec kFixOptions[] = {
     {"date-order", 0, Argument::kRequired, "ORDER",
      "the order of the file's dates: dmy (default), mdy\n"
      "or ymd; dates are rewritten day/month/year",
-     SetDateOrder},
+     SetDateOrder, "dmy mdy ymd"},
     {"from", 0, Argument::kRequired, "FORMAT",
      "csv: FILE is comma-separated; tsv: it is not\n"
      "(default: comma-separated when every line is)",
-     SetFrom},
+     SetFrom, "csv tsv"},
     {"format", 0, Argument::kRequired, "FORMAT",
      "text: report lines for people (default)\n"
      "jsonl: one JSON object per report (every one) and\n"
      "for the summary",
-     SetFormat},
+     SetFormat, "text jsonl"},
     {"verbose", 0, Argument::kNone, nullptr,
      "report every repair (by default a kind repeated\n"
      "after its first 10 lines is counted on one line)",

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/sheet_cells.h"
 #include "reading/library_rules.h"
 #include "reading/xml_part.h"
 #include "reading/zip_archive.h"
@@ -976,11 +977,6 @@ bool IsOds(const ZipArchive& zip) {
          type == "application/vnd.oasis.opendocument.spreadsheet";
 }
 
-bool IsNameCharacter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-         c == '.' || static_cast<unsigned char>(c) >= 0x80;
-}
-
 }  // namespace
 
 WorkbookKind WorkbookKindOf(std::string_view prefix) {
@@ -1034,43 +1030,6 @@ bool ReadWorkbook(std::string_view bytes, std::string_view choice, WorkbookText*
       "the zip archive is not a workbook: it has neither an .xlsx workbook's parts nor an "
       ".ods one's";
   return false;
-}
-
-std::string ColumnName(std::size_t column) {
-  std::string name;
-  for (; column > 0; column = (column - 1) / 26)
-    name.insert(name.begin(), static_cast<char>('A' + (column - 1) % 26));
-  return name;
-}
-
-std::string DiagnosticCell(std::string_view sheet, std::size_t row, const char* code) {
-  static const char* const kDate[] = {"invalid-month",        "invalid-year",      "invalid-day",
-                                      "date-format",          "date-order",        "month-day-year",
-                                      "date-not-in-calendar", "date-extra-pieces", nullptr};
-  static const char* const kTime[] = {"time-not-hhmm", "time-too-short", "time-goes-back", nullptr};
-  static const char* const kDuration[] = {"zero-duration", "negative-duration", "duration-clock",
-                                          nullptr};
-  static const char* const* const kColumns[] = {kDate, kTime, kDuration};
-  for (std::size_t column = 0; column < 3; ++column)
-    for (const char* const* c = kColumns[column]; *c != nullptr; ++c)
-      if (std::strcmp(*c, code) == 0) return CellName(sheet, row, column + 1);
-  const std::string cell = CellName(sheet, row, 1);
-  const std::size_t bang = cell.rfind('!');
-  return cell.substr(0, bang + 1) + std::to_string(row) + ":" + std::to_string(row);
-}
-
-std::string CellName(std::string_view sheet, std::size_t row, std::size_t column) {
-  bool plain = !sheet.empty() && !(sheet[0] >= '0' && sheet[0] <= '9');
-  for (char c : sheet) plain = plain && IsNameCharacter(c);
-  std::string name;
-  if (plain) {
-    name.assign(sheet);
-  } else {
-    name = "'";
-    for (char c : sheet) name += c == '\'' ? std::string("''") : std::string(1, c);
-    name += "'";
-  }
-  return name + "!" + ColumnName(column) + std::to_string(row);
 }
 
 }  // namespace listings_cli

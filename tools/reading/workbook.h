@@ -50,13 +50,6 @@ struct WorkbookText {
 bool ReadWorkbook(std::string_view bytes, std::string_view choice, WorkbookText* out,
                   std::string* error);
 
-// "B7", and "Listings!B7" ("'Week 1'!B7" when the name needs quotes).
-std::string ColumnName(std::size_t column);
-std::string CellName(std::string_view sheet, std::size_t row, std::size_t column);
-// The cell a diagnostic of line `row` with code `code` is about:
-// "Listings!B7" for the date's, time's and duration's codes, the row
-// ("Listings!7:7") for the others.
-std::string DiagnosticCell(std::string_view sheet, std::size_t row, const char* code);
 
 }  // namespace listings_cli
 

@@ -78,31 +78,31 @@ const OptionSpec kShowOptions[] = {
      "xmltv: one XMLTV document of all the files\n"
      "html: one page of the files' schedule, a column\n"
      "a channel and a section a day",
-     SetFormat},
+     SetFormat, "tsv jsonl xmltv html"},
     {"encoding", 0, Argument::kRequired, "NAME",
      "decode the texts from NAME to UTF-8: cp1252\n"
      "(windows-1252, the default for JSON) or utf-8\n"
      "(utf8; invalid bytes become U+FFFD). Without it,\n"
      "TSV output keeps the file's bytes as they are",
-     SetEncoding},
+     SetEncoding, "cp1252 windows-1252 utf-8 utf8"},
     {"channel-column", 0, Argument::kRequired, "N",
-     "xmltv: the column of the channel's name (default 4)", SetXmltv<kChannelColumn>},
+     "xmltv: the column of the channel's name (default 4)", SetXmltv<kChannelColumn>, "1 2 3 4 5 6 7"},
     {"title-column", 0, Argument::kRequired, "N", "xmltv: the column of <title> (default 5)",
-     SetXmltv<kTitleColumn>},
+     SetXmltv<kTitleColumn>, "1 2 3 4 5 6 7"},
     {"sub-title-column", 0, Argument::kRequired, "N",
-     "xmltv: the column of <sub-title> (default none)", SetXmltv<kSubTitleColumn>},
+     "xmltv: the column of <sub-title> (default none)", SetXmltv<kSubTitleColumn>, "1 2 3 4 5 6 7 none"},
     {"desc-column", 0, Argument::kRequired, "N", "xmltv: the column of <desc> (default 6)",
-     SetXmltv<kDescColumn>},
+     SetXmltv<kDescColumn>, "1 2 3 4 5 6 7 none"},
     {"category-column", 0, Argument::kRequired, "N",
      "xmltv: the column of <category> (default none);\n"
      "N is 1 to 7, or none to leave an element out",
-     SetXmltv<kCategoryColumn>},
+     SetXmltv<kCategoryColumn>, "1 2 3 4 5 6 7 none"},
     {"utc-offset", 0, Argument::kRequired, "+HHMM",
      "xmltv: the time zone the files' times are in\n"
      "(default +0000, UTC)",
      SetXmltv<kUtcOffset>},
     {"duration-unit", 0, Argument::kRequired, "UNIT", "xmltv: minutes (default) or seconds",
-     SetXmltv<kDurationUnit>},
+     SetXmltv<kDurationUnit>, "minutes seconds"},
     {"channel-id-suffix", 0, Argument::kRequired, "SUFFIX",
      "xmltv: what ends every channel id (default\n"
      ".listings)",
@@ -114,7 +114,7 @@ const OptionSpec kShowOptions[] = {
     {"timezone", 0, Argument::kRequired, "ZONE",
      "xmltv: the IANA time zone the files' times are in,\n"
      "such as Europe/London, instead of --utc-offset",
-     SetXmltv<kTimezone>},
+     SetXmltv<kTimezone>, "@zone"},
     {nullptr, 0, Argument::kNone, nullptr, nullptr, nullptr},
 };
 

@@ -4,15 +4,22 @@ The library is compiled into this package, so nothing else needs installing.
 
     import listings
     with listings.ListingsFile("guide.tsv") as guide:
-        for programme in guide:
-            if programme.error:
-                print(programme.error)          # e.g. "Invalid month on line 3"
+        for item in guide:
+            if item.error is not None:
+                print(item.error)               # e.g. "Invalid month on line 3"
             else:
-                print(programme.column4, programme.start, programme.length)
+                print(item.column4, item.start, item.length)
 
-A file that cannot be opened raises ListingsError (an OSError) with the
-library's message. A bad record is no exception but a Programme whose `error`
-holds the message, and reading goes on after it.
+Each item is a Programme (`error` None, every field set) or a RejectedLine
+(`error` the library's message, only `line` set besides): testing
+`item.error is None` or `isinstance(item, Programme)` tells a type checker
+which it is. A bad record is no exception, and reading goes on after it.
+
+A file that cannot be opened raises ListingsError, an OSError, with the
+library's message as `strerror`, the path as `filename` and the cause as
+`errno`; for the common causes it is also the OSError subclass Python gives
+them (FileNotFoundError, PermissionError, IsADirectoryError,
+NotADirectoryError), so `except FileNotFoundError` catches a missing file.
 
 The library reads one file at a time for the whole process: while one
 ListingsFile is open, opening another raises ListingsError (errno EBUSY), in
@@ -21,8 +28,10 @@ any thread. Texts are decoded from Windows-1252 unless told otherwise, with
 the file's bytes.
 """
 
+import errno as _errno
+import os as _os
 from datetime import datetime, timedelta
-from typing import NamedTuple, Optional, Union
+from typing import Any, Dict, NamedTuple, Type, Union
 
 try:
     from . import _listings
@@ -33,23 +42,61 @@ except ImportError as error:  # the source directory, not an installed package
 
 __version__ = _listings.__version__
 
-__all__ = ["ListingsError", "ListingsFile", "Programme", "StartFields", "__version__"]
+__all__ = ["Item", "ListingsError", "ListingsFile", "Programme", "RejectedLine", "StartFields",
+           "__version__"]
 
 
 class ListingsError(OSError):
     """A file could not be opened or read.
 
     `strerror` is the library's message ("Couldn't open file", "Couldn't read
-    file"), `filename` the path as given. `errno` is errno.EBUSY when another
-    ListingsFile holds the library, else None.
+    file"), `filename` the path as given, `errno` the cause when one is known
+    (os.strerror(errno) says it in words): errno.ENOENT, EACCES, EISDIR and
+    ENOTDIR make the error the matching OSError subclass as well; EBUSY when
+    another ListingsFile holds the library; None for a file that could not be
+    read whole.
     """
 
+    def __new__(cls, *args: Any) -> "ListingsError":
+        # As OSError(errno, ...) gives the subclass of the cause.
+        if cls is ListingsError and len(args) >= 2:
+            cls = _BY_ERRNO.get(args[0], ListingsError)
+        return super().__new__(cls, *args)
+
     def __str__(self) -> str:
-        if self.errno is None and self.strerror is not None:
-            if self.filename is None:
-                return self.strerror
-            return "%s: %r" % (self.strerror, self.filename)
+        if self.strerror is not None and self.errno != _errno.EBUSY:
+            text = self.strerror
+            if self.filename is not None:
+                text = "%s: %r" % (text, self.filename)
+            if self.errno is not None:
+                text = "%s (%s)" % (text, _os.strerror(self.errno))
+            return text
         return super().__str__()
+
+
+class ListingsFileNotFoundError(ListingsError, FileNotFoundError):
+    """The file does not exist (errno.ENOENT)."""
+
+
+class ListingsPermissionError(ListingsError, PermissionError):
+    """The file may not be read (errno.EACCES)."""
+
+
+class ListingsIsADirectoryError(ListingsError, IsADirectoryError):
+    """The path names a directory (errno.EISDIR)."""
+
+
+class ListingsNotADirectoryError(ListingsError, NotADirectoryError):
+    """A directory of the path is a file (errno.ENOTDIR)."""
+
+
+_BY_ERRNO: Dict[object, Type[ListingsError]] = {
+    _errno.ENOENT: ListingsFileNotFoundError,
+    _errno.EACCES: ListingsPermissionError,
+    _errno.EPERM: ListingsPermissionError,
+    _errno.EISDIR: ListingsIsADirectoryError,
+    _errno.ENOTDIR: ListingsNotADirectoryError,
+}
 
 
 class StartFields(NamedTuple):
@@ -65,27 +112,44 @@ class StartFields(NamedTuple):
 
 
 class Programme(NamedTuple):
-    """One item of a file: a programme, or a bad record.
+    """A programme of the file.
 
-    For a programme `error` is None; `start` is a datetime (a StartFields when
-    the values make none), `duration` the number as written, `length` that
-    many minutes as a timedelta, the four texts are str. For a bad record
-    `error` holds the library's message ("Invalid month on line 3"), `line` is
-    set and the other fields are None. `line` counts records read since the
+    `error` is None; `start` is a datetime (a StartFields when the values make
+    none), `duration` the number as written, `length` that many minutes as a
+    timedelta, the four texts are str. `line` counts records read since the
     open, as the library's messages do.
     """
 
     line: int
-    error: Optional[str]
-    start: Union[datetime, StartFields, None]
-    duration: Optional[int]
-    length: Optional[timedelta]
-    column4: Optional[str]
-    column5: Optional[str]
-    column6: Optional[str]
-    column7: Optional[str]
+    error: None
+    start: Union[datetime, StartFields]
+    duration: int
+    length: timedelta
+    column4: str
+    column5: str
+    column6: str
+    column7: str
 
 
-_listings._init(Programme, StartFields, ListingsError)
+class RejectedLine(NamedTuple):
+    """A bad record: `error` holds the library's message ("Invalid month on
+    line 3"), `line` is set and the other fields are None. It has the fields
+    of a Programme, so code written for either reads both."""
+
+    line: int
+    error: str
+    start: None
+    duration: None
+    length: None
+    column4: None
+    column5: None
+    column6: None
+    column7: None
+
+
+# What reading a ListingsFile yields.
+Item = Union[Programme, RejectedLine]
+
+_listings._init(Programme, RejectedLine, StartFields, ListingsError)
 
 ListingsFile = _listings.ListingsFile

@@ -14,7 +14,7 @@ elsewhere. The text pointers point into the loaded file and die with it.
 
 import ctypes
 import sys
-from typing import Optional
+from typing import Any, List, Optional, Tuple
 
 __all__ = ["ListingsSystemTime", "ListingsRecord", "library"]
 
@@ -51,7 +51,7 @@ class ListingsRecord(ctypes.Structure):
 
 
 # Name, result type and argument types of the six functions.
-_FUNCTIONS = (
+_FUNCTIONS: Tuple[Tuple[str, Any, List[Any]], ...] = (
     ("ListingsOpenFileA", ctypes.c_int32, [ctypes.c_char_p]),
     ("ListingsCloseFile", ctypes.c_int32, []),
     ("ListingsReadRecordA", ctypes.c_int32, [ctypes.POINTER(ListingsRecord)]),

@@ -14,6 +14,11 @@
 #include <structmember.h>
 #include <errno.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#ifndef MS_WINDOWS
+#include <unistd.h>
+#endif
 
 #include "listings.h"
 
@@ -33,6 +38,7 @@ static PyObject* NewRef(PyObject* object) {
 
 /* Set once by _init(): the classes __init__.py defines. */
 static PyTypeObject* ProgrammeType;
+static PyTypeObject* RejectedLineType;
 static PyTypeObject* StartFieldsType;
 static PyObject* ListingsErrorType;
 static PyObject* CodecsLookup;
@@ -61,7 +67,9 @@ typedef struct ListingsFileObject {
 
 /* Windows-1252 bytes 0x80 to 0x9F; 0 marks the five the code page leaves
  * undefined, which go to the codec so that `errors` decides. 0xA0 to 0xFF
- * are the code points of the same numbers. */
+ * are the code points of the same numbers. The tool's table of the host's
+ * code page (kCp1252High) is the source: bindings.python.cp1252_table checks
+ * that the two are equal. */
 static const Py_UCS2 kHigh1252[32] = {
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
@@ -116,7 +124,8 @@ static PyObject* MakeTuple(PyTypeObject* type, PyObject** items, Py_ssize_t coun
   return tuple;
 }
 
-static int DaysInMonth(int year, int month) {
+/* In the order of the tool's calendar rule, DaysInMonth(month, year). */
+static int DaysInMonth(int month, int year) {
   static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   int leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
   return month == 2 && leap ? 29 : kDays[month - 1];
@@ -126,7 +135,7 @@ static int DaysInMonth(int year, int month) {
  * StartFields of them as the library read them (31 February, 25:75). */
 static PyObject* MakeStart(const ListingsSystemTime* t) {
   int year = t->wYear, month = t->wMonth, day = t->wDay, hour = t->wHour, minute = t->wMinute;
-  if (month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month) && hour < 24 &&
+  if (month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(month, year) && hour < 24 &&
       minute < 60 && year >= 1) {
     return PyDateTime_FromDateAndTime(year, month, day, hour, minute, 0, 0);
   }
@@ -176,7 +185,7 @@ static PyObject* MessageText(const char* message) {
 static PyObject* MakeBadRecord(int32_t line, const char* message) {
   PyObject* items[9] = {PyLong_FromLong(line), MessageText(message)};
   for (int i = 2; i < 9; ++i) items[i] = NewRef(Py_None);
-  return MakeTuple(ProgrammeType, items, 9);
+  return MakeTuple(RejectedLineType, items, 9);
 }
 
 /* ListingsError(errno, message, filename), as OSError takes them. */
@@ -186,8 +195,34 @@ static void RaiseListingsError(PyObject* number, PyObject* message, PyObject* fi
       PyObject_CallFunctionObjArgs(ListingsErrorType, number, message, filename, NULL);
   Py_DECREF(message);
   if (error == NULL) return;
-  PyErr_SetObject(ListingsErrorType, error);
+  PyErr_SetObject((PyObject*)Py_TYPE(error), error);
   Py_DECREF(error);
+}
+
+/* Why a file the library could not open cannot be opened, as errno: the
+ * library's message says only that. Asked of the file system after the
+ * fact, without opening anything but a regular file. 0 when no cause is
+ * found (the file is there and readable now, or is a FIFO or a device). */
+static int OpenFailureCause(const char* path) {
+#ifdef MS_WINDOWS
+  struct _stat64 status;
+  if (_stat64(path, &status) != 0) return errno;
+  if ((status.st_mode & _S_IFMT) == _S_IFDIR) return EISDIR;
+  if ((status.st_mode & _S_IFMT) != _S_IFREG) return 0;
+  int fd = _open(path, _O_RDONLY | _O_BINARY);
+  if (fd < 0) return errno;
+  _close(fd);
+  return 0;
+#else
+  struct stat status;
+  if (stat(path, &status) != 0) return errno;
+  if (S_ISDIR(status.st_mode)) return EISDIR;
+  if (!S_ISREG(status.st_mode)) return 0;
+  int fd = open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return errno;
+  close(fd);
+  return 0;
+#endif
 }
 
 static void ReleaseLibrary(ListingsFileObject* self) {
@@ -300,17 +335,23 @@ static PyObject* File_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) 
   owner = self;
   int32_t opened;
   char message[128];
+  int cause = 0;
   Py_BEGIN_ALLOW_THREADS;
   opened = ListingsOpenFileA(PyBytes_AS_STRING(bytes));
   if (!opened) {
     strncpy(message, ListingsGetLastErrorStringA(), sizeof message - 1);
     message[sizeof message - 1] = '\0';
+    if (strcmp(message, "Couldn't open file") == 0)
+      cause = OpenFailureCause(PyBytes_AS_STRING(bytes));
   }
   Py_END_ALLOW_THREADS;
   Py_DECREF(bytes);
   if (!opened) {
     owner = NULL;
-    RaiseListingsError(Py_None, MessageText(message), self->name);
+    PyObject* number = cause != 0 ? PyLong_FromLong(cause) : NewRef(Py_None);
+    if (number == NULL) goto fail;
+    RaiseListingsError(number, MessageText(message), self->name);
+    Py_DECREF(number);
     goto fail;
   }
   self->state = FILE_OPEN;
@@ -451,17 +492,19 @@ static PyTypeObject ListingsFileType = {
 };
 /* clang-format on */
 
-/* _init(Programme, StartFields, ListingsError): the classes of __init__.py. */
+/* _init(Programme, RejectedLine, StartFields, ListingsError): the classes of
+ * __init__.py. */
 static PyObject* Module_init(PyObject* module, PyObject* args) {
   (void)module;
-  PyObject *programme, *startFields, *error;
-  if (!PyArg_ParseTuple(args, "O!O!O:_init", &PyType_Type, &programme, &PyType_Type, &startFields,
-                        &error)) {
+  PyObject *programme, *rejectedLine, *startFields, *error;
+  if (!PyArg_ParseTuple(args, "O!O!O!O:_init", &PyType_Type, &programme, &PyType_Type,
+                        &rejectedLine, &PyType_Type, &startFields, &error)) {
     return NULL;
   }
   if (!PyType_IsSubtype((PyTypeObject*)programme, &PyTuple_Type) ||
+      !PyType_IsSubtype((PyTypeObject*)rejectedLine, &PyTuple_Type) ||
       !PyType_IsSubtype((PyTypeObject*)startFields, &PyTuple_Type)) {
-    PyErr_SetString(PyExc_TypeError, "Programme and StartFields must be tuple types");
+    PyErr_SetString(PyExc_TypeError, "Programme, RejectedLine and StartFields must be tuple types");
     return NULL;
   }
   if (ProgrammeType != NULL) {
@@ -469,6 +512,7 @@ static PyObject* Module_init(PyObject* module, PyObject* args) {
     return NULL;
   }
   ProgrammeType = (PyTypeObject*)NewRef(programme);
+  RejectedLineType = (PyTypeObject*)NewRef(rejectedLine);
   StartFieldsType = (PyTypeObject*)NewRef(startFields);
   ListingsErrorType = NewRef(error);
   Py_RETURN_NONE;

@@ -299,7 +299,7 @@ TEST(ParseCommandLine, Mistakes) {
       {{"show", "--format", "xmltv", "--title-column", "8", "a"},
        "invalid argument '8' for '--title-column' (valid: a column from 1 to 7)"},
       {{"check", "--format", "tsv", "a"},
-       "invalid argument 'tsv' for '--format' (valid: text, jsonl)"},
+       "invalid argument 'tsv' for '--format' (valid: text, jsonl, sarif)"},
       {{"show", "--encoding=latin1", "a"},
        "invalid argument 'latin1' for '--encoding' (valid: cp1252 or windows-1252, utf-8 or "
        "utf8)"},
