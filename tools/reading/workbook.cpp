@@ -647,8 +647,9 @@ class XlsxReader {
       std::size_t style = 0;
       if (ParseSize(Attribute(c, "s"), &style) && style < styles_.size())
         cell->shown = styles_[style];
-      if (cell->shown != Shown::kGeneral) {
-        // Days since 30 December 1899, without the 1900 system's 29 February.
+      if (cell->shown == Shown::kDate || cell->shown == Shown::kDateTime) {
+        // Days since 30 December 1899, without the 1900 system's 29 February
+        // (a time or a length is a count of days, in either system).
         if (date1904_)
           cell->number += 1462;
         else if (cell->number < 60 && cell->number >= 1)

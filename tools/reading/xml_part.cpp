@@ -99,7 +99,7 @@ bool XmlFragment::Parse(std::string_view text, std::string* error) {
   buffer_.assign(text);
   buffer_.push_back('\0');
   try {
-    document_.parse<rapidxml::parse_default>(&buffer_[0]);
+    document_.parse<rapidxml::parse_validate_closing_tags>(&buffer_[0]);
   } catch (const rapidxml::parse_error& e) {
     *error = std::string("the XML is not well-formed: ") + e.what();
     return false;
