@@ -12,7 +12,7 @@
 # LISTINGS_BENCH_WIN32=0 leaves out the Windows legs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh base bench python
+bash scripts/install-deps.sh base bench python web
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
   -DLISTINGS_BUILD_EXAMPLES=OFF -DLISTINGS_BENCH=ON >/dev/null
 cmake --build build-bench --target listings_bench listings_check_bench listings_fix_bench \
@@ -38,6 +38,12 @@ echo "== Linux (x86-64): the listings tool's HTML page"
 py=/usr/bin/python3
 [ -x "$py" ] || py=python3
 "$py" bench/html_page_bench.py ./build-bench/listings "$data"
+# The web page (built beside the tool where emscripten is installed): a
+# 20 MB file checked in the page against the native tool, and its size.
+echo "== Web page (WebAssembly in headless Chromium): check of 20 MB"
+cmake --build build-bench --target listings_web_page
+"$py" bench/web_page_bench.py ./build-bench/listings build-bench/web/listings.html "$data" |
+  tee -a "$log"
 
 # The Python package, installed as a user installs it (Debian's python3 and
 # setuptools, no package index), against csv.reader on the large files.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the named parts of the build need, when missing.
-# Usage: install-deps.sh [base] [test] [bindings] [python] [docs] [win32] [win64] [harden] [bench] ...
+# Usage: install-deps.sh [base] [test] [bindings] [python] [docs] [win32] [win64] [harden] [bench] [web] ...
 # (root, or sudo, is needed to install)
 set -euo pipefail
 
@@ -24,8 +24,10 @@ for part in "$@"; do
                      chromium chromium-driver python3-selenium python3-jsonschema
                      groff-base libreoffice-calc-nogui gnumeric python3-openpyxl) ;;
     # The bindings' tests: Mono's C# compiler and runtime, Free Pascal, and
-    # what builds the Python package.
-    bindings) packages+=(mono-mcs mono-runtime fpc "${python[@]}") ;;
+    # what builds the Python package; the C# NuGet package's two Windows
+    # DLLs are built with both mingw-w64 C++ compilers.
+    bindings) packages+=(mono-mcs mono-runtime fpc "${python[@]}" g++-mingw-w64-i686-posix
+                         g++-mingw-w64-x86-64-posix) ;;
     # The Python package, built with no package index: venv (with pip),
     # setuptools and wheel as its build backend (as modules, and as the wheels
     # pip builds from in isolation), the headers of the C API; mypy checks its
@@ -43,6 +45,10 @@ for part in "$@"; do
     docs) packages+=(gcc-mingw-w64-i686-posix gcc-mingw-w64-x86-64-posix) ;;
     # xlsx2csv: the workbook benchmark's program to compare with.
     bench) packages+=(libbenchmark-dev xlsx2csv) ;;
+    # The web page (tools/web): Debian's emscripten (with its clang, lld,
+    # binaryen and node), Python for the script that writes the page, and
+    # zlib's sources, which binutils-source holds (xz-utils unpacks them).
+    web) packages+=(emscripten python3 binutils-source xz-utils) ;;
     # hardening legs: sanitizers, fuzzing (clang), coverage, linters
     harden) packages+=(clang libclang-rt-dev gcovr clang-tidy cppcheck) ;;
     *) echo "install-deps.sh: unknown part '$part'" >&2; exit 2 ;;

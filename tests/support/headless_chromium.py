@@ -13,13 +13,23 @@ def missing_programs():
     return [p for p in PROGRAMS if shutil.which(p) is None]
 
 
-def start(profile):
-    """A WebDriver for a new browser whose profile is the folder `profile`.
+def start(profile, downloads=None, network_log=False):
+    """A WebDriver for a new browser whose profile is the folder `profile`;
+    with `downloads`, files the pages download go to that folder without a
+    question; with `network_log`, every request is in get_log("performance").
     Raises ImportError where Selenium is not installed."""
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
 
     options = webdriver.ChromeOptions()
+    if downloads:
+        options.add_experimental_option("prefs", {
+            "download.default_directory": downloads, "download.prompt_for_download": False,
+            "download.directory_upgrade": True, "safebrowsing.enabled": False,
+            # Many downloads from one page, none held back for a question.
+            "profile.default_content_setting_values.automatic_downloads": 1})
+    if network_log:
+        options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
     options.binary_location = shutil.which("chromium")
     for flag in ("--headless", "--disable-gpu", "--no-first-run",
                  "--disable-background-networking", "--disable-component-update",
@@ -28,4 +38,8 @@ def start(profile):
     # Chromium's sandbox refuses to run as root, and only then is it left off.
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")
-    return webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options)
+    driver = webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options)
+    if downloads:
+        driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                               {"behavior": "allow", "downloadPath": downloads})
+    return driver

@@ -52,9 +52,13 @@ class Printer {
     err_.SetFile(name);
     shown_name_ = out_.shown_name();
     problems_ = 0;
+    conventions_ = ValueConventions();
     fixable_.clear();
     codes_.clear();
   }
+
+  // How the file writes its values, as far as its first bytes tell.
+  void SetConventions(const ValueConventions& conventions) { conventions_ = conventions; }
 
   // SARIF's document opens even with -q, so that it is always one.
   void Begin() { out_.Begin(); }
@@ -63,7 +67,7 @@ class Printer {
   void Print(const Diagnostic& d) {
     if (quiet_) return;
     // What fix makes of it, for the JSON and the closing line.
-    const FixOfDiagnostic fix = FixOf(d);
+    const FixOfDiagnostic fix = FixOf(d, conventions_);
     auto code = codes_.begin();
     while (code != codes_.end() && std::strcmp(code->first, d.code) != 0) ++code;
     if (code == codes_.end()) {
@@ -121,16 +125,15 @@ class Printer {
                   Count(c.warnings, "warning", "warnings") + codes + "\n");
     // What fix would repair, and with which options.
     if (fixable_.empty()) return;
+    // One command: every option any repair needs.
     std::string command = "listings fix " + ShellWord(name_ == "<stdin>" ? "-" : name_);
-    // Without options first.
-    for (std::size_t k = 1; k < fixable_.size(); ++k)
-      if (fixable_[k].first.empty()) std::swap(fixable_[0], fixable_[k]);
-    const std::string& options = fixable_[0].first;
-    std::string line = "`" + command + (options.empty() ? "" : " " + options) + "` repairs " +
-                       std::to_string(fixable_[0].second) + " of the " +
+    std::size_t repaired = 0;
+    for (const auto& [options, n] : fixable_) {
+      if (!options.empty()) command += " " + options;
+      repaired += n;
+    }
+    std::string line = "`" + command + "` repairs " + std::to_string(repaired) + " of the " +
                        Count(problems_, "problem", "problems");
-    for (std::size_t k = 1; k < fixable_.size(); ++k)
-      line += "; with " + fixable_[k].first + ", " + std::to_string(fixable_[k].second) + " more";
     io_.out.Write(shown_name_ + ": " + EscapeForTerminal(line) + "\n");
   }
 
@@ -188,6 +191,7 @@ class Printer {
   DiagnosticRenderer err_;  // why a file cannot be read, on standard error
   std::string name_;
   std::string shown_name_;
+  ValueConventions conventions_;
   std::size_t problems_ = 0;  // of the file: its errors, warnings and header note
   std::vector<std::pair<std::string, std::size_t>> fixable_;  // by fix's options, first seen first
   std::vector<std::pair<const char*, std::size_t>> codes_;    // the file's diagnostics by code
@@ -256,6 +260,9 @@ class FileCheck {
     for (std::size_t k = 0; k < prefix.size(); ++k) prefix[k] = file_.Byte(k);
     first_bytes_ = prefix.substr(0, 3);
     format_ = RecogniseFormat(prefix, prefix.size() == size);
+    conventions_ = PrefixConventions(prefix, prefix.size() == size);
+    conventions_.date_system_1904 = options_.date_system_1904;
+    printer_.SetConventions(conventions_);
     Diagnostic foreign;
     if (!ForeignFormatError(format_, name, &foreign)) return false;
     ++counts_->errors;
@@ -295,7 +302,7 @@ class FileCheck {
     found_.clear();
     if (read.is_record) {
       ++counts_->records;
-      LintRecord(read, fields_, file_, &found_);
+      LintRecord(read, fields_, file_, &found_, &texts_);
       if (!MisreadsTime(found_))
         schedule_.AddRecord(read, fields_, options_.schedule_channel_column);
       dates_.Record(read.line, fields_[0], read.record);
@@ -304,9 +311,12 @@ class FileCheck {
       found_.push_back(HeaderRowNote(format_));
     } else {
       ++counts_->errors;
-      found_.push_back(ExplainError(read, fields_));
-      if (std::strcmp(found_[0].code, "invalid-month") == 0)
-        dates_.MonthError(read.line, fields_[0]);
+      found_.push_back(ExplainError(read, fields_, conventions_));
+      LintTexts(read, fields_, file_, &found_, &texts_);
+      const char* code = found_[0].code;
+      if (std::strcmp(code, "invalid-month") == 0 || std::strcmp(code, "invalid-year") == 0 ||
+          std::strcmp(code, "invalid-day") == 0 || std::strcmp(code, "date-format") == 0)
+        dates_.DateError(read.line, fields_[0]);
     }
     AdviseCells(read, fields_, file_, &found_);
     if (found_.empty()) return;
@@ -338,7 +348,8 @@ class FileCheck {
       ++counts_->warnings;
       if (!options_.quiet) printer_.Print(schedule_.Describe(f));
     });
-    dates_.Finish([this](const Diagnostic& d) { Print(d); });
+    dates_.Finish(conventions_, [this](const Diagnostic& d) { Print(d); });
+    if (Diagnostic utf8; TextTallyWarning(texts_, &utf8)) Print(utf8);
     DiagnosticList notes;
     lint_.Notes(&notes);
     schedule_.Notes(&notes);
@@ -354,7 +365,9 @@ class FileCheck {
   ProgressBar* bar_ = nullptr;
   std::string first_bytes_;
   FileFormat format_;
+  ValueConventions conventions_;
   DateOrderWatch dates_;
+  TextTally texts_;
   LineLint lint_;
   DiagnosticList found_;
   DiagnosticList line_found_;

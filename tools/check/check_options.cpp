@@ -44,6 +44,15 @@ bool SetChannelColumn(const std::string& value, CommandSettings* s, std::string*
   return true;
 }
 
+bool SetDateSystem(const std::string& value, CommandSettings* s, std::string* error) {
+  if (value != "1900" && value != "1904") {
+    *error = InvalidArgument(value, "--date-system", "1900, 1904");
+    return false;
+  }
+  SettingsOf<CheckSettings>(s).date_system_1904 = value == "1904";
+  return true;
+}
+
 }  // namespace
 
 const OptionSpec kCheckOptions[] = {
@@ -60,6 +69,9 @@ const OptionSpec kCheckOptions[] = {
      "the column of the channel's name, for the\n"
      "schedule checks (default 4)",
      SetChannelColumn, "1 2 3 4 5 6 7"},
+    {"date-system", 0, Argument::kRequired, "SYSTEM",
+     "where spreadsheet day numbers count from: 1900\n(default) or 1904", SetDateSystem,
+     "1900 1904"},
     {"max-gap", 0, Argument::kRequired, "MINUTES",
      "warn of a gap of more than MINUTES between two\n"
      "programmes of a channel (default 0: no check)",

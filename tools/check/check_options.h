@@ -15,6 +15,7 @@ struct CheckSettings : CommandSettings {
   // The schedule checks
   int schedule_channel_column = 4;    // --channel-column N
   unsigned long max_gap_minutes = 0;  // --max-gap MINUTES; 0: no gap is checked
+  bool date_system_1904 = false;      // --date-system 1904
 };
 
 extern const OptionSpec kCheckOptions[];

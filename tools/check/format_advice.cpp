@@ -15,21 +15,6 @@ std::string Quote(std::string_view text) {
   return "\"" + std::string(text) + "\"";
 }
 
-// The day after, in the calendar.
-void NextDay(unsigned* day, unsigned* month, unsigned* year) {
-  if (++*day <= DaysInMonth(*month, *year)) return;
-  *day = 1;
-  if (++*month <= 12) return;
-  *month = 1;
-  ++*year;
-}
-
-bool DayAfter(unsigned d0, unsigned m0, unsigned y0, unsigned d, unsigned m, unsigned y) {
-  if (m0 < 1 || m0 > 12 || d0 < 1 || d0 > DaysInMonth(m0, y0)) return false;
-  NextDay(&d0, &m0, &y0);
-  return d0 == d && m0 == m && y0 == y;
-}
-
 }  // namespace
 
 bool ForeignFormatError(const FileFormat& format, const std::string& fix_name, Diagnostic* error) {
@@ -102,32 +87,27 @@ void AdviseCells(const RecordRead& read, const std::string_view* f, ListingsFile
 
 void DateOrderWatch::Warn(std::size_t line, std::string_view text, const Sink& sink) {
   WrittenValue meant;
-  if (!ReadMonthDayYear(text, &meant)) return;
+  ValueConventions mdy;
+  mdy.order = DateOrder::kMdy;
+  if (!ReadMonthDayYear(text, &meant) && !ReadWritten(ValueColumn::kDate, text, &meant, mdy))
+    return;
   ++warned_;
   const Meaning& m = meant.meaning;
+  std::string host = HostReading(ValueColumn::kDate, text);
+  if (host.empty()) {
+    DateNumbers n;
+    ReadDateNumbers(text, &n);
+    host = DateName(n.first, n.second, n.year) + " day/month/year";
+  }
   sink({line, Severity::kWarning, "date-order",
-        "date " + Quote(text) + " is read as " + HostReading(ValueColumn::kDate, text) +
+        "date " + Quote(text) + " is read as " + host +
             "; month/day/year, as the file writes dates, it is " +
             DateName(m.day, m.month, m.year) + ": listings fix --date-order mdy writes " +
             meant.replacement,
         "", std::string(text)});
 }
 
-void DateOrderWatch::Decide(const Sink& sink) {
-  decided_ = true;
-  for (const Held& h : held_) Warn(h.line, std::string_view(h.text, h.size), sink);
-  std::vector<Held>().swap(held_);
-}
-
-void DateOrderWatch::Record(std::size_t line, std::string_view text, const ListingsRecord& r) {
-  const unsigned d = r.start.wDay, m = r.start.wMonth, y = r.start.wYear;
-  if (d != day_ || m != month_ || y != year_) {
-    dmy_steps_ += DayAfter(day_, month_, year_, d, m, y);
-    mdy_steps_ += d <= 12 && month_ <= 31 && DayAfter(month_, day_, year_, m, d, y);
-    day_ = d, month_ = m, year_ = y;
-  }
-  // Dates that read both ways, and differently.
-  if (d > 12 || m > 12 || d == m) return;
+void DateOrderWatch::Hold(std::size_t line, std::string_view text) {
   if (text.size() <= sizeof(Held::text) && held_.size() < kMaxHeld) {
     Held h{line, {}, static_cast<unsigned char>(text.size())};
     std::memcpy(h.text, text.data(), text.size());
@@ -137,24 +117,37 @@ void DateOrderWatch::Record(std::size_t line, std::string_view text, const Listi
   }
 }
 
-void DateOrderWatch::MonthError(std::size_t line, std::string_view text) {
-  WrittenValue meant;
-  if (!evidence_.empty() || !ReadMonthDayYear(text, &meant)) return;
-  evidence_ =
-      "line " + std::to_string(line) + " has " + Quote(text) + ", which can only be month/day/year";
+void DateOrderWatch::Record(std::size_t line, std::string_view text, const ListingsRecord& r) {
+  const unsigned d = r.start.wDay, m = r.start.wMonth, y = r.start.wYear;
+  evidence_.AddNumbers(line, d, m, y);
+  // Dates that read both ways, and differently.
+  if (d > 12 || m > 12 || d == m) return;
+  Hold(line, text);
 }
 
-void DateOrderWatch::Finish(const Sink& sink) {
-  // Dates that follow one another day by day read day/month/year outweigh
-  // one that can only be month/day/year: that one is a slip.
-  if (!evidence_.empty() && mdy_steps_ >= dmy_steps_) {
-    Decide(sink);
-  } else if (mdy_steps_ >= 2 && mdy_steps_ > 2 * dmy_steps_) {
-    evidence_ = "its dates follow one another day by day only when read month/day/year";
-    Decide(sink);
+void DateOrderWatch::DateError(std::size_t line, std::string_view text) {
+  DateNumbers n;
+  if (!ReadDateNumbers(text, &n)) return;
+  evidence_.AddText(line, text);
+  // A two-digit year's date that reads both ways: its advice on the line
+  // took the order known then.
+  if (n.two_digit_year && n.first <= 12 && n.second <= 12 && n.first != n.second) Hold(line, text);
+}
+
+void DateOrderWatch::Finish(const ValueConventions& conventions, const Sink& sink) {
+  const bool mdy = evidence_.Decide() == DateOrderEvidence::Verdict::kMdy;
+  // Where the lines' advice already read the file month/day/year, the
+  // warnings would repeat it.
+  const bool lines_mdy = conventions.order == DateOrder::kMdy && conventions.order_known;
+  for (const Held& h : held_) {
+    const std::string_view text(h.text, h.size);
+    DateNumbers n;
+    if (mdy && !(lines_mdy && ReadDateNumbers(text, &n) && n.two_digit_year))
+      Warn(h.line, text, sink);
   }
-  if (!decided_ || warned_ == 0) return;
-  std::string note = "the file writes dates month/day/year (" + evidence_ +
+  std::vector<Held>().swap(held_);
+  if (!mdy || warned_ == 0) return;
+  std::string note = "the file writes dates month/day/year (" + evidence_.Why() +
                      "), which the host reads day/month/year: " + std::to_string(warned_) +
                      (warned_ == 1 ? " date is" : " dates are") +
                      " read with day and month swapped";
@@ -163,7 +156,41 @@ void DateOrderWatch::Finish(const Sink& sink) {
       {0, Severity::kNote, "month-day-year", note + "; run listings fix --date-order mdy", "", ""});
 }
 
-FixOfDiagnostic FixOf(const Diagnostic& d) {
+ValueConventions PrefixConventions(std::string_view prefix, bool whole) {
+  DateOrderEvidence evidence;
+  std::size_t line = 1;
+  for (std::size_t at = 0; at < prefix.size(); ++line) {
+    std::size_t end = prefix.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) {
+      if (!whole) break;
+      end = prefix.size();
+    }
+    const std::string_view text = prefix.substr(at, end - at);
+    std::size_t tab = text.find('\t');
+    std::string_view date = text.substr(0, tab);
+    while (!date.empty() && date.front() == ' ') date.remove_prefix(1);
+    while (!date.empty() && date.back() == ' ') date.remove_suffix(1);
+    DateNumbers n;
+    if (ReadDateNumbers(date, &n)) evidence.AddNumbers(line, n.first, n.second, n.year);
+    at = end + 1;
+    if (end < prefix.size() && prefix[end] == '\r' && at < prefix.size() && prefix[at] == '\n')
+      ++at;
+  }
+  ValueConventions conventions;
+  switch (evidence.Decide()) {
+    case DateOrderEvidence::Verdict::kMdy:
+      conventions.order = DateOrder::kMdy;
+      break;
+    case DateOrderEvidence::Verdict::kDmy:
+      break;
+    case DateOrderEvidence::Verdict::kUnknown:
+      conventions.order_known = evidence.both_ways() == 0;
+      break;
+  }
+  return conventions;
+}
+
+FixOfDiagnostic FixOf(const Diagnostic& d, const ValueConventions& conventions) {
   FixOfDiagnostic fix;
   struct Code {
     const char* code;
@@ -171,8 +198,11 @@ FixOfDiagnostic FixOf(const Diagnostic& d) {
   } code{d.code};
   WrittenValue written;
   auto table = [&](ValueColumn column) {
-    if (ReadWritten(column, d.value, &written)) {
-      fix.options = "";
+    if (ReadWritten(column, d.value, &written, conventions)) {
+      const bool mdy = column == ValueColumn::kDate && conventions.order == DateOrder::kMdy;
+      const bool day_1904 = column == ValueColumn::kDate && conventions.date_system_1904 &&
+                            std::strstr(written.shape, "1904") != nullptr;
+      fix.options = day_1904 ? "--date-system 1904" : mdy ? "--date-order mdy" : "";
       fix.replacement = written.replacement;
     }
   };
@@ -181,7 +211,8 @@ FixOfDiagnostic FixOf(const Diagnostic& d) {
   } else if (code == "duration-clock" || code == "zero-duration" ||
              (code == "trailing-characters" && d.message.compare(0, 9, "duration ") == 0)) {
     table(ValueColumn::kDuration);
-  } else if (code == "date-format") {
+  } else if (code == "date-format" || code == "invalid-year" || code == "invalid-month" ||
+             code == "invalid-day") {
     table(ValueColumn::kDate);
   } else if (code == "quoted-cell") {
     std::string unquoted;
@@ -190,19 +221,24 @@ FixOfDiagnostic FixOf(const Diagnostic& d) {
       fix.replacement = unquoted;
     }
   } else if (code == "date-order") {
-    if (ReadMonthDayYear(d.value, &written)) {
+    ValueConventions mdy;
+    mdy.order = DateOrder::kMdy;
+    if (ReadMonthDayYear(d.value, &written) ||
+        ReadWritten(ValueColumn::kDate, d.value, &written, mdy)) {
       fix.options = "--date-order mdy";
       fix.replacement = written.replacement;
     }
+  } else if (code == "utf8-file") {
+    fix.options = "";
+  } else if (code == "utf8-text") {
+    if (d.line == 0) fix.options = "--to-cp1252";
   } else if (code == "field-count") {
     if (d.message.compare(0, 19, "line has 5 fields, ") == 0 ||
         d.message.compare(0, 19, "line has 6 fields, ") == 0)
       fix.options = "";
-  } else if (code == "comma-separated") {
-    fix.options = "--from csv";
   } else if (code == "byte-order-mark" || code == "blank-crlf-line" || code == "mixed-line-ends" ||
              code == "nul-byte" || code == "end-of-file-byte" || code == "header-row" ||
-             code == "utf16-text") {
+             code == "utf16-text" || code == "comma-separated") {
     fix.options = "";
   }
   return fix;

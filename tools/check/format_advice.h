@@ -39,10 +39,12 @@ class DateOrderWatch {
   using Sink = std::function<void(const Diagnostic&)>;
   // A good record's date, `text` as written.
   void Record(std::size_t line, std::string_view text, const ListingsRecord& record);
-  // The date of an "Invalid month" error.
-  void MonthError(std::size_t line, std::string_view text);
-  // At the end of the file: the warnings, and one note.
-  void Finish(const Sink& sink);
+  // The date of a record the host rejects for its date.
+  void DateError(std::size_t line, std::string_view text);
+  // At the end of the file: the warnings, and one note. `conventions` are
+  // those the advice on the lines used.
+  void Finish(const ValueConventions& conventions, const Sink& sink);
+  const DateOrderEvidence& evidence() const { return evidence_; }
 
  private:
   struct Held {
@@ -50,18 +52,19 @@ class DateOrderWatch {
     char text[11];
     unsigned char size;
   };
-  void Decide(const Sink& sink);
+  void Hold(std::size_t line, std::string_view text);
   void Warn(std::size_t line, std::string_view text, const Sink& sink);
 
-  bool decided_ = false;
-  std::string evidence_;                     // why the file is month/day/year
-  std::vector<Held> held_;                   // the dates that read both ways
-  std::size_t unlisted_ = 0;                 // of them, those beyond the cap
-  std::size_t warned_ = 0;                   // warned about
-  std::size_t mdy_steps_ = 0;                // a day later, read month/day/year
-  std::size_t dmy_steps_ = 0;                // a day later, read day/month/year
-  unsigned day_ = 0, month_ = 0, year_ = 0;  // the last date, as the host read it
+  DateOrderEvidence evidence_;
+  std::vector<Held> held_;    // the dates that read both ways
+  std::size_t unlisted_ = 0;  // of them, those beyond the cap
+  std::size_t warned_ = 0;    // warned about
 };
+
+// The conventions of a file from its first bytes (kFormatPrefix of them at
+// most; `whole` when that is all): the order its dates are written in,
+// where they tell.
+ValueConventions PrefixConventions(std::string_view prefix, bool whole);
 
 // Whether `listings fix` repairs what a diagnostic names: `options` null when
 // it does not, else the options it needs ("" for none); `replacement` the
@@ -71,7 +74,8 @@ struct FixOfDiagnostic {
   const char* options = nullptr;
   std::string replacement;
 };
-FixOfDiagnostic FixOf(const Diagnostic& d);
+FixOfDiagnostic FixOf(const Diagnostic& d,
+                      const ValueConventions& conventions = ValueConventions());
 
 }  // namespace listings_cli
 

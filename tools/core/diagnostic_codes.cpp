@@ -44,6 +44,7 @@ const DiagnosticCode kDiagnosticCodes[] = {
     {"number-wraps", W, "warning", "a number wraps in 32 bits", "check"},
     {"number-cut-16-bits", W, "warning", "a number is cut to 16 bits", "check"},
     {"negative-duration", W, "warning", "the duration is negative", "check", 3},
+    {"utf8-file", W, "warning", "the file is UTF-8, which the host shows as Windows-1252", "check"},
     {"utf8-text", W, "warning", "a text is UTF-8, which the host shows as Windows-1252", "check"},
     {"undefined-cp1252-byte", W, "warning", "a text holds a byte Windows-1252 leaves undefined",
      "check"},
@@ -88,6 +89,8 @@ const DiagnosticCode kDiagnosticCodes[] = {
     {"not-fixed", W, "not fixed", "what fix cannot repair, left as it was",
      "fix-repair-what-is-mechanical-lose-no-programme"},
     {"lost-record", E, "error", "a repair would lose a record, so nothing is written",
+     "fix-repair-what-is-mechanical-lose-no-programme"},
+    {"not-written", E, "error", "fix failed at a step, so nothing is written",
      "fix-repair-what-is-mechanical-lose-no-programme"},
 };
 const std::size_t kDiagnosticCodeCount = sizeof kDiagnosticCodes / sizeof kDiagnosticCodes[0];

@@ -20,6 +20,8 @@ std::size_t Columns(const std::string& text) {
 
 namespace {
 
+ProgressObserver g_observer = nullptr;
+
 // The first `columns` columns of UTF-8 text.
 std::string CutColumns(const std::string& text, std::size_t columns) {
   std::size_t seen = 0;
@@ -105,12 +107,17 @@ void ProgressBar::Update(std::int64_t position, std::int64_t maximum, std::uint6
   auto now = std::chrono::steady_clock::now();
   // A file read in under half a second never draws one, as git's progress.
   if (shown_ == 0 && now - start_ < kProgressDelay) return;
-  if (shown_ != 0 && now - last_ < std::chrono::milliseconds(100)) return;
+  const bool showing = shown_ != 0 || g_observer != nullptr;
+  if (showing && now - last_ < std::chrono::milliseconds(100)) return;
   last_ = now;
   double seconds = std::chrono::duration<double>(now - start_).count();
   progress_.position = position;
   progress_.maximum = maximum;
   progress_.records_per_second = seconds > 0.2 ? static_cast<double>(records) / seconds : 0;
+  if (g_observer != nullptr) {
+    g_observer(progress_);
+    return;
+  }
   std::string bar = RenderProgressBar(progress_, width_);
   std::size_t columns = Columns(bar);
   // Pad over what a longer bar left.
@@ -125,6 +132,10 @@ void ProgressBar::Erase() {
   stream_.Write("\r" + std::string(shown_, ' ') + "\r");
   stream_.Flush();
   shown_ = 0;
+}
+
+void SetProgressObserver(ProgressObserver observer) {
+  g_observer = observer;
 }
 
 bool IsTerminal(std::FILE* stream) {

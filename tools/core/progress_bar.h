@@ -60,6 +60,12 @@ class ProgressBar {
   std::size_t shown_ = 0;  // columns on screen
 };
 
+// Where the progress goes instead of a terminal (the web page's worker):
+// once set, every bar hands it what it would draw, at the same pace, and
+// writes nothing to its stream.
+using ProgressObserver = void (*)(const Progress& progress);
+void SetProgressObserver(ProgressObserver observer);
+
 // Whether the stream is a terminal.
 bool IsTerminal(std::FILE* stream);
 // Columns of the terminal behind the stream, else $COLUMNS, else 0.

@@ -71,7 +71,8 @@ std::string ProcPath(int fd) {
   return "/proc/self/fd/" + std::to_string(fd);
 }
 int OpenUnnamed(const char* dir) {
-#if defined(O_TMPFILE)
+  // The web page's in-memory file system has no unnamed files.
+#if defined(O_TMPFILE) && !defined(__EMSCRIPTEN__)
   return ::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
 #else
   (void)dir;

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/commands.h"
+#include "core/diagnostic_renderer.h"
 #include "core/progress_bar.h"
 #include "core/text_encoding.h"
 #include "fix/fix_check.h"
@@ -37,16 +38,16 @@ bool ReportsToStderr(const FixOptions& options) {
 
 // The report of a failed run, from the point where nothing is written yet.
 struct Trouble {
-  const std::string& name;
+  const std::string& name;  // escaped
   Output& out;
-  Output& err;
+  DiagnosticRenderer& err;
   int operator()(std::string message) const {
     // Short of memory at any step, the input is still as it was: say so.
     if (message.find("out of memory") != std::string::npos &&
         message.find(" is unchanged") == std::string::npos)
       message += "; " + name + " is unchanged";
     out.Flush();
-    err.Printf("%s: error: %s\n", name.c_str(), EscapeForTerminal(message).c_str());
+    err.Emit({0, Severity::kError, "not-written", message, "", ""});
     return kTrouble;
   }
 };
@@ -86,63 +87,75 @@ bool Deliver(const FixOptions& options, const Target& target, std::string_view i
 // one, file text in them as the host shows it (Windows-1252).
 class Reports {
  public:
-  Reports(const FixOptions& options, const std::string& name, Output& out)
-      : options_(options), name_(name), out_(out), collapser_(options.verbose || options.jsonl) {}
+  // What the host still reads otherwise than meant, and what would repair it.
+  static std::string Misread(const RepairedText& result) {
+    if (result.misread == 0) return "";
+    std::string text = "; the host reads " + std::to_string(result.misread) +
+                       (result.misread == 1 ? " value" : " values") + " otherwise than meant";
+    if (!result.options.empty()) text += ": run fix again with " + result.options;
+    return text;
+  }
+
+  Reports(const FixOptions& options, const std::string& file, Output& out)
+      : options_(options),
+        file_(file),
+        out_(out),
+        renderer_(out, options.jsonl ? DiagnosticFormat::kJsonl : DiagnosticFormat::kText, false,
+                  true),
+        collapser_(options.verbose || options.jsonl) {
+    renderer_.SetFile(file);
+  }
 
   void Add(const FixReport& r) {
     if (options_.quiet || !collapser_.Show(r)) return;
-    if (options_.jsonl) {
-      out_.Write("{\"type\":\"report\",\"file\":" + JsonQuote(Cp1252ToUtf8(name_)) + ",\"line\":" +
-                 std::to_string(r.line) + ",\"fixed\":" + (r.fixed ? "true" : "false") +
-                 ",\"text\":" + JsonQuote(Cp1252ToUtf8(r.text)) + "}\n");
-      return;
-    }
-    out_.Write(Line(r.line == 0 ? name_ : name_ + ":" + std::to_string(r.line), r));
+    renderer_.Emit(AsDiagnostic(r));
   }
 
   void Summary(const RepairedText& result, const CheckOutcome& outcome, bool would) {
     if (options_.quiet) return;
     if (options_.jsonl) {
-      out_.Write("{\"type\":\"summary\",\"file\":" + JsonQuote(Cp1252ToUtf8(name_)) +
+      out_.Write("{\"type\":\"summary\",\"file\":" + JsonQuote(Cp1252ToUtf8(file_)) +
                  ",\"fixed\":" + std::to_string(result.fixed) +
-                 ",\"not_fixed\":" + std::to_string(result.not_fixed) + ",\"records\":" +
+                 ",\"not_fixed\":" + std::to_string(result.not_fixed) +
+                 ",\"misread\":" + std::to_string(result.misread) + ",\"records\":" +
                  std::to_string(outcome.records) + ",\"errors\":" + std::to_string(outcome.errors) +
                  ",\"written\":" + (would ? "false" : "true") + "}\n");
       return;
     }
-    for (const FixReport& r : collapser_.Counts()) out_.Write(Line(name_, r));
-    out_.Write(name_ + ": " + std::to_string(result.fixed) + " fixed, " +
+    for (const FixReport& r : collapser_.Counts()) renderer_.Emit(AsDiagnostic(r));
+    out_.Write(renderer_.shown_name() + ": " + std::to_string(result.fixed) + " fixed, " +
                std::to_string(result.not_fixed) + " not fixed; the result " +
                (would ? "would read " : "reads ") + std::to_string(outcome.records) +
                (outcome.records == 1 ? " record, " : " records, ") +
-               std::to_string(outcome.errors) + (outcome.errors == 1 ? " error\n" : " errors\n"));
+               std::to_string(outcome.errors) + (outcome.errors == 1 ? " error" : " errors") +
+               Misread(result) + "\n");
   }
 
  private:
-  static std::string Line(std::string where, const FixReport& r) {
-    where += r.fixed ? ": fixed: " : ": not fixed: ";
-    AppendEscaped(r.text, &where);
-    where += '\n';
-    return where;
+  static Diagnostic AsDiagnostic(const FixReport& r) {
+    return {r.line,
+            r.fixed ? Severity::kNote : Severity::kWarning,
+            r.fixed ? "fixed" : "not-fixed",
+            r.text,
+            "",
+            ""};
   }
 
   const FixOptions& options_;
-  const std::string& name_;
+  const std::string& file_;  // as given
   Output& out_;
+  DiagnosticRenderer renderer_;
   ReportCollapser collapser_;
 };
 
 // A result that would lose a record: a fault of fix's, named by the line.
-int RefuseLostRecord(const std::string& name, const CheckOutcome& outcome, Output& out,
-                     Output& err) {
+int RefuseLostRecord(const CheckOutcome& outcome, Output& out, DiagnosticRenderer& err) {
   out.Flush();
-  std::string where = name;
-  if (outcome.broken_line != 0) where += ":" + std::to_string(outcome.broken_line);
   std::string what = outcome.broken_line != 0
                          ? "the repair would lose this line's record (" + outcome.what + ")"
                          : outcome.what;
-  err.Printf("%s: error: %s; nothing written. This is a fault in listings fix.\n", where.c_str(),
-             EscapeForTerminal(what).c_str());
+  err.Emit({outcome.broken_line, Severity::kError, "lost-record",
+            what + "; nothing written. This is a fault in listings fix.", "", ""});
   return kTrouble;
 }
 
@@ -161,7 +174,7 @@ struct Repaired {
 // The writing half: finds the target, writes the result where the library
 // reads it back, checks it, and delivers it. Returns the exit status.
 int WriteResult(const FixOptions& options, const std::string& name, const Repaired& in,
-                Reports& reports, Output& out, Output& err, const FileOps& ops) {
+                Reports& reports, Output& out, DiagnosticRenderer& err, const FileOps& ops) {
   const Destination destination = DestinationOf(options);
   const Trouble trouble{name, out, err};
   const std::string nothing_written =
@@ -191,7 +204,7 @@ int WriteResult(const FixOptions& options, const std::string& name, const Repair
   if (!unchanged) {
     if (!CheckResult(written.path(), in.result, in.reading, &outcome, &error))
       return trouble("cannot read the result back: " + error + nothing_written);
-    if (!outcome.kept) return RefuseLostRecord(name, outcome, out, err);
+    if (!outcome.kept) return RefuseLostRecord(outcome, out, err);
   }
 
   if (destination == Destination::kFile && (replaces || target.write_through)) {
@@ -216,7 +229,33 @@ int WriteResult(const FixOptions& options, const std::string& name, const Repair
   reports.Summary(in.result, outcome, options.dry_run || options.diff);
   out.Flush();
   if (out.failed()) return kTrouble;  // main names the reason
-  return outcome.errors > 0 || (options.strict && in.result.not_fixed > 0) ? kErrors : kClean;
+  return outcome.errors > 0 || in.result.misread > 0 || (options.strict && in.result.not_fixed > 0)
+             ? kErrors
+             : kClean;
+}
+
+// What the dates of the whole file say of their order: the good records'
+// dates as the library read them, and the others as written.
+void FindDateOrder(std::string_view bytes, const std::vector<FixLine>& lines,
+                   const InputReading& reading, FixSettings* settings) {
+  DateOrderEvidence evidence;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (reading.kept_lines[i]) {
+      const RecordValues v = reading.kept[kept++].values();
+      evidence.AddNumbers(i + 1, v.day, v.month, v.year);
+      continue;
+    }
+    std::string_view line = bytes.substr(lines[i].begin, lines[i].end - lines[i].begin);
+    line = line.substr(0, line.find('\t'));
+    while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+    while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+    evidence.AddText(i + 1, line);
+  }
+  settings->found_order = evidence.Decide();
+  settings->dates_both_ways = evidence.both_ways() > 0;
+  if (settings->found_order == DateOrderEvidence::Verdict::kMdy)
+    settings->found_order_why = evidence.Why();
 }
 
 // The library reads from a path: a converted input is copied to a private
@@ -238,8 +277,8 @@ bool ReadConverted(std::string_view bytes, const std::vector<FixLine>& lines, bo
          ReadThroughLibrary(file, bytes, lines, to_cp1252, reading, error);
 }
 
-int FixInput(const FixOptions& options, const std::string& name, Output& out, Output& err,
-             const FileOps& ops) {
+int FixInput(const FixOptions& options, const std::string& given_name, const std::string& name,
+             Output& out, Output& err_out, DiagnosticRenderer& err, const FileOps& ops) {
   const Trouble trouble{name, out, err};
   // Taken before the read: a change made while it runs shows either way.
   const FileIdentity read_as = options.in_place ? IdentifyFile(options.file) : FileIdentity();
@@ -260,15 +299,25 @@ int FixInput(const FixOptions& options, const std::string& name, Output& out, Ou
   Conversion conversion;
   ConvertFormat(original, options.from, &conversion);
   const std::string_view bytes = conversion.converted ? conversion.text : original;
-  Reports reports(options, name, ReportsToStderr(options) ? err : out);
+  Reports reports(options, given_name, ReportsToStderr(options) ? err_out : out);
   for (const FormatReport& r : conversion.reports) reports.Add({r.line, r.fixed, r.text});
 
   std::vector<FixLine> lines = SplitLines(bytes);
+  // A file that is UTF-8 throughout is converted without being asked.
+  FixSettings settings = options.settings;
+  const TextEncoding encoding = FindTextEncoding(bytes);
+  if (encoding == TextEncoding::kUtf8 && !settings.to_cp1252) {
+    settings.to_cp1252 = true;
+    reports.Add({0, true, "the file is UTF-8: its text is converted to Windows-1252"});
+  }
+  settings.utf8_lines_left = encoding == TextEncoding::kMixed && !settings.to_cp1252;
   InputReading reading;
   if (!(conversion.converted
-            ? ReadConverted(bytes, lines, options.settings.to_cp1252, ops, &reading, &error)
-            : ReadThroughLibrary(file, bytes, lines, options.settings.to_cp1252, &reading, &error)))
+            ? ReadConverted(bytes, lines, settings.to_cp1252, ops, &reading, &error)
+            : ReadThroughLibrary(file, bytes, lines, settings.to_cp1252, &reading, &error)))
     return trouble(error);
+  // The file's conventions, from all its dates, before any line is repaired.
+  if (!settings.date_order_given) FindDateOrder(bytes, lines, reading, &settings);
   // The library's copy of the input goes before the result's is read, and
   // no handle of the input stays open (Windows renames no open file).
   file.CloseLibrary();
@@ -283,7 +332,7 @@ int FixInput(const FixOptions& options, const std::string& name, Output& out, Ou
     if (!conversion.converted) file.ReleaseView(begin, end);
   };
   RepairText(
-      bytes, lines, options.settings, &reading,
+      bytes, lines, settings, &reading,
       [&](const FixReport& r) {
         reports.Add({r.line == 0 ? 0 : r.line + offset, r.fixed, r.text});
       },
@@ -306,13 +355,17 @@ int FixInput(const FixOptions& options, const std::string& name, Output& out, Ou
 
 int FixFile(const FixOptions& options, Output& out, Output& err, const FileOps& ops) {
   // Messages show the file's name, and any text of the file, escaped.
-  const std::string name = EscapeForTerminal(options.file == "-" ? "<stdin>" : options.file);
+  const std::string file = options.file == "-" ? "<stdin>" : options.file;
+  DiagnosticRenderer trouble(err, DiagnosticFormat::kText, false);
+  trouble.SetFile(file);
+  const std::string& name = trouble.shown_name();
   try {
-    return FixInput(options, name, out, err, ops);
+    return FixInput(options, file, name, out, err, trouble, ops);
   } catch (const std::bad_alloc&) {
     // Every temporary file is gone with its owner by now.
     out.Flush();
-    err.Printf("%s: error: out of memory; %s is unchanged\n", name.c_str(), name.c_str());
+    trouble.Emit(
+        {0, Severity::kError, "not-written", "out of memory; " + name + " is unchanged", "", ""});
     return kTrouble;
   }
 }

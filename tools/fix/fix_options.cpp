@@ -75,6 +75,7 @@ bool SetLineEnds(const std::string& value, CommandSettings* s, std::string* erro
 bool SetDateOrder(const std::string& value, CommandSettings* s, std::string* error) {
   const std::string v = LowerAscii(value);
   DateOrder& date_order = SettingsOf<FixOptions>(s).settings.date_order;
+  SettingsOf<FixOptions>(s).settings.date_order_given = true;
   if (v == "dmy") {
     date_order = DateOrder::kDmy;
   } else if (v == "mdy") {
@@ -85,6 +86,15 @@ bool SetDateOrder(const std::string& value, CommandSettings* s, std::string* err
     *error = InvalidArgument(value, "--date-order", "dmy, mdy, ymd");
     return false;
   }
+  return true;
+}
+
+bool SetDateSystem(const std::string& value, CommandSettings* s, std::string* error) {
+  if (value != "1900" && value != "1904") {
+    *error = InvalidArgument(value, "--date-system", "1900, 1904");
+    return false;
+  }
+  SettingsOf<FixOptions>(s).settings.date_system_1904 = value == "1904";
   return true;
 }
 
@@ -123,8 +133,8 @@ bool SetFormat(const std::string& value, CommandSettings* s, std::string* error)
 }  // namespace
 
 const OptionSpec kFixOptions[] = {
-    {"strict", 0, Argument::kNone, nullptr,
-     "count what is not fixed as errors for the exit status", SetStrict},
+    {"strict", 0, Argument::kNone, nullptr, "count what is not fixed as errors for the exit status",
+     SetStrict},
     {"dry-run", 0, Argument::kNone, nullptr, "only report what would be repaired", SetDryRun},
     {"diff", 0, Argument::kNone, nullptr,
      "print the change as a unified diff that patch -p1\n"
@@ -142,12 +152,17 @@ const OptionSpec kFixOptions[] = {
      SetLineEnds, "keep crlf lf"},
     {"to-cp1252", 0, Argument::kNone, nullptr,
      "convert UTF-8 text to Windows-1252 where every\n"
-     "character of the line has a byte there",
+     "character of the line has a byte there (a file\n"
+     "that is UTF-8 throughout is converted without it)",
      SetToCp1252},
     {"date-order", 0, Argument::kRequired, "ORDER",
      "the order of the file's dates: dmy (default), mdy\n"
      "or ymd; dates are rewritten day/month/year",
      SetDateOrder, "dmy mdy ymd"},
+    {"date-system", 0, Argument::kRequired, "SYSTEM",
+     "where spreadsheet day numbers count from: 1900\n"
+     "(default) or 1904",
+     SetDateSystem, "1900 1904"},
     {"from", 0, Argument::kRequired, "FORMAT",
      "csv: FILE is comma-separated; tsv: it is not\n"
      "(default: comma-separated when every line is)",

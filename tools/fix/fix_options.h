@@ -17,14 +17,14 @@ struct FixOptions : CommandSettings {
   bool dry_run = false;  // report only
   bool diff = false;     // print the change as a unified diff
   bool in_place = false;
-  std::string output;  // -o; empty: standard output
-  std::string backup;  // --backup SUFFIX with --in-place
+  std::string output;    // -o; empty: standard output
+  std::string backup;    // --backup SUFFIX with --in-place
   bool strict = false;   // exit 1 when anything is not fixed
   bool verbose = false;  // every report, none counted
   bool jsonl = false;    // the reports as JSON Lines, every one
   FixSettings settings;
   SourceFormat from = SourceFormat::kAuto;  // --from
-  std::string file;  // the one of `files`
+  std::string file;                         // the one of `files`
 };
 
 extern const OptionSpec kFixOptions[];

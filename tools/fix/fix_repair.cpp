@@ -30,6 +30,12 @@ Range Trim(const std::string& s, Range r) {
   return r;
 }
 
+std::string_view TrimView(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
 // The first eight fields of a line (TAB-separated) and how many there are.
 struct Fields {
   Range f[8];
@@ -135,6 +141,8 @@ struct LineRepair {
     content.clear();
     fixes.clear();
     not_fixed.clear();
+    misread = 0;
+    ambiguous = utf8_left = false;
     blank = broken = good = false;
     time_set = date_set = converted = duration_set = false;
   }
@@ -144,6 +152,9 @@ struct LineRepair {
   bool good = false;    // predicted to read as a good record
   std::vector<std::string> fixes;
   std::vector<std::string> not_fixed;
+  std::size_t misread = 0;  // of not_fixed, values the host reads otherwise than meant
+  bool ambiguous = false;   // a date that reads both ways
+  bool utf8_left = false;   // UTF-8 text left as it is
   bool time_set = false, date_set = false, converted = false, duration_set = false;
   std::uint16_t hour = 0, minute = 0, day = 0, month = 0, year = 0;
   std::int32_t duration = 0;
@@ -241,11 +252,27 @@ void RepairDateOrder(std::string& c, Range field, DateOrder order, LineRepair* r
   c.replace(d.begin, d.end - d.begin, written);
 }
 
+// A date of a month/day/year file that no --date-order named.
+std::string MonthDayYearAdvice(const FixSettings& settings, std::string_view date) {
+  return "date \"" + EscapeForTerminal(std::string(date)) +
+         "\" reads both ways, and the file writes dates month/day/year (" +
+         settings.found_order_why + "): give --date-order mdy";
+}
+
 // Dates, times and durations written as people write them, in the digits
 // the host reads as meant.
-bool RepairValuesAsWritten(LineRepair* r) {
+bool RepairValuesAsWritten(const FixSettings& settings, LineRepair* r) {
   ValueRepairs values;
-  RepairWrittenValues(&r->content, &values);
+  RepairWrittenValues(&r->content, &values, ConventionsOf(settings));
+  if (values.ambiguous_date) {
+    const std::string_view date =
+        TrimView(std::string_view(r->content).substr(0, r->content.find('\t')));
+    r->not_fixed.push_back(settings.found_order == DateOrderEvidence::Verdict::kMdy
+                               ? MonthDayYearAdvice(settings, date)
+                               : AmbiguousDateAdvice(date));
+    ++r->misread;
+    r->ambiguous = true;
+  }
   for (int k = 0; k < values.count; ++k) {
     const ValueRepair& v = values.items[k];
     r->fixes.push_back(v.report);
@@ -269,6 +296,50 @@ bool RepairValuesAsWritten(LineRepair* r) {
     }
   }
   return values.count > 0;
+}
+
+// What the host still reads otherwise than meant in a good line's time and
+// duration, once repaired: fix does not say all is well while it does.
+void ReportMisreads(const std::string& c, const Fields& fields, LineRepair* r) {
+  for (const std::string& n : r->not_fixed)
+    if (n.compare(0, 5, "time ") == 0 || n.compare(0, 9, "duration ") == 0) return;
+  const std::string_view time =
+      TrimView(std::string_view(c).substr(fields.f[1].begin, fields.f[1].end - fields.f[1].begin));
+  bool digits = !time.empty();
+  for (char ch : time) digits = digits && IsDigit(ch);
+  if (!digits) {
+    r->not_fixed.push_back("time \"" + EscapeForTerminal(std::string(time)) + "\" is read as " +
+                           HostReading(ValueColumn::kTime, time) +
+                           "; it has no one meaning: write HHMM");
+    ++r->misread;
+  }
+  std::string_view duration =
+      TrimView(std::string_view(c).substr(fields.f[2].begin, fields.f[2].end - fields.f[2].begin));
+  const std::string_view number = duration;
+  if (!duration.empty() && (duration[0] == '-' || duration[0] == '+')) duration.remove_prefix(1);
+  digits = !duration.empty();
+  for (char ch : duration) digits = digits && IsDigit(ch);
+  if (!digits) {
+    r->not_fixed.push_back("duration \"" + EscapeForTerminal(std::string(number)) +
+                           "\" is read as " + HostReading(ValueColumn::kDuration, number) +
+                           "; it has no one meaning: write the length as a whole number");
+    ++r->misread;
+  }
+}
+
+// A plain date of a month/day/year file that no --date-order named.
+void ReportMonthDayYear(const FixSettings& settings, const std::string& c, const Fields& fields,
+                        LineRepair* r) {
+  const std::string_view date =
+      TrimView(std::string_view(c).substr(fields.f[0].begin, fields.f[0].end - fields.f[0].begin));
+  WrittenValue meant;
+  if (!ReadMonthDayYear(date, &meant)) return;
+  if (meant.meaning.day == meant.meaning.month) return;
+  r->not_fixed.push_back("date \"" + EscapeForTerminal(std::string(date)) + "\" is read as " +
+                         HostReading(ValueColumn::kDate, date) +
+                         "; the file writes dates month/day/year (" + settings.found_order_why +
+                         "): --date-order mdy writes " + meant.replacement);
+  ++r->misread;
 }
 
 std::string PluralBytes(std::size_t n) {
@@ -316,6 +387,7 @@ void ConvertToCp1252(LineRepair* r) {
     std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(missing));
     r->not_fixed.push_back(std::string(code) +
                            " has no byte in Windows-1252; the line stays in UTF-8");
+    ++r->misread;
   }
 }
 
@@ -337,7 +409,18 @@ void RepairLine(const Context& cx, const FixLine& line, std::size_t index, bool 
     if (line.ending != LineEnd::kNone) r.fixes.push_back("blank line removed");
     return;
   }
-  if (cx.settings.to_cp1252) ConvertToCp1252(&r);
+  if (cx.settings.to_cp1252) {
+    ConvertToCp1252(&r);
+  } else if (cx.settings.utf8_lines_left) {
+    char32_t missing = 0;
+    if (IsUtf8Text(r.content, &missing)) {
+      r.not_fixed.push_back(
+          "UTF-8 text, which the host shows as Windows-1252, in a file that is not UTF-8 "
+          "throughout: --to-cp1252 converts it");
+      ++r.misread;
+      r.utf8_left = true;
+    }
+  }
   Fields fields = SplitFields(r.content);
   std::size_t count = fields.count;
   if (count < 5 || count > 7) {
@@ -357,7 +440,7 @@ void RepairLine(const Context& cx, const FixLine& line, std::size_t index, bool 
     r.fixes.push_back(count == 5 ? "empty columns 6 and 7 restored" : "empty column 7 restored");
   }
   bool rewritten = RepairTime(r.content, fields.f[1], &r);
-  rewritten = RepairValuesAsWritten(&r) || rewritten;
+  rewritten = RepairValuesAsWritten(cx.settings, &r) || rewritten;
   bool date_reported = false;
   if (cx.settings.date_order != DateOrder::kDmy && !r.date_set) {
     std::size_t before = r.not_fixed.size(), fixes = r.fixes.size();
@@ -372,8 +455,15 @@ void RepairLine(const Context& cx, const FixLine& line, std::size_t index, bool 
   r.good = Validate(r.content, fields, &why, &doubt);
   bool about_date = why.compare(0, 5, "date ") == 0 || why.compare(0, 6, "month ") == 0 ||
                     why.compare(0, 5, "year ") == 0 || why.compare(0, 4, "day ") == 0;
+  date_reported = date_reported || r.ambiguous;
   if (!r.good && !(date_reported && about_date)) r.not_fixed.push_back(why);
   if (!doubt.empty() && !date_reported) r.not_fixed.push_back(doubt);
+  if (r.good) {
+    ReportMisreads(r.content, fields, &r);
+    if (!r.date_set && !cx.settings.date_order_given &&
+        cx.settings.found_order == DateOrderEvidence::Verdict::kMdy)
+      ReportMonthDayYear(cx.settings, r.content, fields, &r);
+  }
 }
 
 // Whether the line is blank once its NUL bytes are gone, and, when nothing is
@@ -553,6 +643,15 @@ class TextRepair {
       i = gap.end;
     }
     result_->line_start[n_] = static_cast<std::uint32_t>(out_.size());
+    if (result_->misread > 0) {
+      std::string& options = result_->options;
+      if (saw_utf8_) options = "--to-cp1252";
+      if (!settings_.date_order_given && settings_.found_order == DateOrderEvidence::Verdict::kMdy)
+        options += (options.empty() ? "" : " ") + std::string("--date-order mdy");
+      else if (!settings_.date_order_given && settings_.dates_both_ways && saw_ambiguous_)
+        options +=
+            (options.empty() ? "" : " ") + std::string("--date-order dmy or --date-order mdy");
+    }
     PassInput(bytes_.size());
     result_->unchanged = same_ && out_.size() == bytes_.size();
     ReportForcedEnds();
@@ -682,6 +781,9 @@ class TextRepair {
       report_({i + 1, false, f});
       ++result_->not_fixed;
     }
+    result_->misread += r.misread;
+    saw_ambiguous_ = saw_ambiguous_ || r.ambiguous;
+    saw_utf8_ = saw_utf8_ || r.utf8_left;
   }
 
   // What the result must read from line i, as repaired.
@@ -732,7 +834,10 @@ class TextRepair {
   // fields beyond the time (its date is the one the library read).
   bool EmitUntouched(std::size_t i, bool keep_end) {
     if (!(flags_[i] & InputReading::kWholeGood) || (flags_[i] & InputReading::kSixFields) ||
-        out_.empty() || settings_.to_cp1252 || settings_.date_order != DateOrder::kDmy ||
+        out_.empty() || settings_.to_cp1252 || settings_.utf8_lines_left ||
+        settings_.date_order != DateOrder::kDmy ||
+        (settings_.found_order == DateOrderEvidence::Verdict::kMdy &&
+         !settings_.date_order_given) ||
         !IsKept(i))
       return false;
     const RecordValues v = kept_[kept_index_].values();
@@ -843,9 +948,21 @@ class TextRepair {
   std::size_t compared_ = 0, released_ = 0;  // input bytes compared, released
   bool same_ = true;                         // the result so far is the input
   LineRepair line_;                          // reused from line to line
+  bool saw_ambiguous_ = false;               // a date read both ways
+  bool saw_utf8_ = false;                    // UTF-8 text left as it is
 };
 
 }  // namespace
+
+ValueConventions ConventionsOf(const FixSettings& settings) {
+  ValueConventions c;
+  c.order = settings.date_order;
+  c.order_known =
+      settings.date_order_given || settings.found_order == DateOrderEvidence::Verdict::kDmy ||
+      (settings.found_order == DateOrderEvidence::Verdict::kUnknown && !settings.dates_both_ways);
+  c.date_system_1904 = settings.date_system_1904;
+  return c;
+}
 
 void RepairText(std::string_view bytes, const std::vector<FixLine>& all,
                 const FixSettings& settings, InputReading* reading, const ReportSink& report,

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "reading/library_rules.h"
+#include "reading/written_values.h"
 
 namespace listings_cli {
 
 enum class LineEndChoice { kKeep, kCrLf, kLf };
-enum class DateOrder { kDmy, kMdy, kYmd };
 
 // A physical line of the file being repaired.
 using FixLine = LineSpan;
@@ -25,7 +25,19 @@ struct FixSettings {
   LineEndChoice line_ends = LineEndChoice::kKeep;
   bool to_cp1252 = false;
   DateOrder date_order = DateOrder::kDmy;
+  bool date_order_given = false;  // --date-order
+  // Without --to-cp1252, a file of Windows-1252 text with some UTF-8 lines.
+  bool utf8_lines_left = false;
+  bool date_system_1904 = false;  // --date-system 1904
+  // What the file's dates say of their order, found before the repairs
+  // (when no order is given).
+  DateOrderEvidence::Verdict found_order = DateOrderEvidence::Verdict::kDmy;
+  bool dates_both_ways = false;  // some date reads both ways, and differently
+  std::string found_order_why;   // why the file is month/day/year
 };
+
+// The conventions the value table reads the file's cells with.
+ValueConventions ConventionsOf(const FixSettings& settings);
 
 // A record as the library handed it out: what the result must reproduce.
 struct RecordValues {
@@ -90,6 +102,10 @@ struct RepairedText {
   std::vector<std::uint32_t> line_start;
   bool unchanged = false;  // `text` is byte for byte the input
   std::size_t fixed = 0, not_fixed = 0;
+  // Of the not fixed, values the host reads otherwise than meant: while any
+  // remain, fix exits 1.
+  std::size_t misread = 0;
+  std::string options;  // the options that would repair them, where one does
 };
 
 // Gives back the memory of the input's bytes [begin, end), which the

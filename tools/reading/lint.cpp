@@ -46,7 +46,8 @@ bool ValidUtf8(std::string_view text, bool* multibyte) {
 
 }  // namespace
 
-Diagnostic ExplainError(const RecordRead& read, const std::string_view* f) {
+Diagnostic ExplainError(const RecordRead& read, const std::string_view* f,
+                        const ValueConventions& conventions) {
   Diagnostic d{read.line, Severity::kError, "record-error", "", read.error, ""};
   const std::string& lib = read.error;
   const ListingsRecord& r = read.record;
@@ -81,12 +82,24 @@ Diagnostic ExplainError(const RecordRead& read, const std::string_view* f) {
   } else if (starts("Date was incorrectly formatted")) {
     d.code = "date-format";
     d.value = f[0];
-    if (WrittenValue written; ReadWritten(ValueColumn::kDate, f[0], &written))
-      detail = WrittenAdvice(ValueColumn::kDate, f[0], written);
+    if (CellReading cell = ReadCell(ValueColumn::kDate, f[0], conventions); cell.known)
+      detail = WrittenAdvice(ValueColumn::kDate, f[0], cell.value);
+    else if (cell.ambiguous)
+      detail = AmbiguousDateAdvice(f[0]);
     else
       detail = "date " + Quote(f[0]) + " has " +
                Plural(DatePieces(f[0]).size(), "piece", "pieces") +
                "; write day/month/year, e.g. 1/2/2001";
+  } else if (CellReading cell;
+             (starts("Invalid month") || starts("Invalid year") || starts("Invalid day")) &&
+             ((cell = ReadCell(ValueColumn::kDate, f[0], conventions)).known || cell.ambiguous)) {
+    // Written a way the table knows: what it means and what to write.
+    d.code = starts("Invalid month")  ? "invalid-month"
+             : starts("Invalid year") ? "invalid-year"
+                                      : "invalid-day";
+    d.value = f[0];
+    detail = cell.known ? WrittenAdvice(ValueColumn::kDate, f[0], cell.value)
+                        : AmbiguousDateAdvice(f[0]);
   } else if (starts("Invalid month")) {
     d.code = "invalid-month";
     d.value = f[0];
@@ -260,24 +273,43 @@ void LintDuration(const RecordRead& read, const std::string_view* f, ListingsFil
   }
 }
 
+}  // namespace
+
 // Texts the host, which reads them in the Windows code page, shows wrongly.
 void LintTexts(const RecordRead& read, const std::string_view* f, ListingsFile& file,
-               DiagnosticList* out) {
+               DiagnosticList* out, TextTally* tally) {
   for (int k = 3; k < 7; ++k) {
     const std::string_view text = f[k];
     unsigned char any = 0;
     for (char c : text) any |= static_cast<unsigned char>(c);
     if (any < 0x80) continue;
     const std::size_t line = file.LineOf(read.fields[k].begin);
-    bool multibyte = false;
-    if (ValidUtf8(text, &multibyte)) {
-      out->push_back({line, Severity::kWarning, "utf8-text",
-                      "column " + std::to_string(k + 1) + " " + Quote(text) +
-                          " is UTF-8; the host reads Windows-1252 and shows " +
-                          Quote(Cp1252ToUtf8(std::string(text))),
-                      "", std::string(text)});
+    char32_t missing = 0;
+    if (IsUtf8Text(text, &missing)) {
+      const std::string shown = Cp1252ToUtf8(std::string(text));
+      if (missing != 0) {
+        // No conversion keeps it: the cell must be written another way.
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(missing));
+        out->push_back({line, Severity::kWarning, "utf8-text",
+                        "column " + std::to_string(k + 1) + " " + Quote(text) +
+                            " is UTF-8 and holds " + code +
+                            ", which has no byte in Windows-1252: the host shows " + Quote(shown) +
+                            "; write it without that character",
+                        "", std::string(text)});
+      } else if (tally == nullptr) {
+        out->push_back({line, Severity::kWarning, "utf8-text",
+                        "column " + std::to_string(k + 1) + " " + Quote(text) +
+                            " is UTF-8; the host reads Windows-1252 and shows " + Quote(shown),
+                        "", std::string(text)});
+      }
+      if (tally != nullptr && missing == 0 && tally->utf8_cells++ == 0) {
+        tally->first_line = line;
+        tally->first_text.assign(text);
+      }
       continue;
     }
+    if (tally != nullptr) tally->not_utf8 = true;
     for (char c : text) {
       auto b = static_cast<unsigned char>(c);
       if (IsUndefinedCp1252(b)) {
@@ -293,14 +325,38 @@ void LintTexts(const RecordRead& read, const std::string_view* f, ListingsFile& 
   }
 }
 
-}  // namespace
+bool TextTallyWarning(const TextTally& tally, Diagnostic* warning) {
+  if (tally.utf8_cells == 0) return false;
+  const std::string example = "line " + std::to_string(tally.first_line) + " has " +
+                              Quote(tally.first_text) + ", which the host shows as " +
+                              Quote(Cp1252ToUtf8(tally.first_text));
+  const std::string cells = Plural(tally.utf8_cells, "cell is", "cells are");
+  if (!tally.not_utf8) {
+    *warning = {0,
+                Severity::kWarning,
+                "utf8-file",
+                "the file is UTF-8 (" + cells + " UTF-8; " + example +
+                    "); the host reads Windows-1252: listings fix converts it",
+                "",
+                ""};
+  } else {
+    *warning = {0,
+                Severity::kWarning,
+                "utf8-text",
+                cells + " UTF-8 in a file that is not UTF-8 throughout (" + example +
+                    "): listings fix --to-cp1252 converts their lines",
+                "",
+                ""};
+  }
+  return true;
+}
 
 void LintRecord(const RecordRead& read, const std::string_view* f, ListingsFile& file,
-                DiagnosticList* out) {
+                DiagnosticList* out, TextTally* tally) {
   LintDate(read, f, file, out);
   LintTime(read, f, file, out);
   LintDuration(read, f, file, out);
-  if (read.high_bytes) LintTexts(read, f, file, out);
+  if (read.high_bytes) LintTexts(read, f, file, out, tally);
 }
 
 void LineLint::Check(const Line& line, const std::string& first_bytes, std::size_t size,

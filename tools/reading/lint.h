@@ -13,16 +13,35 @@
 #include "core/diagnostics.h"
 #include "reading/library_rules.h"
 #include "reading/listings_file.h"
+#include "reading/written_values.h"
 
 namespace listings_cli {
 
 // The reading of a failed record: the library's text, then what was read and
 // what is accepted. `fields` are the record's seven texts.
-Diagnostic ExplainError(const RecordRead& read, const std::string_view* fields);
+// `conventions` are the file's, as far as they are known.
+Diagnostic ExplainError(const RecordRead& read, const std::string_view* fields,
+                        const ValueConventions& conventions = ValueConventions());
 
-// Warnings about an accepted record, each on the line of its field.
+// The texts of a file beyond ASCII, told once for the file: how many cells
+// are UTF-8, the first of them, and whether any text is not UTF-8.
+struct TextTally {
+  std::size_t utf8_cells = 0;
+  std::size_t first_line = 0;
+  std::string first_text;
+  bool not_utf8 = false;
+};
+
+// Warnings about an accepted record, each on the line of its field; with a
+// tally, UTF-8 texts are counted there instead of warned about one by one.
 void LintRecord(const RecordRead& read, const std::string_view* fields, ListingsFile& file,
-                DiagnosticList* out);
+                DiagnosticList* out, TextTally* tally = nullptr);
+// The same for the texts (columns 4 to 7) alone: of a record with an error too.
+void LintTexts(const RecordRead& read, const std::string_view* fields, ListingsFile& file,
+               DiagnosticList* out, TextTally* tally);
+// check's one warning on a file's UTF-8 texts, at its end; false when it
+// has none. `fix_name` is the file's name as a command line gives it.
+bool TextTallyWarning(const TextTally& tally, Diagnostic* warning);
 
 // Warnings about the lines themselves, fed one line at a time, in order;
 // then the notes that name a cause behind several of them.

@@ -1,6 +1,14 @@
 #include "reading/mapped_file.h"
 
-#if !defined(_WIN32)
+// No map on Windows, nor in the web page, whose files are in memory already
+// (a map there would be one more copy).
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+#define LISTINGS_MAPS_FILES 1
+#else
+#define LISTINGS_MAPS_FILES 0
+#endif
+
+#if LISTINGS_MAPS_FILES
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -11,7 +19,7 @@
 
 namespace listings_cli {
 
-#if !defined(_WIN32)
+#if LISTINGS_MAPS_FILES
 namespace {
 
 constexpr std::size_t kPage = 4096;

@@ -1,8 +1,8 @@
 // The one place the tool maps a file: read-only, with the one guard against
 // a file cut short while it is mapped (a fault on its lost pages), which
 // says so and ends the run with status 2, as for any file that changes
-// while it is read. Where the system has no map, Map() says no and the
-// caller reads the bytes.
+// while it is read. Where the system has no map (Windows, the web page),
+// Map() says no and the caller reads the bytes.
 #ifndef LISTINGS_TOOLS_MAPPED_FILE_H
 #define LISTINGS_TOOLS_MAPPED_FILE_H
 

@@ -108,23 +108,113 @@ bool ReadWithUnit(std::string_view text, const char** shape, unsigned* hour, uns
   return false;
 }
 
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+char Lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// `text` in lower case without spaces and dots ("9.30 P.M." is "930pm"
+// after the clock): used for the AM/PM mark.
+bool CutMeridiem(std::string_view text, std::string_view* clock, bool* pm) {
+  std::size_t end = text.size();
+  std::string mark;
+  while (end > 0 && (text[end - 1] == '.' || text[end - 1] == ' ' || Lower(text[end - 1]) == 'm' ||
+                     Lower(text[end - 1]) == 'a' || Lower(text[end - 1]) == 'p')) {
+    if (text[end - 1] != ' ' && text[end - 1] != '.')
+      mark.insert(mark.begin(), Lower(text[end - 1]));
+    --end;
+    if (mark.size() == 2) break;
+  }
+  if (mark != "am" && mark != "pm") return false;
+  while (end > 0 && text[end - 1] == ' ') --end;
+  *clock = text.substr(0, end);
+  *pm = mark == "pm";
+  return !clock->empty();
+}
+
+// A 12-hour time: "9:30 PM", "9:30:00 PM", "9.30pm", "9 PM"; 12 AM is
+// midnight, 12 PM noon.
+bool ReadTwelveHour(std::string_view text, unsigned* hour, unsigned* minute) {
+  std::string_view clock;
+  bool pm = false;
+  if (!CutMeridiem(text, &clock, &pm)) return false;
+  Runs r;
+  if (!CutRuns(clock, &r) || !Sized(r.digits[0], 1, 2)) return false;
+  *minute = 0;
+  if (r.count >= 2) {
+    if ((r.separator[0] != ':' && r.separator[0] != '.') || r.digits[1].size() != 2) return false;
+    *minute = Value(r.digits[1]);
+  }
+  if (r.count == 3 && (r.separator[1] != ':' || r.digits[2] != "00")) return false;
+  *hour = Value(r.digits[0]);
+  if (*hour < 1 || *hour > 12 || *minute > 59) return false;
+  *hour = *hour % 12 + (pm ? 12 : 0);
+  return true;
+}
+
+// A fraction of a day, as a spreadsheet holds a time or a length: "0." and
+// at least three digits (a comma for the point too), a whole number of
+// minutes within the rounding of the digits shown.
+bool ReadDayFraction(std::string_view text, unsigned* minutes) {
+  if (text.size() < 5 || text[0] != '0' || (text[1] != '.' && text[1] != ',')) return false;
+  double fraction = 0, scale = 1;
+  for (std::size_t i = 2; i < text.size(); ++i) {
+    if (!IsDigit(text[i]) || i > 17) return false;
+    scale /= 10;
+    fraction += (text[i] - '0') * scale;
+  }
+  const double exact = fraction * 1440;
+  const double whole = static_cast<double>(static_cast<long>(exact + 0.5));
+  // Within a second of a minute, and as near as the digits can say.
+  if (exact - whole > 1.0 / 60 || whole - exact > 1.0 / 60 || whole >= 1440) return false;
+  *minutes = static_cast<unsigned>(whole);
+  return true;
+}
+
 bool ReadDuration(std::string_view text, WrittenValue* out) {
   Runs r;
-  unsigned hour = 0, minute = 0;
-  if (!(CutRuns(text, &r) && ReadClock(r, 99, &out->shape, &hour, &minute)) &&
-      !ReadWithUnit(text, &out->shape, &hour, &minute))
+  unsigned hour = 0, minute = 0, fraction = 0;
+  if (ReadTwelveHour(text, &hour, &minute)) {
+    out->shape = "a time of day";
+  } else if (ReadDayFraction(text, &fraction)) {
+    out->shape = "a fraction of a day";
+    minute = fraction;
+  } else if (!(CutRuns(text, &r) && ReadClock(r, 99, &out->shape, &hour, &minute)) &&
+             !ReadWithUnit(text, &out->shape, &hour, &minute)) {
     return false;
+  }
   out->meaning.minutes = static_cast<std::int32_t>(hour * 60 + minute);
   if (out->meaning.minutes == 0) return false;  // zero means no length at all
   out->replacement = std::to_string(out->meaning.minutes);
   return true;
 }
 
-bool ReadTime(std::string_view text, WrittenValue* out) {
+bool ReadDate(std::string_view text, WrittenValue* out, const ValueConventions& conventions,
+              bool* ambiguous);
+
+// The time of a spreadsheet's date and time: after the day number's point,
+// or after the date and a space.
+bool ReadTimeAfterDate(std::string_view text, const ValueConventions& conventions, unsigned* hour,
+                       unsigned* minute, const char** shape);
+
+bool ReadTime(std::string_view text, WrittenValue* out,
+              const ValueConventions& conventions = ValueConventions()) {
   Runs r;
-  if (!CutRuns(text, &r)) return false;
-  unsigned hour = 0, minute = 0;
-  if (r.count == 1) {
+  unsigned hour = 0, minute = 0, fraction = 0;
+  if (ReadTwelveHour(text, &hour, &minute)) {
+    out->shape = "a 12-hour time";
+  } else if (ReadDayFraction(text, &fraction)) {
+    out->shape = "a fraction of a day";
+    hour = fraction / 60, minute = fraction % 60;
+  } else if (ReadTimeAfterDate(text, conventions, &hour, &minute, &out->shape)) {
+  } else if (!CutRuns(text, &r)) {
+    return false;
+  } else if (r.count == 1) {
     // Three digits: the host reads them right, but people and other
     // programs misread them.
     if (r.digits[0].size() != 3) return false;
@@ -149,32 +239,235 @@ bool ReadTime(std::string_view text, WrittenValue* out) {
   return true;
 }
 
-bool ReadDate(std::string_view text, WrittenValue* out) {
-  Runs r;
-  if (!CutRuns(text, &r) || r.count != 3 || r.separator[0] != r.separator[1]) return false;
-  std::string_view day, month, year;
-  if (r.separator[0] == '-' && r.digits[0].size() == 4 && Sized(r.digits[1], 1, 2) &&
-      Sized(r.digits[2], 1, 2)) {
-    year = r.digits[0], month = r.digits[1], day = r.digits[2];
-    out->shape = "an ISO date";
-  } else if (r.separator[0] == '.' && Sized(r.digits[0], 1, 2) && Sized(r.digits[1], 1, 2) &&
-             r.digits[2].size() == 4) {
-    day = r.digits[0], month = r.digits[1], year = r.digits[2];
-    out->shape = "day.month.year";
-  } else {
-    return false;
-  }
-  Meaning& m = out->meaning;
-  m.day = Value(day), m.month = Value(month), m.year = Value(year);
-  if (!RealDate(m.day, m.month, m.year)) return false;
-  out->replacement = std::string(day) + "/" + std::string(month) + "/" + std::string(year);
+// The date of day number `days` counted from 1 March of year 0 (so that
+// the leap day ends a year).
+void CivilFromDays(long days, unsigned* day, unsigned* month, unsigned* year) {
+  const long era = days / 146097;
+  const long doe = days - era * 146097;
+  const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long mp = (5 * doy + 2) / 153;
+  *day = static_cast<unsigned>(doy - (153 * mp + 2) / 5 + 1);
+  *month = static_cast<unsigned>(mp < 10 ? mp + 3 : mp - 9);
+  *year = static_cast<unsigned>(yoe + era * 400 + (*month <= 2 ? 1 : 0));
+}
+
+// A spreadsheet's day number: in the 1900 system day 1 is 1 January 1900
+// (and day 60 a 29 February that never was), in the 1904 system day 0 is
+// 1 January 1904.
+bool DateOfDayNumber(long number, bool system_1904, Meaning* m) {
+  // Days from 1 March of year 0 to 30 December 1899 and to 1 January 1904.
+  constexpr long k1899Dec30 = 693899, k1904Jan1 = 695361;
+  if (number < 61 && !system_1904) return false;
+  CivilFromDays((system_1904 ? k1904Jan1 : k1899Dec30) + number, &m->day, &m->month, &m->year);
   return true;
 }
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
+const char* const kShortMonths[12] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                      "jul", "aug", "sep", "oct", "nov", "dec"};
+const char* const kWeekdays[7] = {"mon", "tue", "wed", "thu", "fri", "sat", "sun"};
+
+// 1 to 12 for an English month's name or its first three letters (and
+// "sept"), else 0.
+unsigned MonthOfName(const std::string& word) {
+  for (unsigned k = 0; k < 12; ++k) {
+    std::string full = kMonthNames[k];
+    for (char& c : full) c = Lower(c);
+    if (word == full || word == kShortMonths[k] || (k == 8 && word == "sept")) return k + 1;
+  }
+  return 0;
+}
+
+// 0 (Monday) to 6 for a weekday's name or its first three letters, else -1.
+int WeekdayOfName(const std::string& word) {
+  static const char* const kFull[7] = {"monday", "tuesday",  "wednesday", "thursday",
+                                       "friday", "saturday", "sunday"};
+  for (int k = 0; k < 7; ++k)
+    if (word == kFull[k] || word == kWeekdays[k]) return k;
+  return -1;
+}
+
+// 0 (Monday) to 6.
+int WeekdayOf(unsigned day, unsigned month, unsigned year) {
+  // Days from 1 March of year 0, as CivilFromDays counts.
+  const long y = static_cast<long>(year) - (month <= 2 ? 1 : 0);
+  const long era = y / 400;
+  const long yoe = y - era * 400;
+  const long mp = month > 2 ? month - 3 : month + 9;
+  const long doy = (153 * mp + 2) / 5 + day - 1;
+  const long days = era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  // 1 March of year 0 was a Wednesday.
+  return static_cast<int>((days + 2) % 7);
+}
+
+// A two-digit year: 01 to 20 are the years the host accepts.
+unsigned ExpandYear(std::string_view digits) {
+  if (digits.size() == 4) return Value(digits);
+  const unsigned yy = Value(digits);
+  return yy >= 1 && yy <= 20 ? 2000 + yy : 0;
+}
+
+// "4 Mar 2019", "04-Mar-19", "March 4, 2019", "Mon 4 Mar 2019",
+// "Monday, March 4, 2019": English month names, a weekday first if it is
+// the date's.
+bool ReadMonthName(std::string_view text, Meaning* m) {
+  std::string words[5];
+  bool number[5] = {false, false, false, false, false};
+  int count = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (c == ' ' || c == '-' || c == ',' || c == '.' || c == '/') {
+      ++i;
+      continue;
+    }
+    if (count == 5) return false;
+    const bool digit = IsDigit(c);
+    std::string& w = words[count];
+    while (i < text.size() && IsDigit(text[i]) == digit && text[i] != ' ' && text[i] != '-' &&
+           text[i] != ',' && text[i] != '.' && text[i] != '/') {
+      w += Lower(text[i++]);
+      if (w.size() > 9) return false;
+    }
+    number[count++] = digit;
+  }
+  int first = 0, weekday = -1;
+  if (count == 4 && !number[0]) {
+    weekday = WeekdayOfName(words[0]);
+    if (weekday < 0) return false;
+    first = 1;
+  }
+  if (count - first != 3 || !number[first + 2] ||
+      (words[first + 2].size() != 2 && words[first + 2].size() != 4))
+    return false;
+  std::string day, name;
+  if (number[first] && !number[first + 1]) {
+    day = words[first], name = words[first + 1];
+  } else if (!number[first] && number[first + 1]) {
+    name = words[first], day = words[first + 1];
+  } else {
+    return false;
+  }
+  // "4th", "1st": an English ordinal's letters after the day.
+  if (day.size() > 2) return false;
+  m->month = MonthOfName(name);
+  m->day = Value(day);
+  m->year = ExpandYear(words[first + 2]);
+  if (m->month == 0 || !RealDate(m->day, m->month, m->year)) return false;
+  return weekday < 0 || WeekdayOf(m->day, m->month, m->year) == weekday;
+}
+
+std::string Unpadded(const Meaning& m) {
+  return std::to_string(m.day) + "/" + std::to_string(m.month) + "/" + std::to_string(m.year);
+}
+
+bool ReadDate(std::string_view text, WrittenValue* out, const ValueConventions& conventions,
+              bool* ambiguous) {
+  *ambiguous = false;
+  Meaning& m = out->meaning;
+  Runs r;
+  if (!CutRuns(text, &r)) {
+    if (!ReadMonthName(text, &m)) return false;
+    out->shape = "with the month's name";
+    out->replacement = Unpadded(m);
+    return true;
+  }
+  // Spreadsheet day numbers: five digits, a time of day perhaps after a point.
+  if ((r.count == 1 || (r.count == 2 && (r.separator[0] == '.' || r.separator[0] == ','))) &&
+      r.digits[0].size() == 5) {
+    if (!DateOfDayNumber(static_cast<long>(Value(r.digits[0])), conventions.date_system_1904, &m) ||
+        !RealDate(m.day, m.month, m.year))
+      return false;
+    out->shape = conventions.date_system_1904 ? "a spreadsheet day number (1904 date system)"
+                                              : "a spreadsheet day number";
+    out->replacement = Unpadded(m);
+    return true;
+  }
+  if (r.count == 1 && r.digits[0].size() == 8) {  // 20190304
+    m.year = Value(r.digits[0].substr(0, 4));
+    m.month = Value(r.digits[0].substr(4, 2));
+    m.day = Value(r.digits[0].substr(6, 2));
+    if (!RealDate(m.day, m.month, m.year)) return false;
+    out->shape = "YYYYMMDD";
+    out->replacement = std::string(r.digits[0].substr(6, 2)) + "/" +
+                       std::string(r.digits[0].substr(4, 2)) + "/" +
+                       std::string(r.digits[0].substr(0, 4));
+    return true;
+  }
+  if (r.count != 3 || r.separator[0] != r.separator[1]) return false;
+  const char sep = r.separator[0];
+  std::string_view day, month, year;
+  if (r.digits[0].size() == 4 && Sized(r.digits[1], 1, 2) && Sized(r.digits[2], 1, 2) &&
+      (sep == '-' || sep == '/' || sep == '.')) {
+    year = r.digits[0], month = r.digits[1], day = r.digits[2];
+    out->shape = sep == '-' ? "an ISO date" : sep == '/' ? "year/month/day" : "year.month.day";
+  } else if (sep == '.' && Sized(r.digits[0], 1, 2) && Sized(r.digits[1], 1, 2) &&
+             r.digits[2].size() == 4) {
+    day = r.digits[0], month = r.digits[1], year = r.digits[2];
+    out->shape = "day.month.year";
+  } else if ((sep == '/' || sep == '-' || sep == '.') && Sized(r.digits[0], 1, 2) &&
+             Sized(r.digits[1], 1, 2) &&
+             (r.digits[2].size() == 2 || (r.digits[2].size() == 4 && sep == '-'))) {
+    // The order of the first two numbers is the file's.
+    const bool two = r.digits[2].size() == 2;
+    std::string_view a = r.digits[0], b = r.digits[1];
+    if (!conventions.order_known && Value(a) <= 12 && Value(b) <= 12 && Value(a) != Value(b)) {
+      *ambiguous = ExpandYear(r.digits[2]) != 0;
+      return false;
+    }
+    if (conventions.order == DateOrder::kMdy) std::swap(a, b);
+    if (conventions.order == DateOrder::kYmd && two) {
+      year = r.digits[0], month = r.digits[1], day = r.digits[2];
+    } else {
+      day = a, month = b, year = r.digits[2];
+    }
+    out->shape = two ? "with a two-digit year" : "day-month-year";
+    if (!two && conventions.order == DateOrder::kMdy) out->shape = "month-day-year";
+  } else {
+    return false;
+  }
+  m.day = Value(day), m.month = Value(month), m.year = ExpandYear(year);
+  if (!RealDate(m.day, m.month, m.year)) return false;
+  out->replacement = std::string(day) + "/" + std::string(month) + "/" + std::to_string(m.year);
+  return true;
+}
+
+bool ReadTimeAfterDate(std::string_view text, const ValueConventions& conventions, unsigned* hour,
+                       unsigned* minute, const char** shape) {
+  // 43528.395833: a day number and its time.
+  std::size_t point = text.find_first_of(".,");
+  if (point == 5 && text.size() >= 9) {
+    bool digits = true;
+    for (std::size_t i = 0; i < text.size(); ++i)
+      digits = digits && (i == point || IsDigit(text[i]));
+    unsigned minutes = 0;
+    if (digits && ReadDayFraction("0." + std::string(text.substr(6)), &minutes)) {
+      *hour = minutes / 60, *minute = minutes % 60;
+      *shape = "a spreadsheet day number and time";
+      return true;
+    }
+    return false;
+  }
+  // 04/03/2019 09:30, 2019-03-04T09:30:00, 4/3/19 9:30 PM
+  std::size_t cut = text.find_first_of(" T");
+  if (cut == std::string_view::npos || cut < 6) return false;
+  std::string_view date = text.substr(0, cut), time = Trim(text.substr(cut + 1));
+  WrittenValue d;
+  bool ambiguous = false;
+  Runs plain;
+  const bool host_date = CutRuns(date, &plain) && plain.count == 3 && plain.separator[0] == '/' &&
+                         plain.separator[1] == '/' && plain.digits[2].size() == 4;
+  if (!host_date && !ReadDate(date, &d, conventions, &ambiguous) && !ambiguous) return false;
+  unsigned minutes = 0;
+  Runs r;
+  if (ReadTwelveHour(time, hour, minute)) {
+  } else if (CutRuns(time, &r) && ReadClock(r, 23, shape, hour, minute)) {
+  } else if (ReadDayFraction(time, &minutes)) {
+    *hour = minutes / 60, *minute = minutes % 60;
+  } else {
+    return false;
+  }
+  *shape = "a date and time";
+  return true;
 }
 
 }  // namespace
@@ -189,19 +482,60 @@ std::string HourMinute(unsigned hour, unsigned minute) {
   return text;
 }
 
-bool ReadWritten(ValueColumn column, std::string_view text, WrittenValue* out) {
+bool ReadWritten(ValueColumn column, std::string_view text, WrittenValue* out,
+                 const ValueConventions& conventions) {
   out->shape = nullptr;
   out->meaning = Meaning();
   out->replacement.clear();
+  bool ambiguous = false;
   switch (column) {
     case ValueColumn::kDate:
-      return ReadDate(text, out);
+      return ReadDate(text, out, conventions, &ambiguous);
     case ValueColumn::kTime:
-      return ReadTime(text, out);
+      return ReadTime(text, out, conventions);
     case ValueColumn::kDuration:
       break;
   }
   return ReadDuration(text, out);
+}
+
+CellReading ReadCell(ValueColumn column, std::string_view text,
+                     const ValueConventions& conventions) {
+  CellReading cell;
+  cell.host = HostReading(column, text);
+  if (column == ValueColumn::kDate) {
+    cell.known = ReadDate(text, &cell.value, conventions, &cell.ambiguous);
+  } else {
+    cell.known = ReadWritten(column, text, &cell.value, conventions);
+  }
+  return cell;
+}
+
+bool ReadDateNumbers(std::string_view text, DateNumbers* out) {
+  Runs r;
+  if (!CutRuns(text, &r) || r.count != 3 || r.separator[0] != r.separator[1] ||
+      (r.separator[0] != '/' && r.separator[0] != '-' && r.separator[0] != '.') ||
+      !Sized(r.digits[0], 1, 2) || !Sized(r.digits[1], 1, 2) ||
+      (r.digits[2].size() != 2 && r.digits[2].size() != 4))
+    return false;
+  out->first = Value(r.digits[0]);
+  out->second = Value(r.digits[1]);
+  out->year = ExpandYear(r.digits[2]);
+  out->two_digit_year = r.digits[2].size() == 2;
+  return out->year != 0;
+}
+
+std::string AmbiguousDateAdvice(std::string_view text) {
+  return "date " + Quote(text) + " reads both ways, " + BothReadings(text) +
+         ", and the file's dates do not tell which: give listings fix --date-order dmy or "
+         "--date-order mdy";
+}
+
+std::string BothReadings(std::string_view text) {
+  DateNumbers n;
+  if (!ReadDateNumbers(text, &n)) return "";
+  return DateName(n.first, n.second, n.year) + " day/month/year, " +
+         DateName(n.second, n.first, n.year) + " month/day/year";
 }
 
 bool ReadMonthDayYear(std::string_view text, WrittenValue* out) {
@@ -258,12 +592,32 @@ std::string WrittenAdvice(ValueColumn column, std::string_view text, const Writt
   if (std::strcmp(value.shape, "an ISO date") == 0)
     return "date " + Quote(text) + " is an ISO date; the host reads day/month/year: write " +
            value.replacement;
-  return "date " + Quote(text) + " is written " + value.shape +
-         "; the host splits dates at \"/\": write " + value.replacement;
+  if (std::strcmp(value.shape, "day.month.year") == 0)
+    return "date " + Quote(text) + " is written " + value.shape +
+           "; the host splits dates at \"/\": write " + value.replacement;
+  // What was meant, then what the host makes of it.
+  const Meaning& m = value.meaning;
+  std::string advice = "date " + Quote(text) +
+                       (std::strncmp(value.shape, "a ", 2) == 0 ? " is " : " is written ") +
+                       value.shape + ": " + DateName(m.day, m.month, m.year) + "; ";
+  std::size_t spans[3][2];
+  if (DatePieceSpans(text, spans, 3) < 3) {
+    advice += "the host splits dates at \"/\"";
+  } else {
+    std::vector<std::string> pieces = DatePieces(text);
+    advice +=
+        "the host reads day " +
+        std::to_string(static_cast<std::uint16_t>(ConvertNumber(pieces[0]).value)) + ", month " +
+        std::to_string(static_cast<std::uint16_t>(ConvertNumber(pieces[1]).value)) + ", year " +
+        std::to_string(static_cast<std::uint16_t>(ConvertNumber(pieces[2]).value));
+  }
+  return advice + ": write " + value.replacement;
 }
 
-void RepairWrittenValues(std::string* line, ValueRepairs* out) {
+void RepairWrittenValues(std::string* line, ValueRepairs* out,
+                         const ValueConventions& conventions) {
   out->count = 0;
+  out->ambiguous_date = false;
   std::size_t begin[3], end[3];
   std::size_t at = 0;
   for (int k = 0; k < 3; ++k) {
@@ -287,7 +641,21 @@ void RepairWrittenValues(std::string* line, ValueRepairs* out) {
     // The common field, as the host reads it, needs no closer look.
     bool plain = !value.empty() && !(k == 1 && value.size() == 3);
     for (char c : value) plain = plain && (IsDigit(c) || (k == 0 && c == '/'));
-    if (plain || !ReadWritten(kColumns[k], value, &found[k].value)) continue;
+    // A date ends in "/" and a four-digit year.
+    if (k == 0 && plain)
+      plain = value.size() >= 5 && value[value.size() - 5] == '/' &&
+              value.find('/', value.size() - 4) == std::string_view::npos;
+    if (plain) continue;
+    if (k == 0) {
+      bool ambiguous = false;
+      found[k].value = WrittenValue();
+      if (!ReadDate(value, &found[k].value, conventions, &ambiguous)) {
+        out->ambiguous_date = ambiguous;
+        continue;
+      }
+    } else if (!ReadWritten(kColumns[k], value, &found[k].value, conventions)) {
+      continue;
+    }
     any[k] = true;
     found[k].begin = static_cast<std::size_t>(value.data() - line->data());
     found[k].size = value.size();
@@ -302,6 +670,111 @@ void RepairWrittenValues(std::string* line, ValueRepairs* out) {
     if (any[k]) line->replace(found[k].begin, found[k].size, found[k].value.replacement);
 }
 
+namespace {
+
+// Whether d/m/y is the day after d0/m0/y0.
+bool DayAfter(unsigned d0, unsigned m0, unsigned y0, unsigned d, unsigned m, unsigned y) {
+  if (m0 < 1 || m0 > 12 || d0 < 1 || d0 > DaysInMonth(m0, y0)) return false;
+  if (++d0 > DaysInMonth(m0, y0)) {
+    d0 = 1;
+    if (++m0 > 12) m0 = 1, ++y0;
+  }
+  return d0 == d && m0 == m && y0 == y;
+}
+
+}  // namespace
+
+void DateOrderEvidence::AddNumbers(std::size_t line, unsigned first, unsigned second,
+                                   unsigned year) {
+  if (first != first_ || second != second_ || year != year_) {
+    dmy_steps_ += DayAfter(first_, second_, year_, first, second, year);
+    mdy_steps_ += DayAfter(second_, first_, year_, second, first, year);
+    first_ = first, second_ = second, year_ = year;
+  }
+  if (second > 12 && first >= 1 && first <= 12 && mdy_only_ == 0) mdy_only_ = line;
+  if (first > 12 && second >= 1 && second <= 12 && dmy_only_ == 0) dmy_only_ = line;
+  if (first >= 1 && first <= 12 && second >= 1 && second <= 12 && first != second) ++both_ways_;
+}
+
+void DateOrderEvidence::AddText(std::size_t line, std::string_view text) {
+  DateNumbers n;
+  if (ReadDateNumbers(text, &n)) {
+    AddNumbers(line, n.first, n.second, n.year);
+    if (mdy_only_ == line && mdy_only_text_.empty()) mdy_only_text_.assign(text);
+  }
+}
+
+DateOrderEvidence::Verdict DateOrderEvidence::Decide() const {
+  // Dates that follow one another day by day in one order outweigh one
+  // date that can only be the other: that one is a slip.
+  if (mdy_only_ != 0 && mdy_steps_ >= dmy_steps_) return Verdict::kMdy;
+  if (mdy_steps_ >= 2 && mdy_steps_ > 2 * dmy_steps_) return Verdict::kMdy;
+  if (dmy_only_ != 0 && dmy_steps_ >= mdy_steps_) return Verdict::kDmy;
+  // The host's own order needs less: one day after another, and none the
+  // other way.
+  if ((dmy_steps_ >= 1 && mdy_steps_ == 0) || (dmy_steps_ >= 2 && dmy_steps_ > 2 * mdy_steps_))
+    return Verdict::kDmy;
+  return Verdict::kUnknown;
+}
+
+std::string DateOrderEvidence::Why() const {
+  if (mdy_only_ != 0 && mdy_steps_ >= dmy_steps_)
+    return "line " + std::to_string(mdy_only_) + " has " + Quote(mdy_only_text_) +
+           ", which can only be month/day/year";
+  return "its dates follow one another day by day only when read month/day/year";
+}
+
+TextEncoding FindTextEncoding(std::string_view bytes) {
+  // ASCII a word at a time: the common file is looked at this way only.
+  std::size_t i = 0;
+  const std::size_t n = bytes.size();
+  while (i + 8 <= n) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    if ((word & 0x8080808080808080ull) != 0) break;
+    i += 8;
+  }
+  bool multibyte = false, invalid = false;
+  while (i < n) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t seen = 0;
+    char32_t code = 0;
+    const std::size_t length = Utf8Sequence(bytes, i, &seen, &code);
+    if (length == 0) {
+      invalid = true;
+      i += seen;
+    } else {
+      // A byte-order mark is no text (fix removes it).
+      multibyte = multibyte || code != 0xFEFF;
+      i += length;
+    }
+    if (invalid && multibyte) return TextEncoding::kMixed;
+  }
+  return multibyte ? TextEncoding::kUtf8 : invalid ? TextEncoding::kCp1252 : TextEncoding::kAscii;
+}
+
+bool IsUtf8Text(std::string_view text, char32_t* missing) {
+  *missing = 0;
+  bool multibyte = false;
+  for (std::size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t seen = 0;
+    char32_t code = 0;
+    const std::size_t length = Utf8Sequence(text, i, &seen, &code);
+    if (length == 0) return false;
+    multibyte = true;
+    if (*missing == 0 && Cp1252Byte(code) < 0) *missing = code;
+    i += length;
+  }
+  return multibyte;
+}
+
 bool TimeAndDurationPlain(std::string_view line) {
   const std::size_t tab1 = line.find('\t');
   if (tab1 == std::string_view::npos) return true;
@@ -313,7 +786,7 @@ bool TimeAndDurationPlain(std::string_view line) {
   std::string_view duration = Trim(line.substr(tab2 + 1, tab3 - tab2 - 1));
   if (time.size() == 3) return false;
   for (char c : time)
-    if (c == ':' || c == '.' || c == 'h') return false;
+    if (!IsDigit(c)) return false;
   if (!duration.empty() && (duration[0] == '-' || duration[0] == '+')) duration.remove_prefix(1);
   for (char c : duration)
     if (!IsDigit(c)) return false;

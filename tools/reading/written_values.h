@@ -14,6 +14,19 @@ namespace listings_cli {
 
 enum class ValueColumn { kDate, kTime, kDuration };
 
+// The order of a date's numbers, as a file writes them.
+enum class DateOrder { kDmy, kMdy, kYmd };
+
+// What a whole file says about how its cells are written: found once, from
+// all its dates, or named with an option.
+struct ValueConventions {
+  DateOrder order = DateOrder::kDmy;
+  // False when the file's order is not known: a date whose numbers read
+  // both ways, and differently, then has no one meaning.
+  bool order_known = true;
+  bool date_system_1904 = false;  // spreadsheet day numbers count from 1904
+};
+
 // What a value means to the person who wrote it.
 struct Meaning {
   unsigned day = 0, month = 0, year = 0;  // a date
@@ -32,12 +45,66 @@ struct WrittenValue {
 // is written one of the ways the table knows, with a meaning the host can
 // hold; fills *out. Values the host already reads as meant (HHMM, digits,
 // day/month/year) are not in the table.
-bool ReadWritten(ValueColumn column, std::string_view text, WrittenValue* out);
+bool ReadWritten(ValueColumn column, std::string_view text, WrittenValue* out,
+                 const ValueConventions& conventions = ValueConventions());
+
+// One cell, as the three things the tool knows of it: what the file shows
+// (`text`), what the host reads and what was meant. For every reader of
+// cells (a TSV line, a workbook's text cell).
+struct CellReading {
+  bool known = false;      // written one of the ways the table knows: `value` holds it
+  bool ambiguous = false;  // a date that reads both ways and the file's order is unknown
+  WrittenValue value;
+  std::string host;  // HostReading: what the host reads
+};
+CellReading ReadCell(ValueColumn column, std::string_view text,
+                     const ValueConventions& conventions = ValueConventions());
+
+// Whether a date is written with its numbers in an order the file decides
+// (two-digit years, dashes): the numbers as written, the year expanded;
+// false for any other date.
+struct DateNumbers {
+  unsigned first = 0, second = 0, year = 0;  // year: four digits
+  bool two_digit_year = false;
+};
+bool ReadDateNumbers(std::string_view text, DateNumbers* out);
 
 // A date read month/day/year (three plain numbers split at '/'), rewritten
 // day/month/year keeping its digits; false when it is no such date or it
 // does not exist.
 bool ReadMonthDayYear(std::string_view text, WrittenValue* out);
+
+// What a file's dates say about their order: a date that can only be one
+// order, and dates that follow one another day by day in one order only.
+// Fed every date of the file in line order.
+class DateOrderEvidence {
+ public:
+  enum class Verdict { kUnknown, kDmy, kMdy };
+  // A date read as first/second/year (a good record's day, month and year).
+  void AddNumbers(std::size_t line, unsigned first, unsigned second, unsigned year);
+  // A date as written: used when it is numbers in the file's order.
+  void AddText(std::size_t line, std::string_view text);
+  Verdict Decide() const;
+  // Why the file is month/day/year, with kMdy.
+  std::string Why() const;
+  // How many dates read both ways, and differently.
+  std::size_t both_ways() const { return both_ways_; }
+
+ private:
+  std::size_t mdy_steps_ = 0, dmy_steps_ = 0;
+  std::size_t mdy_only_ = 0, dmy_only_ = 0;  // the first line of such a date, 0 for none
+  std::string mdy_only_text_;
+  std::size_t both_ways_ = 0;
+  unsigned first_ = 0, second_ = 0, year_ = 0;  // the last date
+};
+
+// check's advice on a date that reads both ways in a file whose order is
+// not known: both readings, and the options that choose one.
+std::string AmbiguousDateAdvice(std::string_view text);
+
+// "4 March 2019 day/month/year, 3 April 2019 month/day/year" of a date that
+// reads both ways.
+std::string BothReadings(std::string_view text);
 
 // What the host reads: "1" for a duration, "00:09" for a time, "4 January
 // 2019" for a date; empty for a date the host does not accept.
@@ -60,9 +127,21 @@ struct ValueRepair {
 };
 struct ValueRepairs {
   int count = 0;
-  ValueRepair items[3];  // in column order
+  bool ambiguous_date = false;  // the date reads both ways and the file's order is unknown
+  ValueRepair items[3];         // in column order
 };
-void RepairWrittenValues(std::string* line, ValueRepairs* out);
+void RepairWrittenValues(std::string* line, ValueRepairs* out,
+                         const ValueConventions& conventions = ValueConventions());
+
+// How a file's text is encoded, from all its bytes: a file that is valid
+// UTF-8 throughout and has a character beyond ASCII is UTF-8; one that also
+// has bytes that are not UTF-8 is Windows-1252 with some UTF-8 in it.
+enum class TextEncoding { kAscii, kUtf8, kMixed, kCp1252 };
+TextEncoding FindTextEncoding(std::string_view bytes);
+
+// Whether a cell's text is UTF-8 with a character beyond ASCII; *missing
+// gets the first character that has no Windows-1252 byte (0 for none).
+bool IsUtf8Text(std::string_view text, char32_t* missing);
 
 // Whether the table has nothing to rewrite in the line's time and duration
 // (`line` without its line end): the common case, looked at without copying.

@@ -444,11 +444,9 @@ class PageReading : public ShowReading {
 
  private:
   void BeginFile(const InputFile& input) override;
-  void Line(ListingsFile& file, const RecordRead& read, const std::string& name,
-            ProgressBar& bar) override;
-  void EndFile(const InputFile& input) override;
-  void Programme(const RecordRead& read, const std::string_view* fields, const std::string& name,
-                 ProgressBar& bar);
+  void Line(ListingsFile& file, const RecordRead& read, ProgressBar& bar) override;
+  void EndFile(const InputFile&) override;
+  void Programme(const RecordRead& read, const std::string_view* fields, ProgressBar& bar);
   void MarkProblems();
 
   const ShowSettings& options_;
@@ -464,27 +462,25 @@ void PageReading::BeginFile(const InputFile& input) {
   schedule_.BeginFile(input.name());
 }
 
-void PageReading::Line(ListingsFile& file, const RecordRead& read, const std::string& name,
-                       ProgressBar& bar) {
+void PageReading::Line(ListingsFile& file, const RecordRead& read, ProgressBar& bar) {
   std::string_view fields[7];
   for (int k = 0; k < 7; ++k) fields[k] = file.View(read.fields[k]);
   if (read.is_record) {
-    Programme(read, fields, name, bar);
+    Programme(read, fields, bar);
     return;
   }
   Rejected();
-  const std::string message = ExplainError(read, fields).message;
-  page_.rejected.push_back({file_index_, read.line, ToUtf8(message, options_.encoding)});
+  const Diagnostic error = ExplainError(read, fields);
+  page_.rejected.push_back({file_index_, read.line, ToUtf8(error.message, options_.encoding)});
   if (!options_.quiet) {
     bar.Erase();
-    io_.err.Printf("%s:%lu: error: %s\n", name.c_str(), static_cast<unsigned long>(read.line),
-                   EscapeForTerminal(message).c_str());
+    diagnostics_.Emit(error);
   }
 }
 
 // An accepted record: a block, or one of the records not drawn.
 void PageReading::Programme(const RecordRead& read, const std::string_view* fields,
-                            const std::string& name, ProgressBar& bar) {
+                            ProgressBar& bar) {
   const std::size_t before = schedule_.size();
   schedule_.AddRecord(read, fields, 4);
   if (schedule_.size() != before) {
@@ -500,20 +496,18 @@ void PageReading::Programme(const RecordRead& read, const std::string_view* fiel
   warned_ = true;
   if (!options_.quiet) {
     bar.Erase();
-    io_.err.Write(name + ":" + std::to_string(read.line) +
-                  ": warning: " + page_.undrawn.back().message + "; the programme is not drawn\n");
+    diagnostics_.Emit({read.line, Severity::kWarning, "not-drawn",
+                       page_.undrawn.back().message + "; the programme is not drawn", "", ""});
   }
 }
 
-void PageReading::EndFile(const InputFile& input) {
+void PageReading::EndFile(const InputFile&) {
   schedule_.EndFile([&](const ScheduleFinding& f) {
     warned_ = true;
     page_.findings.push_back(f);
     page_.finding_files.push_back(file_index_);
     page_.finding_texts.push_back(ToUtf8(schedule_.Describe(f).message, options_.encoding));
-    if (!options_.quiet)
-      io_.err.Write(EscapeForTerminal(input.name()) + ":" + std::to_string(f.line) +
-                    ": warning: " + EscapeForTerminal(schedule_.Describe(f).message) + "\n");
+    if (!options_.quiet) diagnostics_.Emit(schedule_.Describe(f));
   });
 }
 

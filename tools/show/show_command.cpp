@@ -86,8 +86,7 @@ class RecordPrinter : public ShowReading {
 
  private:
   bool Stopped() const override;
-  void Line(ListingsFile& file, const RecordRead& read, const std::string& name,
-            ProgressBar& bar) override;
+  void Line(ListingsFile& file, const RecordRead& read, ProgressBar& bar) override;
 
   const ShowSettings& options_;
   const TextStyle style_;
@@ -97,8 +96,7 @@ bool RecordPrinter::Stopped() const {
   return io_.out.failed();
 }
 
-void RecordPrinter::Line(ListingsFile& file, const RecordRead& read, const std::string& name,
-                         ProgressBar& bar) {
+void RecordPrinter::Line(ListingsFile& file, const RecordRead& read, ProgressBar& bar) {
   if (read.is_record) {
     // -q silences diagnostics only: the records are the output.
     if (options_.format == ShowFormat::kJsonl) {
@@ -115,8 +113,7 @@ void RecordPrinter::Line(ListingsFile& file, const RecordRead& read, const std::
   // The same reading of the error as check gives.
   std::string_view fields[7];
   for (int k = 0; k < 7; ++k) fields[k] = file.View(read.fields[k]);
-  io_.err.Printf("%s:%lu: error: %s\n", name.c_str(), static_cast<unsigned long>(read.line),
-                 EscapeForTerminal(ExplainError(read, fields).message).c_str());
+  diagnostics_.Emit(ExplainError(read, fields));
 }
 
 }  // namespace

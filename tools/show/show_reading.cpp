@@ -20,16 +20,20 @@ void ShowReading::ReadOne(const std::string& operand, int index, int count) {
   bool ok = false;
   try {
     ListingsFile file;
-    if (input.Prepare(operand, &failure, sheet_) && file.Open(input, false, &failure)) {
+    const bool prepared = input.Prepare(operand, &failure, sheet_);
+    const WorkbookText* workbook = input.workbook();
+    diagnostics_.SetFile(input.name(),
+                         workbook != nullptr ? workbook->sheets[workbook->sheet] : std::string());
+    if (prepared && file.Open(input, false, &failure)) {
       BeginFile(input);
-      if (input.workbook() != nullptr && input.workbook()->sheets.size() > 1 && !quiet_)
-        io_.err.Write(EscapeForTerminal(input.name()) + ": note: read " +
-                      EscapeForTerminal(SheetRead(*input.workbook())) + "\n");
+      if (workbook != nullptr && workbook->sheets.size() > 1 && !quiet_)
+        diagnostics_.Emit({0, Severity::kNote, "workbook-sheet", "read " + SheetRead(*workbook), "",
+                           ""});
       const std::string name = EscapeForTerminal(input.name());
       ProgressBar bar(io_.err, io_.progress, io_.width, name, index, count);
       RecordRead read;
       while (!Stopped() && file.Next(&read)) {
-        Line(file, read, name, bar);
+        Line(file, read, bar);
         bar.Update(file.position(), file.size(), file.reads());
       }
       bar.Erase();
@@ -42,8 +46,7 @@ void ShowReading::ReadOne(const std::string& operand, int index, int count) {
   }
   if (!ok) {
     io_.out.Flush();
-    io_.err.Write(EscapeForTerminal(input.name()) + ": error: " + EscapeForTerminal(failure) +
-                  "\n");
+    diagnostics_.Emit({0, Severity::kError, "unreadable", failure, "", ""});
     status_ = kExitTrouble;
   }
   input.Close();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/commands.h"
+#include "core/diagnostic_renderer.h"
 #include "core/progress_bar.h"
 #include "reading/input_file.h"
 #include "reading/listings_file.h"
@@ -18,7 +19,8 @@ namespace listings_cli {
 
 class ShowReading {
  public:
-  explicit ShowReading(Io& io) : io_(io) {}
+  explicit ShowReading(Io& io)
+      : io_(io), diagnostics_(io.err, DiagnosticFormat::kText, io.err_color) {}
   virtual ~ShowReading() = default;
   ShowReading(const ShowReading&) = delete;
   ShowReading& operator=(const ShowReading&) = delete;
@@ -36,10 +38,9 @@ class ShowReading {
   virtual bool Stopped() const { return false; }
   // The file is open, before its first line.
   virtual void BeginFile(const InputFile& input) { static_cast<void>(input); }
-  // A record or a rejected line; `name` is the file's, escaped for the
-  // terminal, and `bar` is erased before anything goes to standard error.
-  virtual void Line(ListingsFile& file, const RecordRead& read, const std::string& name,
-                    ProgressBar& bar) = 0;
+  // A record or a rejected line; `bar` is erased before anything goes to
+  // standard error.
+  virtual void Line(ListingsFile& file, const RecordRead& read, ProgressBar& bar) = 0;
   // The file is read (or changed while it was read), before its error.
   virtual void EndFile(const InputFile& input) { static_cast<void>(input); }
 
@@ -48,6 +49,7 @@ class ShowReading {
   }
 
   Io& io_;
+  DiagnosticRenderer diagnostics_;  // on standard error, set to the file read
 
  private:
   void ReadOne(const std::string& operand, int index, int count);

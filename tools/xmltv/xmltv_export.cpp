@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/commands.h"
+#include "core/diagnostic_renderer.h"
 #include "reading/input_file.h"
 #include "listings.h"
 #include "core/progress_bar.h"
@@ -238,6 +239,8 @@ class XmltvExport {
         inputs_(new InputFile[options.files.size()]),
         failures_(options.files.size()),
         names_(options.files.size()),
+        given_names_(options.files.size()),
+        diagnostics_(io.err, DiagnosticFormat::kText, io.err_color),
         // -q silences diagnostics only: the document is the output.
         document_(&io.out, options.encoding),
         times_(options.xmltv.utc_offset_minutes),
@@ -263,17 +266,20 @@ class XmltvExport {
     document_.End();
     if (channels_.channels().empty()) {
       warned_ = true;
-      if (!quiet_)
-        io_.err.Printf(
-            "listings: warning: no programme exported; guide readers may refuse an empty "
-            "document\n");
+      if (!quiet_) {
+        // Of the whole document: named by the program.
+        diagnostics_.SetFile("listings");
+        diagnostics_.Emit({0, Severity::kWarning, "no-programme-exported",
+                           "no programme exported; guide readers may refuse an empty document", "",
+                           ""});
+      }
     }
     if (strict_ && warned_ && status_ == kExitClean) status_ = kExitErrors;
     return status_;
   }
 
  private:
-  using Report = std::function<void(const char* severity, const std::string& text)>;
+  using Report = std::function<void(Severity severity, const char* code, const std::string& text)>;
 
   // Each operand is prepared once for both passes: a copy of standard input
   // is read twice.
@@ -281,7 +287,8 @@ class XmltvExport {
     for (std::size_t i = 0; i < count_; ++i) {
       if (!inputs_[i].Prepare(files_[i], &failures_[i], sheet_) && failures_[i].empty())
         failures_[i] = "Couldn't open file";
-      names_[i] = EscapeForTerminal(inputs_[i].name().empty() ? files_[i] : inputs_[i].name());
+      given_names_[i] = inputs_[i].name().empty() ? files_[i] : inputs_[i].name();
+      names_[i] = EscapeForTerminal(given_names_[i]);
     }
   }
 
@@ -323,31 +330,31 @@ class XmltvExport {
     XmltvSource source(inputs_[i], true, need_fields_);
     if (failures_[i].empty() && !source.Open(&failures_[i]) && failures_[i].empty())
       failures_[i] = "Couldn't open file";
+    diagnostics_.SetFile(given_names_[i]);
     if (!failures_[i].empty()) {
       document_.Flush();
-      io_.err.Write(name + ": error: " + EscapeForTerminal(failures_[i]) + "\n");
+      diagnostics_.Emit({0, Severity::kError, "unreadable", failures_[i], "", ""});
       status_ = kExitTrouble;
       return;
     }
     ProgressBar bar(io_.err, io_.progress, io_.width, name, static_cast<int>(count_ + i) + 1,
                     Bars());
     // One line on stderr in the form of `check`; none with --quiet.
-    auto report_at = [&](std::size_t line, const char* severity, const std::string& text) {
-      if (severity[0] == 'w') warned_ = true;
+    auto emit = [&](const Diagnostic& d) {
+      if (d.severity == Severity::kWarning) warned_ = true;
       if (quiet_) return;
       bar.Erase();
-      io_.err.Printf("%s:%lu: %s: %s\n", name.c_str(), static_cast<unsigned long>(line), severity,
-                     text.c_str());
+      diagnostics_.Emit(d);
     };
-    const Report report = [&](const char* severity, const std::string& text) {
-      report_at(source.line(), severity, text);
+    const Report report = [&](Severity severity, const char* code, const std::string& text) {
+      emit({source.line(), severity, code, text, "", ""});
     };
     schedule_.BeginFile(name);
     while (source.Next() && document_.ok()) {
       Update(bar, source);
       if (!source.is_record()) {
         if (status_ == kExitClean) status_ = kExitErrors;
-        if (!quiet_) report("error", EscapeForTerminal(source.ExplainedError()));
+        if (!quiet_) emit(source.ExplainedError());
         continue;
       }
       ExportRecord(source, report);
@@ -355,19 +362,17 @@ class XmltvExport {
     bar.Erase();
     if (source.changed()) {
       document_.Flush();
-      io_.err.Write(name + ": error: the file changed while it was read\n");
+      diagnostics_.Emit(
+          {0, Severity::kError, "file-changed", "the file changed while it was read", "", ""});
       status_ = kExitTrouble;
     }
     // What the file's programmes do to the schedule of the files so far.
     document_.Flush();
-    schedule_.EndFile([&](const ScheduleFinding& f) {
-      report_at(f.line, "warning", EscapeForTerminal(schedule_.Describe(f).message));
-    });
+    schedule_.EndFile([&](const ScheduleFinding& f) { emit(schedule_.Describe(f)); });
     if (!quiet_) {
       DiagnosticList notes;
       schedule_.Notes(&notes);
-      for (const Diagnostic& d : notes)
-        io_.err.Write(name + ": note: " + EscapeForTerminal(d.message) + "\n");
+      for (const Diagnostic& d : notes) diagnostics_.Emit(d);
     }
   }
 
@@ -376,21 +381,23 @@ class XmltvExport {
     Programme& p = p_;
     reader_.Read(RecordTexts{&source.record(), source.first_columns()}, false, &p);
     if (!p.skip.empty()) {
-      report("warning", p.skip);
+      report(Severity::kWarning, "not-exported", p.skip);
       return;
     }
     const std::size_t index = channels_.Find(p.channel);
     if (index == ChannelTable::kNone) {
-      report("error", "the file changed while it was read; the programme is not exported");
+      report(Severity::kError, "file-changed",
+             "the file changed while it was read; the programme is not exported");
       status_ = kExitTrouble;
       return;
     }
     Channel& channel = channels_.channels()[index];
     if (!channel.has_programme && channel.dropped > 0)
-      report("warning", Format("%lu %s XML cannot hold dropped from the channel (column %d)",
-                               static_cast<unsigned long>(channel.dropped),
-                               channel.dropped == 1 ? "control character" : "control characters",
-                               xmltv_.channel_column));
+      report(Severity::kWarning, "xml-dropped",
+             Format("%lu %s XML cannot hold dropped from the channel (column %d)",
+                    static_cast<unsigned long>(channel.dropped),
+                    channel.dropped == 1 ? "control character" : "control characters",
+                    xmltv_.channel_column));
     channel.has_programme = true;
     char start[32], stop[32];
     std::size_t start_size, stop_size;
@@ -399,8 +406,10 @@ class XmltvExport {
       // The start in the offset in force then; the stop its length later in
       // real time, in the offset in force at that instant.
       const TimeZone::Reading r = zone_.FromLocal(p.start);
-      const std::string odd = ZoneWarning(zone_, p.start, r);
-      if (!odd.empty()) report("warning", odd);
+      if (r.kind != TimeZone::Kind::kUnique)
+        report(Severity::kWarning,
+               r.kind == TimeZone::Kind::kSkipped ? "local-time-skipped" : "local-time-repeated",
+               ZoneWarning(zone_, p.start, r));
       clock = r.instant;
       const std::int64_t end = r.instant + (p.stop - p.start);
       const int start_offset = zone_.OffsetAt(r.instant), stop_offset = zone_.OffsetAt(end);
@@ -417,7 +426,7 @@ class XmltvExport {
     document_.Programme(std::string_view(start, start_size), std::string_view(stop, stop_size),
                         channel.id, p.texts, &dropped);
     reader_.Dropped(dropped, &p);
-    for (const std::string& note : p.notes) report("warning", note);
+    for (const std::string& note : p.notes) report(Severity::kWarning, "xml-dropped", note);
   }
 
   int Bars() const { return static_cast<int>(count_ * 2); }
@@ -434,7 +443,9 @@ class XmltvExport {
   const std::size_t count_;
   std::unique_ptr<InputFile[]> inputs_;
   std::vector<std::string> failures_;
-  std::vector<std::string> names_;
+  std::vector<std::string> names_;        // escaped
+  std::vector<std::string> given_names_;  // as given
+  DiagnosticRenderer diagnostics_;        // on standard error
   XmltvDocument document_;
   XmltvTimeFormatter times_;
   const bool zoned_;

@@ -23,11 +23,11 @@ bool XmltvSource::Next() {
   return true;
 }
 
-std::string XmltvSource::ExplainedError() {
+Diagnostic XmltvSource::ExplainedError() {
   if (view_) file_.Cut(&read_);
   std::string_view fields[7];
   for (int k = 0; k < 7; ++k) fields[k] = file_.View(read_.fields[k]);
-  return ExplainError(read_, fields).message;
+  return ExplainError(read_, fields);
 }
 
 }  // namespace listings_cli

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/diagnostics.h"
 #include "listings.h"
 #include "reading/input_file.h"
 #include "reading/listings_file.h"
@@ -33,7 +34,7 @@ class XmltvSource {
   const ListingsRecord& record() const { return read_.record; }
   // The current error as `check` gives it: the library's text, then what
   // was read and what is accepted.
-  std::string ExplainedError();
+  Diagnostic ExplainedError();
   // Columns 1 to 3 of the current record; null without `first_columns`.
   const std::string* first_columns() const { return first_columns_ ? columns_ : nullptr; }
   // The physical line of the current record.

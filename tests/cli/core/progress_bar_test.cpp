@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/progress_bar.h"
 
@@ -107,4 +110,26 @@ TEST(ProgressBarDrawing, NothingBeforeHalfASecond) {
     for (int k = 0; k < 1000; ++k) bar.Update(k, 1000, static_cast<std::uint64_t>(k));
   }
   EXPECT_EQ(drawn, "");
+}
+
+// With an observer (the web page's worker), the bar hands over what it would
+// draw, at the bar's pace, and writes nothing to its stream.
+TEST(ProgressBarDrawing, ObserverTakesThePlaceOfTheTerminal) {
+  static std::vector<Progress> seen;
+  seen.clear();
+  listings_cli::SetProgressObserver([](const Progress& p) { seen.push_back(p); });
+  std::string drawn;
+  listings_cli::Output stream(&drawn);
+  {
+    listings_cli::ProgressBar bar(stream, true, 80, "a.tsv", 1, 1);
+    std::this_thread::sleep_for(listings_cli::kProgressDelay + std::chrono::milliseconds(50));
+    // Many updates at once: one is handed over, the others are within 100 ms.
+    for (int k = 1; k <= 5000; ++k) bar.Update(k, 5000, static_cast<std::uint64_t>(k));
+  }
+  listings_cli::SetProgressObserver(nullptr);
+  EXPECT_EQ(drawn, "");
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].position, 1);
+  EXPECT_EQ(seen[0].maximum, 5000);
+  EXPECT_EQ(seen[0].name, "a.tsv");
 }

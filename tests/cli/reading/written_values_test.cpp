@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "listings.h"
 #include "reading/written_values.h"
@@ -42,6 +43,13 @@ const Case kCases[] = {
     {kDuration, "1 hour",   "duration \"1 hour\" is read as 1; write 60", 60, 0, 0},
     {kDuration, "1h30",     "duration \"1h30\" is read as 1; write 90", 90, 0, 0},
     {kDuration, "1h05m",    "duration \"1h05m\" is read as 1; write 65", 65, 0, 0},
+    // A time of day used as a length, and a day's fraction.
+    {kDuration, "0:45:00",  "duration \"0:45:00\" is read as 0; write 45", 45, 0, 0},
+    {kDuration, "1:30:00 AM", "duration \"1:30:00 AM\" is read as 1; write 90", 90, 0, 0},
+    {kDuration, "12:45:00 AM", "duration \"12:45:00 AM\" is read as 12; write 45", 45, 0, 0},
+    {kDuration, "0.03125",  "duration \"0.03125\" is read as 0; write 45", 45, 0, 0},
+    {kDuration, "0.0625",   "duration \"0.0625\" is read as 0; write 90", 90, 0, 0},
+    {kDuration, "0.0300",   nullptr, 0, 0, 0},  // 43.2 minutes
     {kDuration, "0:00",     nullptr, 0, 0, 0},  // no length: no value to write
     {kDuration, "1:30:15",  nullptr, 0, 0, 0},  // seconds: no whole minutes
     {kDuration, "1:5",      nullptr, 0, 0, 0},
@@ -60,6 +68,28 @@ const Case kCases[] = {
     {kTime,     "21h05",    "time \"21h05\" is read as 00:21; write 2105", 21, 5, 0},
     {kTime,     "23:59",    "time \"23:59\" is read as 00:23; write 2359", 23, 59, 0},
     {kTime,     "0:00",     "time \"0:00\" is read as 00:00; write 0000", 0, 0, 0},
+    // 12-hour times.
+    {kTime,     "9:30 PM",  "time \"9:30 PM\" is read as 00:09; write 2130", 21, 30, 0},
+    {kTime,     "9:30:00 PM", "time \"9:30:00 PM\" is read as 00:09; write 2130", 21, 30, 0},
+    {kTime,     "9.30pm",   "time \"9.30pm\" is read as 00:09; write 2130", 21, 30, 0},
+    {kTime,     "9:30 a.m.", "time \"9:30 a.m.\" is read as 00:09; write 0930", 9, 30, 0},
+    {kTime,     "12:15 AM", "time \"12:15 AM\" is read as 00:12; write 0015", 0, 15, 0},
+    {kTime,     "12:00 PM", "time \"12:00 PM\" is read as 00:12; write 1200", 12, 0, 0},
+    {kTime,     "11:59 PM", "time \"11:59 PM\" is read as 00:11; write 2359", 23, 59, 0},
+    {kTime,     "13:00 PM", nullptr, 0, 0, 0},
+    {kTime,     "0:30 AM",  nullptr, 0, 0, 0},
+    {kTime,     "9:30:15 PM", nullptr, 0, 0, 0},
+    // A day's fraction, as a spreadsheet holds a time.
+    {kTime,     "0.395833333", "time \"0.395833333\" is read as 00:00; write 0930", 9, 30, 0},
+    {kTime,     "0.395833", "time \"0.395833\" is read as 00:00; write 0930", 9, 30, 0},
+    {kTime,     "0,5000",   "time \"0,5000\" is read as 00:00; write 1200", 12, 0, 0},
+    {kTime,     "0.3961",   nullptr, 0, 0, 0},  // 9:30:23: no whole minute
+    // A date and its time in one cell.
+    {kTime,     "04/03/2019 09:30", "time \"04/03/2019 09:30\" is read as 00:04; write 0930", 9, 30, 0},
+    {kTime,     "2019-03-04 21:30:00", "time \"2019-03-04 21:30:00\" is read as 20:19; write 2130", 21, 30, 0},
+    {kTime,     "4/3/19 9:30 PM", "time \"4/3/19 9:30 PM\" is read as 00:04; write 2130", 21, 30, 0},
+    {kTime,     "43528.395833", "time \"43528.395833\" is read as hour 435, minute 28; write 0930", 9, 30, 0},
+    {kTime,     "04/03/2019 25:30", nullptr, 0, 0, 0},
     {kTime,     "24:00",    nullptr, 0, 0, 0},  // no time of day
     {kTime,     "9:60",     nullptr, 0, 0, 0},
     {kTime,     "975",      nullptr, 0, 0, 0},
@@ -76,7 +106,40 @@ const Case kCases[] = {
     {kDate,     "2019-13-01", nullptr, 0, 0, 0},
     {kDate,     "19-03-25",   nullptr, 0, 0, 0},
     {kDate,     "2019-03.25", nullptr, 0, 0, 0},
-    {kDate,     "1.2.19",     nullptr, 0, 0, 0},
+    {kDate,     "1.2.19",     "date \"1.2.19\" is written with a two-digit year: 1 February 2019; the host splits dates at \"/\": write 1/2/2019", 1, 2, 2019},
+    // Two-digit years: 01 to 20 are the years the host accepts.
+    {kDate,     "04/03/19",   "date \"04/03/19\" is written with a two-digit year: 4 March 2019; the host reads day 4, month 3, year 19: write 04/03/2019", 4, 3, 2019},
+    {kDate,     "4/3/19",     "date \"4/3/19\" is written with a two-digit year: 4 March 2019; the host reads day 4, month 3, year 19: write 4/3/2019", 4, 3, 2019},
+    {kDate,     "03-04-19",   "date \"03-04-19\" is written with a two-digit year: 3 April 2019; the host splits dates at \"/\": write 03/04/2019", 3, 4, 2019},
+    {kDate,     "31/12/20",   "date \"31/12/20\" is written with a two-digit year: 31 December 2020; the host reads day 31, month 12, year 20: write 31/12/2020", 31, 12, 2020},
+    {kDate,     "04-03-2019", "date \"04-03-2019\" is written day-month-year: 4 March 2019; the host splits dates at \"/\": write 04/03/2019", 4, 3, 2019},
+    {kDate,     "04/03/21",   nullptr, 0, 0, 0},  // 2021: no year the host accepts
+    {kDate,     "04/03/00",   nullptr, 0, 0, 0},
+    {kDate,     "04/03/99",   nullptr, 0, 0, 0},
+    {kDate,     "31/02/19",   nullptr, 0, 0, 0},
+    // Year first.
+    {kDate,     "2019/03/04", "date \"2019/03/04\" is written year/month/day: 4 March 2019; the host reads day 2019, month 3, year 4: write 04/03/2019", 4, 3, 2019},
+    {kDate,     "2019.03.04", "date \"2019.03.04\" is written year.month.day: 4 March 2019; the host splits dates at \"/\": write 04/03/2019", 4, 3, 2019},
+    {kDate,     "20190304",   "date \"20190304\" is written YYYYMMDD: 4 March 2019; the host splits dates at \"/\": write 04/03/2019", 4, 3, 2019},
+    {kDate,     "20191304",   nullptr, 0, 0, 0},
+    // Spreadsheet day numbers, 1900 date system.
+    {kDate,     "43528",      "date \"43528\" is a spreadsheet day number: 4 March 2019; the host splits dates at \"/\": write 4/3/2019", 4, 3, 2019},
+    {kDate,     "43528.395833", "date \"43528.395833\" is a spreadsheet day number: 4 March 2019; the host splits dates at \"/\": write 4/3/2019", 4, 3, 2019},
+    {kDate,     "36892",      "date \"36892\" is a spreadsheet day number: 1 January 2001; the host splits dates at \"/\": write 1/1/2001", 1, 1, 2001},
+    {kDate,     "44196",      "date \"44196\" is a spreadsheet day number: 31 December 2020; the host splits dates at \"/\": write 31/12/2020", 31, 12, 2020},
+    {kDate,     "36891",      nullptr, 0, 0, 0},  // 31 December 2000
+    {kDate,     "44197",      nullptr, 0, 0, 0},  // 1 January 2021
+    // English month names.
+    {kDate,     "4 Mar 2019", "date \"4 Mar 2019\" is written with the month's name: 4 March 2019; the host splits dates at \"/\": write 4/3/2019", 4, 3, 2019},
+    {kDate,     "04-Mar-19",  "date \"04-Mar-19\" is written with the month's name: 4 March 2019; the host splits dates at \"/\": write 4/3/2019", 4, 3, 2019},
+    {kDate,     "March 4, 2019", "date \"March 4, 2019\" is written with the month's name: 4 March 2019; the host splits dates at \"/\": write 4/3/2019", 4, 3, 2019},
+    {kDate,     "Mon 4 Mar 2019", "date \"Mon 4 Mar 2019\" is written with the month's name: 4 March 2019; the host splits dates at \"/\": write 4/3/2019", 4, 3, 2019},
+    {kDate,     "Monday, March 4, 2019", "date \"Monday, March 4, 2019\" is written with the month's name: 4 March 2019; the host splits dates at \"/\": write 4/3/2019", 4, 3, 2019},
+    {kDate,     "29 Feb 2020", "date \"29 Feb 2020\" is written with the month's name: 29 February 2020; the host splits dates at \"/\": write 29/2/2020", 29, 2, 2020},
+    {kDate,     "Tue 4 Mar 2019", nullptr, 0, 0, 0},  // not the date's weekday
+    {kDate,     "29 Feb 2019", nullptr, 0, 0, 0},
+    {kDate,     "4 Mars 2019", nullptr, 0, 0, 0},
+    {kDate,     "4 Mar 2021", nullptr, 0, 0, 0},
     {kDate,     "1/2/2001",   nullptr, 0, 0, 0},
 };
 // clang-format on
@@ -189,6 +252,74 @@ TEST(WrittenValues, RepairsOneLine) {
   listings_cli::RepairWrittenValues(&short_line, &repairs);
   EXPECT_EQ(repairs.count, 0);
   EXPECT_EQ(short_line, "1:30");
+}
+
+// What the file's conventions change: the order of the first two numbers of
+// a date written with a two-digit year, and where day numbers count from.
+TEST(WrittenValues, FileConventions) {
+  listings_cli::ValueConventions mdy, unknown, dmy_1904;
+  mdy.order = listings_cli::DateOrder::kMdy;
+  unknown.order_known = false;
+  dmy_1904.date_system_1904 = true;
+  struct ConventionCase {
+    const listings_cli::ValueConventions* conventions;
+    const char* text;
+    const char* replacement;  // null: no one meaning
+    bool ambiguous;
+  };
+  const ConventionCase cases[] = {
+      {&mdy, "03/04/19", "04/03/2019", false},
+      {&mdy, "3/13/19", "13/3/2019", false},
+      {&mdy, "13/3/19", nullptr, false},
+      {&mdy, "2019/03/04", "04/03/2019", false},  // year first is no order of the file's
+      {&unknown, "03/04/19", nullptr, true},
+      {&unknown, "13/04/19", "13/04/2019", false},  // only one order has the date
+      {&unknown, "04/04/19", "04/04/2019", false},  // both orders read it the same
+      {&unknown, "43528", "4/3/2019", false},
+      {&dmy_1904, "42066", "4/3/2019", false},
+      {&dmy_1904, "43528", nullptr, false},  // 2023
+  };
+  for (const ConventionCase& c : cases) {
+    const listings_cli::CellReading cell =
+        listings_cli::ReadCell(kDate, c.text, *c.conventions);
+    EXPECT_EQ(cell.known, c.replacement != nullptr) << c.text;
+    EXPECT_EQ(cell.ambiguous, c.ambiguous) << c.text;
+    if (cell.known) EXPECT_EQ(cell.value.replacement, c.replacement) << c.text;
+    std::string line = Line(kDate, c.text);
+    listings_cli::ValueRepairs repairs;
+    listings_cli::RepairWrittenValues(&line, &repairs, *c.conventions);
+    EXPECT_EQ(repairs.count, c.replacement != nullptr ? 1 : 0) << c.text;
+    EXPECT_EQ(repairs.ambiguous_date, c.ambiguous) << c.text;
+  }
+  EXPECT_EQ(listings_cli::AmbiguousDateAdvice("03/04/19"),
+            "date \"03/04/19\" reads both ways, 3 April 2019 day/month/year, 4 March 2019 "
+            "month/day/year, and the file's dates do not tell which: give listings fix "
+            "--date-order dmy or --date-order mdy");
+}
+
+// A file's dates tell their order: by a date only one order has, or by
+// dates that follow one another day by day in one order only.
+TEST(WrittenValues, DateOrderEvidence) {
+  using Verdict = listings_cli::DateOrderEvidence::Verdict;
+  struct EvidenceCase {
+    std::vector<const char*> dates;
+    Verdict verdict;
+  };
+  const EvidenceCase cases[] = {
+      {{"03/04/19", "03/05/19", "03/06/19"}, Verdict::kMdy},
+      {{"04/03/19", "05/03/19", "06/03/19"}, Verdict::kDmy},
+      {{"04/03/19", "04/03/19"}, Verdict::kUnknown},
+      {{"04/03/19", "03/13/19"}, Verdict::kMdy},
+      {{"13/03/19", "04/03/19"}, Verdict::kDmy},
+      // A slip: one month/day/year date in a day/month/year week.
+      {{"4/3/2019", "5/3/2019", "6/3/2019", "3/13/2019", "7/3/2019"}, Verdict::kDmy},
+  };
+  for (const EvidenceCase& c : cases) {
+    listings_cli::DateOrderEvidence evidence;
+    std::size_t line = 0;
+    for (const char* d : c.dates) evidence.AddText(++line, d);
+    EXPECT_EQ(evidence.Decide(), c.verdict) << c.dates[0] << " " << c.dates.size();
+  }
 }
 
 }  // namespace
