@@ -16,21 +16,27 @@ bash scripts/install-deps.sh base harden
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLISTINGS_FUZZ=ON -DBUILD_TESTING=OFF -DLISTINGS_BUILD_EXAMPLES=OFF >/dev/null
-cmake --build "$build" --target listings_fuzz listings_diff_fuzz listings_tool_fuzz listings_fix_fuzz
+cmake --build "$build" --target listings_fuzz listings_diff_fuzz listings_tool_fuzz listings_fix_fuzz \
+  listings_workbook_fuzz
 
 mkdir -p "$build/artifacts" "$build/logs"
 rm -f "$build"/logs/*.log
 seed=()
 if [ -n "${FUZZ_SEED:-}" ]; then seed=(-seed="$FUZZ_SEED"); fi
 pids=()
-for target in listings_fuzz listings_diff_fuzz listings_tool_fuzz listings_fix_fuzz; do
-  # New inputs go to a corpus of the build's own; fuzz/corpus is only read.
+for target in listings_fuzz listings_diff_fuzz listings_tool_fuzz listings_fix_fuzz \
+  listings_workbook_fuzz; do
+  # New inputs go to a corpus of the build's own; fuzz/corpus (the workbook
+  # reader's: fuzz/workbook_corpus, small workbooks) is only read.
   mkdir -p "$build/corpus/$target"
+  corpus=(fuzz/corpus -max_len=8192 -dict=fuzz/listings.dict)
+  if [ "$target" = listings_workbook_fuzz ]; then
+    corpus=(fuzz/workbook_corpus -max_len=65536 -dict=fuzz/workbook.dict)
+  fi
   for ((w = 1; w <= workers; w++)); do
     "$build/$target" "${seed[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -max_len=8192 -dict=fuzz/listings.dict -print_final_stats=1 \
-      -artifact_prefix="$build/artifacts/$target-" \
-      "$build/corpus/$target" fuzz/corpus >"$build/logs/$target-$w.log" 2>&1 &
+      -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" \
+      "$build/corpus/$target" "${corpus[@]}" >"$build/logs/$target-$w.log" 2>&1 &
     pids+=($!)
   done
 done

@@ -232,6 +232,11 @@ std::size_t MostText(std::size_t xml) {
       std::min<std::uint64_t>(std::uint64_t{16} * xml + kZipSlack, kZipMaxMember));
 }
 
+// A value of the file in a message: at most 40 bytes of it.
+std::string Excerpt(std::string_view value) {
+  return value.size() <= 40 ? std::string(value) : std::string(value.substr(0, 40)) + "...";
+}
+
 bool ParseSize(std::string_view text, std::size_t* value) {
   if (text.empty() || text.size() > 9) return false;
   std::size_t n = 0;
@@ -278,7 +283,9 @@ bool ChooseSheet(const std::vector<std::string>& names, std::string_view choice,
     return false;
   }
   std::string list;
-  for (const std::string& n : names) list += (list.empty() ? "" : ", ") + ("\"" + n + "\"");
+  for (std::size_t k = 0; k < names.size() && k < 10; ++k)
+    list += (k == 0 ? "\"" : ", \"") + Excerpt(names[k]) + "\"";
+  if (names.size() > 10) list += ", ...";
   if (choice.empty()) {
     *index = 0;
     return true;
@@ -298,7 +305,7 @@ bool ChooseSheet(const std::vector<std::string>& names, std::string_view choice,
              std::to_string(names.size()) + " (" + list + ")";
     return false;
   }
-  *error = "the workbook has no sheet named \"" + std::string(choice) + "\"; its sheets: " + list;
+  *error = "the workbook has no sheet named \"" + Excerpt(choice) + "\"; its sheets: " + list;
   return false;
 }
 
@@ -580,11 +587,11 @@ class XlsxReader {
     bool found = false;
     const std::string_view r = Attribute(row, "r", &found);
     if (found && !ParseSize(r, &number)) {
-      *error = "a row has the number \"" + std::string(r) + "\"";
+      *error = "a row has the number \"" + Excerpt(r) + "\"";
       return false;
     }
     if (number == 0 || number > kWorkbookMaxRows) {
-      *error = "row " + std::string(r) + " lies past the last row any spreadsheet has";
+      *error = "row " + Excerpt(r) + " lies past the last row any spreadsheet has";
       return false;
     }
     if (!sheet->BeginRow(number, error)) return false;
@@ -594,8 +601,7 @@ class XlsxReader {
       if (found) {
         std::size_t at_row = 0;
         if (!ParseCellReference(ref, &column, &at_row) || at_row != number) {
-          *error =
-              "row " + std::to_string(number) + " has a cell named \"" + std::string(ref) + "\"";
+          *error = "row " + std::to_string(number) + " has a cell named \"" + Excerpt(ref) + "\"";
           return false;
         }
       } else {
@@ -627,7 +633,7 @@ class XlsxReader {
     if (type == "s") {
       std::size_t index = 0;
       if (!ParseSize(value, &index) || index >= strings_.size()) {
-        *error = "it refers to shared string " + std::string(value) + ", which the workbook lacks";
+        *error = "it refers to shared string " + Excerpt(value) + ", which the workbook lacks";
         return false;
       }
       cell->kind = Cell::kText;
@@ -640,7 +646,7 @@ class XlsxReader {
       cell->text = value == "1" ? "TRUE" : "FALSE";
     } else {
       if (!ParseDouble(value, &cell->number)) {
-        *error = "its number is \"" + std::string(value) + "\"";
+        *error = "its number is \"" + Excerpt(value) + "\"";
         return false;
       }
       cell->kind = Cell::kNumber;
@@ -781,7 +787,7 @@ bool ReadOdsCell(const XmlNode& c, Cell* cell, std::string* error) {
   }
   if (type == "float" || type == "percentage" || type == "currency") {
     if (!ParseDouble(value, &cell->number)) {
-      *error = "its number is \"" + std::string(value) + "\"";
+      *error = "its number is \"" + Excerpt(value) + "\"";
       return false;
     }
     cell->kind = Cell::kNumber;
@@ -791,7 +797,7 @@ bool ReadOdsCell(const XmlNode& c, Cell* cell, std::string* error) {
     bool timed = false;
     const std::string_view date = Attribute(c, "date-value");
     if (!ParseOdsDate(date, &cell->number, &timed)) {
-      *error = "its date is \"" + std::string(date) + "\"";
+      *error = "its date is \"" + Excerpt(date) + "\"";
       return false;
     }
     cell->kind = Cell::kNumber;
@@ -801,7 +807,7 @@ bool ReadOdsCell(const XmlNode& c, Cell* cell, std::string* error) {
   if (type == "time") {
     const std::string_view time = Attribute(c, "time-value");
     if (!ParseOdsDuration(time, &cell->number)) {
-      *error = "its time is \"" + std::string(time) + "\"";
+      *error = "its time is \"" + Excerpt(time) + "\"";
       return false;
     }
     cell->kind = Cell::kNumber;
@@ -835,7 +841,7 @@ bool ReadOdsRow(const XmlNode& row, SheetText* sheet, std::string* error) {
   bool found = false;
   const std::string_view rows = Attribute(row, "number-rows-repeated", &found);
   if (found && (!ParseSize(rows, &repeat) || repeat == 0)) {
-    *error = "a row is repeated \"" + std::string(rows) + "\" times";
+    *error = "a row is repeated \"" + Excerpt(rows) + "\" times";
     return false;
   }
   const std::size_t number = sheet->row() + 1;
@@ -852,8 +858,8 @@ bool ReadOdsRow(const XmlNode& row, SheetText* sheet, std::string* error) {
     std::size_t columns = 1;
     const std::string_view repeated = Attribute(*c, "number-columns-repeated", &found);
     if (found && (!ParseSize(repeated, &columns) || columns == 0)) {
-      *error = "a cell of row " + std::to_string(number) + " is repeated \"" +
-               std::string(repeated) + "\" times";
+      *error = "a cell of row " + std::to_string(number) + " is repeated \"" + Excerpt(repeated) +
+               "\" times";
       return false;
     }
     Cell cell;
