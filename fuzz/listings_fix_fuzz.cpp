@@ -1,7 +1,8 @@
-// Fuzz target of `listings fix`: whatever the bytes, fix keeps every record
-// the library reads from one whole line (its own check, which makes it exit
-// 2 naming a fault when it does not), and fix of its result changes nothing.
-// The first byte picks the settings.
+// Fuzz target of `listings fix`: whatever the bytes, fix succeeds (its own
+// check makes it exit 2 when a record would be lost), the host reads from
+// its result every good record it reads from the input, unchanged but for
+// what fix reports it repaired on purpose, and fix of its result changes
+// nothing. The first byte picks the settings.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,8 +11,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "fix/fix_command.h"
 #include "core/output.h"
+#include "fix/fix_command.h"
+#include "fix/fix_repair.h"
+#include "host_reading.h"
 
 namespace {
 
@@ -37,6 +40,12 @@ struct Run {
   int status;
   std::string out, err;
 };
+
+std::string ToCp1252(const std::string& text) {
+  std::string out;
+  char32_t missing;
+  return listings_cli::Utf8ToCp1252(text, &out, &missing) ? out : text;
+}
 
 Run Fix(const std::string& path, const listings_cli::FixSettings& settings,
         listings_cli::SourceFormat from = listings_cli::SourceFormat::kAuto) {
@@ -69,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   settings.date_order = (pick & 24) == 8    ? listings_cli::DateOrder::kMdy
                         : (pick & 24) == 16 ? listings_cli::DateOrder::kYmd
                                             : listings_cli::DateOrder::kDmy;
+  settings.date_order_given = (pick & 24) != 0;  // as --date-order says
 
   const std::string path = g_dir + "/in.tsv", again = g_dir + "/again.tsv";
   if (!WriteFile(path, input)) return 0;
@@ -76,9 +86,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Run once =
       Fix(path, settings,
           (pick & 32) != 0 ? listings_cli::SourceFormat::kCsv : listings_cli::SourceFormat::kAuto);
+  // A conversion of the file's format that would lose a record the host
+  // reads from its bytes as they are is refused, with nothing written.
+  if (once.status == 2 &&
+      once.err.find(": error: not fixed: the host reads a good record") != std::string::npos) {
+    CHECK(once.out.empty(), once.err);
+    return 0;
+  }
   CHECK(once.status == 0 || once.status == 1, once.err);
   if (!WriteFile(again, once.out)) return 0;
-  settings.date_order = listings_cli::DateOrder::kDmy;  // the dates are day/month/year now
+  listings_test::PurposefulRepairs repairs;
+  if (settings.to_cp1252) repairs.to_cp1252 = ToCp1252;
+  repairs.dates = settings.date_order != listings_cli::DateOrder::kDmy;
+  repairs.repaired_lines = listings_test::RepairedLines(once.err);
+  const std::string lost = listings_test::LostHostRecord(
+      listings_test::HostReads(path, input), listings_test::HostReads(again, once.out), repairs);
+  CHECK(lost.empty(), "a good record lost: " + lost + "\n" + once.err);
+  // The dates are day/month/year now: fix again as it runs plainly.
+  settings.date_order = listings_cli::DateOrder::kDmy;
+  settings.date_order_given = false;
   Run twice = Fix(again, settings);
   CHECK(twice.status == once.status, twice.err);
   CHECK(twice.out == once.out, twice.err);

@@ -11,7 +11,7 @@ bash scripts/install-deps.sh base test harden
 # the gain.
 TOOLS_LINES=95
 
-cmake -S . -B build-cov -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=gcc \
+cmake -S . -B build-cov -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLISTINGS_WEB=OFF -DCMAKE_C_COMPILER=gcc \
   -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_FLAGS="--coverage -O0" -DCMAKE_CXX_FLAGS="--coverage -O0" \
   -DCMAKE_EXE_LINKER_FLAGS=--coverage -DCMAKE_SHARED_LINKER_FLAGS=--coverage >/dev/null
 cmake --build build-cov

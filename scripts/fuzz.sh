@@ -15,7 +15,7 @@ build=${FUZZ_BUILD_DIR:-build-fuzz}  # another directory lets two runs go side b
 bash scripts/install-deps.sh base harden
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DLISTINGS_FUZZ=ON -DBUILD_TESTING=OFF -DLISTINGS_BUILD_EXAMPLES=OFF >/dev/null
+  -DLISTINGS_FUZZ=ON -DBUILD_TESTING=OFF -DLISTINGS_BUILD_EXAMPLES=OFF -DLISTINGS_WEB=OFF >/dev/null
 cmake --build "$build" --target listings_fuzz listings_diff_fuzz listings_tool_fuzz listings_fix_fuzz \
   listings_workbook_fuzz
 

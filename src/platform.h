@@ -26,6 +26,9 @@ void PlatformClose(PlatformFile file);
 // The heap the buffer and the error copy come from; null when out of memory.
 void* PlatformAllocate(std::size_t bytes);
 void PlatformRelease(void* block);
+// Readies `bytes` of a fresh block for the read that fills it, where the
+// platform has a faster way than faulting its pages in on the read's writes.
+void PlatformPrepareForRead(void* block, std::size_t bytes);
 
 }  // namespace listings
 

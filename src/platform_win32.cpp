@@ -60,4 +60,9 @@ void PlatformRelease(void* block) {
   std::free(block);
 }
 
+// Windows has no call that faults a heap block's pages in ahead of a read
+// (PrefetchVirtualMemory reads pages from their backing file, and a fresh
+// block has none).
+void PlatformPrepareForRead(void*, std::size_t) {}
+
 }  // namespace listings

@@ -17,6 +17,7 @@ set(LISTINGS_CLI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/reading/listings_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reading/mapped_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reading/schedule.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reading/utf16_evidence.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reading/written_values.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reading/workbook.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reading/xml_part.cpp

@@ -506,8 +506,11 @@ def installed_tree(tool, build):
         prefix = os.path.join(scratch, "prefix")
         done = run(["cmake", "--install", build, "--prefix", prefix])
         expect(done.returncode == 0, "install: %r" % done.stderr)
-        for installed in ("share/man/man1/listings.1",
-                          "share/bash-completion/completions/listings"):
+        installs = ["share/man/man1/listings.1", "share/bash-completion/completions/listings"]
+        # The web page, where this build made one (emscripten installed).
+        if os.path.isfile(os.path.join(build, "web", "listings.html")):
+            installs.append("share/listings/listings.html")
+        for installed in installs:
             expect(os.path.isfile(os.path.join(prefix, installed)), "not installed: " + installed)
         moved = os.path.join(scratch, "moved", "elsewhere")
         os.makedirs(os.path.dirname(moved))

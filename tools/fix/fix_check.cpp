@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "listings.h"
+#include "reading/file_format.h"
 
 namespace listings_cli {
 
@@ -34,6 +35,29 @@ std::uint64_t Cp1252Digest(const ListingsRecord& r) {
   return TextsDigest(t[0].c_str(), t[1].c_str(), t[2].c_str(), t[3].c_str());
 }
 
+// The digest of the record's texts with each quoted cell unquoted, as the
+// conversion of a file's format writes them.
+std::uint64_t UnquotedDigest(const ListingsRecord& r) {
+  std::string t[4] = {r.column4Text, r.column5Text, r.column6Text, r.column7Text};
+  for (std::string& text : t) {
+    std::string unquoted;
+    if (UnquoteCell(text, &unquoted)) text.swap(unquoted);
+  }
+  return TextsDigest(t[0].c_str(), t[1].c_str(), t[2].c_str(), t[3].c_str());
+}
+
+// How many lines end in bytes[from, to): LF, CR LF and a lone CR each end one.
+std::size_t LineEndsIn(std::string_view bytes, std::size_t from, std::size_t to) {
+  std::size_t n = 0;
+  for (std::size_t k = from; k < to && k < bytes.size(); ++k)
+    n += bytes[k] == '\n' || (bytes[k] == '\r' && (k + 1 == bytes.size() || bytes[k + 1] != '\n'));
+  return n;
+}
+
+std::uint32_t LineNumber(std::size_t line) {
+  return static_cast<std::uint32_t>(std::min<std::size_t>(line, UINT32_MAX));
+}
+
 bool Same(const RecordValues& a, const RecordValues& b, std::string* what) {
   if (a.day != b.day || a.month != b.month || a.year != b.year) {
     *what = "its date";
@@ -51,6 +75,45 @@ bool Same(const RecordValues& a, const RecordValues& b, std::string* what) {
 
 }  // namespace
 
+std::uint64_t RecordDigest(const ListingsRecord& r, std::uint64_t texts) {
+  constexpr std::uint64_t kPrime = 0x9E3779B97F4A7C15ull;
+  std::uint64_t h = texts;
+  for (std::uint64_t v :
+       {std::uint64_t{r.start.wYear}, std::uint64_t{r.start.wMonth}, std::uint64_t{r.start.wDay},
+        std::uint64_t{r.start.wHour}, std::uint64_t{r.start.wMinute},
+        static_cast<std::uint64_t>(static_cast<std::uint32_t>(r.duration))})
+    h = (h ^ v) * kPrime;
+  return h ^ (h >> 29);
+}
+
+bool ReadHostRecords(ListingsFile& file, std::string_view bytes, std::vector<HostRecord>* host,
+                     std::string* error) {
+  host->clear();
+  std::size_t line = 1, counted = 0, released = 0;
+  RecordRead read;
+  while (file.Next(&read)) {
+    if (read.start - released >= kReleaseStep) {
+      file.ReleaseView(released, read.start);
+      released = read.start;
+    }
+    line += LineEndsIn(bytes, counted, read.start);
+    counted = std::max(counted, read.start);
+    if (!read.is_record) continue;
+    const ListingsRecord& r = read.record;
+    HostRecord h;
+    h.as_read =
+        RecordDigest(r, TextsDigest(r.column4Text, r.column5Text, r.column6Text, r.column7Text));
+    h.as_repaired = RecordDigest(r, UnquotedDigest(r));
+    h.line = LineNumber(line);
+    host->push_back(h);
+  }
+  if (file.changed()) {
+    *error = "the file changed while it was read (" + file.view_error() + ")";
+    return false;
+  }
+  return true;
+}
+
 ReadingOptions FixReading() {
   ReadingOptions options;
   options.keep = true;
@@ -60,12 +123,14 @@ ReadingOptions FixReading() {
 }
 
 bool ReadThroughLibrary(ListingsFile& file, std::string_view bytes, const std::vector<FixLine>& all,
-                        bool to_cp1252, InputReading* reading, std::string* error) {
+                        bool to_cp1252, InputReading* reading, std::string* error,
+                        HostMatch* host) {
   reading->lines.assign(all.size(), 0);
   reading->kept.clear();
   reading->kept.reserve(all.size());
   reading->kept_cp1252.clear();
   reading->kept_lines.assign(all.size(), false);
+  reading->loose.clear();
   reading->good_records = reading->errors = 0;
   const std::size_t text_end = std::min(bytes.find('\0'), bytes.size());
   std::size_t li = 0, released = 0;
@@ -84,6 +149,22 @@ bool ReadThroughLibrary(ListingsFile& file, std::string_view bytes, const std::v
     std::uint16_t& flags = reading->lines[li];
     if (read.is_record) {
       ++reading->good_records;
+      const ListingsRecord& r = read.record;
+      const std::uint64_t texts =
+          TextsDigest(r.column4Text, r.column5Text, r.column6Text, r.column7Text);
+      if (host != nullptr) host->Offer(RecordDigest(r, texts));
+      if (!whole) {
+        HostRecord loose;
+        loose.as_read = RecordDigest(r, texts);
+        loose.as_repaired = to_cp1252 ? RecordDigest(r, Cp1252Digest(r)) : loose.as_read;
+        loose.line = LineNumber(li + 1);
+        // The line of its last byte.
+        const auto after =
+            std::upper_bound(all.begin() + static_cast<std::ptrdiff_t>(li), all.end(), read.end - 1,
+                             [](std::size_t at, const FixLine& l) { return at < l.begin; });
+        loose.last_line = LineNumber(static_cast<std::size_t>(after - all.begin()));
+        reading->loose.push_back(loose);
+      }
       if (whole) {
         flags |= InputReading::kWhole | InputReading::kWholeGood;
         // Fewer than seven fields: the LF of a CR LF was the seventh, or the
@@ -115,6 +196,24 @@ bool ReadThroughLibrary(const std::string& path, std::string_view bytes,
          ReadThroughLibrary(file, bytes, all, to_cp1252, reading, error);
 }
 
+void KeepLooseRecordsOfUnchangedLines(std::string_view bytes, const std::vector<FixLine>& lines,
+                                      const RepairedText& result, InputReading* reading) {
+  std::vector<HostRecord>& loose = reading->loose;
+  const std::size_t n = lines.size();
+  auto unchanged = [&](const HostRecord& r) {
+    const std::size_t first = r.line - 1, last = std::min<std::size_t>(r.last_line, n);
+    if (first >= last || last >= result.line_start.size()) return false;
+    const std::size_t begin = lines[first].begin, end = last < n ? lines[last].begin : bytes.size();
+    const std::size_t out_begin = result.line_start[first], out_end = result.line_start[last];
+    return end - begin == out_end - out_begin &&
+           bytes.substr(begin, end - begin) ==
+               std::string_view(result.text).substr(out_begin, out_end - out_begin);
+  };
+  loose.erase(std::remove_if(loose.begin(), loose.end(),
+                             [&](const HostRecord& r) { return !unchanged(r); }),
+              loose.end());
+}
+
 bool CheckResult(const std::string& path, const RepairedText& result, const InputReading& reading,
                  CheckOutcome* outcome, std::string* error) {
   const std::string& out = result.text;
@@ -138,6 +237,7 @@ bool CheckResult(const std::string& path, const RepairedText& result, const Inpu
     outcome->broken_line = line + 1;
     outcome->what = what;
   };
+  HostMatch loose(reading.loose);
   RecordRead read;
   while (file.Next(&read)) {
     if (read.is_record) {
@@ -147,13 +247,20 @@ bool CheckResult(const std::string& path, const RepairedText& result, const Inpu
     }
     // The input line whose bytes hold the record's start.
     while (li < n && starts[li + 1] <= read.start) ++li;
-    if (li >= n) continue;
-    while (kept_line < li) {
+    while (li < n && kept_line < li) {
       lose(kept_line, "its record is no longer read from its line");
       ++k;
       kept_line = next_kept(kept_line + 1);
     }
-    if (kept_line != li) continue;
+    if (li >= n || kept_line != li) {
+      // Not a kept line's record: perhaps one of the input's others.
+      if (read.is_record) {
+        const ListingsRecord& r = read.record;
+        loose.Offer(RecordDigest(
+            r, TextsDigest(r.column4Text, r.column5Text, r.column6Text, r.column7Text)));
+      }
+      continue;
+    }
     std::size_t begin = starts[li], end = starts[li + 1];
     LineEnd ending = LineEnd::kNone;
     if (end > begin && out[end - 1] == '\n') {
@@ -178,6 +285,8 @@ bool CheckResult(const std::string& path, const RepairedText& result, const Inpu
     return false;
   }
   if (kept_line < n) lose(kept_line, "its record is no longer read from its line");
+  if (!loose.all_found())
+    lose(loose.missing_line() - 1, "a record the host reads from this line would be lost");
   if (outcome->kept && outcome->records < reading.good_records) {
     outcome->kept = false;
     outcome->what = "the result would read " + std::to_string(outcome->records) +

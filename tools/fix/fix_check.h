@@ -1,10 +1,19 @@
-// The safety net of `listings fix`: the input and the result are both read
-// through the library, and every record the input gives from one whole line
-// must come out of the result the same.
+// The safety rule of `listings fix`, checked where it writes (in place, to
+// -o or to standard output): a result is written only when the good records
+// the library reads from it are at least the good records the library reads
+// from the input's bytes as they are, each with the values and texts the
+// host shows, but for the fields a repair changed on purpose. Otherwise the
+// result is "not fixed", nothing is written, and fix exits 2.
+//
+// A record read from one whole line is checked line by line against what
+// its repair made of it; every other good record of the input (all of them
+// when its format was converted) must come back, in order, among the
+// records the check by line does not account for.
 #ifndef LISTINGS_TOOLS_FIX_CHECK_H
 #define LISTINGS_TOOLS_FIX_CHECK_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,16 +23,49 @@
 
 namespace listings_cli {
 
+// Good records that must come back, in file order, matched as the records
+// they may have become are offered in order (a record matches the first
+// still missing one only: the repairs move no record before another).
+class HostMatch {
+ public:
+  explicit HostMatch(const std::vector<HostRecord>& records) : records_(records) {}
+  // Offers a good record read from the result (or from the converted input)
+  // by its digest.
+  void Offer(std::uint64_t digest) {
+    if (next_ < records_.size() &&
+        (records_[next_].as_read == digest || records_[next_].as_repaired == digest))
+      ++next_;
+  }
+  bool all_found() const { return next_ == records_.size(); }
+  // The line of the first record not found.
+  std::size_t missing_line() const { return all_found() ? 0 : records_[next_].line; }
+
+ private:
+  const std::vector<HostRecord>& records_;
+  std::size_t next_ = 0;
+};
+
+// The digest of a good record's values and of its texts' TextsDigest.
+std::uint64_t RecordDigest(const ListingsRecord& r, std::uint64_t texts);
+
+// Reads every good record of the file open in `file` (whose bytes are
+// `bytes`) into *host, each also as the conversion of the file's format makes
+// it (its quoted cells unquoted), into *host. False with a message on failure.
+bool ReadHostRecords(ListingsFile& file, std::string_view bytes, std::vector<HostRecord>* host,
+                     std::string* error);
+
 // How fix reads a file through the library: its bytes held whole, and of
 // each record only where it starts and ends (fix compares the values).
 ReadingOptions FixReading();
 
 // Reads the file open in `file` through the library into *reading, by the
 // lines of `bytes`, which must be the file's bytes (its view). `to_cp1252` also keeps each
-// record's texts converted to Windows-1252. False with a message on failure.
+// record's texts converted to Windows-1252. Every good record is offered to
+// `host` when given (the records of the input a conversion must keep). False
+// with a message on failure.
 bool ReadThroughLibrary(ListingsFile& file, std::string_view bytes,
                         const std::vector<FixLine>& lines, bool to_cp1252, InputReading* reading,
-                        std::string* error);
+                        std::string* error, HostMatch* host = nullptr);
 // The same for the file at `path`.
 bool ReadThroughLibrary(const std::string& path, std::string_view bytes,
                         const std::vector<FixLine>& lines, bool to_cp1252, InputReading* reading,
@@ -36,8 +78,17 @@ struct CheckOutcome {
   std::size_t records = 0, errors = 0;  // as the result reads
 };
 
+// The input's good records not read whole whose lines the repair rewrote
+// are changed on purpose (the repair reports what it changed there): only
+// those of lines written as they were are held to come back, from
+// reading->loose.
+void KeepLooseRecordsOfUnchangedLines(std::string_view bytes, const std::vector<FixLine>& lines,
+                                      const RepairedText& result, InputReading* reading);
+
 // Reads the result, written to `path`, through the library and compares it
-// with what the input gave. False with a message when it cannot be read.
+// with what the input gave: the kept records line by line, the records of
+// the input's good records not read whole (reading.loose) among the rest.
+// False with a message when it cannot be read.
 bool CheckResult(const std::string& path, const RepairedText& result, const InputReading& reading,
                  CheckOutcome* outcome, std::string* error);
 

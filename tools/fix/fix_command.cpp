@@ -159,11 +159,27 @@ int RefuseLostRecord(const CheckOutcome& outcome, Output& out, DiagnosticRendere
   return kTrouble;
 }
 
+// A converted input that would lose a record the host reads from its bytes
+// as they are: not fixed, whatever the destination.
+int RefuseConversion(const FixOptions& options, const std::string& name, std::size_t line,
+                     Output& out, DiagnosticRenderer& err) {
+  out.Flush();
+  err.Emit({line, Severity::kError, "not-written",
+            "not fixed: the host reads a good record from this line, which the file converted "
+            "as fix reads its format would not give back; " +
+                (options.in_place ? name + " is unchanged" : std::string("nothing written")),
+            "", ""});
+  return kTrouble;
+}
+
 // The input as read and repaired: what the writing half works from.
 struct Repaired {
   std::string_view original;  // the input's bytes
   bool converted;             // from UTF-16 or comma-separated text into `bytes`
-  std::string_view bytes;     // what was repaired
+  // The first line of the input's bytes whose good record the converted
+  // text does not give back; 0 when none.
+  std::size_t conversion_loses;
+  std::string_view bytes;  // what was repaired
   const std::vector<FixLine>& lines;
   const InputReading& reading;
   const RepairedText& result;
@@ -177,6 +193,8 @@ int WriteResult(const FixOptions& options, const std::string& name, const Repair
                 Reports& reports, Output& out, DiagnosticRenderer& err, const FileOps& ops) {
   const Destination destination = DestinationOf(options);
   const Trouble trouble{name, out, err};
+  if (in.conversion_loses != 0)
+    return RefuseConversion(options, name, in.conversion_loses, out, err);
   const std::string nothing_written =
       options.in_place ? "; " + name + " is unchanged" : "; nothing written";
   std::string error;
@@ -265,16 +283,16 @@ bool CopyForLibrary(std::string_view bytes, TempFile* copy, std::string* error) 
          (copy->unnamed() || copy->Close(error));
 }
 
-// Reads `bytes`, written to a private file, through the library, as the
-// input it stands for.
+// Reads `bytes`, written to a private file, through the library,
+// as the input it stands for; `host` is offered its good records.
 bool ReadConverted(std::string_view bytes, const std::vector<FixLine>& lines, bool to_cp1252,
-                   const FileOps& ops, InputReading* reading, std::string* error) {
+                   const FileOps& ops, InputReading* reading, HostMatch* host, std::string* error) {
   TempFile copy(ops);
   if (!CopyForLibrary(bytes, &copy, error)) return false;
   InputFile input;
   ListingsFile file;
   return input.Prepare(copy.path(), error) && file.Open(input, FixReading(), error) &&
-         ReadThroughLibrary(file, bytes, lines, to_cp1252, reading, error);
+         ReadThroughLibrary(file, bytes, lines, to_cp1252, reading, error, host);
 }
 
 int FixInput(const FixOptions& options, const std::string& given_name, const std::string& name,
@@ -302,6 +320,12 @@ int FixInput(const FixOptions& options, const std::string& given_name, const std
   Reports reports(options, given_name, ReportsToStderr(options) ? err_out : out);
   for (const FormatReport& r : conversion.reports) reports.Add({r.line, r.fixed, r.text});
 
+  // A converted input's good records as the host reads them from its bytes:
+  // the converted text must give each back.
+  std::vector<HostRecord> host_records;
+  if (conversion.converted && !ReadHostRecords(file, original, &host_records, &error))
+    return trouble(error);
+  HostMatch host(host_records);
   std::vector<FixLine> lines = SplitLines(bytes);
   // A file that is UTF-8 throughout is converted without being asked.
   FixSettings settings = options.settings;
@@ -313,9 +337,11 @@ int FixInput(const FixOptions& options, const std::string& given_name, const std
   settings.utf8_lines_left = encoding == TextEncoding::kMixed && !settings.to_cp1252;
   InputReading reading;
   if (!(conversion.converted
-            ? ReadConverted(bytes, lines, settings.to_cp1252, ops, &reading, &error)
+            ? ReadConverted(bytes, lines, settings.to_cp1252, ops, &reading, &host, &error)
             : ReadThroughLibrary(file, bytes, lines, settings.to_cp1252, &reading, &error)))
     return trouble(error);
+  const std::size_t conversion_loses = host.missing_line();
+  std::vector<HostRecord>().swap(host_records);
   // The file's conventions, from all its dates, before any line is repaired.
   if (!settings.date_order_given) FindDateOrder(bytes, lines, reading, &settings);
   // The library's copy of the input goes before the result's is read, and
@@ -339,16 +365,17 @@ int FixInput(const FixOptions& options, const std::string& given_name, const std
       release, &result);
   for (const FormatReport& r : conversion.reports) ++(r.fixed ? result.fixed : result.not_fixed);
   const bool unchanged = !conversion.converted && result.unchanged;
+  KeepLooseRecordsOfUnchangedLines(bytes, lines, result, &reading);
   // What the result's read-back does not need goes first: the rest of the
   // input's pages and its line tables.
   file.ReleaseView();
   std::vector<std::uint16_t>().swap(reading.lines);
   std::vector<std::uint64_t>().swap(reading.kept_cp1252);
   if (!options.diff) std::vector<FixLine>().swap(lines);
-  return WriteResult(
-      options, name,
-      Repaired{original, conversion.converted, bytes, lines, reading, result, read_as, unchanged},
-      reports, out, err, ops);
+  return WriteResult(options, name,
+                     Repaired{original, conversion.converted, conversion_loses, bytes, lines,
+                              reading, result, read_as, unchanged},
+                     reports, out, err, ops);
 }
 
 }  // namespace

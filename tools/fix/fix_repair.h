@@ -65,6 +65,15 @@ class KeptRecord {
   std::int8_t minute_ = 0;
 };
 
+// A good record the host reads: a digest of its values and texts, one of
+// the same record as a conversion of the file's format or --to-cp1252 makes
+// it on purpose (unquoted cells, Windows-1252 texts; else the same), and the
+// 1-based lines it starts and ends on.
+struct HostRecord {
+  std::uint64_t as_read = 0, as_repaired = 0;
+  std::uint32_t line = 0, last_line = 0;
+};
+
 // What the library read from the input, by physical line.
 struct InputReading {
   // Per line: kWhole when a record was read from exactly this whole line,
@@ -80,7 +89,8 @@ struct InputReading {
   // Per kept record, with Windows-1252 conversion asked for: its texts'
   // digest after Utf8ToCp1252, where that converts.
   std::vector<std::uint64_t> kept_cp1252;
-  std::vector<bool> kept_lines;  // per line: kWholeGood, kept after `lines` goes
+  std::vector<bool> kept_lines;   // per line: kWholeGood, kept after `lines` goes
+  std::vector<HostRecord> loose;  // the good records not read from one whole line
   std::size_t good_records = 0;
   std::size_t errors = 0;
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "reading/library_rules.h"
+#include "reading/utf16_evidence.h"
 
 namespace listings_cli {
 
@@ -260,7 +261,9 @@ FileFormat RecogniseFormat(std::string_view prefix, bool whole) {
   while (second < prefix.size() && prefix[second] == '\0') ++second;
   const char b0 = mark < prefix.size() ? prefix[mark] : '\0';
   const char b1 = second < prefix.size() ? prefix[second] : '\0';
-  if ((b0 == '\xFF' && b1 == '\xFE') || (b0 == '\xFE' && b1 == '\xFF')) {
+  // A byte-order mark only with the text after it to show for it.
+  if (((b0 == '\xFF' && b1 == '\xFE') || (b0 == '\xFE' && b1 == '\xFF')) &&
+      ReadsAsUtf16(prefix.substr(std::min(second + 1, prefix.size())), b0 == '\xFE', whole)) {
     format.utf16 = b0 == '\xFF' ? Utf16::kLittleEndian : Utf16::kBigEndian;
     format.utf16_bom = true;
     format.utf16_text = second + 1;

@@ -41,8 +41,7 @@ std::FILE* OpenStream(const char* path) {
 // standard output to `out_path` and its standard error to `err_path`;
 // returns the exit status the tool would.
 extern "C" EMSCRIPTEN_KEEPALIVE int listings_web_run(int argc, const char* const* argv,
-                                                      const char* out_path,
-                                                      const char* err_path) {
+                                                     const char* out_path, const char* err_path) {
   std::FILE* out_stream = OpenStream(out_path);
   std::FILE* err_stream = OpenStream(err_path);
   if (out_stream == nullptr || err_stream == nullptr) {
@@ -66,8 +65,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int listings_web_run(int argc, const char* const
     err.Printf("listings: the page runs commands only\n");
   } else {
     // No terminal: no colour; the progress goes to the page.
-    Io io{out, err, !line.settings->quiet && line.settings->progress != ProgressMode::kOff,
-          false, 0};
+    Io io{out, err, !line.settings->quiet && line.settings->progress != ProgressMode::kOff, false,
+          0};
     status = RunCommand(line, io);
   }
   out.Close();

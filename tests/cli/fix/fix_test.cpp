@@ -22,6 +22,8 @@
 #include "fix/fix_check.h"
 #include "fix/fix_command.h"
 #include "fix/fix_file_writer.h"
+#include "host_reading.h"
+#include "reading/file_format.h"
 #include "random.h"
 #include "scratch_dir.h"
 
@@ -141,6 +143,13 @@ std::vector<listings_cli::FixLine> LinesByteByByte(const std::string& bytes) {
   return lines;
 }
 
+// A text as --to-cp1252 writes it: in Windows-1252 where it converts.
+std::string ToCp1252(const std::string& text) {
+  std::string out;
+  char32_t missing;
+  return listings_cli::Utf8ToCp1252(text, &out, &missing) ? out : text;
+}
+
 // fix keeps every record it must (else it exits 2 naming a fault), and fix
 // of its own result changes nothing: run plainly, and run again with
 // `settings` (but the date order: the dates are day/month/year by then).
@@ -160,8 +169,26 @@ void ExpectSafeAndIdempotent(const ScratchDir& dir, const std::string& input,
   first.file = path;
   first.settings = settings;
   FixRun once = RunOn(first);
+  // A conversion of the file's format that would lose a record the host
+  // reads from its bytes as they are is refused, with nothing written.
+  if (once.status == 2 &&
+      once.err.find(": error: not fixed: the host reads a good record") != std::string::npos) {
+    EXPECT_EQ(once.out, "") << what;
+    return;
+  }
   ASSERT_NE(once.status, 2) << what << "\ninput: " << Escaped(input) << "\n" << once.err;
   std::string again_path = dir.Write("again.tsv", once.out);
+  // The safety rule, as the host sees it: every good record read before is
+  // read after, but for what fix changes on purpose.
+  listings_test::PurposefulRepairs repairs;
+  if (settings.to_cp1252) repairs.to_cp1252 = ToCp1252;
+  repairs.dates = settings.date_order != listings_cli::DateOrder::kDmy;
+  repairs.repaired_lines = listings_test::RepairedLines(once.err);
+  const std::string lost =
+      listings_test::LostHostRecord(listings_test::HostReads(path, input),
+                                    listings_test::HostReads(again_path, once.out), repairs);
+  ASSERT_EQ(lost, "") << what << ": a good record lost\ninput: " << Escaped(input) << "\n"
+                      << once.err;
   listings_cli::FixSettings same = settings;
   same.date_order = listings_cli::DateOrder::kDmy;
   for (const listings_cli::FixSettings& again : {listings_cli::FixSettings(), same}) {
@@ -868,6 +895,85 @@ TEST(FixCheck, ResultThatChangesAWholeLineRecordIsRefused) {
     EXPECT_EQ(outcome.kept, c.line == 0);
     EXPECT_EQ(outcome.broken_line, c.line);
     EXPECT_EQ(outcome.what, c.what);
+  }
+}
+
+// --- The safety rule against what the host reads from the bytes as they are.
+
+std::string Utf16LittleEndian(const std::string& ascii) {
+  std::string out;
+  for (char c : ascii) out += std::string(1, c) + '\0';
+  return out;
+}
+
+// A Windows-1252 file may begin with the bytes of a UTF-16 byte-order mark
+// ("ÿþ", "þÿ"): it is not converted, and keeps every programme.
+TEST(FixSafety, WindowsTextBeginningLikeAByteOrderMarkKeepsItsProgrammes) {
+  const std::string two = std::string(kRepaired);
+  for (const std::string& first :
+       {std::string("\xFF\xFE\t\t\t\t\t\t\n"), std::string("\xFE\xFF\t\t\t\t\t\t\n"),
+        std::string("\xFF\xFE\tx\t\t\t\t\t\r\n"),
+        std::string("\xFF\xFE\t0600\t45\tBBC One\tx\t\t\n")}) {
+    SCOPED_TRACE(Escaped(first));
+    ScratchDir dir;
+    const std::string path = dir.Write("in.tsv", first + two);
+    const std::vector<listings_test::HostRecord> before =
+        listings_test::HostReads(path, first + two);
+    ASSERT_EQ(before.size(), 2u);
+    FixRun run = RunOn(InPlace(path));
+    EXPECT_NE(run.status, 2) << run.err;
+    EXPECT_EQ(run.out.find("UTF-16"), std::string::npos) << run.out;
+    EXPECT_EQ(
+        listings_test::LostHostRecord(before, listings_test::HostReads(path, ReadFile(path)), {}),
+        "");
+    EXPECT_EQ(FilesIn(dir.path()), 1u);
+    // Fixing again changes nothing.
+    const std::string once = ReadFile(path);
+    FixRun again = RunOn(InPlace(path));
+    EXPECT_EQ(again.status, run.status) << again.err;
+    EXPECT_EQ(Escaped(ReadFile(path)), Escaped(once));
+  }
+}
+
+// A programme the host reads before a file's UTF-16 text begins (the host
+// stops at the first NUL byte): converting the file as UTF-16 would lose it,
+// so fix writes nothing, wherever the result was to go.
+TEST(FixSafety, ConversionThatLosesAHostsRecordIsNotFixedAndWritesNothing) {
+  std::string utf16;
+  for (int i = 0; i < 40; ++i) utf16 += Utf16LittleEndian(kRepaired);
+  const std::string input = std::string("4/3/2019\t0600\t45\tBBC One\tNews\t\t\n") + utf16;
+  ASSERT_EQ(listings_cli::RecogniseFormat(input.substr(0, listings_cli::kFormatPrefix), true).utf16,
+            listings_cli::Utf16::kLittleEndian);
+  struct Case {
+    const char* how;
+    bool in_place, output, dry_run;
+  } cases[] = {
+      {"--in-place", true, false, false},
+      {"-o", false, true, false},
+      {"standard output", false, false, false},
+      {"--dry-run", false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    ScratchDir dir;
+    const std::string path = dir.Write("in.tsv", input);
+    ASSERT_EQ(listings_test::HostReads(path, input).size(), 1u);
+    FixOptions o;
+    o.file = path;
+    o.in_place = c.in_place;
+    o.dry_run = c.dry_run;
+    if (c.output) o.output = dir.PathOf("out.tsv");
+    FixRun run = RunOn(o);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("in.tsv:1: error: not fixed: the host reads a good record from this "
+                           "line"),
+              std::string::npos)
+        << run.err;
+    if (!c.in_place && !c.output && !c.dry_run) {
+      EXPECT_EQ(run.out, "");
+    }
+    EXPECT_EQ(ReadFile(path), input);
+    EXPECT_EQ(FilesIn(dir.path()), 1u);
   }
 }
 

@@ -61,6 +61,41 @@ TEST(RecogniseFormat, Table) {
   EXPECT_TRUE(listings_cli::RecogniseFormat(csv + "4/3/2019,06", false).comma_separated);
 }
 
+// The two bytes of a UTF-16 byte-order mark are also the Windows-1252 text
+// "ÿþ" or "þÿ": the rest decides. A real UTF-16 text gives its lines
+// of fields; the host's text gives nothing as UTF-16 (no TAB, no line end,
+// an odd last byte, unpaired surrogates, control characters).
+TEST(RecogniseFormat, ByteOrderMarkIsUtf16OnlyWithTheTextToShowForIt) {
+  struct Case {
+    std::string bytes;
+    Utf16 utf16;
+  } cases[] = {
+      {"\xFF\xFE" + kLine + kLine, Utf16::kNone},                  // "ÿþ" and two programmes
+      {"\xFE\xFF" + kLine + kLine, Utf16::kNone},                  // "þÿ"
+      {"\xFF\xFE\n" + kLine, Utf16::kNone},                        // "ÿþ" alone on the first line
+      {std::string("\xFF\xFE\xFE\x00\xFF", 5), Utf16::kNone},      // an odd last byte
+      {std::string("\xFF\xFE\xFE\x00\xFF\x00", 6), Utf16::kNone},  // no TAB, no line end
+      {std::string("\xFF\xFE\x09\x00\x00\xDC", 6), Utf16::kNone},  // a lone low surrogate
+      {std::string("\xFF\xFE\x09\x00\x01\x00", 6), Utf16::kNone},  // a control character
+      {std::string("\xFF\xFE\x09\x00\x85\x00", 6), Utf16::kNone},  // a C1 control
+      {std::string("\xFE\xFF\x00\x09\x00\x00", 6), Utf16::kNone},  // a NUL code unit
+      {"\xFF\xFE", Utf16::kLittleEndian},                          // empty either way
+      {Utf16Of(kLine, false, true), Utf16::kLittleEndian},
+      {Utf16Of(kLine, true, true), Utf16::kBigEndian},
+      {Utf16Of("\t\n", false, true), Utf16::kLittleEndian},  // lines, no listing either way
+  };
+  for (const Case& c : cases) {
+    const FileFormat f = listings_cli::RecogniseFormat(c.bytes, true);
+    EXPECT_EQ(f.utf16, c.utf16) << c.bytes;
+    EXPECT_EQ(f.utf16_bom, c.utf16 != Utf16::kNone) << c.bytes;
+  }
+  // A prefix may cut a surrogate pair or a code unit in two.
+  EXPECT_EQ(listings_cli::RecogniseFormat(Utf16Of(kLine, false, true) + "\x3D\xD8", false).utf16,
+            Utf16::kLittleEndian);
+  EXPECT_EQ(listings_cli::RecogniseFormat(Utf16Of(kLine, false, true) + "A", false).utf16,
+            Utf16::kLittleEndian);
+}
+
 TEST(Utf16ToCp1252, ConvertsAndReportsWhatHasNoByte) {
   // "Price: €5 — “live”" and a line with an Omega, in UTF-16 LE.
   const std::u16string text = u"Price: \u20AC5 \u2014 \u201Clive\u201D\r\n\u03A9\n\U0001F600x";

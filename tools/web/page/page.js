@@ -154,7 +154,10 @@
     const frame = $('week');
     frame.onload = () => {
       const doc = frame.contentDocument;
-      if (doc && doc.documentElement) frame.style.height = doc.documentElement.scrollHeight + 'px';
+      // The frame's borders take 2 px: no scroll bar for them.
+      if (doc && doc.documentElement) {
+        frame.style.height = doc.documentElement.scrollHeight + 4 + 'px';
+      }
     };
     frame.srcdoc = message.html;
     frame.hidden = false;
@@ -174,7 +177,9 @@
   worker.onmessage = (event) => {
     const m = event.data;
     if (m.type === 'stage') {
-      $('progress').value = 0;
+      // Busy, how far not yet known: the tool reports a file's progress
+      // only once it has taken half a second.
+      $('progress').removeAttribute('value');
       setStatus(stages[m.name] + ' ' + state.name + '… (step ' + m.index + ' of ' + m.count + ')');
     } else if (m.type === 'progress') {
       $('progress').value = m.fraction;

@@ -1,0 +1,68 @@
+#include "reading/utf16_evidence.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace listings_cli {
+
+namespace {
+
+// A line of listings: at least five fields (a spreadsheet drops empty
+// cells at the end), so at least four TABs.
+constexpr std::size_t kListingTabs = 4;
+
+// The lines of Windows-1252 `bytes` that hold listings fields, up to the
+// first NUL byte.
+std::size_t ListingLinesAsCp1252(std::string_view bytes) {
+  std::size_t lines = 0, tabs = 0;
+  for (char c : bytes) {
+    if (c == '\0') break;
+    if (c == '\t') {
+      ++tabs;
+    } else if (c == '\n' || c == '\r') {
+      lines += tabs >= kListingTabs;
+      tabs = 0;
+    }
+  }
+  return lines + (tabs >= kListingTabs);
+}
+
+}  // namespace
+
+bool ReadsAsUtf16(std::string_view after_mark, bool big_endian, bool whole) {
+  const std::size_t units = after_mark.size() / 2;
+  if (whole && after_mark.size() % 2 != 0) return false;  // an odd last byte
+  if (units == 0) return true;
+  auto unit = [&](std::size_t i) {
+    const auto a = static_cast<unsigned char>(after_mark[2 * i]);
+    const auto b = static_cast<unsigned char>(after_mark[2 * i + 1]);
+    return static_cast<std::uint32_t>(big_endian ? (a << 8) | b : (b << 8) | a);
+  };
+  std::size_t structure = 0, listing_lines = 0, tabs = 0;
+  for (std::size_t i = 0; i < units; ++i) {
+    const std::uint32_t c = unit(i);
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      // A high surrogate needs a low one next (the prefix may cut the pair).
+      if (i + 1 == units) break;
+      const std::uint32_t low = unit(++i);
+      if (low < 0xDC00 || low > 0xDFFF) return false;
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      return false;
+    } else if (c == '\t') {
+      ++structure;
+      ++tabs;
+    } else if (c == '\n' || c == '\r') {
+      ++structure;
+      listing_lines += tabs >= kListingTabs;
+      tabs = 0;
+    } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xFFFE || c == 0xFFFF) {
+      // A NUL code unit is as foreign to a spreadsheet's text as any other
+      // control character.
+      return false;
+    }
+  }
+  listing_lines += tabs >= kListingTabs;
+  return structure > 0 && listing_lines >= ListingLinesAsCp1252(after_mark);
+}
+
+}  // namespace listings_cli
