@@ -15,6 +15,7 @@
 #include "fix/fix_command.h"
 #include "fix/fix_repair.h"
 #include "host_reading.h"
+#include "reading/workbook.h"
 
 namespace {
 
@@ -91,6 +92,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (once.status == 2 &&
       once.err.find(": error: not fixed: the host reads a good record") != std::string::npos) {
     CHECK(once.out.empty(), once.err);
+    return 0;
+  }
+  // A file that begins as a workbook does (a zip archive, an OLE compound
+  // file) is read as one: its records are its sheet's, not its bytes', and
+  // one that is no workbook is refused with nothing written.
+  if (listings_cli::WorkbookKindOf(input) != listings_cli::WorkbookKind::kNone) {
+    CHECK(once.status != 2 ||
+              (once.out.empty() &&
+               once.err.find(": error: Couldn't read workbook: ") != std::string::npos),
+          once.err);
     return 0;
   }
   CHECK(once.status == 0 || once.status == 1, once.err);
