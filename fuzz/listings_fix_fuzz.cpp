@@ -11,11 +11,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/output.h"
-#include "fix/fix_command.h"
-#include "fix/fix_repair.h"
+#include "output.h"
+#include "fix_command.h"
+#include "fix_repair.h"
 #include "host_reading.h"
-#include "reading/workbook.h"
+#include "workbook.h"
 
 namespace {
 

@@ -16,11 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "core/command_line.h"
-#include "core/commands.h"
-#include "core/output.h"
+#include "command_line.h"
+#include "command_table.h"
+#include "commands.h"
+#include "output.h"
 #include "fuzz_check.h"
-#include "reading/workbook.h"
+#include "workbook.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ int Run(std::vector<std::string> args, const std::string& path, std::string* out
   args.push_back(path);
   listings_cli::CommandLine line;
   std::string error;
-  CHECK(listings_cli::ParseCommandLine(args, &line, &error));
+  CHECK(listings_cli::ParseCommandLine(listings_cli::kToolCommands, args, &line, &error));
   listings_cli::Output out_stream(out);
   listings_cli::Output err_stream(err);
   listings_cli::Io io{out_stream, err_stream, false, false, 80};

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "reading/workbook.h"
-#include "reading/zip_archive.h"
+#include "workbook.h"
+#include "zip_archive.h"
 
 namespace {
 

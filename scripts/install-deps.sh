@@ -80,5 +80,9 @@ fi
 if $add_i386; then $sudo dpkg --add-architecture i386; fi
 
 echo "Installing: ${missing[*]}"
-$sudo apt-get update -q
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+# Another install holding the package manager's lock is waited for, up to
+# ten minutes, rather than failing at once.
+wait_lock=(-o DPkg::Lock::Timeout=600)
+$sudo apt-get "${wait_lock[@]}" update -q
+DEBIAN_FRONTEND=noninteractive $sudo apt-get "${wait_lock[@]}" install -y -q --no-install-recommends \
+  "${missing[@]}"

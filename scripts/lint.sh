@@ -23,7 +23,10 @@ fi
 # useStlAlgorithm is left out: it advises an algorithm in place of any loop
 # that fills or searches, where the plain loop reads as well.
 echo "cppcheck: src/ tools/"
+# Each layer of the tool is an include directory of its own.
+layers=()
+for d in tools/*/; do layers+=(-I "$d"); done
 cppcheck --enable=warning,style,performance,portability --std=c++17 --language=c++ \
   --error-exitcode=1 --inline-suppr --suppress=missingIncludeSystem --suppress=useStlAlgorithm \
-  -I include -I src -I tools -q src/ tools/
+  -I include -I src -I tools "${layers[@]}" -q src/ tools/
 echo "lint: clean"

@@ -16,11 +16,12 @@
 #include <unistd.h>
 #endif
 
-#include "core/command_line.h"
-#include "core/commands.h"
-#include "core/output.h"
-#include "core/progress_bar.h"
-#include "core/version.h"
+#include "command_line.h"
+#include "command_table.h"
+#include "commands.h"
+#include "output.h"
+#include "progress_bar.h"
+#include "version.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ bool WantProgress(ProgressMode mode, bool on_terminal) {
 int Run(const std::vector<std::string>& args, Output& out, Output& err) {
   CommandLine line;
   std::string error;
-  if (!ParseCommandLine(args, &line, &error)) {
+  if (!ParseCommandLine(kToolCommands, args, &line, &error)) {
     const CommandSpec* command = line.command;
     err.Printf("listings: %s\nTry 'listings %s%s--help' for more information.\n", error.c_str(),
                command != nullptr && command->run != nullptr ? command->name : "",
@@ -71,8 +72,9 @@ int Run(const std::vector<std::string>& args, Output& out, Output& err) {
   }
   const CommandSpec* command = line.command;
   if (line.settings == nullptr) {
-    if (!line.help && !line.help_topic.empty()) command = FindCommand(line.help_topic);
-    out.Write(HelpText(command));
+    if (!line.help && !line.help_topic.empty())
+      command = FindCommand(kToolCommands, line.help_topic);
+    out.Write(HelpText(kToolCommands, command));
     return kExitClean;
   }
   const CommandSettings& settings = *line.settings;

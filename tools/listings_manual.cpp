@@ -5,8 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/command_line.h"
-#include "core/version.h"
+#include "command_line.h"
+#include "command_table.h"
+#include "version.h"
 
 namespace {
 

@@ -7,8 +7,9 @@ input, then
   jsonl` on the same file (line, severity, code, message, what fix does), and
   the downloaded diagnostics, report and fixed file are byte for byte what
   `listings check --format jsonl`, `listings check` and `listings fix -o`
-  write (the tool's own output, run now, never a golden copy), with the
-  command lines the page says it ran;
+  write (the tool's own output, run now, never a golden copy), the week is
+  the page of `listings show --format html`, and the command lines are the
+  ones the page says it ran;
 - a file with no problem says so; a damaged workbook shows one error;
 - the controls change the fixed file as the options change fix's result;
 - no request leaves the page after it has loaded, and the
@@ -233,6 +234,12 @@ def compare_file(page, tool, path, work):
     else:
         expect(not verdict.startswith("No problem"), "%s: %r with %d diagnostics" %
                (name, verdict, len(diagnostics)))
+    show_args = ["show", "--format", "html", "--", name]
+    expect(commands.get("week") == show_args, "%s: the week drawn by %r" %
+           (name, commands.get("week")))
+    week = run(tool, show_args, folder).stdout.decode("utf-8")
+    expect(page.script("return document.getElementById('week').srcdoc") == week,
+           "%s: the week is not show --format html's page" % name)
     compare_fix(page, tool, path, DEFAULTS, work)
     return diagnostics
 

@@ -8,16 +8,17 @@
 #include <utility>
 #include <vector>
 
-#include "check/check_options.h"
-#include "check/format_advice.h"
-#include "core/commands.h"
-#include "core/diagnostic_renderer.h"
-#include "reading/input_file.h"
-#include "reading/lint.h"
-#include "reading/listings_file.h"
-#include "reading/schedule.h"
-#include "core/progress_bar.h"
-#include "core/text_encoding.h"
+#include "check_options.h"
+#include "format_advice.h"
+#include "commands.h"
+#include "diagnostic_renderer.h"
+#include "input_file.h"
+#include "lint.h"
+#include "record_errors.h"
+#include "listings_file.h"
+#include "schedule.h"
+#include "progress_bar.h"
+#include "text_encoding.h"
 
 namespace listings_cli {
 

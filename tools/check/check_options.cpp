@@ -1,4 +1,4 @@
-#include "check/check_options.h"
+#include "check_options.h"
 
 namespace listings_cli {
 

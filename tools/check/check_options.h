@@ -2,7 +2,7 @@
 #ifndef LISTINGS_TOOLS_CHECK_OPTIONS_H
 #define LISTINGS_TOOLS_CHECK_OPTIONS_H
 
-#include "core/command_line.h"
+#include "command_line.h"
 
 namespace listings_cli {
 

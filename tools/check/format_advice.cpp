@@ -1,8 +1,8 @@
-#include "check/format_advice.h"
+#include "format_advice.h"
 
 #include <cstring>
 
-#include "reading/written_values.h"
+#include "written_values.h"
 
 namespace listings_cli {
 

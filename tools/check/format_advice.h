@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "reading/file_format.h"
-#include "reading/lint.h"
-#include "reading/listings_file.h"
+#include "file_format.h"
+#include "lint.h"
+#include "listings_file.h"
 
 namespace listings_cli {
 

@@ -1,4 +1,4 @@
-#include "core/command_line.h"
+#include "command_line.h"
 
 #include <cstdlib>
 
@@ -36,9 +36,9 @@ std::string LowerAscii(std::string text) {
   return text;
 }
 
-const CommandSpec* FindCommand(const std::string& name) {
-  for (std::size_t i = 0; i < kCommandCount; ++i)
-    if (name == kCommands[i].name) return &kCommands[i];
+const CommandSpec* FindCommand(const CommandTable& table, const std::string& name) {
+  for (std::size_t i = 0; i < table.count; ++i)
+    if (name == table.commands[i].name) return &table.commands[i];
   return nullptr;
 }
 
@@ -53,20 +53,21 @@ const OptionSpec* FindIn(const OptionSpec* table, const std::string& name, char 
 
 // The row for the command, or with a null command the row of any command
 // (before the command is known; rows of one name agree on their argument).
-const OptionSpec* FindOption(const std::string& name, char short_name, const CommandSpec* command) {
-  if (const OptionSpec* o = FindIn(kCommonOptions, name, short_name)) return o;
+const OptionSpec* FindOption(const CommandTable& table, const std::string& name, char short_name,
+                             const CommandSpec* command) {
+  if (const OptionSpec* o = FindIn(table.common_options, name, short_name)) return o;
   if (command != nullptr) return FindIn(command->options, name, short_name);
-  for (std::size_t i = 0; i < kCommandCount; ++i)
-    if (const OptionSpec* o = FindIn(kCommands[i].options, name, short_name)) return o;
+  for (std::size_t i = 0; i < table.count; ++i)
+    if (const OptionSpec* o = FindIn(table.commands[i].options, name, short_name)) return o;
   return nullptr;
 }
 
 // "check, show, fix or help"
-std::string CommandList() {
+std::string CommandList(const CommandTable& table) {
   std::string list;
-  for (std::size_t i = 0; i < kCommandCount; ++i) {
-    if (i > 0) list += i + 1 == kCommandCount ? " or " : ", ";
-    list += kCommands[i].name;
+  for (std::size_t i = 0; i < table.count; ++i) {
+    if (i > 0) list += i + 1 == table.count ? " or " : ", ";
+    list += table.commands[i].name;
   }
   return list;
 }
@@ -86,8 +87,9 @@ struct Item {
 // option, so that a scan for --help can pass over mistakes.
 class Scanner {
  public:
-  Scanner(const std::vector<std::string>& args, const CommandSpec* command)
-      : args_(args), command_(command) {}
+  Scanner(const CommandTable& table, const std::vector<std::string>& args,
+          const CommandSpec* command)
+      : table_(table), args_(args), command_(command) {}
 
   Item Next() {
     if (bundle_ != 0) return NextShort();
@@ -134,7 +136,7 @@ class Scanner {
     const std::string& arg = *word_;
     const char letter = arg[bundle_++];
     const bool last = bundle_ >= arg.size();
-    const OptionSpec* o = FindOption("", letter, command_);
+    const OptionSpec* o = FindOption(table_, "", letter, command_);
     const bool takes_value = o != nullptr && o->argument == Argument::kRequired;
     std::string value = takes_value && !last ? arg.substr(bundle_) : std::string();
     if (last || takes_value) {  // the word is done
@@ -161,9 +163,9 @@ class Scanner {
       value = name.substr(equals + 1);
       name.resize(equals);
     }
-    const OptionSpec* o = FindOption(name, 0, command_);
+    const OptionSpec* o = FindOption(table_, name, 0, command_);
     if (o == nullptr) {
-      const OptionSpec* other = FindOption(name, 0, nullptr);
+      const OptionSpec* other = FindOption(table_, name, 0, nullptr);
       if (other == nullptr) return Mistake("unrecognized option '" + arg + "'");
       // Another command's option: its value is no operand of this one.
       if (other->argument == Argument::kRequired && !has_value && next_ < args_.size()) ++next_;
@@ -178,6 +180,7 @@ class Scanner {
     return Option(o, value);
   }
 
+  const CommandTable& table_;
   const std::vector<std::string>& args_;
   const CommandSpec* command_;
   std::size_t next_ = 0;               // the word read next
@@ -187,8 +190,9 @@ class Scanner {
 };
 
 // The first operand of the command line: the command.
-bool FindCommandWord(const std::vector<std::string>& args, std::size_t* index) {
-  Scanner scanner(args, nullptr);
+bool FindCommandWord(const CommandTable& table, const std::vector<std::string>& args,
+                     std::size_t* index) {
+  Scanner scanner(table, args, nullptr);
   for (Item item = scanner.Next(); item.kind != Item::Kind::kEnd; item = scanner.Next()) {
     if (item.kind == Item::Kind::kOperand) {
       *index = item.index;
@@ -199,8 +203,9 @@ bool FindCommandWord(const std::vector<std::string>& args, std::size_t* index) {
 }
 
 // The first --help or --version, whatever mistakes are around it.
-bool FindHelpOrVersion(const std::vector<std::string>& args, CommandLine* line) {
-  Scanner scanner(args, line->command);
+bool FindHelpOrVersion(const CommandTable& table, const std::vector<std::string>& args,
+                       CommandLine* line) {
+  Scanner scanner(table, args, line->command);
   for (Item item = scanner.Next(); item.kind != Item::Kind::kEnd; item = scanner.Next()) {
     if (item.kind != Item::Kind::kOption) continue;
     const bool help = std::strcmp(item.option->name, "help") == 0;
@@ -215,9 +220,10 @@ bool FindHelpOrVersion(const std::vector<std::string>& args, CommandLine* line) 
 
 // Applies the options of the command line to `settings` and collects its
 // operands but the command itself.
-bool ApplyOptions(const std::vector<std::string>& args, std::size_t command_index,
-                  const CommandSpec* command, CommandSettings* settings, std::string* error) {
-  Scanner scanner(args, command);
+bool ApplyOptions(const CommandTable& table, const std::vector<std::string>& args,
+                  std::size_t command_index, const CommandSpec* command, CommandSettings* settings,
+                  std::string* error) {
+  Scanner scanner(table, args, command);
   for (Item item = scanner.Next(); item.kind != Item::Kind::kEnd; item = scanner.Next()) {
     if (item.kind == Item::Kind::kMistake) {
       *error = item.error;
@@ -233,13 +239,14 @@ bool ApplyOptions(const std::vector<std::string>& args, std::size_t command_inde
 }
 
 // help [COMMAND]
-bool ReadHelpTopic(const std::vector<std::string>& topics, CommandLine* line, std::string* error) {
+bool ReadHelpTopic(const CommandTable& table, const std::vector<std::string>& topics,
+                   CommandLine* line, std::string* error) {
   if (topics.size() > 1) {
     *error = "'help' takes one command, not " + std::to_string(topics.size());
     return false;
   }
-  if (!topics.empty() && FindCommand(topics.front()) == nullptr) {
-    *error = "unknown command '" + topics.front() + "' (" + CommandList() + ")";
+  if (!topics.empty() && FindCommand(table, topics.front()) == nullptr) {
+    *error = "unknown command '" + topics.front() + "' (" + CommandList(table) + ")";
     return false;
   }
   line->help_topic = topics.empty() ? "" : topics.front();
@@ -248,28 +255,29 @@ bool ReadHelpTopic(const std::vector<std::string>& topics, CommandLine* line, st
 
 }  // namespace
 
-bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* line, std::string* error) {
+bool ParseCommandLine(const CommandTable& table, const std::vector<std::string>& args,
+                      CommandLine* line, std::string* error) {
   *line = CommandLine();
   std::size_t command_index = args.size();
-  const bool has_command_word = FindCommandWord(args, &command_index);
-  const CommandSpec* command = has_command_word ? FindCommand(args[command_index]) : nullptr;
+  const bool has_command_word = FindCommandWord(table, args, &command_index);
+  const CommandSpec* command = has_command_word ? FindCommand(table, args[command_index]) : nullptr;
   line->command = command;
-  if (FindHelpOrVersion(args, line)) return true;
+  if (FindHelpOrVersion(table, args, line)) return true;
   if (!has_command_word) {
-    *error = "missing command (" + CommandList() + ")";
+    *error = "missing command (" + CommandList(table) + ")";
     return false;
   }
   if (command == nullptr) {
-    *error = "unknown command '" + args[command_index] + "' (" + CommandList() + ")";
+    *error = "unknown command '" + args[command_index] + "' (" + CommandList(table) + ")";
     return false;
   }
   if (command->make_settings == nullptr) {
     CommandSettings settings;  // the options of every command are taken, and do nothing
-    return ApplyOptions(args, command_index, command, &settings, error) &&
-           ReadHelpTopic(settings.files, line, error);
+    return ApplyOptions(table, args, command_index, command, &settings, error) &&
+           ReadHelpTopic(table, settings.files, line, error);
   }
   std::unique_ptr<CommandSettings> settings = command->make_settings();
-  if (!ApplyOptions(args, command_index, command, settings.get(), error)) return false;
+  if (!ApplyOptions(table, args, command_index, command, settings.get(), error)) return false;
   if (command->needs_files && settings->files.empty()) {
     *error = "missing file operand";
     return false;
@@ -309,9 +317,9 @@ void AppendOptions(std::string& text, const OptionSpec* table) {
   for (const OptionSpec* o = table; o != nullptr && o->name != nullptr; ++o) AppendOption(text, *o);
 }
 
-void AppendExitStatus(std::string& text) {
+void AppendExitStatus(const CommandTable& table, std::string& text) {
   text += "\nExit status:\n";
-  for (const ExitStatusText* s = kExitStatuses; s->text != nullptr; ++s) {
+  for (const ExitStatusText* s = table.exit_statuses; s->text != nullptr; ++s) {
     text += ' ' + std::to_string(s->status) + "  ";
     for (const char* p = s->text; *p != '\0'; ++p) {
       text += *p;
@@ -321,37 +329,37 @@ void AppendExitStatus(std::string& text) {
   }
 }
 
-std::string GeneralHelp() {
+std::string GeneralHelp(const CommandTable& table) {
   std::string text;
   text += "Usage: listings COMMAND [OPTION]... [FILE]...\n";
-  text += std::string(kToolSummary) + ".\n";
-  text += kToolDescription;
+  text += std::string(table.summary) + ".\n";
+  text += table.description;
   text += "\nCommands:\n";
-  for (std::size_t i = 0; i < kCommandCount; ++i) {
-    std::string line = std::string("  ") + kCommands[i].name;
+  for (std::size_t i = 0; i < table.count; ++i) {
+    std::string line = std::string("  ") + table.commands[i].name;
     line.append(line.size() < 10 ? 10 - line.size() : 1, ' ');
-    text += line + kCommands[i].summary + "\n";
+    text += line + table.commands[i].summary + "\n";
   }
   text += "\nOptions of every command:\n";
-  AppendOptions(text, kCommonOptions);
+  AppendOptions(text, table.common_options);
   text +=
       "\nRun 'listings help COMMAND' or 'listings COMMAND --help' for a command's\n"
       "options.\n";
-  AppendExitStatus(text);
+  AppendExitStatus(table, text);
   return text;
 }
 
 }  // namespace
 
-std::string HelpText(const CommandSpec* command) {
-  if (command == nullptr || command->run == nullptr) return GeneralHelp();
+std::string HelpText(const CommandTable& table, const CommandSpec* command) {
+  if (command == nullptr || command->run == nullptr) return GeneralHelp(table);
   std::string text =
       std::string("Usage: listings ") + command->name + " [OPTION]... " + command->operands + "\n";
   text += command->description;
   text += "\nOptions:\n";
   AppendOptions(text, command->options);
-  AppendOptions(text, kCommonOptions);
-  AppendExitStatus(text);
+  AppendOptions(text, table.common_options);
+  AppendExitStatus(table, text);
   return text;
 }
 

@@ -76,14 +76,17 @@ struct ExitStatusText {
   const char* text;
 };
 
-// What the help and the man page say of the whole tool.
-extern const char kToolSummary[];      // one line, without its end
-extern const char kToolDescription[];  // its lines each ending in "\n"
-extern const ExitStatusText kExitStatuses[];
-
-extern const CommandSpec kCommands[];
-extern const std::size_t kCommandCount;
-extern const OptionSpec kCommonOptions[];  // the options of every command
+// The commands of a program, the options every command takes and what the
+// help and the man page say of the whole program; the tool's table is
+// beside its main().
+struct CommandTable {
+  const CommandSpec* commands;
+  std::size_t count;
+  const OptionSpec* common_options;
+  const char* summary;      // one line, without its end
+  const char* description;  // its lines each ending in "\n"
+  const ExitStatusText* exit_statuses;
+};
 
 // The entries of a command's row for its settings type and its function.
 template <typename Settings>
@@ -110,7 +113,7 @@ bool SetMaxGapMinutes(const std::string& value, unsigned long* minutes, std::str
 // `text` with its ASCII letters lowercased.
 std::string LowerAscii(std::string text);
 
-const CommandSpec* FindCommand(const std::string& name);
+const CommandSpec* FindCommand(const CommandTable& table, const std::string& name);
 
 // What the command line asks for.
 struct CommandLine {
@@ -128,13 +131,14 @@ struct CommandLine {
 // file (standard input). --help and --version win over mistakes in the rest.
 // On a mistake returns false with a message in GNU wording in *error, and
 // line->command set when the command is known (for the hint).
-bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* line, std::string* error);
+bool ParseCommandLine(const CommandTable& table, const std::vector<std::string>& args,
+                      CommandLine* line, std::string* error);
 
 // Runs the command of a parsed line that has settings.
 int RunCommand(const CommandLine& line, Io& io);
 
 // The general help (null) or a command's help.
-std::string HelpText(const CommandSpec* command);
+std::string HelpText(const CommandTable& table, const CommandSpec* command);
 
 }  // namespace listings_cli
 

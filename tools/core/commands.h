@@ -2,7 +2,7 @@
 #ifndef LISTINGS_TOOLS_COMMANDS_H
 #define LISTINGS_TOOLS_COMMANDS_H
 
-#include "core/output.h"
+#include "output.h"
 
 namespace listings_cli {
 

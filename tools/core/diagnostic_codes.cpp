@@ -1,4 +1,4 @@
-#include "core/diagnostic_codes.h"
+#include "diagnostic_codes.h"
 
 #include <cstring>
 

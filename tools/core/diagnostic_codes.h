@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-#include "core/diagnostics.h"
+#include "diagnostics.h"
 
 namespace listings_cli {
 

@@ -1,12 +1,12 @@
-#include "core/diagnostic_renderer.h"
+#include "diagnostic_renderer.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "core/diagnostic_codes.h"
-#include "core/sheet_cells.h"
-#include "core/text_encoding.h"
-#include "core/version.h"
+#include "diagnostic_codes.h"
+#include "sheet_cells.h"
+#include "text_encoding.h"
+#include "version.h"
 
 namespace listings_cli {
 

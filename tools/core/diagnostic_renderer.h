@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "core/diagnostics.h"
-#include "core/output.h"
+#include "diagnostics.h"
+#include "output.h"
 
 namespace listings_cli {
 

@@ -1,4 +1,4 @@
-#include "core/progress_bar.h"
+#include "progress_bar.h"
 
 #include <cstdlib>
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/output.h"
+#include "output.h"
 
 namespace listings_cli {
 

@@ -1,4 +1,4 @@
-#include "core/sheet_cells.h"
+#include "sheet_cells.h"
 
 namespace listings_cli {
 

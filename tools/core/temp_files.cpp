@@ -1,4 +1,4 @@
-#include "core/temp_files.h"
+#include "temp_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,9 +1,9 @@
-#include "core/text_encoding.h"
+#include "text_encoding.h"
 
 #include <cstdint>
 #include <cstdio>
 
-#include "reading/library_rules.h"
+#include "library_rules.h"
 
 namespace listings_cli {
 

@@ -1,10 +1,10 @@
-#include "fix/fix_check.h"
+#include "fix_check.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "listings.h"
-#include "reading/file_format.h"
+#include "file_format.h"
 
 namespace listings_cli {
 

@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "fix/fix_repair.h"
-#include "reading/listings_file.h"
+#include "fix_repair.h"
+#include "listings_file.h"
 
 namespace listings_cli {
 

@@ -1,16 +1,16 @@
-#include "fix/fix_command.h"
+#include "fix_command.h"
 
 #include <new>
 
-#include "core/commands.h"
-#include "core/diagnostic_renderer.h"
-#include "core/progress_bar.h"
-#include "core/text_encoding.h"
-#include "fix/fix_check.h"
-#include "fix/fix_diff.h"
-#include "fix/fix_report.h"
-#include "reading/input_file.h"
-#include "reading/listings_file.h"
+#include "commands.h"
+#include "diagnostic_renderer.h"
+#include "progress_bar.h"
+#include "text_encoding.h"
+#include "fix_check.h"
+#include "fix_diff.h"
+#include "fix_report.h"
+#include "input_file.h"
+#include "listings_file.h"
 
 namespace listings_cli {
 

@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "fix/fix_file_writer.h"
-#include "fix/fix_options.h"
-#include "fix/fix_repair.h"
-#include "reading/file_format.h"
-#include "core/output.h"
+#include "fix_file_writer.h"
+#include "fix_options.h"
+#include "fix_repair.h"
+#include "file_format.h"
+#include "output.h"
 
 namespace listings_cli {
 

@@ -1,4 +1,4 @@
-#include "fix/fix_diff.h"
+#include "fix_diff.h"
 
 #include <deque>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "fix/fix_repair.h"
+#include "fix_repair.h"
 
 namespace listings_cli {
 

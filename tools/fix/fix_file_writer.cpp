@@ -1,4 +1,4 @@
-#include "fix/fix_file_writer.h"
+#include "fix_file_writer.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/temp_files.h"
+#include "temp_files.h"
 
 namespace listings_cli {
 

@@ -1,4 +1,4 @@
-#include "fix/fix_options.h"
+#include "fix_options.h"
 
 namespace listings_cli {
 

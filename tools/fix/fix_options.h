@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "core/command_line.h"
-#include "fix/fix_repair.h"
-#include "reading/file_format.h"
+#include "command_line.h"
+#include "fix_repair.h"
+#include "file_format.h"
 
 namespace listings_cli {
 

@@ -1,12 +1,12 @@
-#include "fix/fix_repair.h"
+#include "fix_repair.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "core/text_encoding.h"
-#include "reading/lint.h"
-#include "reading/written_values.h"
+#include "text_encoding.h"
+#include "listings_file.h"
+#include "written_values.h"
 
 namespace listings_cli {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "reading/library_rules.h"
-#include "reading/written_values.h"
+#include "library_rules.h"
+#include "written_values.h"
 
 namespace listings_cli {
 

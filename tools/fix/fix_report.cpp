@@ -1,4 +1,4 @@
-#include "fix/fix_report.h"
+#include "fix_report.h"
 
 namespace listings_cli {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fix/fix_repair.h"
+#include "fix_repair.h"
 
 namespace listings_cli {
 

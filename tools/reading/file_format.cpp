@@ -1,11 +1,11 @@
-#include "reading/file_format.h"
+#include "file_format.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "reading/library_rules.h"
-#include "reading/utf16_evidence.h"
+#include "library_rules.h"
+#include "utf16_evidence.h"
 
 namespace listings_cli {
 

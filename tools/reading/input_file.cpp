@@ -1,4 +1,4 @@
-#include "reading/input_file.h"
+#include "input_file.h"
 
 #include <cerrno>
 #include <cstdlib>

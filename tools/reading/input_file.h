@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <string>
 
-#include "core/temp_files.h"
-#include "reading/workbook.h"
+#include "temp_files.h"
+#include "workbook.h"
 
 namespace listings_cli {
 

@@ -1,4 +1,4 @@
-#include "reading/listings_file.h"
+#include "listings_file.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "reading/input_file.h"
-#include "reading/library_rules.h"
-#include "reading/mapped_file.h"
+#include "input_file.h"
+#include "library_rules.h"
+#include "mapped_file.h"
 #include "listings.h"
 
 namespace listings_cli {

@@ -1,4 +1,4 @@
-#include "reading/mapped_file.h"
+#include "mapped_file.h"
 
 // No map on Windows, nor in the web page, whose files are in memory already
 // (a map there would be one more copy).

@@ -1,4 +1,4 @@
-#include "reading/utf16_evidence.h"
+#include "utf16_evidence.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "reading/workbook.h"
+#include "workbook.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,10 +8,10 @@
 #include <cstring>
 #include <utility>
 
-#include "core/sheet_cells.h"
-#include "reading/library_rules.h"
-#include "reading/xml_part.h"
-#include "reading/zip_archive.h"
+#include "sheet_cells.h"
+#include "library_rules.h"
+#include "xml_part.h"
+#include "zip_archive.h"
 
 namespace listings_cli {
 

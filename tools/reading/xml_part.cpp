@@ -1,4 +1,4 @@
-#include "reading/xml_part.h"
+#include "xml_part.h"
 
 namespace listings_cli {
 

@@ -1,4 +1,4 @@
-#include "reading/zip_archive.h"
+#include "zip_archive.h"
 
 #include <algorithm>
 #include <cstring>

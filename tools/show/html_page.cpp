@@ -1,4 +1,4 @@
-#include "show/html_page.h"
+#include "html_page.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,13 +9,13 @@
 #include <vector>
 #include <unordered_map>
 
-#include "core/progress_bar.h"
-#include "core/text_encoding.h"
-#include "reading/input_file.h"
-#include "reading/lint.h"
-#include "reading/listings_file.h"
-#include "show/show_reading.h"
-#include "xmltv/xmltv_time.h"
+#include "progress_bar.h"
+#include "text_encoding.h"
+#include "calendar.h"
+#include "input_file.h"
+#include "record_errors.h"
+#include "listings_file.h"
+#include "show_reading.h"
 
 namespace listings_cli {
 
@@ -89,9 +89,12 @@ std::string Length(std::int64_t minutes) {
 
 // "2019-03-04" and "Monday 4 March 2019"
 std::string DateId(std::int64_t day) {
-  char xmltv[32];
-  FormatXmltvTime(day * 86400, "", xmltv);
-  return std::string(xmltv, 4) + "-" + std::string(xmltv + 4, 2) + "-" + std::string(xmltv + 6, 2);
+  std::int64_t year;
+  unsigned month, mday;
+  CivilFromDays(day, &year, &month, &mday);
+  char text[16];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u", static_cast<unsigned>(year), month, mday);
+  return text;
 }
 std::string DateTitle(std::int64_t day) {
   static const char* const kWeekdays[] = {"Thursday", "Friday",  "Saturday", "Sunday",
@@ -99,14 +102,9 @@ std::string DateTitle(std::int64_t day) {
   static const char* const kMonths[] = {"January",   "February", "March",    "April",
                                         "May",       "June",     "July",     "August",
                                         "September", "October",  "November", "December"};
-  char xmltv[32];
-  FormatXmltvTime(day * 86400, "", xmltv);
-  auto number = [&xmltv](int from, int digits) {
-    int n = 0;
-    for (int k = from; k < from + digits; ++k) n = n * 10 + (xmltv[k] - '0');
-    return n;
-  };
-  const int year = number(0, 4), month = number(4, 2), mday = number(6, 2);
+  std::int64_t year;
+  unsigned month, mday;
+  CivilFromDays(day, &year, &month, &mday);
   const auto weekday = static_cast<std::size_t>(((day % 7) + 7) % 7);
   return std::string(kWeekdays[weekday]) + " " + std::to_string(mday) + " " + kMonths[month - 1] +
          " " + std::to_string(year);

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/commands.h"
-#include "show/show_options.h"
-#include "reading/schedule.h"
+#include "commands.h"
+#include "show_options.h"
+#include "schedule.h"
 
 namespace listings_cli {
 

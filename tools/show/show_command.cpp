@@ -4,15 +4,15 @@
 #include <string>
 #include <string_view>
 
-#include "core/commands.h"
-#include "reading/lint.h"
-#include "reading/listings_file.h"
-#include "core/progress_bar.h"
-#include "core/text_encoding.h"
-#include "show/show_options.h"
-#include "show/html_page.h"
-#include "show/show_reading.h"
-#include "xmltv/xmltv_export.h"
+#include "commands.h"
+#include "record_errors.h"
+#include "listings_file.h"
+#include "progress_bar.h"
+#include "text_encoding.h"
+#include "show_options.h"
+#include "html_page.h"
+#include "show_reading.h"
+#include "xmltv_export.h"
 
 namespace listings_cli {
 

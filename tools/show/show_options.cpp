@@ -1,4 +1,4 @@
-#include "show/show_options.h"
+#include "show_options.h"
 
 namespace listings_cli {
 

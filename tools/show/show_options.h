@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "core/command_line.h"
-#include "core/text_encoding.h"
-#include "xmltv/xmltv_options.h"
+#include "command_line.h"
+#include "text_encoding.h"
+#include "xmltv_options.h"
 
 namespace listings_cli {
 

@@ -1,8 +1,8 @@
-#include "show/show_reading.h"
+#include "show_reading.h"
 
 #include <new>
 
-#include "core/text_encoding.h"
+#include "text_encoding.h"
 
 namespace listings_cli {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "core/commands.h"
-#include "core/diagnostic_renderer.h"
-#include "core/progress_bar.h"
-#include "reading/input_file.h"
-#include "reading/listings_file.h"
+#include "commands.h"
+#include "diagnostic_renderer.h"
+#include "progress_bar.h"
+#include "input_file.h"
+#include "listings_file.h"
 
 namespace listings_cli {
 

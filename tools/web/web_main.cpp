@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "core/command_line.h"
-#include "core/commands.h"
-#include "core/output.h"
-#include "core/progress_bar.h"
+#include "command_line.h"
+#include "command_table.h"
+#include "commands.h"
+#include "output.h"
+#include "progress_bar.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int listings_web_run(int argc, const char* const
   CommandLine line;
   std::string error;
   std::vector<std::string> args(argv, argv + argc);
-  if (!ParseCommandLine(args, &line, &error)) {
+  if (!ParseCommandLine(kToolCommands, args, &line, &error)) {
     err.Printf("listings: %s\n", error.c_str());
   } else if (line.settings == nullptr) {
     err.Printf("listings: the page runs commands only\n");

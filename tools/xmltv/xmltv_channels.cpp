@@ -1,8 +1,8 @@
-#include "xmltv/xmltv_channels.h"
+#include "xmltv_channels.h"
 
 #include <utility>
 
-#include "xmltv/xmltv_text.h"
+#include "xmltv_text.h"
 
 namespace listings_cli {
 

@@ -12,7 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/text_encoding.h"
+#include "text_encoding.h"
 
 namespace listings_cli {
 

@@ -1,6 +1,6 @@
-#include "xmltv/xmltv_document.h"
+#include "xmltv_document.h"
 
-#include "xmltv/xmltv_text.h"
+#include "xmltv_text.h"
 
 namespace listings_cli {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/output.h"
-#include "core/text_encoding.h"
+#include "output.h"
+#include "text_encoding.h"
 
 namespace listings_cli {
 

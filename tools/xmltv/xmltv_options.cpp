@@ -1,8 +1,8 @@
-#include "xmltv/xmltv_options.h"
+#include "xmltv_options.h"
 
-#include "xmltv/xmltv_channels.h"
-#include "xmltv/xmltv_time.h"
-#include "xmltv/xmltv_zone.h"
+#include "xmltv_channels.h"
+#include "xmltv_time.h"
+#include "xmltv_zone.h"
 
 namespace listings_cli {
 

@@ -1,8 +1,8 @@
-#include "xmltv/xmltv_source.h"
+#include "xmltv_source.h"
 
 #include <string_view>
 
-#include "reading/lint.h"
+#include "record_errors.h"
 
 namespace listings_cli {
 

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <string>
 
-#include "core/diagnostics.h"
+#include "diagnostics.h"
 #include "listings.h"
-#include "reading/input_file.h"
-#include "reading/listings_file.h"
+#include "input_file.h"
+#include "listings_file.h"
 
 namespace listings_cli {
 

@@ -1,4 +1,4 @@
-#include "xmltv/xmltv_text.h"
+#include "xmltv_text.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "core/text_encoding.h"
+#include "text_encoding.h"
 
 namespace listings_cli {
 

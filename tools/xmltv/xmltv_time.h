@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "reading/library_rules.h"  // IsCalendarDate
+#include "calendar.h"
+#include "library_rules.h"  // IsCalendarDate
 
 namespace listings_cli {
 
@@ -18,13 +19,6 @@ bool ParseUtcOffset(const std::string& text, int* minutes);
 
 // "+0100", "-0930", "+0000".
 std::string FormatUtcOffset(int minutes);
-
-// Days from 1 January 1970 to the given calendar date (negative before it).
-std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day);
-
-// Seconds from 1970-01-01 00:00:00 of the same clock to the given local time.
-std::int64_t LocalSeconds(unsigned year, unsigned month, unsigned day, unsigned hour,
-                          unsigned minute);
 
 // The local time `seconds` after 1970-01-01 00:00:00 as "YYYYMMDDHHMMSS"
 // followed by a space and `offset`, into `out` (at least 21 bytes).

@@ -1,4 +1,4 @@
-#include "xmltv/xmltv_zone.h"
+#include "xmltv_zone.h"
 
 #ifdef LISTINGS_HAVE_CCTZ
 #include <chrono>

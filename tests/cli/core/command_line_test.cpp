@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "check/check_options.h"
-#include "core/command_line.h"
-#include "fix/fix_options.h"
-#include "show/show_options.h"
+#include "check_options.h"
+#include "command_line.h"
+#include "command_table.h"
+#include "fix_options.h"
+#include "show_options.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ using listings_cli::HelpText;
 using listings_cli::kCommandCount;
 using listings_cli::kCommands;
 using listings_cli::kCommonOptions;
+using listings_cli::kToolCommands;
 using listings_cli::LineEndChoice;
 using listings_cli::OptionSpec;
 using listings_cli::ParseCommandLine;
@@ -46,8 +48,8 @@ const Settings& SettingsOf(const CommandLine& line) {
 TEST(ParseCommandLine, Check) {
   CommandLine line;
   std::string error;
-  ASSERT_TRUE(ParseCommandLine({"check", "--strict", "a.tsv", "--max-errors", "3", "b.tsv"}, &line,
-                               &error));
+  ASSERT_TRUE(ParseCommandLine(
+      kToolCommands, {"check", "--strict", "a.tsv", "--max-errors", "3", "b.tsv"}, &line, &error));
   EXPECT_STREQ(Name(line), "check");
   const CheckSettings* o = &SettingsOf<CheckSettings>(line);
   EXPECT_TRUE(o->strict);
@@ -56,7 +58,8 @@ TEST(ParseCommandLine, Check) {
   EXPECT_EQ(o->progress, ProgressMode::kAuto);
   EXPECT_EQ(o->format, CheckFormat::kText);  // the default
 
-  ASSERT_TRUE(ParseCommandLine({"--no-progress", "-q", "check", "--max-errors=0", "--", "--strict"},
+  ASSERT_TRUE(ParseCommandLine(kToolCommands,
+                               {"--no-progress", "-q", "check", "--max-errors=0", "--", "--strict"},
                                &line, &error));
   o = &SettingsOf<CheckSettings>(line);
   EXPECT_FALSE(o->strict);
@@ -66,26 +69,27 @@ TEST(ParseCommandLine, Check) {
   EXPECT_EQ(o->files, (Args{"--strict"}));  // a file after "--"
 
   // The value of an option before the command is not the command.
-  ASSERT_TRUE(
-      ParseCommandLine({"--max-errors", "2", "check", "--format=JSONL", "x"}, &line, &error));
+  ASSERT_TRUE(ParseCommandLine(kToolCommands, {"--max-errors", "2", "check", "--format=JSONL", "x"},
+                               &line, &error));
   EXPECT_STREQ(Name(line), "check");
   EXPECT_EQ(SettingsOf<CheckSettings>(line).format, CheckFormat::kJsonl);
-  ASSERT_TRUE(
-      ParseCommandLine({"check", "--format=jsonl", "--format", "Text", "x"}, &line, &error));
+  ASSERT_TRUE(ParseCommandLine(kToolCommands, {"check", "--format=jsonl", "--format", "Text", "x"},
+                               &line, &error));
   EXPECT_EQ(SettingsOf<CheckSettings>(line).format, CheckFormat::kText);  // the last one counts
 }
 
 TEST(ParseCommandLine, Show) {
   CommandLine line;
   std::string error;
-  ASSERT_TRUE(ParseCommandLine({"show", "x.tsv", "y.tsv"}, &line, &error));
+  ASSERT_TRUE(ParseCommandLine(kToolCommands, {"show", "x.tsv", "y.tsv"}, &line, &error));
   EXPECT_STREQ(Name(line), "show");
   const ShowSettings* o = &SettingsOf<ShowSettings>(line);
   EXPECT_EQ(o->format, ShowFormat::kTsv);
   EXPECT_EQ(o->encoding, Encoding::kCp1252);
   EXPECT_FALSE(o->encoding_given);
   EXPECT_EQ(o->files, (Args{"x.tsv", "y.tsv"}));
-  ASSERT_TRUE(ParseCommandLine({"show", "--format=jsonl", "--encoding", "UTF8", "--progress", "-"},
+  ASSERT_TRUE(ParseCommandLine(kToolCommands,
+                               {"show", "--format=jsonl", "--encoding", "UTF8", "--progress", "-"},
                                &line, &error));
   o = &SettingsOf<ShowSettings>(line);
   EXPECT_EQ(o->format, ShowFormat::kJsonl);
@@ -98,7 +102,8 @@ TEST(ParseCommandLine, Show) {
 TEST(ParseCommandLine, ShowXmltv) {
   CommandLine line;
   std::string error;
-  ASSERT_TRUE(ParseCommandLine({"show", "--utc-offset", "-0500", "a.tsv", "--format", "xmltv",
+  ASSERT_TRUE(ParseCommandLine(kToolCommands,
+                               {"show", "--utc-offset", "-0500", "a.tsv", "--format", "xmltv",
                                 "--desc-column=none", "--title-column", "6", "b.tsv"},
                                &line, &error))
       << error;
@@ -115,6 +120,7 @@ TEST(ParseCommandLine, Fix) {
   CommandLine line;
   std::string error;
   ASSERT_TRUE(ParseCommandLine(
+      kToolCommands,
       {"fix", "--line-ends", "CRLF", "--date-order=mdy", "--to-cp1252", "-o", "out.tsv", "in.tsv"},
       &line, &error))
       << error;
@@ -124,21 +130,22 @@ TEST(ParseCommandLine, Fix) {
   EXPECT_TRUE(o->settings.to_cp1252);
   EXPECT_EQ(o->output, "out.tsv");
   EXPECT_EQ(o->file, "in.tsv");
-  ASSERT_TRUE(
-      ParseCommandLine({"fix", "--in-place", "--backup", ".orig", "-q", "in.tsv"}, &line, &error));
+  ASSERT_TRUE(ParseCommandLine(
+      kToolCommands, {"fix", "--in-place", "--backup", ".orig", "-q", "in.tsv"}, &line, &error));
   o = &SettingsOf<FixOptions>(line);
   EXPECT_TRUE(o->in_place);
   EXPECT_TRUE(o->quiet);
   EXPECT_EQ(o->backup, ".orig");
   EXPECT_EQ(o->settings.line_ends, LineEndChoice::kKeep);
   EXPECT_EQ(o->settings.date_order, DateOrder::kDmy);
-  ASSERT_TRUE(
-      ParseCommandLine({"fix", "--line-ends=lf", "--date-order", "YMD", "a"}, &line, &error));
+  ASSERT_TRUE(ParseCommandLine(kToolCommands, {"fix", "--line-ends=lf", "--date-order", "YMD", "a"},
+                               &line, &error));
   o = &SettingsOf<FixOptions>(line);
   EXPECT_EQ(o->settings.line_ends, LineEndChoice::kLf);
   EXPECT_EQ(o->settings.date_order, DateOrder::kYmd);
   // The last one counts, the default among them.
-  ASSERT_TRUE(ParseCommandLine({"fix", "--line-ends", "crlf", "--line-ends", "keep", "--date-order",
+  ASSERT_TRUE(ParseCommandLine(kToolCommands,
+                               {"fix", "--line-ends", "crlf", "--line-ends", "keep", "--date-order",
                                 "mdy", "--date-order", "dmy", "a"},
                                &line, &error));
   o = &SettingsOf<FixOptions>(line);
@@ -156,8 +163,8 @@ TEST(ParseCommandLine, Encodings) {
   for (const auto& c : cases) {
     CommandLine line;
     std::string error;
-    ASSERT_TRUE(
-        ParseCommandLine({"show", std::string("--encoding=") + c.first, "a"}, &line, &error))
+    ASSERT_TRUE(ParseCommandLine(kToolCommands, {"show", std::string("--encoding=") + c.first, "a"},
+                                 &line, &error))
         << c.first;
     EXPECT_EQ(SettingsOf<ShowSettings>(line).encoding, c.second) << c.first;
   }
@@ -174,7 +181,7 @@ TEST(ParseCommandLine, Color) {
   for (const auto& c : cases) {
     CommandLine line;
     std::string error;
-    ASSERT_TRUE(ParseCommandLine(c.first, &line, &error)) << error;
+    ASSERT_TRUE(ParseCommandLine(kToolCommands, c.first, &line, &error)) << error;
     EXPECT_EQ(line.settings->color, c.second) << testing::PrintToString(c.first);
     EXPECT_EQ(line.settings->files, Args{"a"})
         << testing::PrintToString(c.first);  // --color takes no "a"
@@ -202,7 +209,7 @@ TEST(ParseCommandLine, HelpAndVersionWin) {
   for (const Case& c : cases) {
     CommandLine line;
     std::string error;
-    ASSERT_TRUE(ParseCommandLine(c.args, &line, &error)) << error;
+    ASSERT_TRUE(ParseCommandLine(kToolCommands, c.args, &line, &error)) << error;
     EXPECT_EQ(line.help, c.help) << testing::PrintToString(c.args);
     EXPECT_EQ(line.version, !c.help) << testing::PrintToString(c.args);
     EXPECT_STREQ(Name(line), c.command) << testing::PrintToString(c.args);
@@ -213,10 +220,10 @@ TEST(ParseCommandLine, HelpAndVersionWin) {
 TEST(ParseCommandLine, HelpCommand) {
   CommandLine line;
   std::string error;
-  ASSERT_TRUE(ParseCommandLine({"help"}, &line, &error));
+  ASSERT_TRUE(ParseCommandLine(kToolCommands, {"help"}, &line, &error));
   EXPECT_STREQ(Name(line), "help");
   EXPECT_EQ(line.help_topic, "");
-  ASSERT_TRUE(ParseCommandLine({"help", "show"}, &line, &error));
+  ASSERT_TRUE(ParseCommandLine(kToolCommands, {"help", "show"}, &line, &error));
   EXPECT_EQ(line.help_topic, "show");
 }
 
@@ -225,7 +232,7 @@ TEST(ParseCommandLine, HelpCommand) {
 std::string Describe(const Args& args) {
   CommandLine line;
   std::string error;
-  if (!ParseCommandLine(args, &line, &error)) return "error: " + error;
+  if (!ParseCommandLine(kToolCommands, args, &line, &error)) return "error: " + error;
   if (line.version) return "version";
   if (line.help) return std::string("help ") + Name(line);
   std::string text = Name(line);
@@ -327,7 +334,8 @@ TEST(ParseCommandLine, Mistakes) {
   for (const Mistake& c : cases) {
     CommandLine line;
     std::string error;
-    EXPECT_FALSE(ParseCommandLine(c.args, &line, &error)) << testing::PrintToString(c.args);
+    EXPECT_FALSE(ParseCommandLine(kToolCommands, c.args, &line, &error))
+        << testing::PrintToString(c.args);
     EXPECT_EQ(error, c.error) << testing::PrintToString(c.args);
   }
 }
@@ -360,13 +368,13 @@ TEST(OptionTable, ConsistentAndDocumented) {
             << a.first->name;
       }
     }
-    const std::string help = HelpText(a.second);
+    const std::string help = HelpText(kToolCommands, a.second);
     EXPECT_NE(help.find(std::string("--") + a.first->name), std::string::npos) << a.first->name;
     const bool found_first =
         std::strcmp(a.first->name, "help") == 0 || std::strcmp(a.first->name, "version") == 0;
     EXPECT_EQ(a.first->apply == nullptr, found_first) << a.first->name;
   }
-  const std::string general = HelpText(nullptr);
+  const std::string general = HelpText(kToolCommands, nullptr);
   for (std::size_t c = 0; c < kCommandCount; ++c)
     EXPECT_NE(general.find(std::string("  ") + kCommands[c].name + " "), std::string::npos);
 }

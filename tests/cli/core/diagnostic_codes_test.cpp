@@ -1,7 +1,7 @@
 // The table of diagnostic codes against docs/tool.md: the guide's table of
 // codes is the same table, row for row, and every section a code points to
 // is a heading of the guide.
-#include "core/diagnostic_codes.h"
+#include "diagnostic_codes.h"
 
 #include <gtest/gtest.h>
 

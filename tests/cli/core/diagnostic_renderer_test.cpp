@@ -1,5 +1,5 @@
 // The renderer's three forms of one diagnostic.
-#include "core/diagnostic_renderer.h"
+#include "diagnostic_renderer.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/progress_bar.h"
+#include "progress_bar.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The tool's temporary files: private, unnamed where the system allows it,
 // else named for what they are and removed on every path, signals included.
-#include "core/temp_files.h"
+#include "temp_files.h"
 
 #include <gtest/gtest.h>
 

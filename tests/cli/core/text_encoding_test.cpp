@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/text_encoding.h"
+#include "text_encoding.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "fix/fix_report.h"
+#include "fix_report.h"
 
 namespace {
 

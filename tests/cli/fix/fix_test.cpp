@@ -19,11 +19,11 @@
 #include <iterator>
 #include <string>
 
-#include "fix/fix_check.h"
-#include "fix/fix_command.h"
-#include "fix/fix_file_writer.h"
+#include "fix_check.h"
+#include "fix_command.h"
+#include "fix_file_writer.h"
 #include "host_reading.h"
-#include "reading/file_format.h"
+#include "file_format.h"
 #include "random.h"
 #include "scratch_dir.h"
 

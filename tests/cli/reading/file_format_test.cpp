@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "reading/file_format.h"
+#include "file_format.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "reading/input_file.h"
-#include "reading/listings_file.h"
+#include "input_file.h"
+#include "listings_file.h"
 
 namespace {
 

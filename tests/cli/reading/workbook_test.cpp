@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/sheet_cells.h"
-#include "reading/workbook.h"
-#include "reading/xml_part.h"
-#include "reading/zip_archive.h"
+#include "sheet_cells.h"
+#include "workbook.h"
+#include "xml_part.h"
+#include "zip_archive.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <functional>
 #include <string>
 
-#include "core/output.h"
-#include "xmltv/xmltv_channels.h"
-#include "xmltv/xmltv_document.h"
-#include "xmltv/xmltv_options.h"
-#include "xmltv/xmltv_source.h"
-#include "xmltv/xmltv_text.h"
-#include "xmltv/xmltv_time.h"
+#include "output.h"
+#include "xmltv_channels.h"
+#include "xmltv_document.h"
+#include "xmltv_options.h"
+#include "xmltv_source.h"
+#include "xmltv_text.h"
+#include "xmltv_time.h"
 
 namespace {
 

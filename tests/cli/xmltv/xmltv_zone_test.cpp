@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "xmltv/xmltv_time.h"
-#include "xmltv/xmltv_zone.h"
+#include "xmltv_time.h"
+#include "xmltv_zone.h"
 
 namespace {
 

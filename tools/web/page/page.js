@@ -78,7 +78,18 @@
     const rows = document.createDocumentFragment();
     let diagnostics = 0;
     let errors = 0;
-    for (const line of message.jsonl.split('\n')) {
+    const text = message.jsonl;
+    for (let at = 0; at < text.length;) {
+      let end = text.indexOf('\n', at);
+      if (end < 0) end = text.length;
+      const line = text.slice(at, end);
+      at = end + 1;
+      // Past the table's rows, a diagnostic is only counted: a file may
+      // have millions.
+      if (diagnostics >= TABLE_ROWS && line.startsWith('{"type":"diagnostic"')) {
+        ++diagnostics;
+        continue;
+      }
       if (!line) continue;
       const item = JSON.parse(line);
       if (item.type === 'summary') errors += item.errors;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "reading/lint.h"
+#include "lint.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "reading/library_rules.h"
+#include "library_rules.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "reading/schedule.h"
+#include "schedule.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-// What check says about a file beyond the library's own errors: the reading
-// of each error (what was read, what is accepted) and warnings about what the
-// library accepts but reads wrongly, or without a word.
+// What check says about a file beyond the library's own errors (their
+// reading is in reading/record_errors.h): warnings about what the library
+// accepts but reads wrongly, or without a word.
 #ifndef LISTINGS_TOOLS_LINT_H
 #define LISTINGS_TOOLS_LINT_H
 
@@ -10,18 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "core/diagnostics.h"
-#include "reading/library_rules.h"
-#include "reading/listings_file.h"
-#include "reading/written_values.h"
+#include "diagnostics.h"
+#include "library_rules.h"
+#include "listings_file.h"
+#include "written_values.h"
 
 namespace listings_cli {
-
-// The reading of a failed record: the library's text, then what was read and
-// what is accepted. `fields` are the record's seven texts.
-// `conventions` are the file's, as far as they are known.
-Diagnostic ExplainError(const RecordRead& read, const std::string_view* fields,
-                        const ValueConventions& conventions = ValueConventions());
 
 // The texts of a file beyond ASCII, told once for the file: how many cells
 // are UTF-8, the first of them, and whether any text is not UTF-8.

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "reading/library_rules.h"
+#include "library_rules.h"
 
 namespace {
 

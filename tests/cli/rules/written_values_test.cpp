@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "listings.h"
-#include "reading/written_values.h"
+#include "written_values.h"
 #include "scratch_dir.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "xmltv/xmltv_export.h"
+#include "xmltv_export.h"
 
 #include <cinttypes>
 #include <cstdarg>
@@ -10,20 +10,20 @@
 #include <string_view>
 #include <vector>
 
-#include "core/commands.h"
-#include "core/diagnostic_renderer.h"
-#include "reading/input_file.h"
+#include "commands.h"
+#include "diagnostic_renderer.h"
+#include "input_file.h"
 #include "listings.h"
-#include "core/progress_bar.h"
-#include "core/text_encoding.h"
-#include "core/version.h"
-#include "reading/schedule.h"
-#include "xmltv/xmltv_channels.h"
-#include "xmltv/xmltv_document.h"
-#include "xmltv/xmltv_source.h"
-#include "xmltv/xmltv_text.h"
-#include "xmltv/xmltv_time.h"
-#include "xmltv/xmltv_zone.h"
+#include "progress_bar.h"
+#include "text_encoding.h"
+#include "version.h"
+#include "schedule.h"
+#include "xmltv_channels.h"
+#include "xmltv_document.h"
+#include "xmltv_source.h"
+#include "xmltv_text.h"
+#include "xmltv_time.h"
+#include "xmltv_zone.h"
 
 namespace listings_cli {
 

@@ -3,8 +3,8 @@
 #ifndef LISTINGS_TOOLS_XMLTV_EXPORT_H
 #define LISTINGS_TOOLS_XMLTV_EXPORT_H
 
-#include "core/commands.h"
-#include "show/show_options.h"
+#include "commands.h"
+#include "show_options.h"
 
 namespace listings_cli {
 

@@ -20,8 +20,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "reading/lint.h"
-#include "reading/listings_file.h"
+#include "diagnostics.h"
+#include "listings_file.h"
+#include "listings_file.h"
 
 namespace listings_cli {
 

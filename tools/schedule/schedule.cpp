@@ -1,9 +1,10 @@
-#include "reading/schedule.h"
+#include "schedule.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "xmltv/xmltv_time.h"
+#include "calendar.h"
+#include "library_rules.h"
 
 namespace listings_cli {
 
@@ -257,11 +258,27 @@ void Schedule::AppendTime(std::int64_t t, std::string* out) const {
     *out += time_text_(t);
     return;
   }
-  char x[32];
-  FormatXmltvTime(t, "", x);
-  const char text[19] = {x[0], x[1], x[2], x[3], '-',   x[4],  x[5], '-',   x[6], x[7],
-                         ' ',  x[8], x[9], ':',  x[10], x[11], ':',  x[12], x[13]};
-  out->append(text, x[12] != '0' || x[13] != '0' ? 19 : 16);
+  std::int64_t days, year;
+  unsigned second, month, day;
+  SplitSeconds(t, &days, &second);
+  CivilFromDays(days, &year, &month, &day);
+  char text[20];
+  auto put = [&text](int at, unsigned value, int width) {
+    for (int i = at + width - 1; i >= at; --i, value /= 10)
+      text[i] = static_cast<char>('0' + value % 10);
+  };
+  put(0, static_cast<unsigned>(year), 4);
+  text[4] = '-';
+  put(5, month, 2);
+  text[7] = '-';
+  put(8, day, 2);
+  text[10] = ' ';
+  put(11, second / 3600, 2);
+  text[13] = ':';
+  put(14, second / 60 % 60, 2);
+  text[16] = ':';
+  put(17, second % 60, 2);
+  out->append(text, second % 60 != 0 ? 19 : 16);
 }
 
 // "2019-03-31 06:00 to 07:00": the stop's date only when it is another day.

@@ -1,10 +1,11 @@
 // The commands of the tool, each with its function and its option rows (in
 // the command's folder), and the options every command takes: this table
 // drives the parsing and the help (command_line.cpp).
-#include "check/check_options.h"
-#include "core/command_line.h"
-#include "fix/fix_options.h"
-#include "show/show_options.h"
+#include "command_table.h"
+
+#include "check_options.h"
+#include "fix_options.h"
+#include "show_options.h"
 
 namespace listings_cli {
 
@@ -120,5 +121,8 @@ const OptionSpec kCommonOptions[] = {
     {"version", 'V', Argument::kNone, nullptr, "output version information and exit", nullptr},
     {nullptr, 0, Argument::kNone, nullptr, nullptr, nullptr},
 };
+
+const CommandTable kToolCommands = {kCommands,    kCommandCount,    kCommonOptions,
+                                    kToolSummary, kToolDescription, kExitStatuses};
 
 }  // namespace listings_cli

@@ -1,10 +1,10 @@
-#include "reading/written_values.h"
+#include "written_values.h"
 
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "reading/lint.h"
+#include "library_rules.h"
 
 namespace listings_cli {
 
