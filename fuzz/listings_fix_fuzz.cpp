@@ -113,6 +113,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string lost = listings_test::LostHostRecord(
       listings_test::HostReads(path, input), listings_test::HostReads(again, once.out), repairs);
   CHECK(lost.empty(), "a good record lost: " + lost + "\n" + once.err);
+  // A result that begins as a workbook does (its first field, which no
+  // host reads as a date, converted to those bytes) is read as one.
+  if (listings_cli::WorkbookKindOf(once.out) != listings_cli::WorkbookKind::kNone) return 0;
   // The dates are day/month/year now: fix again as it runs plainly.
   settings.date_order = listings_cli::DateOrder::kDmy;
   settings.date_order_given = false;

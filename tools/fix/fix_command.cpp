@@ -291,7 +291,8 @@ bool ReadConverted(std::string_view bytes, const std::vector<FixLine>& lines, bo
   if (!CopyForLibrary(bytes, &copy, error)) return false;
   InputFile input;
   ListingsFile file;
-  return input.Prepare(copy.path(), error) && file.Open(input, FixReading(), error) &&
+  // The converted text is text, whatever its first bytes.
+  return input.Prepare(copy.path(), error, "", false) && file.Open(input, FixReading(), error) &&
          ReadThroughLibrary(file, bytes, lines, to_cp1252, reading, error, host);
 }
 

@@ -42,9 +42,10 @@ InputFile::~InputFile() {
   Close();
 }
 
-bool InputFile::Prepare(const std::string& operand, std::string* error, const std::string& sheet) {
+bool InputFile::Prepare(const std::string& operand, std::string* error, const std::string& sheet,
+                        bool workbooks) {
   if (!PrepareBytes(operand, error)) return false;
-  return ReadWorkbookFile(sheet, error);
+  return !workbooks || ReadWorkbookFile(sheet, error);
 }
 
 // The file's first bytes say whether it is a workbook: then it is read

@@ -35,8 +35,10 @@ class InputFile {
   // Prepares `operand` for the library: on failure returns false with the
   // library's wording and the reason ("Couldn't open file: Is a directory").
   // A workbook is read into the host's text first (reading/workbook.h), its
-  // sheet `sheet` ("" the first), and the library reads that text.
-  bool Prepare(const std::string& operand, std::string* error, const std::string& sheet = "");
+  // sheet `sheet` ("" the first), and the library reads that text; without
+  // `workbooks` (the tool's own text, read back) every file is text.
+  bool Prepare(const std::string& operand, std::string* error, const std::string& sheet = "",
+               bool workbooks = true);
   // The workbook the text came from, or null for a text file.
   const WorkbookText* workbook() const {
     return workbook_.kind == WorkbookKind::kNone ? nullptr : &workbook_;
