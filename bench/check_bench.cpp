@@ -1,8 +1,13 @@
 // The check command against the library's own full read of the same file:
 // wall time (the fastest of several runs) and peak resident memory, each
 // in a fresh process, on the generated benchmark file and on a copy of it
-// with a warning on every line (every time written H:MM).
-//   listings_check_bench [--data_dir=DIR] [--mb=N] [--runs=N]
+// with a warning on every line (every time written H:MM). Then the schedule
+// over many files and many channels: the file split into 400 files, 100
+// hard links of a 2 MB file, and `--channel-column 5` (every title a
+// channel), each beside the one file; with --tool_before=PATH the same runs
+// of another build of the tool (the tree before a change) are printed
+// beside them.
+//   listings_check_bench [--data_dir=DIR] [--mb=N] [--runs=N] [--tool_before=PATH]
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -17,6 +22,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "listings.h"
@@ -51,16 +57,19 @@ Run LibraryRun(const std::string& path, int runs) {
   return Best(runs, all);
 }
 
-Run CheckRun(const std::string& tool, const std::string& path, int runs) {
+// `tool check --no-progress ARGS...`, its output to /dev/null.
+Run CheckRunArgs(const std::string& tool, const std::vector<std::string>& args, int runs) {
   std::vector<Run> all;
   for (int i = 0; i < runs; ++i) {
     all.push_back(Measure([&] {
       posix_spawn_file_actions_t actions;
       posix_spawn_file_actions_init(&actions);
       posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
       std::vector<char*> argv = {const_cast<char*>(tool.c_str()), const_cast<char*>("check"),
-                                 const_cast<char*>("--no-progress"),
-                                 const_cast<char*>(path.c_str()), nullptr};
+                                 const_cast<char*>("--no-progress")};
+      for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+      argv.push_back(nullptr);
       pid_t pid = -1;
       if (posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
       posix_spawn_file_actions_destroy(&actions);
@@ -68,6 +77,70 @@ Run CheckRun(const std::string& tool, const std::string& path, int runs) {
     }));
   }
   return Best(runs, all);
+}
+
+Run CheckRun(const std::string& tool, const std::string& path, int runs) {
+  return CheckRunArgs(tool, {path}, runs);
+}
+
+// `from` cut into `count` files of as many lines each (the last takes the
+// rest), named PREFIX-N.tsv; their paths.
+std::vector<std::string> WriteSplit(const std::string& from, const std::string& prefix,
+                                    std::size_t count, std::size_t lines) {
+  std::ifstream in(from, std::ios::binary);
+  std::vector<std::string> paths;
+  const std::size_t each = lines / count + 1;
+  std::string line;
+  for (std::size_t f = 0; f < count; ++f) {
+    paths.push_back(prefix + "-" + std::to_string(f) + ".tsv");
+    std::ofstream out(paths.back(), std::ios::binary);
+    for (std::size_t n = 0; n < each && std::getline(in, line); ++n) out << line << '\n';
+    if (!out) return {};
+  }
+  return paths;
+}
+
+// The first `bytes` of `from`'s lines as PREFIX.tsv and `count` hard links
+// to it, PREFIX-N.tsv; the links' paths.
+std::vector<std::string> WriteLinks(const std::string& from, const std::string& prefix,
+                                    std::size_t bytes, std::size_t count) {
+  std::ifstream in(from, std::ios::binary);
+  const std::string first = prefix + ".tsv";
+  {
+    std::ofstream out(first, std::ios::binary);
+    std::string line;
+    std::size_t written = 0;
+    while (written < bytes && std::getline(in, line)) {
+      out << line << '\n';
+      written += line.size() + 1;
+    }
+    if (!out) return {};
+  }
+  std::vector<std::string> paths;
+  for (std::size_t n = 0; n < count; ++n) {
+    paths.push_back(prefix + "-" + std::to_string(n) + ".tsv");
+    unlink(paths.back().c_str());
+    if (link(first.c_str(), paths.back().c_str()) != 0) return {};
+  }
+  return paths;
+}
+
+// The distinct texts of column `column` (from 1).
+std::size_t DistinctInColumn(const std::string& path, int column) {
+  std::ifstream in(path, std::ios::binary);
+  std::unordered_set<std::string> seen;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::size_t from = 0;
+    for (int c = 1; c < column && from != std::string::npos; ++c) {
+      from = line.find('\t', from);
+      if (from != std::string::npos) ++from;
+    }
+    if (from == std::string::npos) continue;
+    std::size_t to = line.find_first_of("\t\r", from);
+    seen.insert(line.substr(from, to == std::string::npos ? std::string::npos : to - from));
+  }
+  return seen.size();
 }
 
 // A copy of `from` whose every time is written H:MM, which the library reads
@@ -129,5 +202,59 @@ int main(int argc, char** argv) {
                 library.seconds, check.seconds, check.seconds / library.seconds, library.peak_mb,
                 check.peak_mb, 1.3 * file_mb + 32);
   }
+
+  // The schedule over many files and many channels.
+  const std::string before = listings_bench::FlagValue(argc, argv, "tool_before", "");
+  const std::vector<std::string> split = WriteSplit(plain, dir + "/" + label + "-split", 400,
+                                                    generated.lines);
+  const std::vector<std::string> links =
+      WriteLinks(plain, dir + "/" + label + "-2MB", 2 * 1000 * 1000, 100);
+  if (split.empty() || links.empty()) {
+    std::fprintf(stderr, "cannot write the split files and links in %s\n", dir.c_str());
+    return 1;
+  }
+  struct stat info;
+  if (stat(plain.c_str(), &info) != 0) return 1;
+  const double file_mb = static_cast<double>(info.st_size) / (1024.0 * 1024.0);
+  const std::size_t channels5 = DistinctInColumn(plain, 5);
+  std::printf("\nthe schedule: check of many files and channels against the one file (fastest of "
+              "%d runs)%s\n",
+              runs, before.empty() ? "" : "; before = --tool_before");
+  std::printf("%-34s %9s %7s %10s %9s %7s %10s %7s\n", "run", "check", "ratio", "check RSS",
+              "before", "ratio", "before RSS", "goal");
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    double goal;
+  };
+  const std::vector<Row> rows = {
+      {"the file", {plain}, 0},
+      {"the file as 400 files", split, 1.15},
+      {"100 links to a 2 MB file", links, 0},
+      {"--channel-column 5", {"--channel-column", "5", plain}, 1.5},
+  };
+  std::vector<std::string> quiet_links = links;
+  quiet_links.insert(quiet_links.begin(), "-q");
+  std::vector<Row> all_rows = rows;
+  // Its 2.8 million duplicate warnings take the rest of the time: without.
+  all_rows.insert(all_rows.begin() + 3, Row{"the same, -q", quiet_links, 1.2});
+  double base_now = 0, base_before = 0;
+  for (const Row& row : all_rows) {
+    Run now = CheckRunArgs(tool, row.args, runs);
+    Run then = before.empty() ? Run{} : CheckRunArgs(before, row.args, runs);
+    if (base_now == 0) {
+      base_now = now.seconds;
+      base_before = then.seconds;
+    }
+    if (now.status < 0 || now.status > 1) status = 1;
+    std::printf("%-34s %8.3fs %6.2fx %6.0f MiB %8.3fs %6.2fx %6.0f MiB %7s\n", row.name,
+                now.seconds, now.seconds / base_now, now.peak_mb, then.seconds,
+                base_before > 0 ? then.seconds / base_before : 0.0, then.peak_mb,
+                row.goal > 0 ? ("<= " + std::to_string(row.goal).substr(0, 4) + "x").c_str()
+                             : "");
+  }
+  std::printf("--channel-column 5: %zu distinct channels; peak limit 1.3 x file + 32 MiB + 64 B a "
+              "channel = %.0f MiB\n",
+              channels5, 1.3 * file_mb + 32 + 64.0 * static_cast<double>(channels5) / 1048576.0);
   return status;
 }

@@ -84,11 +84,12 @@ void PlatformPrepareForRead(void* block, std::size_t bytes) {
 #if defined(MADV_POPULATE_WRITE)
   constexpr std::size_t kFreshlyMapped = std::size_t{32} << 20;
   if (bytes < kFreshlyMapped) return;
-  const std::uintptr_t kPage = 4096;
-  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block);
-  const std::uintptr_t first = (start + kPage - 1) & ~(kPage - 1);
-  const std::uintptr_t last = (start + bytes) & ~(kPage - 1);
-  ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+  // The whole pages inside the block, found by pointer arithmetic.
+  const std::size_t kPage = 4096;
+  char* const start = static_cast<char*>(block);
+  const std::size_t lead = (kPage - reinterpret_cast<std::uintptr_t>(start) % kPage) % kPage;
+  const std::size_t whole = (bytes - lead) / kPage * kPage;
+  ::madvise(start + lead, whole, MADV_POPULATE_WRITE);
 #else
   (void)block;
   (void)bytes;

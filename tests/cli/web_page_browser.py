@@ -10,7 +10,8 @@ input, then
   write (the tool's own output, run now, never a golden copy), the week is
   the page of `listings show --format html`, and the command lines are the
   ones the page says it ran;
-- a file with no problem says so; a damaged workbook shows one error;
+- a file with no problem says so, also when dropped on the page; a damaged
+  workbook shows one error;
 - the controls change the fixed file as the options change fix's result;
 - no request leaves the page after it has loaded, and the
   Content-Security-Policy refuses one;
@@ -258,6 +259,24 @@ def options_change_fix(page, tool, path, work):
     page.wait_done(path)
 
 
+def dropped_file(page, path):
+    """A file dropped on the page is checked as one chosen."""
+    with open(path, "rb") as data:
+        content = list(data.read())
+    page.script("""const file = new File([new Uint8Array(arguments[0])], arguments[1]);
+      const transfer = new DataTransfer();
+      transfer.items.add(file);
+      for (const type of ['dragover', 'drop'])
+        document.body.dispatchEvent(new DragEvent(type, {dataTransfer: transfer, bubbles: true,
+                                                         cancelable: true}));""",
+                content, "dropped-" + os.path.basename(path))
+    time.sleep(0.1)
+    status = page.wait_done("dropped " + path)
+    expect(status.startswith("Done: dropped-"), "a dropped file: %r" % status)
+    expect(page.text("verdict").startswith("No problem found"),
+           "a dropped clean file: %r" % page.text("verdict"))
+
+
 def damaged_workbook(page, tool, work):
     """A workbook cut short shows one error, the tool's."""
     good = os.path.join(work, "book.xlsx")
@@ -394,6 +413,9 @@ def main():
             mdy = [f for f in fixtures if os.path.basename(f) == "mdy_week.tsv"]
             if expect(mdy, "no mdy_week.tsv among the fixtures"):
                 options_change_fix(page, tool, mdy[0], work)
+            clean = [f for f in fixtures if os.path.basename(f) == "clean.tsv"]
+            if expect(clean, "no clean.tsv among the fixtures"):
+                dropped_file(page, clean[0])
             damaged_workbook(page, tool, work)
             # A file fix can write, so that every control is there to reach
             # (a damaged workbook leaves the fixed file's download off).
@@ -401,6 +423,9 @@ def main():
                 compare_file(page, tool, fixtures[0], work)
             accessibility(page, artefacts)
             page.log_requests()
+            # The page's own work breaks no rule of its policy and logs no error.
+            errors = [e["message"] for e in driver.get_log("browser") if e["level"] == "SEVERE"]
+            expect(errors == [], "errors in the browser's console: %s" % errors[:3])
             no_network(page)
         finally:
             driver.quit()

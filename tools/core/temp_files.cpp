@@ -85,8 +85,9 @@ int OpenNew(const char* path, int mode) {
 }
 int OpenExisting(const char* path) {
   // No O_CREAT: what is written through exists; O_TRUNC leaves devices and
-  // FIFOs alone.
-  return ::open(path, O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+  // FIFOs alone. The path is the one found with its links resolved: a link
+  // there now was put there since, and is not followed.
+  return ::open(path, O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
 }
 long Write(int fd, const void* data, std::size_t size) {
   return static_cast<long>(::write(fd, data, size));
@@ -226,6 +227,32 @@ std::string SystemTempDirectory() {
   const char* dir = std::getenv("TMPDIR");
   return dir != nullptr && dir[0] != '\0' ? dir : "/tmp";
 #endif
+}
+
+bool TempFile::LinkTo(const std::string& existing, const std::string& dir, const std::string& label,
+                      std::string* error) {
+  Discard();
+  dir_ = dir;
+  label_ = label;
+  std::string name;
+#if defined(_WIN32)
+  // Put back by its name alone there: a file open elsewhere is not renamed.
+  (void)existing;
+  errno = ENOSYS;
+  const bool made = false;
+#else
+  const bool made = MakeUniqueName(dir_, label_, &name, [&](const std::string& candidate) {
+    return ::link(existing.c_str(), candidate.c_str()) == 0;
+  });
+#endif
+  if (!made) {
+    *error = "cannot link " + existing + " in " + dir_ + ": " + Reason();
+    return false;
+  }
+  path_ = name;
+  named_ = true;
+  slot_ = Track(path_);
+  return true;
 }
 
 bool TempFile::Create(const std::string& dir, const std::string& label, std::string* error) {

@@ -59,17 +59,24 @@ struct Trouble {
 bool Deliver(const FixOptions& options, const Target& target, std::string_view input,
              std::string_view text, const FileIdentity& read_as, TempFile* written,
              const FileOps& ops, bool* changed, std::string* error) {
+  if (target.write_through) return WriteThrough(target.path, text, ops, error);
+  // From here on a program opening the input for writing is seen, up to the
+  // rename and after it, when the original is put back.
+  ReplaceGuard guard;
+  if (options.in_place && !guard.Hold(target.path, error)) return false;
   // Just before anything takes the input's place: is it still what was read?
   auto input_unchanged = [&] {
-    if (!options.in_place || IdentifyFile(options.file) == read_as) return true;
+    if (!options.in_place || (IdentifyFile(options.file) == read_as && !guard.WriterCame()))
+      return true;
     *changed = true;
     *error = "the file changed while fix ran; nothing written, run fix again";
     return false;
   };
-  if (target.write_through) return WriteThrough(target.path, text, ops, error);
   if (options.in_place && !options.backup.empty()) {
     Target backup_place;
-    if (!FindTarget(options.file + options.backup, &backup_place, error)) return false;
+    // A new file renamed into place: a link there is replaced, not followed.
+    if (!FindTarget(options.file + options.backup, LinkRule::kReplace, &backup_place, error))
+      return false;
     // The backup is the original: its mode and owner, not the old backup's.
     Target like = target;
     like.path = backup_place.path;
@@ -78,7 +85,17 @@ bool Deliver(const FixOptions& options, const Target& target, std::string_view i
         !CommitTempFile(&backup, backup_place, error))
       return false;
   }
-  return input_unchanged() && CommitTempFile(written, target, error);
+  if (!input_unchanged() || !CommitTempFile(written, target, error)) return false;
+  if (!guard.WriterCame()) return true;
+  *changed = true;
+  std::string why;
+  *error = guard.PutBack(&why)
+               ? "another program opened the file for writing as fix replaced it; the original "
+                 "is back, nothing written, run fix again"
+               : "another program opened the file for writing as fix replaced it, and " + why +
+                     ": the file holds fix's result, what that program writes goes to the "
+                     "original";
+  return false;
 }
 
 // The reports of a run, unless -q: a line `FILE:LINE: fixed: ...` each (no
@@ -200,7 +217,8 @@ int WriteResult(const FixOptions& options, const std::string& name, const Repair
   std::string error;
   Target target;
   if (destination == Destination::kFile &&
-      !FindTarget(options.in_place ? options.file : options.output, &target, &error))
+      !FindTarget(options.in_place ? options.file : options.output, LinkRule::kFollowOwn, &target,
+                  &error))
     return trouble(error + nothing_written);
   if (options.in_place && target.write_through)
     return trouble("cannot replace " + name + ": not a regular file");

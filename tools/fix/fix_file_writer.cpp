@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,10 +54,34 @@ unsigned NewFileMode() {
 
 }  // namespace
 
-bool FindTarget(const std::string& path, Target* target, std::string* error) {
+#if !defined(_WIN32)
+namespace {
+
+bool OwnedByUserOrRoot(uid_t owner) {
+  return owner == 0 || owner == ::geteuid();
+}
+
+// Why the link at `link` (lstat'ed into `info`) is not followed, or "".
+std::string WhyNotFollowed(const std::string& link, const struct stat& info) {
+  if (!OwnedByUserOrRoot(info.st_uid))
+    return "a symbolic link of another user (uid " + std::to_string(info.st_uid) + ")";
+  struct stat dir;
+  if (::stat(DirectoryOf(link).c_str(), &dir) != 0)
+    return "a symbolic link in a directory that cannot be read (" + Reason() + ")";
+  if (!OwnedByUserOrRoot(dir.st_uid))
+    return "a symbolic link in a directory of another user (uid " + std::to_string(dir.st_uid) +
+           ")";
+  return "";
+}
+
+}  // namespace
+#endif
+
+bool FindTarget(const std::string& path, LinkRule links, Target* target, std::string* error) {
   *target = Target();
   target->path = path;
 #if defined(_WIN32)
+  (void)links;  // no symbolic links are made there by the users fix serves
   struct _stat64 info;
   if (::_stat64(path.c_str(), &info) != 0) {
     if (errno == ENOENT) return true;
@@ -83,6 +108,18 @@ bool FindTarget(const std::string& path, Target* target, std::string* error) {
       return false;
     }
     if (!S_ISLNK(info.st_mode)) break;
+    if (links == LinkRule::kReplace) {
+      // Replaced by the rename, never written through.
+      target->mode = NewFileMode();
+      return true;
+    }
+    const std::string why = WhyNotFollowed(target->path, info);
+    if (!why.empty()) {
+      *error = "cannot write " + path + ": " +
+               (target->path == path ? std::string("it is ") : target->path + " is ") + why +
+               ", which fix does not follow; remove the link or name the file it points to";
+      return false;
+    }
     if (hops == 40) {
       *error = "cannot write " + path + ": " + std::strerror(ELOOP);
       return false;
@@ -149,6 +186,76 @@ bool WriteTempFile(const Target* like, std::string_view bytes, TempFile* file, s
   }
   // The library opens a named file by its name and shares reading only.
   return file->unnamed() || file->Close(error);
+}
+
+#if defined(F_SETLEASE)
+namespace {
+// A broken lease is told by a signal (SIGIO) as well as by F_GETLEASE: it is
+// ignored while a lease is held, so that it does not end the process.
+struct sigaction g_sigio_before;
+int g_leases = 0;
+}  // namespace
+#endif
+
+ReplaceGuard::~ReplaceGuard() {
+#if defined(F_SETLEASE)
+  if (leased_) {
+    (void)::fcntl(fd_, F_SETLEASE, F_UNLCK);
+    if (--g_leases == 0) (void)::sigaction(SIGIO, &g_sigio_before, nullptr);
+  }
+#endif
+#if !defined(_WIN32)
+  if (fd_ >= 0) ::close(fd_);
+#endif
+}
+
+bool ReplaceGuard::Hold(const std::string& path, std::string* error) {
+  path_ = path;
+#if defined(F_SETLEASE)
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd_ < 0) return true;  // the checks of its identity say what changed
+  if (g_leases == 0) {
+    struct sigaction ignore;
+    std::memset(&ignore, 0, sizeof ignore);
+    ignore.sa_handler = SIG_IGN;
+    (void)::sigaction(SIGIO, &ignore, &g_sigio_before);
+  }
+  ++g_leases;
+  leased_ = ::fcntl(fd_, F_SETLEASE, F_RDLCK) == 0;
+  const int reason = errno;
+  if (!leased_ && --g_leases == 0) (void)::sigaction(SIGIO, &g_sigio_before, nullptr);
+  if (!leased_ && (reason == EAGAIN || reason == EBUSY)) {
+    *error = path +
+             " is open for writing in another program; nothing written, run fix again "
+             "when it is closed";
+    return false;
+  }
+  // Without a second name a writer is still seen, just before the rename.
+  std::string ignored;
+  if (leased_)
+    (void)original_.LinkTo(path, DirectoryOf(path), "." + BaseName(path) + ".listings-original-",
+                           &ignored);
+#else
+  (void)error;
+#endif
+  return true;
+}
+
+bool ReplaceGuard::WriterCame() const {
+#if defined(F_SETLEASE)
+  // A lease being broken reads as the lease it is going to: none.
+  return leased_ && ::fcntl(fd_, F_GETLEASE) != F_RDLCK;
+#else
+  return false;
+#endif
+}
+
+bool ReplaceGuard::PutBack(std::string* error) {
+  if (original_.path().empty()) {
+    *error = "the original cannot be put back (no second name for it could be made)";
+    return false;
+  }
+  return original_.Commit(path_, error);
 }
 
 bool WriteThrough(const std::string& path, std::string_view bytes, const FileOps& ops,

@@ -27,9 +27,20 @@ struct Target {
   unsigned mode = 0, user = 0, group = 0;  // of the existing file
 };
 
-// Finds what `path` names. False with the reason for a directory or a loop
-// of links.
-bool FindTarget(const std::string& path, Target* target, std::string* error);
+// What a symbolic link at the path means.
+enum class LinkRule {
+  // The link names the target, followed (through links to links) only when
+  // each link and the directory it is in belong to the user running fix or
+  // to root, the rule of the kernel's protected symlinks made strict: a link
+  // someone else planted, in /tmp say, is never followed.
+  kFollowOwn,
+  // The link itself is what the new file replaces (a backup).
+  kReplace,
+};
+
+// Finds what `path` names. False with the reason for a directory, a loop of
+// links or a link the rule does not follow.
+bool FindTarget(const std::string& path, LinkRule links, Target* target, std::string* error);
 
 // What a file is when it was read: a write to it or its replacement since
 // changes one of these.
@@ -50,6 +61,36 @@ bool WriteTempFile(const Target* like, std::string_view bytes, TempFile* file, s
 
 // Gives `file` the place of `target.path` and makes that last.
 bool CommitTempFile(TempFile* file, const Target& target, std::string* error);
+
+// Holds a file that is about to be replaced, so that a program opening it
+// for writing meanwhile is seen: a read lease (Linux), which no program has
+// the file open for writing under, and which every open for writing breaks
+// (the opener waits until the lease is given up); and a second name of the
+// file, so that when that happens the original can be put back before the
+// waiting program's open goes through. Where leases are not had (another
+// system, a file system without them, a file of another user without
+// CAP_LEASE), it sees nothing and the caller's checks of the file's identity
+// are all there is.
+class ReplaceGuard {
+ public:
+  ReplaceGuard() = default;
+  ~ReplaceGuard();
+  ReplaceGuard(const ReplaceGuard&) = delete;
+  ReplaceGuard& operator=(const ReplaceGuard&) = delete;
+  // Takes the lease on `path` and its second name. False with the reason
+  // when another program has the file open for writing.
+  bool Hold(const std::string& path, std::string* error);
+  // Whether a program has opened the file for writing since Hold.
+  bool WriterCame() const;
+  // Puts the original back at its path; false when it cannot.
+  bool PutBack(std::string* error);
+
+ private:
+  int fd_ = -1;
+  bool leased_ = false;
+  std::string path_;
+  TempFile original_;
+};
 
 // Writes `bytes` over the existing file `path` (a device, a FIFO).
 bool WriteThrough(const std::string& path, std::string_view bytes, const FileOps& ops,

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "calendar.h"
 #include "library_rules.h"
 
@@ -38,29 +42,104 @@ std::string Count(std::size_t n, const char* one, const char* many) {
 
 Schedule::Schedule(std::int64_t unit_seconds, std::int64_t max_gap_seconds)
     : unit_(unit_seconds), max_gap_(max_gap_seconds) {
-  // What the schedule costs a programme (docs/performance.md has the measure).
+  // What the schedule costs a programme and a channel (docs/performance.md
+  // has the measure).
   static_assert(sizeof(Entry) == 20, "a programme of the schedule takes 20 bytes");
   static_assert(sizeof(Found) == 20, "a problem found takes 20 bytes");
+  static_assert(sizeof(Run) <= 24, "a channel's run takes 24 bytes besides its programmes");
 }
+
+Schedule::~Schedule() {
+  for (Run& run : runs_) std::free(run.entries);
+  std::free(table_);
+}
+
+void Schedule::HintHugePages(void* block, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::size_t kHuge = std::size_t{2} << 20;
+  char* const start = static_cast<char*>(block);
+  const std::size_t lead = (kHuge - reinterpret_cast<std::uintptr_t>(start) % kHuge) % kHuge;
+  if (bytes >= lead + kHuge) madvise(start + lead, (bytes - lead) / kHuge * kHuge, MADV_HUGEPAGE);
+#else
+  (void)block;
+  (void)bytes;
+#endif
+}
+
+std::string_view Schedule::Name(std::uint32_t channel) const {
+  const std::size_t begin = runs_[channel].name;
+  const std::size_t end = channel + 1 < runs_.size() ? runs_[channel + 1].name : names_.size();
+  return {names_.begin() + begin, end - begin};
+}
+
+namespace {
+
+// A table slot's start for a name's hash: its high bits mixed into the low.
+std::size_t Slot(std::uint32_t hash, std::size_t mask) {
+  return (hash ^ (hash >> 15)) & mask;
+}
+
+}  // namespace
 
 std::uint32_t Schedule::ChannelIndex(std::string_view channel) {
   // Lines of one channel mostly come together.
-  if (recent_ < channel_names_.size() && channel_names_[recent_] == channel) return recent_;
-  auto found = channels_.find(channel);
-  if (found != channels_.end()) return recent_ = found->second;
-  const auto index = static_cast<std::uint32_t>(channel_names_.size());
-  recent_ = index;
-  channel_names_.emplace_back(channel);
-  channels_.emplace(channel_names_.back(), index);
-  last_.emplace_back();
-  runs_.emplace_back();
-  return index;
+  if (recent_ < runs_.size() && Name(recent_) == channel) return recent_;
+  if (table_ == nullptr) GrowTable();
+  const std::size_t mask = table_size_ - 1;
+  const std::uint32_t hash = Hash(channel);
+  std::size_t i = Slot(hash, mask);
+  for (; table_[i] != 0; i = (i + 1) & mask) {
+    const std::uint32_t c = table_[i] - 1;
+    if (runs_[c].hash == hash && Name(c) == channel) return recent_ = c;
+  }
+  if (runs_.size() >= UINT32_MAX - 1 || names_.size() + channel.size() > UINT32_MAX)
+    throw std::bad_alloc();
+  const auto index = static_cast<std::uint32_t>(runs_.size());
+  Run run;
+  run.name = static_cast<std::uint32_t>(names_.size());
+  run.hash = hash;
+  names_.append(channel.data(), channel.size());
+  runs_.push_back(run);
+  table_[i] = index + 1;
+  if (runs_.size() * 2 > table_size_) GrowTable();
+  return recent_ = index;
+}
+
+void Schedule::GrowTable() {
+  const std::size_t slots = table_size_ == 0 ? 16 : table_size_ * 2;
+  // calloc's large blocks are fresh zero pages, untouched until written.
+  auto* table = static_cast<std::uint32_t*>(std::calloc(slots, sizeof(std::uint32_t)));
+  if (table == nullptr) throw std::bad_alloc();
+  HintHugePages(table, slots * sizeof(std::uint32_t));
+  std::free(table_);
+  table_ = table;
+  table_size_ = slots;
+  const std::size_t mask = slots - 1;
+  for (std::uint32_t c = 0; c < runs_.size(); ++c) {
+    std::size_t i = Slot(runs_[c].hash, mask);
+    while (table_[i] != 0) i = (i + 1) & mask;
+    table_[i] = c + 1;
+  }
+}
+
+void Schedule::Push(Run& run, const Entry& e) {
+  // The room is full when the size is 0 or a power of two.
+  const std::uint32_t n = run.size;
+  if ((n & (n - 1)) == 0) {
+    const std::size_t room = std::max<std::size_t>(1, std::size_t{n} * 2);
+    void* grown = std::realloc(run.entries, room * sizeof(Entry));
+    if (grown == nullptr) throw std::bad_alloc();
+    run.entries = static_cast<Entry*>(grown);
+  }
+  run.entries[run.size++] = e;
 }
 
 void Schedule::BeginFile(const std::string& name) {
   files_.push_back(name);
   found_.clear();
   back_.clear();
+  touched_.clear();
+  first_new_channel_ = static_cast<std::uint32_t>(runs_.size());
   for (Group& g : groups_) g = Group{};
   duplicates_of_file_.assign(files_.size(), Group{});
 }
@@ -71,13 +150,18 @@ void Schedule::Add(std::size_t line, std::string_view channel, std::string_view 
   const std::int64_t since = start - kEpoch;
   if (since < INT32_MIN || since > INT32_MAX || length <= 0 || line > UINT32_MAX) return;
   const std::uint32_t index = ChannelIndex(channel);
+  Run& run = runs_[index];
   const Entry e{static_cast<std::int32_t>(since), length, static_cast<std::uint32_t>(line),
                 static_cast<std::uint32_t>(files_.size() - 1), Hash(title)};
-  Last& last = last_[index];
-  if (last.file == e.file && e.start < last.start)
-    back_.push_back({e.line, last.line, index, e.start, last.start, last.length});
-  last = Last{e.file, e.line, e.start, e.length};
-  runs_[index].push_back(e);
+  // The current file's programmes of the channel are the last ones, as read.
+  if (run.size != 0 && run.entries[run.size - 1].file == e.file) {
+    const Entry& last = run.entries[run.size - 1];
+    if (e.start < last.start)
+      back_.push_back({e.line, last.line, index, e.start, last.start, last.length});
+  } else if (index < first_new_channel_) {
+    touched_.push_back({index, run.size});
+  }
+  Push(run, e);
   ++size_;
 }
 
@@ -93,8 +177,8 @@ void Schedule::AddRecord(const RecordRead& read, const std::string_view* fields,
 }
 
 ScheduleFinding Schedule::Expand(const Found& f) const {
-  const Entry& r = runs_[f.channel][f.reported];
-  const Entry& o = runs_[f.channel][f.other];
+  const Entry& r = runs_[f.channel].entries[f.reported];
+  const Entry& o = runs_[f.channel].entries[f.other];
   const Entry& first = r.start <= o.start ? r : o;
   const Entry& second = r.start <= o.start ? o : r;
   ScheduleFinding out{f.problem, f.channel, f.line, Start(r.start),
@@ -137,11 +221,17 @@ void Schedule::EndFile(const std::function<void(const ScheduleFinding&)>& found,
   const auto current = static_cast<std::uint32_t>(files_.size() - 1);
   // The findings come a run a channel, each mostly in the order of lines.
   std::vector<std::size_t> found_runs(1, 0);
-  const std::size_t channels = channel_names_.size();
-  for (std::size_t c = 0; c < channels; ++c) {
-    FindInRun(static_cast<std::uint32_t>(c), current);
+  auto place_and_check = [&](Touched& t) {
+    PlaceAndCheck(t, current);
     if (found_.size() != found_runs.back()) found_runs.push_back(found_.size());
+  };
+  for (Touched& t : touched_) place_and_check(t);
+  const auto channels = static_cast<std::uint32_t>(runs_.size());
+  for (std::uint32_t c = first_new_channel_; c < channels; ++c) {
+    Touched t{c, 0};
+    place_and_check(t);
   }
+  incoming_.release();
   if (line_of) LinesFromPositions(line_of);
   SortByLine(found_runs);
   GiveInLineOrder(found_runs, current, found, line_of);
@@ -149,17 +239,70 @@ void Schedule::EndFile(const std::function<void(const ScheduleFinding&)>& found,
   back_.clear();
   back_.shrink_to_fit();
   // Later files name this one's programmes by their lines.
-  if (line_of && more_files)
-    for (std::size_t c = 0; c < channels; ++c)
-      for (Entry& e : runs_[c])
-        if (e.file == current) e.line = static_cast<std::uint32_t>(line_of(e.line));
+  auto renumber = [&](const Touched& t) {
+    const Run& run = runs_[t.channel];
+    for (std::size_t k = t.first; k < run.size; ++k) {
+      Entry& e = run.entries[k];
+      if (e.file == current) e.line = static_cast<std::uint32_t>(line_of(e.line));
+    }
+  };
+  for (const Touched& t : touched_) {
+    if (line_of && more_files) renumber(t);
+    DropRepeats(t);
+  }
+  for (std::uint32_t c = first_new_channel_; c < channels; ++c) {
+    const Touched t{c, 0};
+    if (line_of && more_files) renumber(t);
+    DropRepeats(t);
+  }
+  touched_.release();
 }
 
-void Schedule::FindInRun(std::uint32_t channel, std::uint32_t current) {
-  Pod<Entry>& run = runs_[channel];
+// The file's programmes of the channel sorted, put among the earlier ones,
+// and checked: where they all start at or after the last earlier one, from
+// there on, with what the run's check left; else the whole run again.
+void Schedule::PlaceAndCheck(Touched& t, std::uint32_t current) {
+  Run& run = runs_[t.channel];
+  Entry* const r = run.entries;
+  const std::size_t settled = t.first, end = run.size;
   // A file in time order needs no sort.
-  if (!std::is_sorted(run.begin(), run.end(), InRunOrder))
-    std::sort(run.begin(), run.end(), InRunOrder);
+  if (!std::is_sorted(r + settled, r + end, InRunOrder))
+    std::sort(r + settled, r + end, InRunOrder);
+  if (settled == 0) {
+    Sweep(t.channel, 1, 0, 0, current);
+    return;
+  }
+  // They were read after every earlier one, so they follow the last one of
+  // the same start.
+  if (r[settled - 1].start <= r[settled].start) {
+    std::size_t same_start = settled - 1;
+    while (same_start > 0 && r[same_start - 1].start == r[settled - 1].start) --same_start;
+    Sweep(t.channel, settled, run.latest, same_start, current);
+    return;
+  }
+  // Merged from the back, with the file's programmes set aside.
+  incoming_.clear();
+  incoming_.append(r + settled, end - settled);
+  std::size_t i = settled, j = end - settled, out = end;
+  while (j > 0) {
+    if (i > 0 && InRunOrder(incoming_[j - 1], r[i - 1])) {
+      r[--out] = r[--i];
+    } else {
+      r[--out] = incoming_[--j];
+    }
+  }
+  t.first = static_cast<std::uint32_t>(out);
+  Sweep(t.channel, 1, 0, 0, current);
+}
+
+// The checks of a channel's run from its programme `from` on, given the one
+// that ends last before it (`latest`) and the first with its start
+// (`same_start`); what is found on a programme of an earlier file was told
+// when that file ended.
+void Schedule::Sweep(std::uint32_t channel, std::size_t from, std::size_t latest,
+                     std::size_t same_start, std::uint32_t current) {
+  Run& run_header = runs_[channel];
+  const Entry* const run = run_header.entries;
   auto report = [&](ScheduleProblem problem, std::size_t x, std::size_t y) {
     // Told once, on the line read later of the two, when its file ends.
     const bool x_later = ReadOrder(run[x]) > ReadOrder(run[y]);
@@ -168,10 +311,8 @@ void Schedule::FindInRun(std::uint32_t channel, std::uint32_t current) {
     found_.push_back({run[reported].line, channel, static_cast<std::uint32_t>(reported),
                       static_cast<std::uint32_t>(other), problem});
   };
-  const std::size_t end = run.size();
-  std::size_t latest = 0;  // the programme that ends last so far
-  std::size_t same_start = 0;
-  for (std::size_t k = 1; k < end; ++k) {
+  const std::size_t end = run_header.size;
+  for (std::size_t k = from; k < end; ++k) {
     const Entry& e = run[k];
     if (e.start != run[same_start].start) same_start = k;
     // A duplicate of an earlier programme with the same start and title:
@@ -188,6 +329,44 @@ void Schedule::FindInRun(std::uint32_t channel, std::uint32_t current) {
       report(ScheduleProblem::kGap, k, latest);
     }
     if (Stop(e) > before_stop) latest = k;
+  }
+  run_header.latest = static_cast<std::uint32_t>(latest);
+}
+
+// A programme with the start, length and title of one before it in the run
+// changes nothing any later file is told: that one is named first as its
+// copy, and ends as late (so it is not the one that ends last). Left out,
+// so that the same file given again and again costs its programmes once.
+void Schedule::DropRepeats(const Touched& t) {
+  Run& run = runs_[t.channel];
+  Entry* const r = run.entries;
+  const std::size_t end = run.size;
+  std::size_t kept = t.first;
+  std::size_t same_start = t.first;
+  while (same_start > 0 && r[same_start - 1].start == r[t.first].start) --same_start;
+  std::size_t latest = run.latest;
+  for (std::size_t k = t.first; k < end; ++k) {
+    const Entry e = r[k];
+    if (kept != 0 && e.start != r[same_start].start) same_start = kept;
+    bool repeat = false;
+    for (std::size_t j = same_start; j < kept && !repeat; ++j)
+      repeat = r[j].start == e.start && r[j].title == e.title && r[j].length == e.length;
+    if (repeat) continue;
+    if (k == run.latest) latest = kept;
+    r[kept++] = e;
+  }
+  run.latest = static_cast<std::uint32_t>(latest);
+  run.size = static_cast<std::uint32_t>(kept);
+  // The room stays the power of two at or above the size.
+  std::size_t room = 1, was = 1;
+  while (room < kept) room *= 2;
+  while (was < end) was *= 2;
+  if (kept == 0) {
+    std::free(run.entries);
+    run.entries = nullptr;
+  } else if (room < was) {
+    void* shrunk = std::realloc(run.entries, room * sizeof(Entry));
+    if (shrunk != nullptr) run.entries = static_cast<Entry*>(shrunk);
   }
 }
 
@@ -307,7 +486,7 @@ Diagnostic Schedule::Describe(const ScheduleFinding& f) const {
   Diagnostic d{f.line, Severity::kWarning, "", "", "", ""};
   std::string& m = d.message;
   m.reserve(160);
-  const std::string& channel = channel_names_[f.channel];
+  const std::string channel(Name(f.channel));
   switch (f.problem) {
     case ScheduleProblem::kOverlap:
       d.code = "overlap";

@@ -5,19 +5,24 @@
 //
 // Memory grows with the programmes only here: 20 bytes each (a hash of the
 // title stands for it), in a run a channel, and 20 for each problem found
-// in a file until its warnings are given.
+// in a file until its warnings are given; and with the channels: a run's
+// header of 24 bytes, its name once and a slot of the look-up table.
+//
+// Each file's programmes are checked against the files before it in time
+// linear in the file's programmes where a channel's new programmes start
+// after its earlier ones (a schedule split into files, in time order);
+// where they fall among them, in time linear in the channel's run.
 #ifndef LISTINGS_TOOLS_SCHEDULE_H
 #define LISTINGS_TOOLS_SCHEDULE_H
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
-#include <deque>
 #include <functional>
 #include <new>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "diagnostics.h"
@@ -49,6 +54,9 @@ class Schedule {
   // Lengths are counted in units of `unit_seconds` (60: minutes);
   // `max_gap_seconds` 0 checks no gap.
   Schedule(std::int64_t unit_seconds, std::int64_t max_gap_seconds);
+  ~Schedule();
+  Schedule(const Schedule&) = delete;
+  Schedule& operator=(const Schedule&) = delete;
 
   // How a time of the schedule's clock is written in messages; by default
   // the clock is the files' own, "2019-03-31 06:00".
@@ -78,12 +86,18 @@ class Schedule {
   void Notes(DiagnosticList* out) const;
 
   std::size_t size() const { return size_; }
-  std::size_t channel_count() const { return channel_names_.size(); }
-  const std::string& channel_name(std::uint32_t channel) const { return channel_names_[channel]; }
+  std::size_t channel_count() const { return runs_.size(); }
+  std::string channel_name(std::uint32_t channel) const { return std::string(Name(channel)); }
   // The channel's index, adding it when new.
   std::uint32_t ChannelIndex(std::string_view channel);
 
  private:
+  // Asks for the whole 2 MiB pages within `bytes` at `block`, not yet
+  // touched, to be huge pages where the system has them: the channels'
+  // table and arrays are read at random, a look-up a line, and each small
+  // page would take a walk of the page tables.
+  static void HintHugePages(void* block, std::size_t bytes);
+
   // A growing array of plain values kept with realloc: the pages of its
   // unused room are never touched, and on Linux a large one grows in place,
   // so it costs its size, not twice it, even while growing.
@@ -99,6 +113,11 @@ class Schedule {
       data_[size_++] = value;
     }
     void clear() { size_ = 0; }
+    void append(const T* values, std::size_t count) {
+      while (room_ - size_ < count) Grow();
+      std::copy(values, values + count, data_ + size_);
+      size_ += count;
+    }
     void release() {
       std::free(data_);
       data_ = nullptr;
@@ -107,6 +126,8 @@ class Schedule {
     std::size_t size() const { return size_; }
     T* begin() { return data_; }
     T* end() { return data_ + size_; }
+    const T* begin() const { return data_; }
+    const T* end() const { return data_ + size_; }
     T& operator[](std::size_t i) { return data_[i]; }
     const T& operator[](std::size_t i) const { return data_[i]; }
 
@@ -116,6 +137,7 @@ class Schedule {
       void* grown = std::realloc(data_, room * sizeof(T));
       if (grown == nullptr) throw std::bad_alloc();
       data_ = static_cast<T*>(grown);
+      HintHugePages(data_ + room_, (room - room_) * sizeof(T));
       room_ = room;
     }
     T* data_ = nullptr;
@@ -132,6 +154,26 @@ class Schedule {
     std::uint32_t line;
     std::uint32_t file;
     std::uint32_t title;  // hash of the title's bytes
+  };
+  // A channel: its programmes, ordered by start and then as read, except
+  // those of the current file, which follow in the order read until the
+  // file ends. Its room is the power of two at or above its size.
+  struct Run {
+    Entry* entries = nullptr;
+    std::uint32_t size = 0;
+    // The programme that ends last, the earliest of them, among those
+    // before the current file's.
+    std::uint32_t latest = 0;
+    std::uint32_t name = 0;  // where its name starts in names_
+    std::uint32_t hash = 0;  // of its name
+  };
+  // A channel seen before the current file that the file adds to: its size
+  // before the file, and once the file's programmes are in place, the index
+  // of the first of them. The channels first seen in the file are all from
+  // first_new_channel_ on, and start at 0.
+  struct Touched {
+    std::uint32_t channel;
+    std::uint32_t first;
   };
   // A problem found in the order of the channels: the two programmes, by
   // their index in the channel's sorted run.
@@ -151,24 +193,26 @@ class Schedule {
     std::int32_t other_start;
     std::int32_t other_length;
   };
-  struct Last {  // the channel's previous line in the current file
-    std::uint32_t file = UINT32_MAX;
-    std::uint32_t line = 0;
-    std::int32_t start = 0;
-    std::int32_t length = 0;
-  };
   std::int64_t Start(std::int32_t start) const { return start + kEpoch; }
   std::int64_t Stop(const Entry& e) const { return Start(e.start) + e.length * unit_; }
   ScheduleFinding Expand(const Found& f) const;
   ScheduleFinding Expand(const Back& b) const;
-  // EndFile's steps: the problems of a channel's run, found_ and back_
-  // numbered by line, sorted by line, and given merged in that order.
-  void FindInRun(std::uint32_t channel, std::uint32_t current);
+  std::string_view Name(std::uint32_t channel) const;
+  void Push(Run& run, const Entry& e);
+  void GrowTable();
+  // EndFile's steps: the file's programmes put in place in a channel's run
+  // and its problems found, found_ and back_ numbered by line, sorted by
+  // line, and given merged in that order; then the runs made ready for the
+  // next file.
+  void PlaceAndCheck(Touched& t, std::uint32_t current);
+  void Sweep(std::uint32_t channel, std::size_t from, std::size_t latest, std::size_t same_start,
+             std::uint32_t current);
   void LinesFromPositions(const std::function<std::size_t(std::size_t)>& line_of);
   void SortByLine(const std::vector<std::size_t>& found_runs);
   void GiveInLineOrder(const std::vector<std::size_t>& found_runs, std::uint32_t current,
                        const std::function<void(const ScheduleFinding&)>& found,
                        const std::function<std::size_t(std::size_t)>& line_of);
+  void DropRepeats(const Touched& t);
   void CountForNotes(const ScheduleFinding& f);
   static std::uint64_t ReadOrder(const Entry& e);
   static bool InRunOrder(const Entry& a, const Entry& b);  // by start, then as read
@@ -181,15 +225,20 @@ class Schedule {
   std::int64_t unit_;
   std::int64_t max_gap_;
   std::function<std::string(std::int64_t)> time_text_;
-  std::deque<Pod<Entry>> runs_;  // a run a channel, in the channels' order
+  Pod<Run> runs_;  // a run a channel, in the order first seen
   std::size_t size_ = 0;
-  // Keys point into channel_names_, whose strings a deque never moves, so a
-  // look-up makes no string.
-  std::unordered_map<std::string_view, std::uint32_t> channels_;
-  std::deque<std::string> channel_names_;
+  // The channels' names one after another; a channel's ends where the next
+  // one's starts.
+  Pod<char> names_;
+  // Open addressing: a channel's index + 1 in the slot its name hashes to
+  // or the next free one after it; 0 is free. Never more than half full.
+  std::uint32_t* table_ = nullptr;  // calloc'd
+  std::size_t table_size_ = 0;
   std::uint32_t recent_ = 0;  // the channel found last
-  std::vector<Last> last_;
   std::vector<std::string> files_;
+  Pod<Touched> touched_;    // by the current file, in the order first touched
+  std::uint32_t first_new_channel_ = 0;
+  Pod<Entry> incoming_;     // the file's programmes of one channel, while it is merged
   Pod<Found> found_;        // of the current file
   std::vector<Back> back_;  // of the current file
   // What the notes count, for the current file.

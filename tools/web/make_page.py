@@ -29,7 +29,7 @@ def main():
     # compiles its WebAssembly); the worker comes from the page's own text (a
     # blob: URL); styles are the page's and the week's own; no request at all.
     csp = ("default-src 'none'; script-src 'sha256-%s' 'wasm-unsafe-eval'; worker-src blob:; "
-           "style-src 'unsafe-inline'; img-src data:; base-uri 'none'; form-action 'none'" % digest)
+           "style-src 'unsafe-inline'; base-uri 'none'; form-action 'none'" % digest)
     page = read(template)
     for key, value in (("@CSP@", csp), ("@VERSION@", version), ("@STYLE@", read(style).rstrip()),
                        ("@WORKER@", worker_source.rstrip())):

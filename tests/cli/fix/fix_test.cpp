@@ -787,6 +787,65 @@ TEST(FixTarget, InPlaceAsRootKeepsOwnerAndGroup) {
   }
 }
 
+// Links someone else could have planted (in /tmp, say): a backup replaces a
+// link at its path, never writes through it; a link of another user, or in a
+// directory of another user, is not followed, and nothing is written.
+TEST(FixTarget, LinksOfOtherUsersAreNeverFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a link another owner";
+  const struct {
+    const char* what;
+    bool in_place, backup, link_of_other, dir_of_other;
+  } kCases[] = {
+      {"backup path a link", true, true, false, false},
+      {"backup path a link of another user", true, true, true, false},
+      {"-o a link of another user", false, false, true, false},
+      {"-o a link in a directory of another user", false, false, false, true},
+      {"--in-place on a link of another user", true, false, true, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    const std::string victim = dir.Write("victim.tsv", "precious\n");
+    ::chmod(victim.c_str(), 0600);
+    std::filesystem::create_directory(dir.PathOf("shared"));
+    ::chmod(dir.PathOf("shared").c_str(), 01777);
+    const std::string input = dir.Write("shared/in.tsv", kStripped);
+    const std::string link = c.backup     ? input + ".bak"
+                             : c.in_place ? input
+                                          : dir.PathOf("shared/out");
+    if (c.in_place && !c.backup) {
+      ASSERT_EQ(::rename(input.c_str(), victim.c_str()), 0);
+    }
+    ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+    if (c.link_of_other) {
+      ASSERT_EQ(::lchown(link.c_str(), 4321, 4321), 0);
+    }
+    if (c.dir_of_other) {
+      ASSERT_EQ(::chown(dir.PathOf("shared").c_str(), 4321, 4321), 0);
+    }
+    const std::string victim_before = ReadFile(victim);
+    FixOptions o;
+    o.file = c.in_place && !c.backup ? link : input;
+    o.in_place = c.in_place;
+    if (c.backup) o.backup = ".bak";
+    if (!c.in_place) o.output = link;
+    FixRun run = RunOn(o);
+    EXPECT_EQ(ReadFile(victim), victim_before);
+    EXPECT_EQ(StatOf(victim).st_uid, 0u);
+    if (c.backup) {
+      // The link is replaced by the backup, a file of its own.
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_TRUE(S_ISREG(StatOf(link, false).st_mode));
+      EXPECT_EQ(ReadFile(link), kStripped);
+      EXPECT_EQ(ReadFile(input), kRepaired);
+    } else {
+      EXPECT_EQ(run.status, 2);
+      EXPECT_NE(run.err.find("which fix does not follow"), std::string::npos) << run.err;
+      EXPECT_TRUE(S_ISLNK(StatOf(link, false).st_mode));
+    }
+  }
+}
+
 // --- A file written to while fix runs: nothing is replaced, nothing lost.
 
 std::string g_append_to;  // the input a write of the result appends to
@@ -821,6 +880,82 @@ TEST(FixInPlace, FileChangedWhileFixRunsIsLeftWithTheChange) {
               std::string(kStripped) + "5/3/2019\t0600\t45\tBBC One\tLate addition\t\t\n");
     EXPECT_EQ(FilesIn(dir.path()), 1u);
   }
+}
+#endif
+
+#if defined(__linux__)
+// A program that opens the input for writing while the result is renamed
+// over it: its open waits on fix's lease, fix puts the original back, and
+// what the program writes lands in the file.
+std::string g_write_at_rename;  // the input, which a program opens as fix renames
+pid_t g_writer = -1;
+int RenameWithAWriter(const char* from, const char* to) {
+  if (g_write_at_rename == to) {
+    g_writer = ::fork();
+    if (g_writer == 0) {
+      int fd = ::open(to, O_WRONLY | O_APPEND);
+      const char line[] = "5/3/2019\t0600\t45\tBBC One\tLate addition\t\t\n";
+      ::_exit(fd >= 0 && ::write(fd, line, sizeof line - 1) == sizeof line - 1 ? 0 : 1);
+    }
+    // Its open waits on the lease once /proc/locks shows it breaking it.
+    for (int tries = 0;
+         tries < 1000 && ReadFile("/proc/locks").find(" BREAKER ") == std::string::npos; ++tries)
+      ::usleep(10 * 1000);
+  }
+  return listings_cli::RealFileOps().rename(from, to);
+}
+
+// Whether files in `dir` take leases (not every file system has them).
+bool LeasesIn(const ScratchDir& dir) {
+  int fd = ::open(dir.Write("lease", "").c_str(), O_RDONLY);
+  bool leased = fd >= 0 && ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
+  if (fd >= 0) ::close(fd);
+  ::unlink(dir.PathOf("lease").c_str());
+  return leased;
+}
+
+TEST(FixInPlace, ProgramOpeningTheFileAsItIsReplacedGetsTheOriginalBack) {
+  if (!LeasesIn(ScratchDir())) GTEST_SKIP() << "no leases on this file system";
+  for (bool backup : {false, true}) {
+    SCOPED_TRACE(backup ? "with --backup" : "without a backup");
+    ScratchDir dir;
+    std::string path = dir.Write("in.tsv", kStripped);
+    listings_cli::FileOps ops = listings_cli::RealFileOps();
+    ops.rename = RenameWithAWriter;
+    g_write_at_rename = path;
+    FixOptions o = InPlace(path);
+    if (backup) o.backup = ".orig";
+    FixRun run = RunOn(o, ops);
+    g_write_at_rename.clear();
+    int status = -1;
+    ASSERT_GT(g_writer, 0);
+    ::waitpid(g_writer, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("in.tsv: error: another program opened the file for writing as fix "
+                           "replaced it; the original is back, nothing written"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(ReadFile(path),
+              std::string(kStripped) + "5/3/2019\t0600\t45\tBBC One\tLate addition\t\t\n");
+    EXPECT_EQ(FilesIn(dir.path()), backup ? 2u : 1u);
+  }
+}
+
+// A program that has the file open for writing when fix would replace it.
+TEST(FixInPlace, FileOpenForWritingElsewhereIsNotReplaced) {
+  ScratchDir dir;
+  std::string path = dir.Write("in.tsv", kStripped);
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(fd, 0);
+  FixRun run = RunOn(InPlace(path));
+  ::close(fd);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("is open for writing in another program; nothing written"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(ReadFile(path), kStripped);
+  EXPECT_EQ(FilesIn(dir.path()), 1u);
 }
 #endif
 

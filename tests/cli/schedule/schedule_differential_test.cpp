@@ -1,0 +1,111 @@
+// The schedule against the one that sorted and checked every channel's
+// whole run again at the end of each file (schedule_reference.h): the same
+// findings, in the same order, with the same messages and notes, for files
+// in time order, out of order, given again and again, and interleaved.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "random.h"
+#include "schedule.h"
+#include "schedule_reference.h"
+
+namespace {
+
+using listings_test::Random;
+
+struct Programme {
+  std::size_t line;
+  std::string channel;
+  std::string title;
+  std::int64_t start;
+  std::int32_t length;
+};
+using File = std::vector<Programme>;
+
+template <typename Finding>
+std::string Text(const Finding& f) {
+  std::ostringstream out;
+  out << static_cast<int>(f.problem) << " " << f.channel << " " << f.line << " " << f.start << "-"
+      << f.stop << " " << f.other_file << ":" << f.other_line << " " << f.other_start << "-"
+      << f.other_stop << " band " << f.band_begin << "-" << f.band_end << "\n";
+  return out.str();
+}
+
+// Every file's findings, messages and notes, read as positions (ten a line)
+// when `positions` is set, as the export reads them.
+template <typename Schedule>
+std::string Told(const std::vector<File>& files, std::int64_t max_gap, bool positions) {
+  Schedule schedule(60, max_gap);
+  std::string out;
+  auto line_of = [](std::size_t position) { return position / 10; };
+  for (std::size_t f = 0; f < files.size(); ++f) {
+    schedule.BeginFile("f" + std::to_string(f));
+    for (const Programme& p : files[f])
+      schedule.Add(positions ? p.line * 10 : p.line, p.channel, p.title, p.start, p.length);
+    auto found = [&](const auto& finding) {
+      out += Text(finding);
+      out += schedule.Describe(finding).message + "\n";
+    };
+    if (positions)
+      schedule.EndFile(found, line_of, f + 1 < files.size());
+    else
+      schedule.EndFile(found);
+    listings_cli::DiagnosticList notes;
+    schedule.Notes(&notes);
+    for (const auto& d : notes) out += std::string("note ") + d.code + ": " + d.message + "\n";
+    out += "--\n";
+  }
+  return out;
+}
+
+// A file of a few channels and titles over a short stretch of time, so that
+// starts meet, copies repeat and programmes overlap; in time order or not.
+File RandomFile(Random& random, std::int64_t from, bool in_order) {
+  static const char* const kChannels[] = {"A", "B", "C", "D"};
+  static const char* const kTitles[] = {"x", "y", "z"};
+  File file;
+  std::int64_t minute = from;
+  const std::uint32_t count = random.Below(30);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    Programme p;
+    p.line = i + 1;
+    p.channel = kChannels[random.Below(random.OneIn(3) ? 4 : 2)];
+    p.title = kTitles[random.Below(3)];
+    minute += random.OneIn(3) ? 0 : 5 * random.Below(12);
+    p.start = (in_order ? minute : from + 5 * static_cast<std::int64_t>(random.Below(60))) * 60;
+    p.length = static_cast<std::int32_t>(random.OneIn(8) ? 1 + random.Below(400)
+                                                          : 5 * (1 + random.Below(12)));
+    file.push_back(p);
+  }
+  return file;
+}
+
+TEST(ScheduleDifferential, RandomFiles) {
+  Random random(20010201u);
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<File> files;
+    std::int64_t from = 0;
+    const std::uint32_t count = 1 + random.Below(6);
+    for (std::uint32_t f = 0; f < count; ++f) {
+      if (!files.empty() && random.OneIn(3)) {
+        files.push_back(files[random.Below(static_cast<std::uint32_t>(files.size()))]);
+        continue;
+      }
+      const bool in_order = !random.OneIn(4);
+      // Later files mostly go on where the last one stopped.
+      if (random.OneIn(2)) from += 60 * random.Below(5);
+      files.push_back(RandomFile(random, from, in_order));
+    }
+    const std::int64_t max_gap = random.OneIn(2) ? 0 : 60 * 5 * random.Below(6);
+    const bool positions = random.OneIn(3);
+    ASSERT_EQ(Told<listings_cli::Schedule>(files, max_gap, positions),
+              Told<listings_reference::Schedule>(files, max_gap, positions))
+        << "round " << round;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,205 @@
+// The schedule as it was before its runs were checked file by file: at the
+// end of each file every channel's whole run is sorted and checked again.
+// The differential test holds the schedule to the same findings.
+#ifndef LISTINGS_TESTS_CLI_SCHEDULE_SCHEDULE_REFERENCE_H
+#define LISTINGS_TESTS_CLI_SCHEDULE_SCHEDULE_REFERENCE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <new>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "diagnostics.h"
+#include "listings_file.h"
+#include "listings_file.h"
+
+namespace listings_reference {
+
+using listings_cli::Diagnostic;
+using listings_cli::DiagnosticList;
+using listings_cli::RecordRead;
+
+enum class ScheduleProblem : std::uint8_t { kOverlap, kDuplicate, kTimeGoesBack, kGap };
+
+// One problem between two programmes of a channel. It is reported on the line
+// read later of the two (`line` in the current file); `other_*` is the other.
+struct ScheduleFinding {
+  ScheduleProblem problem;
+  std::uint32_t channel;
+  std::size_t line;
+  std::int64_t start;  // the reported programme
+  std::int64_t stop;
+  std::size_t other_file;  // index of the file, in the order given
+  std::size_t other_line;
+  std::int64_t other_start;
+  std::int64_t other_stop;
+  std::int64_t band_begin;  // the time the problem covers, for the page
+  std::int64_t band_end;
+};
+
+class Schedule {
+ public:
+  // Lengths are counted in units of `unit_seconds` (60: minutes);
+  // `max_gap_seconds` 0 checks no gap.
+  Schedule(std::int64_t unit_seconds, std::int64_t max_gap_seconds);
+
+  // How a time of the schedule's clock is written in messages; by default
+  // the clock is the files' own, "2019-03-31 06:00".
+  void SetTimeText(std::function<std::string(std::int64_t)> text) { time_text_ = std::move(text); }
+
+  // The next file, named `name` in messages about it from later files.
+  void BeginFile(const std::string& name);
+  // A good programme of the current file: `start` in seconds on the
+  // schedule's clock, `length` (> 0) in units.
+  void Add(std::size_t line, std::string_view channel, std::string_view title, std::int64_t start,
+           std::int32_t length);
+  // Adds an accepted record the way check reads one (channel in column
+  // `channel_column`, title in column 5, the files' own clock); a record
+  // with no place in time (hour 24, a date not in the calendar, a length not
+  // above 0) is left out, as its own warnings say.
+  void AddRecord(const RecordRead& read, const std::string_view* fields, int channel_column);
+  // The problems the current file adds to the files before it, by line.
+  // Where Add was given other positions than lines (the export gives the
+  // library's offsets, and reads the file's lines only when needed),
+  // `line_of` turns one of the current file's into its line; with
+  // `more_files` every one is turned, as later files may name them.
+  void EndFile(const std::function<void(const ScheduleFinding&)>& found,
+               const std::function<std::size_t(std::size_t)>& line_of = {},
+               bool more_files = false);
+  // The warning for a finding, and the notes for causes that repeat.
+  Diagnostic Describe(const ScheduleFinding& f) const;
+  void Notes(DiagnosticList* out) const;
+
+  std::size_t size() const { return size_; }
+  std::size_t channel_count() const { return channel_names_.size(); }
+  const std::string& channel_name(std::uint32_t channel) const { return channel_names_[channel]; }
+  // The channel's index, adding it when new.
+  std::uint32_t ChannelIndex(std::string_view channel);
+
+ private:
+  // A growing array of plain values kept with realloc: the pages of its
+  // unused room are never touched, and on Linux a large one grows in place,
+  // so it costs its size, not twice it, even while growing.
+  template <typename T>
+  class Pod {
+   public:
+    Pod() = default;
+    ~Pod() { std::free(data_); }
+    Pod(const Pod&) = delete;
+    Pod& operator=(const Pod&) = delete;
+    void push_back(const T& value) {
+      if (size_ == room_) Grow();
+      data_[size_++] = value;
+    }
+    void clear() { size_ = 0; }
+    void release() {
+      std::free(data_);
+      data_ = nullptr;
+      size_ = room_ = 0;
+    }
+    std::size_t size() const { return size_; }
+    T* begin() { return data_; }
+    T* end() { return data_ + size_; }
+    T& operator[](std::size_t i) { return data_[i]; }
+    const T& operator[](std::size_t i) const { return data_[i]; }
+
+   private:
+    void Grow() {
+      const std::size_t room = room_ == 0 ? 8 : room_ * 2;
+      void* grown = std::realloc(data_, room * sizeof(T));
+      if (grown == nullptr) throw std::bad_alloc();
+      data_ = static_cast<T*>(grown);
+      room_ = room;
+    }
+    T* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t room_ = 0;
+  };
+
+  // One programme of a channel: 20 bytes. The start counts seconds from
+  // 2000-01-01 on the schedule's clock, which holds every year the library
+  // accepts.
+  struct Entry {
+    std::int32_t start;
+    std::int32_t length;  // in units
+    std::uint32_t line;
+    std::uint32_t file;
+    std::uint32_t title;  // hash of the title's bytes
+  };
+  // A problem found in the order of the channels: the two programmes, by
+  // their index in the channel's sorted run.
+  struct Found {
+    std::uint32_t line;  // of `reported`, for the order of the warnings
+    std::uint32_t channel;
+    std::uint32_t reported;
+    std::uint32_t other;
+    ScheduleProblem problem;
+  };
+  // A line that goes back, found while reading.
+  struct Back {
+    std::uint32_t line;
+    std::uint32_t other_line;
+    std::uint32_t channel;
+    std::int32_t start;
+    std::int32_t other_start;
+    std::int32_t other_length;
+  };
+  struct Last {  // the channel's previous line in the current file
+    std::uint32_t file = UINT32_MAX;
+    std::uint32_t line = 0;
+    std::int32_t start = 0;
+    std::int32_t length = 0;
+  };
+  std::int64_t Start(std::int32_t start) const { return start + kEpoch; }
+  std::int64_t Stop(const Entry& e) const { return Start(e.start) + e.length * unit_; }
+  ScheduleFinding Expand(const Found& f) const;
+  ScheduleFinding Expand(const Back& b) const;
+  // EndFile's steps: the problems of a channel's run, found_ and back_
+  // numbered by line, sorted by line, and given merged in that order.
+  void FindInRun(std::uint32_t channel, std::uint32_t current);
+  void LinesFromPositions(const std::function<std::size_t(std::size_t)>& line_of);
+  void SortByLine(const std::vector<std::size_t>& found_runs);
+  void GiveInLineOrder(const std::vector<std::size_t>& found_runs, std::uint32_t current,
+                       const std::function<void(const ScheduleFinding&)>& found,
+                       const std::function<std::size_t(std::size_t)>& line_of);
+  void CountForNotes(const ScheduleFinding& f);
+  static std::uint64_t ReadOrder(const Entry& e);
+  static bool InRunOrder(const Entry& a, const Entry& b);  // by start, then as read
+  static bool ByLine(const Found& a, const Found& b);
+  void AppendWhere(std::size_t file, std::size_t line, std::string* out) const;
+  void AppendTime(std::int64_t t, std::string* out) const;
+  void AppendInterval(std::int64_t start, std::int64_t stop, std::string* out) const;
+
+  static constexpr std::int64_t kEpoch = 946684800;  // 2000-01-01 00:00:00
+  std::int64_t unit_;
+  std::int64_t max_gap_;
+  std::function<std::string(std::int64_t)> time_text_;
+  std::deque<Pod<Entry>> runs_;  // a run a channel, in the channels' order
+  std::size_t size_ = 0;
+  // Keys point into channel_names_, whose strings a deque never moves, so a
+  // look-up makes no string.
+  std::unordered_map<std::string_view, std::uint32_t> channels_;
+  std::deque<std::string> channel_names_;
+  std::uint32_t recent_ = 0;  // the channel found last
+  std::vector<Last> last_;
+  std::vector<std::string> files_;
+  Pod<Found> found_;        // of the current file
+  std::vector<Back> back_;  // of the current file
+  // What the notes count, for the current file.
+  struct Group {
+    std::size_t count = 0;
+    std::size_t first = 0;
+  };
+  Group groups_[4];
+  std::vector<Group> duplicates_of_file_;  // duplicates, by the other's file
+};
+
+}  // namespace listings_reference
+
+#endif
