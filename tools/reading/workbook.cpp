@@ -29,11 +29,11 @@ struct Cell {
 
 // The days of a civil date from 1 January 1970, and back (Howard Hinnant's
 // algorithms, in the proleptic Gregorian calendar).
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+constexpr std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) noexcept {
   y -= m <= 2;
   const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
   const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
   const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
   return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
@@ -50,7 +50,7 @@ void CivilFromDays(std::int64_t z, std::int64_t* y, unsigned* m, unsigned* d) {
   *y = static_cast<std::int64_t>(yoe) + era * 400 + (*m <= 2);
 }
 
-const std::int64_t kEpoch1899 = DaysFromCivil(1899, 12, 30);
+constexpr std::int64_t kEpoch1899 = DaysFromCivil(1899, 12, 30);
 
 // Past these the numbers are no dates any program shows.
 constexpr double kMaxDays = 3e6;
@@ -703,8 +703,10 @@ bool ParseOdsDate(std::string_view text, double* days, bool* timed) {
     if (!digits(2, &s)) return false;
     if (i < text.size() && text[i] == '.') {
       double scale = 0.1;
-      for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, scale /= 10)
+      for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
         fraction += (text[i] - '0') * scale;
+        scale /= 10;
+      }
     }
   }
   if (i != text.size() || h > 23 || mi > 59 || s > 60) return false;
