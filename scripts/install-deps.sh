@@ -18,11 +18,9 @@ for part in "$@"; do
     # HTML page (show --format html).
     # python3-jsonschema: check --format sarif against the SARIF schema.
     # groff-base: the man page's lint (man/nroff).
-    # libreoffice-calc-nogui, gnumeric, python3-openpyxl: the workbook tests
-    # make their workbooks with the programs preparers use.
     test) packages+=(googletest libgtest-dev python3 xmltv-util libxml2-utils
                      chromium chromium-driver python3-selenium python3-jsonschema
-                     groff-base libreoffice-calc-nogui gnumeric python3-openpyxl) ;;
+                     groff-base) ;;
     # The bindings' tests: Mono's C# compiler and runtime, Free Pascal, and
     # what builds the Python package; the C# NuGet package's two Windows
     # DLLs are built with both mingw-w64 C++ compilers.
@@ -43,6 +41,11 @@ for part in "$@"; do
     # The guides' code blocks (tests/docs): the Windows C snippets are
     # compiled with both mingw-w64 C compilers.
     docs) packages+=(gcc-mingw-w64-i686-posix gcc-mingw-w64-x86-64-posix) ;;
+    # Real spreadsheet programs for the round trips of their exports
+    # (tests/cli/spreadsheet_exports.py): LibreOffice Calc and Gnumeric, the
+    # locales' sources they are run in, openpyxl for the typed workbooks; the
+    # workbook tests make their workbooks with the same programs.
+    spreadsheets) packages+=(libreoffice-calc-nogui gnumeric python3-openpyxl locales) ;;
     # xlsx2csv: the workbook benchmark's program to compare with.
     bench) packages+=(libbenchmark-dev xlsx2csv) ;;
     # The web page (tools/web): Debian's emscripten (with its clang, lld,

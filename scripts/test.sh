@@ -4,7 +4,7 @@
 # main job's build/ is never rebuilt in another configuration.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh base test bindings docs web || exit 1
+bash scripts/install-deps.sh base test bindings docs web spreadsheets || exit 1
 
 jobs=$(nproc)
 legs=()

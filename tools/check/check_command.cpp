@@ -18,6 +18,7 @@
 #include "listings_file.h"
 #include "schedule.h"
 #include "progress_bar.h"
+#include "temp_files.h"
 #include "text_encoding.h"
 
 namespace listings_cli {
@@ -261,13 +262,29 @@ class FileCheck {
     for (std::size_t k = 0; k < prefix.size(); ++k) prefix[k] = file_.Byte(k);
     first_bytes_ = prefix.substr(0, 3);
     format_ = RecogniseFormat(prefix, prefix.size() == size);
-    conventions_ = PrefixConventions(prefix, prefix.size() == size);
+    conventions_ =
+        converted_ ? converted_conventions_ : PrefixConventions(prefix, prefix.size() == size);
     conventions_.date_system_1904 = options_.date_system_1904;
     printer_.SetConventions(conventions_);
     Diagnostic foreign;
-    if (!ForeignFormatError(format_, name, &foreign)) return false;
+    if (converted_ || !ForeignFormatError(format_, name, &foreign)) return false;
+    // The host reads none of it; fix converts it first. The converted text
+    // is checked as a TSV file is, with the conventions of all its dates.
+    std::string bytes = prefix;
+    bytes.reserve(size);
+    for (std::size_t k = prefix.size(); k < size; ++k) bytes += file_.Byte(k);
+    Conversion conversion;
+    ConvertFormat(bytes, SourceFormat::kAuto, &conversion);
+    const std::string& text = conversion.converted ? conversion.text : bytes;
+    ValueConventions converted = PrefixConventions(text, true);
+    converted.date_system_1904 = options_.date_system_1904;
+    std::string command = name;
+    if (converted.order == DateOrder::kMdy) command += " --date-order mdy";
+    if (options_.date_system_1904) command += " --date-system 1904";
+    ForeignFormatError(format_, command, &foreign);
     ++counts_->errors;
     printer_.Print(foreign);
+    CheckConverted(text, conversion.header_lines, converted);
     return true;
   }
 
@@ -280,9 +297,41 @@ class FileCheck {
       Print({r.row, Severity::kWarning, "workbook-cell", r.text, "", ""});
   }
 
+  // The text fix converts the file to, checked as a TSV file, its problems
+  // on the input's lines; the host reads none of its records.
+  void CheckConverted(const std::string& text, std::size_t offset,
+                      const ValueConventions& conventions) {
+    std::string error;
+    TempFile copy;
+    InputFile input;
+    if (!copy.Create("", "listings-converted-", &error) || !copy.WriteAll(text, &error) ||
+        (!copy.unnamed() && !copy.Close(&error)) ||
+        !input.Prepare(copy.path(), &error, "", false)) {
+      printer_.Print({0, Severity::kNote, "not-checked",
+                      "the converted text is not checked: " + error, "", ""});
+      return;
+    }
+    Counts counts;
+    FileCheck converted(options_, io_, printer_, schedule_, &counts);
+    converted.converted_ = true;
+    converted.converted_conventions_ = conventions;
+    converted.line_offset_ = offset;
+    bool stopped = false;
+    converted.Run(input, 0, 0, &stopped);
+    input.Close();
+    counts_->errors += counts.errors;
+    counts_->warnings += counts.warnings;
+  }
+
   void Print(const Diagnostic& d) {
     if (d.severity == Severity::kWarning) ++counts_->warnings;
-    printer_.Print(d);
+    if (line_offset_ == 0 || d.line == 0) {
+      printer_.Print(d);
+      return;
+    }
+    Diagnostic shifted = d;
+    shifted.line += line_offset_;
+    printer_.Print(shifted);
   }
 
   // The diagnostics of the lines up to `last` whose place is known.
@@ -303,8 +352,9 @@ class FileCheck {
     found_.clear();
     if (read.is_record) {
       ++counts_->records;
-      LintRecord(read, fields_, file_, &found_, &texts_);
-      if (!MisreadsTime(found_))
+      LintRecord(read, fields_, file_, &found_, &texts_, conventions_);
+      // The host reads no record of a converted text: the schedule is the files'.
+      if (!converted_ && !MisreadsTime(found_))
         schedule_.AddRecord(read, fields_, options_.schedule_channel_column);
       dates_.Record(read.line, fields_[0], read.record);
     } else if (format_.header_row && read.line == 1) {
@@ -362,6 +412,10 @@ class FileCheck {
   Printer& printer_;
   Schedule& schedule_;
   Counts* counts_;
+  // The text of a UTF-16 or comma-separated file, as converted.
+  bool converted_ = false;
+  ValueConventions converted_conventions_;
+  std::size_t line_offset_ = 0;  // lines the conversion dropped at the start
   ListingsFile file_;
   ProgressBar* bar_ = nullptr;
   std::string first_bytes_;

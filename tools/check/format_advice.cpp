@@ -126,16 +126,17 @@ void DateOrderWatch::Record(std::size_t line, std::string_view text, const Listi
 }
 
 void DateOrderWatch::DateError(std::size_t line, std::string_view text) {
+  evidence_.AddText(line, text);
   DateNumbers n;
   if (!ReadDateNumbers(text, &n)) return;
-  evidence_.AddText(line, text);
   // A two-digit year's date that reads both ways: its advice on the line
   // took the order known then.
   if (n.two_digit_year && n.first <= 12 && n.second <= 12 && n.first != n.second) Hold(line, text);
 }
 
 void DateOrderWatch::Finish(const ValueConventions& conventions, const Sink& sink) {
-  const bool mdy = evidence_.Decide() == DateOrderEvidence::Verdict::kMdy;
+  const bool mdy =
+      evidence_.Decide() == DateOrderEvidence::Verdict::kMdy && !evidence_.year_first();
   // Where the lines' advice already read the file month/day/year, the
   // warnings would repeat it.
   const bool lines_mdy = conventions.order == DateOrder::kMdy && conventions.order_known;
@@ -158,6 +159,7 @@ void DateOrderWatch::Finish(const ValueConventions& conventions, const Sink& sin
 
 ValueConventions PrefixConventions(std::string_view prefix, bool whole) {
   DateOrderEvidence evidence;
+  bool day_numbers = false;
   std::size_t line = 1;
   for (std::size_t at = 0; at < prefix.size(); ++line) {
     std::size_t end = prefix.find_first_of("\r\n", at);
@@ -170,16 +172,22 @@ ValueConventions PrefixConventions(std::string_view prefix, bool whole) {
     std::string_view date = text.substr(0, tab);
     while (!date.empty() && date.front() == ' ') date.remove_prefix(1);
     while (!date.empty() && date.back() == ' ') date.remove_suffix(1);
-    DateNumbers n;
-    if (ReadDateNumbers(date, &n)) evidence.AddNumbers(line, n.first, n.second, n.year);
+    evidence.AddText(line, date);
+    WrittenValue written;
+    day_numbers = day_numbers || (ReadWritten(ValueColumn::kDate, date, &written) &&
+                                  std::strncmp(written.shape, "a spreadsheet day number", 24) == 0);
     at = end + 1;
     if (end < prefix.size() && prefix[end] == '\r' && at < prefix.size() && prefix[at] == '\n')
       ++at;
   }
   ValueConventions conventions;
+  conventions.day_fractions = day_numbers;
   switch (evidence.Decide()) {
     case DateOrderEvidence::Verdict::kMdy:
-      conventions.order = DateOrder::kMdy;
+      if (evidence.year_first())
+        conventions.year_first_swapped = true;
+      else
+        conventions.order = DateOrder::kMdy;
       break;
     case DateOrderEvidence::Verdict::kDmy:
       break;
@@ -228,8 +236,6 @@ FixOfDiagnostic FixOf(const Diagnostic& d, const ValueConventions& conventions) 
       fix.options = "--date-order mdy";
       fix.replacement = written.replacement;
     }
-  } else if (code == "utf8-file") {
-    fix.options = "";
   } else if (code == "utf8-text") {
     if (d.line == 0) fix.options = "--to-cp1252";
   } else if (code == "field-count") {
@@ -238,7 +244,7 @@ FixOfDiagnostic FixOf(const Diagnostic& d, const ValueConventions& conventions) 
       fix.options = "";
   } else if (code == "byte-order-mark" || code == "blank-crlf-line" || code == "mixed-line-ends" ||
              code == "nul-byte" || code == "end-of-file-byte" || code == "header-row" ||
-             code == "utf16-text" || code == "comma-separated") {
+             code == "utf16-text" || code == "comma-separated" || code == "utf8-file") {
     fix.options = "";
   }
   return fix;

@@ -80,7 +80,7 @@ void LintDate(const RecordRead& read, const std::string_view* f, ListingsFile& f
 
 // A time that is not HHMM of a real time of day.
 void LintTime(const RecordRead& read, const std::string_view* f, ListingsFile& file,
-              DiagnosticList* out) {
+              DiagnosticList* out, const ValueConventions& conventions) {
   const ListingsRecord& r = read.record;
   const std::string_view t = f[1];
   bool hhmm = t.size() == 4 && IsDigit(t[0]) && IsDigit(t[1]) && IsDigit(t[2]) && IsDigit(t[3]) &&
@@ -114,7 +114,7 @@ void LintTime(const RecordRead& read, const std::string_view* f, ListingsFile& f
       m += HourMinute(r.start.wHour, r.start.wMinute);
     }
     WrittenValue written;
-    if (ReadWritten(ValueColumn::kTime, t, &written)) {
+    if (ReadWritten(ValueColumn::kTime, t, &written, conventions)) {
       m += "; write ";
       m += written.replacement;
     } else {
@@ -126,7 +126,7 @@ void LintTime(const RecordRead& read, const std::string_view* f, ListingsFile& f
 
 // A duration with bytes after its digits, one that wraps, a negative one.
 void LintDuration(const RecordRead& read, const std::string_view* f, ListingsFile& file,
-                  DiagnosticList* out) {
+                  DiagnosticList* out, const ValueConventions& conventions) {
   const ListingsRecord& r = read.record;
   const std::string_view dur = f[2];
   bool plain_duration = !dur.empty() && dur.size() <= 9;
@@ -139,7 +139,8 @@ void LintDuration(const RecordRead& read, const std::string_view* f, ListingsFil
                       "duration " + Quote(dur) + " wraps in 32 bits and is read as " +
                           std::to_string(r.duration),
                       "", std::string(dur)});
-    } else if (WrittenValue written; ReadWritten(ValueColumn::kDuration, dur, &written)) {
+    } else if (WrittenValue written;
+               ReadWritten(ValueColumn::kDuration, dur, &written, conventions)) {
       // A clock's H:MM, or a unit after the digits: the minutes to write.
       const bool clock = std::strcmp(written.shape, "minutes with a unit") != 0;
       out->push_back({line, Severity::kWarning, clock ? "duration-clock" : "trailing-characters",
@@ -237,10 +238,10 @@ bool TextTallyWarning(const TextTally& tally, Diagnostic* warning) {
 }
 
 void LintRecord(const RecordRead& read, const std::string_view* f, ListingsFile& file,
-                DiagnosticList* out, TextTally* tally) {
+                DiagnosticList* out, TextTally* tally, const ValueConventions& conventions) {
   LintDate(read, f, file, out);
-  LintTime(read, f, file, out);
-  LintDuration(read, f, file, out);
+  LintTime(read, f, file, out, conventions);
+  LintDuration(read, f, file, out, conventions);
   if (read.high_bytes) LintTexts(read, f, file, out, tally);
 }
 

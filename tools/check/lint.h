@@ -29,7 +29,8 @@ struct TextTally {
 // Warnings about an accepted record, each on the line of its field; with a
 // tally, UTF-8 texts are counted there instead of warned about one by one.
 void LintRecord(const RecordRead& read, const std::string_view* fields, ListingsFile& file,
-                DiagnosticList* out, TextTally* tally = nullptr);
+                DiagnosticList* out, TextTally* tally = nullptr,
+                const ValueConventions& conventions = ValueConventions());
 // The same for the texts (columns 4 to 7) alone: of a record with an error too.
 void LintTexts(const RecordRead& read, const std::string_view* fields, ListingsFile& file,
                DiagnosticList* out, TextTally* tally);

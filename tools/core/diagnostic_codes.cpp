@@ -27,6 +27,8 @@ const DiagnosticCode kDiagnosticCodes[] = {
     {"file-changed", E, "error", "the file changed while it was read", "check---format-jsonl"},
     {"utf16-text", E, "error", "the file is UTF-16, which the host cannot read", "check"},
     {"comma-separated", E, "error", "the file is comma-separated, not TAB-separated", "check"},
+    {"not-checked", N, "note",
+     "the converted text of a UTF-16 or comma-separated file is not checked", "check"},
     // What the library reads without a word, but wrongly.
     {"field-count", W, "warning", "a line has other than 7 fields", "check"},
     {"blank-crlf-line", W, "warning", "a blank line in CR LF text shifts the records after it",

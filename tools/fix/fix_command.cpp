@@ -1,5 +1,6 @@
 #include "fix_command.h"
 
+#include <cstring>
 #include <new>
 
 #include "commands.h"
@@ -287,9 +288,15 @@ void FindDateOrder(std::string_view bytes, const std::vector<FixLine>& lines,
     while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
     while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
     evidence.AddText(i + 1, line);
+    WrittenValue written;
+    if (!settings->day_fractions && ReadWritten(ValueColumn::kDate, line, &written) &&
+        std::strncmp(written.shape, "a spreadsheet day number", 24) == 0)
+      settings->day_fractions = true;
   }
+  if (settings->date_order_given || settings->date_order != DateOrder::kDmy) return;
   settings->found_order = evidence.Decide();
   settings->dates_both_ways = evidence.both_ways() > 0;
+  settings->dates_year_first = evidence.year_first();
   if (settings->found_order == DateOrderEvidence::Verdict::kMdy)
     settings->found_order_why = evidence.Why();
 }
@@ -362,7 +369,8 @@ int FixInput(const FixOptions& options, const std::string& given_name, const std
   const std::size_t conversion_loses = host.missing_line();
   std::vector<HostRecord>().swap(host_records);
   // The file's conventions, from all its dates, before any line is repaired.
-  if (!settings.date_order_given) FindDateOrder(bytes, lines, reading, &settings);
+  FindDateOrder(bytes, lines, reading, &settings);
+  settings.date_order_given = settings.date_order_given || settings.date_order != DateOrder::kDmy;
   // The library's copy of the input goes before the result's is read, and
   // no handle of the input stays open (Windows renames no open file).
   file.CloseLibrary();

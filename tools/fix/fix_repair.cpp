@@ -267,7 +267,8 @@ bool RepairValuesAsWritten(const FixSettings& settings, LineRepair* r) {
   if (values.ambiguous_date) {
     const std::string_view date =
         TrimView(std::string_view(r->content).substr(0, r->content.find('\t')));
-    r->not_fixed.push_back(settings.found_order == DateOrderEvidence::Verdict::kMdy
+    r->not_fixed.push_back(settings.found_order == DateOrderEvidence::Verdict::kMdy &&
+                                   !settings.dates_year_first
                                ? MonthDayYearAdvice(settings, date)
                                : AmbiguousDateAdvice(date));
     ++r->misread;
@@ -460,7 +461,7 @@ void RepairLine(const Context& cx, const FixLine& line, std::size_t index, bool 
   if (!doubt.empty() && !date_reported) r.not_fixed.push_back(doubt);
   if (r.good) {
     ReportMisreads(r.content, fields, &r);
-    if (!r.date_set && !cx.settings.date_order_given &&
+    if (!r.date_set && !cx.settings.date_order_given && !cx.settings.dates_year_first &&
         cx.settings.found_order == DateOrderEvidence::Verdict::kMdy)
       ReportMonthDayYear(cx.settings, r.content, fields, &r);
   }
@@ -646,7 +647,10 @@ class TextRepair {
     if (result_->misread > 0) {
       std::string& options = result_->options;
       if (saw_utf8_) options = "--to-cp1252";
-      if (!settings_.date_order_given && settings_.found_order == DateOrderEvidence::Verdict::kMdy)
+      if (settings_.dates_year_first) {
+        // No option gives the meaning: the sheet must.
+      } else if (!settings_.date_order_given &&
+                 settings_.found_order == DateOrderEvidence::Verdict::kMdy)
         options += (options.empty() ? "" : " ") + std::string("--date-order mdy");
       else if (!settings_.date_order_given && settings_.dates_both_ways && saw_ambiguous_)
         options +=
@@ -961,6 +965,9 @@ ValueConventions ConventionsOf(const FixSettings& settings) {
       settings.date_order_given || settings.found_order == DateOrderEvidence::Verdict::kDmy ||
       (settings.found_order == DateOrderEvidence::Verdict::kUnknown && !settings.dates_both_ways);
   c.date_system_1904 = settings.date_system_1904;
+  c.day_fractions = settings.day_fractions;
+  c.year_first_swapped = !settings.date_order_given && settings.dates_year_first &&
+                         settings.found_order == DateOrderEvidence::Verdict::kMdy;
   return c;
 }
 

@@ -32,8 +32,10 @@ struct FixSettings {
   // What the file's dates say of their order, found before the repairs
   // (when no order is given).
   DateOrderEvidence::Verdict found_order = DateOrderEvidence::Verdict::kDmy;
-  bool dates_both_ways = false;  // some date reads both ways, and differently
-  std::string found_order_why;   // why the file is month/day/year
+  bool dates_both_ways = false;   // some date reads both ways, and differently
+  bool dates_year_first = false;  // the dates are written year first
+  bool day_fractions = false;     // the dates are day numbers: times are fractions of a day
+  std::string found_order_why;    // why the file is month/day/year
 };
 
 // The conventions the value table reads the file's cells with.

@@ -98,7 +98,7 @@ Diagnostic ExplainError(const RecordRead& read, const std::string_view* f,
     d.value = f[2];
     Number n = ConvertNumber(f[2]);
     detail = "duration " + Quote(f[2]) + " is read as 0";
-    if (WrittenValue written; ReadWritten(ValueColumn::kDuration, f[2], &written))
+    if (WrittenValue written; ReadWritten(ValueColumn::kDuration, f[2], &written, conventions))
       detail += "; write " + written.replacement;
     else
       detail += n.digits ? "; a programme needs a length other than 0"

@@ -1,5 +1,6 @@
 #include "written_values.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -121,6 +122,17 @@ char Lower(char c) {
 // `text` in lower case without spaces and dots ("9.30 P.M." is "930pm"
 // after the clock): used for the AM/PM mark.
 bool CutMeridiem(std::string_view text, std::string_view* clock, bool* pm) {
+  // German exports: "9:30 vorm.", "9:30 nachm.".
+  for (const char* mark : {"vorm.", "vorm", "nachm.", "nachm"}) {
+    const std::size_t n = std::strlen(mark);
+    if (text.size() > n && text.compare(text.size() - n, n, mark) == 0) {
+      std::size_t end = text.size() - n;
+      while (end > 0 && text[end - 1] == ' ') --end;
+      *clock = text.substr(0, end);
+      *pm = mark[0] == 'n';
+      return !clock->empty();
+    }
+  }
   std::size_t end = text.size();
   std::string mark;
   while (end > 0 && (text[end - 1] == '.' || text[end - 1] == ' ' || Lower(text[end - 1]) == 'm' ||
@@ -160,28 +172,29 @@ bool ReadTwelveHour(std::string_view text, unsigned* hour, unsigned* minute) {
 // A fraction of a day, as a spreadsheet holds a time or a length: "0." and
 // at least three digits (a comma for the point too), a whole number of
 // minutes within the rounding of the digits shown.
-bool ReadDayFraction(std::string_view text, unsigned* minutes) {
-  if (text.size() < 5 || text[0] != '0' || (text[1] != '.' && text[1] != ',')) return false;
+bool ReadDayFraction(std::string_view text, unsigned* minutes, bool short_too = false) {
+  if (text.size() < (short_too ? 3 : 5) || text[0] != '0' || (text[1] != '.' && text[1] != ','))
+    return false;
   double fraction = 0, scale = 1;
   for (std::size_t i = 2; i < text.size(); ++i) {
-    if (!IsDigit(text[i]) || i > 17) return false;
+    if (!IsDigit(text[i]) || i > 21) return false;
     scale /= 10;
     fraction += (text[i] - '0') * scale;
   }
   const double exact = fraction * 1440;
-  const double whole = static_cast<double>(static_cast<long>(exact + 0.5));
+  const double whole = static_cast<double>(std::lround(exact));
   // Within a second of a minute, and as near as the digits can say.
   if (exact - whole > 1.0 / 60 || whole - exact > 1.0 / 60 || whole >= 1440) return false;
   *minutes = static_cast<unsigned>(whole);
   return true;
 }
 
-bool ReadDuration(std::string_view text, WrittenValue* out) {
+bool ReadDuration(std::string_view text, WrittenValue* out, const ValueConventions& conventions) {
   Runs r;
   unsigned hour = 0, minute = 0, fraction = 0;
   if (ReadTwelveHour(text, &hour, &minute)) {
     out->shape = "a time of day";
-  } else if (ReadDayFraction(text, &fraction)) {
+  } else if (ReadDayFraction(text, &fraction, conventions.day_fractions)) {
     out->shape = "a fraction of a day";
     minute = fraction;
   } else if (!(CutRuns(text, &r) && ReadClock(r, 99, &out->shape, &hour, &minute)) &&
@@ -208,11 +221,14 @@ bool ReadTime(std::string_view text, WrittenValue* out,
   unsigned hour = 0, minute = 0, fraction = 0;
   if (ReadTwelveHour(text, &hour, &minute)) {
     out->shape = "a 12-hour time";
-  } else if (ReadDayFraction(text, &fraction)) {
+  } else if (ReadDayFraction(text, &fraction, conventions.day_fractions)) {
     out->shape = "a fraction of a day";
     hour = fraction / 60, minute = fraction % 60;
   } else if (ReadTimeAfterDate(text, conventions, &hour, &minute, &out->shape)) {
-  } else if (!CutRuns(text, &r)) {
+    // A date before it, a clock after.
+  } else if (!CutRuns(text, &r) ||
+             ((r.count >= 3 || (r.count == 2 && r.separator[0] != '.' && r.separator[0] != 'h')) &&
+              !ReadClock(r, 23, &out->shape, &hour, &minute))) {
     return false;
   } else if (r.count == 1) {
     // Three digits: the host reads them right, but people and other
@@ -226,8 +242,6 @@ bool ReadTime(std::string_view text, WrittenValue* out,
     hour = Value(r.digits[0]);
     minute = Value(r.digits[1]);
     out->shape = r.separator[0] == '.' ? "HH.MM" : "HHhMM";
-  } else if (!ReadClock(r, 23, &out->shape, &hour, &minute)) {
-    return false;
   }
   if (hour > 23 || minute > 59) return false;
   out->meaning.hour = hour;
@@ -387,6 +401,10 @@ bool ReadDate(std::string_view text, WrittenValue* out, const ValueConventions& 
     m.month = Value(r.digits[0].substr(4, 2));
     m.day = Value(r.digits[0].substr(6, 2));
     if (!RealDate(m.day, m.month, m.year)) return false;
+    if (conventions.year_first_swapped && m.day <= 12 && m.month <= 12 && m.day != m.month) {
+      *ambiguous = true;
+      return false;
+    }
     out->shape = "YYYYMMDD";
     out->replacement = std::string(r.digits[0].substr(6, 2)) + "/" +
                        std::string(r.digits[0].substr(4, 2)) + "/" +
@@ -400,6 +418,11 @@ bool ReadDate(std::string_view text, WrittenValue* out, const ValueConventions& 
       (sep == '-' || sep == '/' || sep == '.')) {
     year = r.digits[0], month = r.digits[1], day = r.digits[2];
     out->shape = sep == '-' ? "an ISO date" : sep == '/' ? "year/month/day" : "year.month.day";
+    if (conventions.year_first_swapped && Value(day) <= 12 && Value(month) <= 12 &&
+        Value(day) != Value(month)) {
+      *ambiguous = RealDate(Value(day), Value(month), Value(year));
+      return false;
+    }
   } else if (sep == '.' && Sized(r.digits[0], 1, 2) && Sized(r.digits[1], 1, 2) &&
              r.digits[2].size() == 4) {
     day = r.digits[0], month = r.digits[1], year = r.digits[2];
@@ -459,11 +482,11 @@ bool ReadTimeAfterDate(std::string_view text, const ValueConventions& convention
   if (!host_date && !ReadDate(date, &d, conventions, &ambiguous) && !ambiguous) return false;
   unsigned minutes = 0;
   Runs r;
-  if (ReadTwelveHour(time, hour, minute)) {
-  } else if (CutRuns(time, &r) && ReadClock(r, 23, shape, hour, minute)) {
-  } else if (ReadDayFraction(time, &minutes)) {
+  const bool clock = ReadTwelveHour(time, hour, minute) ||
+                     (CutRuns(time, &r) && ReadClock(r, 23, shape, hour, minute));
+  if (!clock && ReadDayFraction(time, &minutes)) {
     *hour = minutes / 60, *minute = minutes % 60;
-  } else {
+  } else if (!clock) {
     return false;
   }
   *shape = "a date and time";
@@ -496,7 +519,7 @@ bool ReadWritten(ValueColumn column, std::string_view text, WrittenValue* out,
     case ValueColumn::kDuration:
       break;
   }
-  return ReadDuration(text, out);
+  return ReadDuration(text, out, conventions);
 }
 
 CellReading ReadCell(ValueColumn column, std::string_view text,
@@ -525,7 +548,35 @@ bool ReadDateNumbers(std::string_view text, DateNumbers* out) {
   return out->year != 0;
 }
 
+bool ReadYearFirst(std::string_view text, DateNumbers* out) {
+  Runs r;
+  if (!CutRuns(text, &r)) return false;
+  if (r.count == 1 && r.digits[0].size() == 8) {
+    out->year = Value(r.digits[0].substr(0, 4));
+    out->second = Value(r.digits[0].substr(4, 2));
+    out->first = Value(r.digits[0].substr(6, 2));
+  } else if (r.count == 3 && r.separator[0] == r.separator[1] &&
+             (r.separator[0] == '/' || r.separator[0] == '-' || r.separator[0] == '.') &&
+             r.digits[0].size() == 4 && Sized(r.digits[1], 1, 2) && Sized(r.digits[2], 1, 2)) {
+    out->year = Value(r.digits[0]);
+    out->second = Value(r.digits[1]);
+    out->first = Value(r.digits[2]);
+  } else {
+    return false;
+  }
+  out->two_digit_year = false;
+  return out->year >= kFirstYear && out->year <= kLastYear;
+}
+
 std::string AmbiguousDateAdvice(std::string_view text) {
+  DateNumbers n;
+  if (ReadYearFirst(text, &n))
+    return "date " + Quote(text) + " is year/month/day, " + DateName(n.first, n.second, n.year) +
+           ", but the file's dates follow one another day by day only with day and month "
+           "swapped (" +
+           DateName(n.second, n.first, n.year) +
+           "): the sheet's import likely took day/month/year dates for month/day/year; write "
+           "them day/month/year in the sheet";
   return "date " + Quote(text) + " reads both ways, " + BothReadings(text) +
          ", and the file's dates do not tell which: give listings fix --date-order dmy or "
          "--date-order mdy";
@@ -698,7 +749,10 @@ void DateOrderEvidence::AddNumbers(std::size_t line, unsigned first, unsigned se
 
 void DateOrderEvidence::AddText(std::size_t line, std::string_view text) {
   DateNumbers n;
-  if (ReadDateNumbers(text, &n)) {
+  if (ReadYearFirst(text, &n)) {
+    year_first_ = true;
+    AddNumbers(line, n.first, n.second, n.year);
+  } else if (ReadDateNumbers(text, &n)) {
     AddNumbers(line, n.first, n.second, n.year);
     if (mdy_only_ == line && mdy_only_text_.empty()) mdy_only_text_.assign(text);
   }

@@ -25,6 +25,14 @@ struct ValueConventions {
   // both ways, and differently, then has no one meaning.
   bool order_known = true;
   bool date_system_1904 = false;  // spreadsheet day numbers count from 1904
+  // The file's dates are year first, and follow one another day by day
+  // only with day and month swapped: an import took day/month/year for
+  // month/day/year. A year-first date that reads both ways has no one
+  // meaning then.
+  bool year_first_swapped = false;
+  // The file's dates are spreadsheet day numbers: its times and lengths are
+  // fractions of a day however few their digits ("0.25" is 0600, not 00:25).
+  bool day_fractions = false;
 };
 
 // What a value means to the person who wrote it.
@@ -68,6 +76,9 @@ struct DateNumbers {
   bool two_digit_year = false;
 };
 bool ReadDateNumbers(std::string_view text, DateNumbers* out);
+// A date written year first (2019/03/04, 2019-03-04, 2019.03.04, 20190304):
+// `first` the day, `second` the month.
+bool ReadYearFirst(std::string_view text, DateNumbers* out);
 
 // A date read month/day/year (three plain numbers split at '/'), rewritten
 // day/month/year keeping its digits; false when it is no such date or it
@@ -89,12 +100,15 @@ class DateOrderEvidence {
   std::string Why() const;
   // How many dates read both ways, and differently.
   std::size_t both_ways() const { return both_ways_; }
+  // Whether the dates are written year first.
+  bool year_first() const { return year_first_; }
 
  private:
   std::size_t mdy_steps_ = 0, dmy_steps_ = 0;
   std::size_t mdy_only_ = 0, dmy_only_ = 0;  // the first line of such a date, 0 for none
   std::string mdy_only_text_;
   std::size_t both_ways_ = 0;
+  bool year_first_ = false;
   unsigned first_ = 0, second_ = 0, year_ = 0;  // the last date
 };
 

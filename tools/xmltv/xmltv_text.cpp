@@ -38,6 +38,11 @@ std::size_t AppendUtf8(std::string& out, const std::string& utf8) {
     const auto b = static_cast<unsigned char>(utf8[i]);
     if (IsForbiddenControl(b)) {
       ++dropped;
+    } else if (b == 0xC2 && i + 1 < size && static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
+      // A C1 control (U+0080 to U+009F), as UTF-8 text mis-converted from
+      // Windows-1252 holds: XMLTV's validator refuses it.
+      ++dropped;
+      ++i;
     } else if (b == 0xEF && i + 2 < size && utf8[i + 1] == '\xBF' &&
                (utf8[i + 2] == '\xBE' || utf8[i + 2] == '\xBF')) {
       ++dropped;  // U+FFFE or U+FFFF

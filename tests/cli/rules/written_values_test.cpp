@@ -76,6 +76,8 @@ const Case kCases[] = {
     {kTime,     "12:15 AM", "time \"12:15 AM\" is read as 00:12; write 0015", 0, 15, 0},
     {kTime,     "12:00 PM", "time \"12:00 PM\" is read as 00:12; write 1200", 12, 0, 0},
     {kTime,     "11:59 PM", "time \"11:59 PM\" is read as 00:11; write 2359", 23, 59, 0},
+    {kTime,     "9:30 nachm.", "time \"9:30 nachm.\" is read as 00:09; write 2130", 21, 30, 0},
+    {kTime,     "6:00 vorm.", "time \"6:00 vorm.\" is read as 00:06; write 0600", 6, 0, 0},
     {kTime,     "13:00 PM", nullptr, 0, 0, 0},
     {kTime,     "0:30 AM",  nullptr, 0, 0, 0},
     {kTime,     "9:30:15 PM", nullptr, 0, 0, 0},
@@ -291,6 +293,18 @@ TEST(WrittenValues, FileConventions) {
     EXPECT_EQ(repairs.count, c.replacement != nullptr ? 1 : 0) << c.text;
     EXPECT_EQ(repairs.ambiguous_date, c.ambiguous) << c.text;
   }
+  // A file whose dates are day numbers writes its times and lengths as
+  // fractions of a day, however few their digits.
+  listings_cli::ValueConventions fractions;
+  fractions.day_fractions = true;
+  WrittenValue value;
+  ASSERT_TRUE(listings_cli::ReadWritten(kTime, "0.25", &value, fractions));
+  EXPECT_EQ(value.replacement, "0600");
+  ASSERT_TRUE(listings_cli::ReadWritten(kTime, "0.25", &value));
+  EXPECT_EQ(value.replacement, "0025");  // H.MM elsewhere
+  ASSERT_TRUE(listings_cli::ReadWritten(kDuration, "0.5", &value, fractions));
+  EXPECT_EQ(value.replacement, "720");
+  EXPECT_FALSE(listings_cli::ReadWritten(kDuration, "0.5", &value));
   EXPECT_EQ(listings_cli::AmbiguousDateAdvice("03/04/19"),
             "date \"03/04/19\" reads both ways, 3 April 2019 day/month/year, 4 March 2019 "
             "month/day/year, and the file's dates do not tell which: give listings fix "
