@@ -144,6 +144,9 @@ std::string Names(const OptionSpec* table) {
 
 std::string BashCompletion() {
   std::string commands, with_values;
+  // The options that take the next word as their value.
+  for (const OptionSpec* o = kCommonOptions; o->name != nullptr; ++o)
+    if (o->argument == Argument::kRequired) with_values += std::string("|--") + o->name;
   for (std::size_t i = 0; i < kCommandCount; ++i) {
     commands += std::string(i > 0 ? " " : "") + kCommands[i].name;
     for (std::size_t t = 0; const OptionSpec* rows = OptionTable(kCommands[i], t); ++t)

@@ -49,13 +49,21 @@ class ShowLoop {
     const char* code = "unreadable";
     bool ok = false;
     try {
-      if (pass == 0 && !input.Prepare(settings_.files[i], &failures_[i]) && failures_[i].empty())
+      if (pass == 0 && !input.Prepare(settings_.files[i], &failures_[i], settings_.sheet) &&
+          failures_[i].empty())
         failures_[i] = "Couldn't open file";
-      sink_.diagnostics().SetFile(input.name().empty() ? settings_.files[i] : input.name());
+      // Of a workbook, each diagnostic names its sheet's cell.
+      const WorkbookText* workbook = input.workbook();
+      sink_.diagnostics().SetFile(
+          input.name().empty() ? settings_.files[i] : input.name(),
+          workbook != nullptr ? workbook->sheets[workbook->sheet] : std::string());
       failure = failures_[i];
       ListingsFile file;
       if (failure.empty() && file.Open(input, sink_.Reading(pass), &failure)) {
         sink_.BeginFile(pass, input);
+        if (last && workbook != nullptr && workbook->sheets.size() > 1 && !settings_.quiet)
+          sink_.diagnostics().Emit(
+              {0, Severity::kNote, "workbook-sheet", "read " + SheetRead(*workbook), "", ""});
         ProgressBar& bar =
             sink_.StartBar(EscapeForTerminal(input.name()),
                            pass * static_cast<int>(count_) + static_cast<int>(i) + 1,
