@@ -234,8 +234,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CHECK(records >= 0 && errors == diagnostics_errors);
   std::vector<std::string> shown_lines = Lines(shown);
   for (const std::string& line : shown_lines) CHECK(Json(line).Object());
+  // A foreign format's one error, then those of its converted text; the
+  // host reads no record of it.
   if (foreign) {
-    CHECK(records == 0 && errors == 1);
+    CHECK(records == 0 && errors >= 1);
     return 0;
   }
   // show reads the same records and errors (a header row's among them).
