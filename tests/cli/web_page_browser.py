@@ -13,6 +13,7 @@ input, then
 - a file with no problem says so, also when dropped on the page; a damaged
   workbook shows one error;
 - the controls change the fixed file as the options change fix's result;
+  a file chosen while another is read replaces it;
 - no request leaves the page after it has loaded, and the
   Content-Security-Policy refuses one;
 - every control has a label and is reached with the keyboard, the text keeps
@@ -261,6 +262,24 @@ def options_change_fix(page, tool, path, work):
     page.wait_done(path)
 
 
+def second_choice_wins(page, tool, first, second):
+    """A file chosen while another is still read: the page ends with the
+    second's results alone."""
+    page.script("document.getElementById('file').value = ''")
+    page.driver.find_element("id", "file").send_keys(first)
+    page.script("document.getElementById('file').value = ''")
+    page.driver.find_element("id", "file").send_keys(second)
+    name = os.path.basename(second)
+    status = page.wait_done("%s after %s" % (name, os.path.basename(first)))
+    expect(status.startswith("Done: " + name), "the second file: %r" % status)
+    expect(all(args[-1] == name for args in page.commands().values()),
+           "commands after a second choice: %r" % page.commands())
+    native = run(tool, ["check", "--format", "jsonl", "--", name], os.path.dirname(second))
+    count = native.stdout.count(b'{"type":"diagnostic"')
+    expect(len(page.rows()) == min(count, TABLE_ROWS), "the second file: %d rows for %d" %
+           (len(page.rows()), count))
+
+
 def dropped_file(page, path):
     """A file dropped on the page is checked as one chosen."""
     with open(path, "rb") as data:
@@ -415,6 +434,9 @@ def main():
             mdy = [f for f in fixtures if os.path.basename(f) == "mdy_week.tsv"]
             if expect(mdy, "no mdy_week.tsv among the fixtures"):
                 options_change_fix(page, tool, mdy[0], work)
+            sample = [f for f in fixtures if os.path.basename(f) == "sample.tsv"]
+            if expect(sample and mdy, "no sample.tsv among the fixtures"):
+                second_choice_wins(page, tool, sample[0], mdy[0])
             clean = [f for f in fixtures if os.path.basename(f) == "clean.tsv"]
             if expect(clean, "no clean.tsv among the fixtures"):
                 dropped_file(page, clean[0])

@@ -10,7 +10,7 @@
   const worker = new Worker(URL.createObjectURL(
       new Blob([$('worker-source').textContent], {type: 'text/javascript'})));
   const state = {name: null, base: null, report: null, jsonl: null, fixed: null, busy: false,
-                 refix: false, commands: {}};
+                 refix: false, commands: {}, request: 0};
   const stages = {check: 'Checking', report: 'Writing the report of', fix: 'Fixing',
                   show: 'Drawing the week of'};
 
@@ -187,8 +187,17 @@
     $('progress').hidden = !busy;
   }
 
+  // Each request to the worker has a number; answers to an earlier one (a
+  // file chosen while another was read, an option changed meanwhile) are
+  // dropped.
+  function ask(message) {
+    message.request = ++state.request;
+    worker.postMessage(message);
+  }
+
   worker.onmessage = (event) => {
     const m = event.data;
+    if (m.request !== state.request) return;
     if (m.type === 'stage') {
       // Busy, how far not yet known: the tool reports a file's progress
       // only once it has taken half a second.
@@ -248,7 +257,7 @@
     // For the benchmark (bench/web_page_bench.py): from here to the table.
     performance.clearMarks();
     performance.mark('listings-opened');
-    worker.postMessage({type: 'open', file: file, name: file.name, options: options(), week: week});
+    ask({type: 'open', file: file, name: file.name, options: options(), week: week});
   }
 
   function download(bytes, name, type) {
@@ -276,7 +285,7 @@
     download(state.jsonl, state.base + '-check.jsonl', 'application/jsonl'));
   $('draw-week').addEventListener('click', () => {
     setBusy(true);
-    worker.postMessage({type: 'week'});
+    ask({type: 'week'});
   });
   // An option changed while the worker runs takes effect when it is done.
   function refix() {
@@ -286,7 +295,7 @@
       return;
     }
     setBusy(true);
-    worker.postMessage({type: 'fix', options: options()});
+    ask({type: 'fix', options: options()});
   }
   for (const id of ['date-order', 'line-ends', 'from', 'to-cp1252']) {
     $(id).addEventListener('change', refix);

@@ -10,6 +10,13 @@ const OUT = '/work/out';
 const RUN = '/work/run';
 let ready = null;  // the module, once loaded; a new one after a failure
 let current = null;  // the name of the file in IN
+let request = 0;  // the page's number of the request being run, in every answer
+
+// Answers the page, naming the request the answer belongs to.
+function post(message, transfer) {
+  message.request = request;
+  postMessage(message, transfer || []);
+}
 
 function wasmBytes() {
   const text = atob(WASM_BASE64);
@@ -25,7 +32,7 @@ function load() {
       print: () => {},
       printErr: () => {},
       onProgress: (position, maximum) => {
-        postMessage({type: 'progress', fraction: maximum > 0 ? position / maximum : 1});
+        post({type: 'progress', fraction: maximum > 0 ? position / maximum : 1});
       },
     }).then((M) => {
       for (const dir of ['/work', IN, OUT, RUN]) M.FS.mkdir(dir);
@@ -82,7 +89,7 @@ function fixArguments(options) {
 }
 
 function stage(name, index, count) {
-  postMessage({type: 'stage', name: name, index: index, count: count});
+  post({type: 'stage', name: name, index: index, count: count});
 }
 
 function fix(M, options, index, count) {
@@ -99,7 +106,7 @@ function fix(M, options, index, count) {
   removeIfThere(M, OUT + '/result');
   // With -o, fix reports on standard output; why it failed goes to standard error.
   const report = new TextDecoder().decode(done.stdout) + done.stderr;
-  postMessage({type: 'fix', status: done.status, report: report, bytes: bytes, args: args},
+  post({type: 'fix', status: done.status, report: report, bytes: bytes, args: args},
               bytes ? [bytes.buffer] : []);
 }
 
@@ -107,7 +114,7 @@ function week(M, index, count) {
   stage('show', index, count);
   const args = ['show', '--format', 'html', '--', current];
   const done = run(M, args);
-  postMessage({type: 'week', status: done.status, html: new TextDecoder().decode(done.stdout),
+  post({type: 'week', status: done.status, html: new TextDecoder().decode(done.stdout),
                stderr: done.stderr, args: args});
 }
 
@@ -122,18 +129,19 @@ async function open(message) {
   stage('check', 1, count);
   const jsonlArgs = ['check', '--format', 'jsonl', '--', current];
   const jsonl = run(M, jsonlArgs);
-  postMessage({type: 'check', status: jsonl.status, jsonl: new TextDecoder().decode(jsonl.stdout),
+  post({type: 'check', status: jsonl.status, jsonl: new TextDecoder().decode(jsonl.stdout),
                stderr: jsonl.stderr, args: jsonlArgs});
   stage('report', 2, count);
   const textArgs = ['check', '--', current];
   const text = run(M, textArgs);
-  postMessage({type: 'report', status: text.status, bytes: text.stdout, stderr: text.stderr,
+  post({type: 'report', status: text.status, bytes: text.stdout, stderr: text.stderr,
                args: textArgs}, [text.stdout.buffer]);
   fix(M, message.options, 3, count);
   if (message.week) week(M, 4, count);
 }
 
 async function handle(message) {
+  request = message.request;
   try {
     if (message.type === 'open') {
       await open(message);
@@ -144,13 +152,13 @@ async function handle(message) {
     } else if (message.type === 'week') {
       week(await load(), 1, 1);
     }
-    postMessage({type: 'done'});
+    post({type: 'done'});
   } catch (e) {
     // The module stops at a failure it cannot recover from (out of
     // memory): the next file gets a new one.
     ready = null;
     current = null;
-    postMessage({type: 'failed', message: String(e && e.message ? e.message : e)});
+    post({type: 'failed', message: String(e && e.message ? e.message : e)});
   }
 }
 
