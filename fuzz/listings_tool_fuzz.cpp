@@ -225,7 +225,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::string kSummary = "{\"type\":\"summary\",";
     if (line.compare(0, kDiagnostic.size(), kDiagnostic) == 0) {
       long at = Number(line, "line");
-      CHECK(at >= 0 && static_cast<std::size_t>(at) <= lines);
+      // A UTF-16 or comma-separated file's lines are those of its converted
+      // text, after the one error of its format.
+      CHECK(at >= 0 && static_cast<std::size_t>(at) <= (foreign ? size + 1 : lines));
       if (line.find("\"severity\":\"error\"") != std::string::npos) ++diagnostics_errors;
       if (line.find("\"code\":\"utf16-text\"") != std::string::npos ||
           line.find("\"code\":\"comma-separated\"") != std::string::npos)
