@@ -227,6 +227,7 @@ class XmltvExport {
  public:
   XmltvExport(const ShowSettings& options, Io& io)
       : files_(options.files),
+        sheet_(options.sheet),
         xmltv_(options.xmltv),
         quiet_(options.quiet),
         strict_(options.strict),
@@ -284,7 +285,7 @@ class XmltvExport {
   // is read twice.
   void PrepareInputs() {
     for (std::size_t i = 0; i < count_; ++i) {
-      if (!inputs_[i].Prepare(files_[i], &failures_[i]) && failures_[i].empty())
+      if (!inputs_[i].Prepare(files_[i], &failures_[i], sheet_) && failures_[i].empty())
         failures_[i] = "Couldn't open file";
       given_names_[i] = inputs_[i].name().empty() ? files_[i] : inputs_[i].name();
       names_[i] = EscapeForTerminal(given_names_[i]);
@@ -412,10 +413,10 @@ class XmltvExport {
       clock = r.instant;
       const std::int64_t end = r.instant + (p.stop - p.start);
       const int start_offset = zone_.OffsetAt(r.instant), stop_offset = zone_.OffsetAt(end);
-      FormatXmltvTime(r.instant + std::int64_t{start_offset} * 60, FormatUtcOffset(start_offset),
-                      start);
-      FormatXmltvTime(end + std::int64_t{stop_offset} * 60, FormatUtcOffset(stop_offset), stop);
-      start_size = stop_size = 20;
+      zone_starts_.SetOffset(start_offset);
+      zone_stops_.SetOffset(stop_offset);
+      start_size = zone_starts_.Format(r.instant + std::int64_t{start_offset} * 60, start);
+      stop_size = zone_stops_.Format(end + std::int64_t{stop_offset} * 60, stop);
     } else {
       start_size = times_.Format(p.start, start);
       stop_size = times_.Format(p.stop, stop);
@@ -431,6 +432,7 @@ class XmltvExport {
   int Bars() const { return static_cast<int>(count_ * 2); }
 
   const std::vector<std::string>& files_;
+  const std::string& sheet_;
   const XmltvOptions& xmltv_;
   const bool quiet_;
   const bool strict_;
@@ -446,6 +448,7 @@ class XmltvExport {
   DiagnosticRenderer diagnostics_;        // on standard error
   XmltvDocument document_;
   XmltvTimeFormatter times_;
+  XmltvTimeFormatter zone_starts_{0}, zone_stops_{0};  // with --timezone
   const bool zoned_;
   TimeZone zone_;
   Schedule schedule_;
