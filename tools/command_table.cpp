@@ -11,6 +11,15 @@ namespace listings_cli {
 
 namespace {
 
+bool SetSheet(const std::string& value, CommandSettings* s, std::string* error) {
+  if (value.empty()) {
+    *error = InvalidArgument(value, "--sheet", "a sheet's name or number");
+    return false;
+  }
+  s->sheet = value;
+  return true;
+}
+
 bool SetQuiet(const std::string&, CommandSettings* s, std::string*) {
   s->quiet = true;
   return true;
@@ -69,7 +78,8 @@ const CommandSpec kCommands[] = {
      "that XMLTV can hold; the records it cannot hold are reported as warnings.\n"
      "The files carry no time zone: --utc-offset or --timezone says which one they\n"
      "are in.\n",
-     true, kShowOptions, MakeSettings<ShowSettings>, RunWith<ShowSettings, RunShow>},
+     true, kShowOptions, MakeSettings<ShowSettings>, RunWith<ShowSettings, RunShow>,
+     ShowFormatOptions},
     {"fix", "FILE", "repair what can be repaired mechanically, losing no programme",
      "Repair FILE where the repair is unambiguous: a spreadsheet's UTF-16 or\n"
      "comma-separated text, a header row, quoted cells, a byte-order mark, blank\n"
@@ -104,6 +114,10 @@ const OptionSpec kCommonOptions[] = {
     {"progress", 0, Argument::kNone, nullptr, "draw a progress bar on standard error", SetProgress},
     {"no-progress", 0, Argument::kNone, nullptr, "never draw it (default: only on a terminal)",
      SetNoProgress},
+    {"sheet", 0, Argument::kRequired, "NAME|N",
+     "read a workbook's (.xlsx, .ods) sheet NAME, or its\n"
+     "Nth (default: the first)",
+     SetSheet},
     {"help", 'h', Argument::kNone, nullptr, "display this help and exit", nullptr},
     {"version", 'V', Argument::kNone, nullptr, "output version information and exit", nullptr},
     {nullptr, 0, Argument::kNone, nullptr, nullptr, nullptr},
