@@ -21,6 +21,7 @@
 #include "commands.h"
 #include "output.h"
 #include "progress_bar.h"
+#include "text_encoding.h"
 #include "version.h"
 
 namespace {
@@ -61,7 +62,10 @@ int Run(const std::vector<std::string>& args, Output& out, Output& err) {
   std::string error;
   if (!ParseCommandLine(kToolCommands, args, &line, &error)) {
     const CommandSpec* command = line.command;
-    err.Printf("listings: %s\nTry 'listings %s%s--help' for more information.\n", error.c_str(),
+    // An argument is echoed as file names are: escaped where it could drive
+    // a terminal (ESC, BEL, the C1 byte 0x9B...).
+    err.Printf("listings: %s\nTry 'listings %s%s--help' for more information.\n",
+               EscapeForTerminal(error).c_str(),
                command != nullptr && command->run != nullptr ? command->name : "",
                command != nullptr && command->run != nullptr ? " " : "");
     return kExitTrouble;
@@ -83,8 +87,11 @@ int Run(const std::vector<std::string>& args, Output& out, Output& err) {
   // Records on the same terminal as the bar would tear it apart.
   const bool progress_place =
       err_terminal && (std::strcmp(command->name, "check") == 0 || !out_terminal);
-  Io io{out, err, !settings.quiet && WantProgress(settings.progress, progress_place),
-        WantColor(settings.color, out_terminal), TerminalWidth(stderr),
+  Io io{out,
+        err,
+        !settings.quiet && WantProgress(settings.progress, progress_place),
+        WantColor(settings.color, out_terminal),
+        TerminalWidth(stderr),
         WantColor(settings.color, err_terminal)};
   return RunCommand(line, io);
 }

@@ -484,6 +484,18 @@ def escaping(tool):
             both = done.stdout + done.stderr
             expect(shown in both or b"gone\\x1b[2J.tsv" in both,
                    "%r: the name is not shown escaped: %r" % (label, both))
+        # Arguments echoed in argument errors: escaped as file names are.
+        hostile = b"x\x1b[31m\x07\x9b"
+        for args in ([hostile], ["show", "--format", hostile, name],
+                     ["show", "--format", "xmltv", "--timezone", hostile, name],
+                     ["check", "--max-errors", hostile, name], ["fix", b"--" + hostile, name]):
+            done = run([tool] + args)
+            label = b" ".join(a if isinstance(a, bytes) else a.encode() for a in args)
+            expect(done.returncode == 2, "%r: exit %d" % (label, done.returncode))
+            expect(not raw_controls(done.stderr, b"\n"),
+                   "%r: raw %r" % (label, raw_controls(done.stderr, b"\n")))
+            expect(b"x\\x1b[31m\\x07\\x9b" in done.stderr,
+                   "%r: the argument is not shown escaped: %r" % (label, done.stderr))
         # fix's result and its diff on a terminal: TABs and line ends pass,
         # the rest is escaped; to a pipe they are the bytes, which patch takes.
         for args in (["fix", name], ["fix", "--diff", name]):

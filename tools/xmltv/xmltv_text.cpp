@@ -31,13 +31,18 @@ void AppendEscaped(std::string& out, char c) {
 }
 
 // Escapes valid UTF-8, dropping what XML forbids.
-std::size_t AppendUtf8(std::string& out, const std::string& utf8) {
+std::size_t AppendXmlFromUtf8(std::string& out, const std::string& utf8) {
   std::size_t dropped = 0;
   const std::size_t size = utf8.size();
   for (std::size_t i = 0; i < size; ++i) {
     const auto b = static_cast<unsigned char>(utf8[i]);
     if (IsForbiddenControl(b)) {
       ++dropped;
+    } else if (b == 0xC2 && i + 1 < size && static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
+      // A C1 control (U+0080 to U+009F), as UTF-8 text mis-converted from
+      // Windows-1252 holds: XMLTV's validator refuses it.
+      ++dropped;
+      ++i;
     } else if (b == 0xEF && i + 2 < size && utf8[i + 1] == '\xBF' &&
                (utf8[i + 2] == '\xBE' || utf8[i + 2] == '\xBF')) {
       ++dropped;  // U+FFFE or U+FFFF
@@ -78,7 +83,7 @@ std::size_t AppendXmlText(std::string& out, const char* bytes, std::size_t size,
     AppendEscaped(out, bytes[i++]);
   }
   const std::string rest(bytes + i, size - i);
-  return AppendUtf8(out, ToUtf8(rest, encoding));
+  return AppendXmlFromUtf8(out, ToUtf8(rest, encoding));
 }
 
 std::size_t PlainXmlLength(const char* text) {

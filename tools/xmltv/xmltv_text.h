@@ -13,7 +13,8 @@ namespace listings_cli {
 // `encoding` (invalid or undefined bytes become U+FFFD) and escaped for XML
 // element content and double-quoted attributes (& < > "). Characters XML 1.0
 // does not allow in a document (C0 controls other than TAB, LF and CR, and
-// U+FFFE and U+FFFF) are dropped. Returns how many were dropped.
+// U+FFFE and U+FFFF) and the C1 controls (U+0080 to U+009F, which XMLTV's
+// validator refuses) are dropped. Returns how many were dropped.
 std::size_t AppendXmlText(std::string& out, const char* bytes, std::size_t size, Encoding encoding);
 
 // The length of the NUL-terminated `text` when it is all printable ASCII

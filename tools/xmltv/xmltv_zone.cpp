@@ -2,6 +2,7 @@
 
 #ifdef LISTINGS_HAVE_CCTZ
 #include <chrono>
+#include <string_view>
 
 #include "cctz/civil_time.h"
 #include "cctz/time_zone.h"
@@ -23,6 +24,31 @@ std::int64_t Since1970(const Seconds& t) {
   return std::chrono::duration_cast<cctz::seconds>(t.time_since_epoch()).count();
 }
 
+// A name of the database: parts of letters, digits, '_', '-' and '+'
+// between single slashes, none of them "." or ".."; not the copies of the
+// database under posix/ and right/ (the latter counts leap seconds, which
+// no listings clock does), nor localtime, which names the machine's own zone
+// and not one the file was made in.
+bool IsZoneName(const std::string& name) {
+  if (name.empty() || name == "localtime" || name.compare(0, 6, "posix/") == 0 ||
+      name.compare(0, 6, "right/") == 0)
+    return false;
+  std::size_t part = 0;
+  for (std::size_t i = 0; i <= name.size(); ++i) {
+    if (i == name.size() || name[i] == '/') {
+      const std::string_view p = std::string_view(name).substr(part, i - part);
+      if (p.empty() || p == "." || p == "..") return false;
+      part = i + 1;
+      continue;
+    }
+    const char c = name[i];
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+          c == '-' || c == '+'))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 TimeZone::TimeZone() : impl_(new Impl) {}
@@ -35,8 +61,13 @@ bool TimeZone::Supported() {
 bool TimeZone::Load(const std::string& name, std::string* error) {
   // cctz takes a fixed offset such as "UTC+1" or a path too: only names of
   // the database are zones here.
-  bool plain = !name.empty() && name[0] != '/' && name.find("..") == std::string::npos;
-  if (!plain || !cctz::load_time_zone(name, &impl_->zone)) {
+  if (!IsZoneName(name)) {
+    *error = "'" + name +
+             "' is not the name of a time zone (an IANA name such as Europe/London; no path, "
+             "no posix/ or right/, not localtime)";
+    return false;
+  }
+  if (!cctz::load_time_zone(name, &impl_->zone)) {
     *error = "no time zone '" + name + "' in the system's time-zone database";
     return false;
   }

@@ -185,6 +185,9 @@ TEST(XmltvText, EscapesDecodesAndDrops) {
        Encoding::kUtf8, "ab", 2},  // U+FFFE, U+FFFF
       {"\xEF\xBF\xBD", Encoding::kUtf8, "\xEF\xBF\xBD", 0},
       {"\xC3\xA9\x0b<", Encoding::kUtf8, "\xC3\xA9&lt;", 1},
+      // C1 controls (U+0085 from a mis-converted ellipsis), which XMLTV's
+      // validator refuses; U+00A0 and above are kept
+      {"Wait\xC2\x85 \xC2\x80\xC2\x9F\xC2\xA0", Encoding::kUtf8, "Wait \xC2\xA0", 3},
   };
   for (const Case& c : cases) {
     std::string out = "[";

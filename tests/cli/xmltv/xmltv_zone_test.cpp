@@ -58,8 +58,20 @@ TEST(TimeZone, Readings) {
 TEST(TimeZone, RefusesWhatIsNoZone) {
   TimeZone zone;
   std::string error;
-  for (const char* name : {"", "Europe/Atlantis", "/etc/localtime", "../etc/passwd", "UTC+1"})
+  for (const char* name :
+       {"", "Europe/Atlantis", "/etc/localtime", "../etc/passwd", "UTC+1", "./UTC",
+        "Europe/./London", "Europe//London", "Europe/London/", "Europe/../Europe/London",
+        "posix/Europe/London", "right/Europe/London", "localtime", "Europe/London\n"})
     EXPECT_FALSE(zone.Load(name, &error)) << name;
+}
+
+TEST(TimeZone, TakesTheNamesOfTheDatabase) {
+  if (!TimeZone::Supported()) GTEST_SKIP() << "no time-zone database in this build";
+  TimeZone zone;
+  std::string error;
+  for (const char* name : {"Europe/London", "UTC", "America/Argentina/Buenos_Aires", "Etc/GMT+1",
+                           "America/Port-au-Prince"})
+    EXPECT_TRUE(zone.Load(name, &error)) << name << ": " << error;
 }
 
 }  // namespace
