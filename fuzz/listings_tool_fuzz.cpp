@@ -22,6 +22,7 @@
 #include "commands.h"
 #include "output.h"
 #include "fuzz_check.h"
+#include "workbook.h"
 
 namespace {
 
@@ -207,6 +208,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int show_status = Run({"show", "--format", "jsonl"}, g_path, &shown, &shown_err);
   std::remove(g_path.c_str());
 
+  // A file that begins as a workbook does is read as one; one that is no
+  // workbook is one error of every command, and nothing else.
+  if (listings_cli::WorkbookKindOf(std::string(reinterpret_cast<const char*>(data), size)) !=
+      listings_cli::WorkbookKind::kNone) {
+    CHECK(text_status == jsonl_status && text_status == show_status);
+    if (text_status == 2) {
+      CHECK(text_err.find(": error: Couldn't read workbook: ") != std::string::npos);
+      CHECK(text_err.find('\n') == text_err.size() - 1 && shown.empty());
+    }
+    CHECK(!RawControl(text) && !RawControl(text_err) && !RawControl(shown_err));
+    return 0;
+  }
   // The view agrees with the library: the file never "changed".
   CHECK(text_status <= 1 && jsonl_status <= 1 && show_status <= 1);
   CHECK(text_err.empty() && jsonl_err.empty());

@@ -542,7 +542,7 @@ void PageReading::MarkProblems() {
 
 int RunShowHtml(const ShowSettings& options, Io& io) {
   PageReading reading(options, io);
-  reading.ReadAll(options.files);
+  reading.ReadAll(options.files, options.sheet, options.quiet);
   const HtmlSchedule& page = reading.page();
   // -q silences diagnostics only: the page is the output.
   io.out.Write(RenderHtmlPage(page));
