@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
+#include <queue>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -192,12 +194,20 @@ void PlaceInLanes(const HtmlSchedule& s, const std::vector<std::size_t>& column,
                   std::vector<std::size_t>* lanes, std::vector<std::size_t>* widths) {
   lanes->assign(column.size(), 0);
   widths->assign(column.size(), 0);
-  std::vector<std::int64_t> lane_ends;
+  // Each programme takes the lowest lane free at its start: the lanes in use
+  // by when they end, the free ones by number, both in heaps, so that a
+  // thousand programmes at once cost no more than a thousand apart.
+  using Busy = std::pair<std::int64_t, std::size_t>;  // end, lane
+  std::priority_queue<Busy, std::vector<Busy>, std::greater<Busy>> busy;
+  std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<std::size_t>> free;
+  std::size_t lane_count = 0;
   std::size_t run_begin = 0;
   std::int64_t run_end = 0;
   auto close_run = [&](std::size_t end) {
-    for (std::size_t k = run_begin; k < end; ++k) (*widths)[k] = lane_ends.size();
-    lane_ends.clear();
+    for (std::size_t k = run_begin; k < end; ++k) (*widths)[k] = lane_count;
+    busy = decltype(busy)();
+    free = decltype(free)();
+    lane_count = 0;
     run_begin = end;
   };
   for (std::size_t k = 0; k < column.size(); ++k) {
@@ -206,10 +216,18 @@ void PlaceInLanes(const HtmlSchedule& s, const std::vector<std::size_t>& column,
     if (k > run_begin && p.start >= run_end) close_run(k);
     if (k == run_begin) run_end = stop;
     run_end = std::max(run_end, stop);
-    std::size_t lane = 0;
-    while (lane < lane_ends.size() && lane_ends[lane] > p.start) ++lane;
-    if (lane == lane_ends.size()) lane_ends.push_back(0);
-    lane_ends[lane] = stop;
+    while (!busy.empty() && busy.top().first <= p.start) {
+      free.push(busy.top().second);
+      busy.pop();
+    }
+    std::size_t lane = lane_count;
+    if (!free.empty()) {
+      lane = free.top();
+      free.pop();
+    } else {
+      ++lane_count;
+    }
+    busy.emplace(stop, lane);
     (*lanes)[k] = lane;
   }
   close_run(column.size());
@@ -242,11 +260,15 @@ class PageWriter {
   void Block(const HtmlProgramme& p, std::size_t lane, std::size_t width,
              const DaySection& section);
   void Bands(std::size_t channel, const DaySection& section);
+  // The problems whose bands may cross a day's section, per day and channel
+  // (in the order of the findings), so that each day looks at its own only.
+  void SortBands(const Days& days);
   void Lists();
   void Item(std::size_t file, std::size_t line, const std::string& text);
 
   const HtmlSchedule& s_;
   std::string page_;
+  std::map<std::pair<std::int64_t, std::size_t>, std::vector<std::size_t>> bands_;
 };
 
 std::string PageWriter::Write() {
@@ -254,6 +276,7 @@ std::string PageWriter::Write() {
   for (std::size_t i = 0; i < s_.programmes.size(); ++i)
     days[DayOf(s_.programmes[i].start)].push_back(i);
   Header(days);
+  SortBands(days);
   for (const auto& day : days) Day(day.first, day.second);
   Lists();
   page_ += "</main>\n</body>\n</html>\n";
@@ -366,14 +389,28 @@ void PageWriter::Block(const HtmlProgramme& p, std::size_t lane, std::size_t wid
            Clock(p.start + std::int64_t{p.minutes} * 60) + ", " + Length(p.minutes) + "</div>\n";
 }
 
-// The problems' bands on a channel, where they cross the section.
-void PageWriter::Bands(std::size_t channel, const DaySection& section) {
+void PageWriter::SortBands(const Days& days) {
+  // A day's section starts on the day and ends at most a day and the
+  // longest drawn programme later.
+  constexpr std::int64_t kDaysBefore = 1 + kLongestDrawn / (24 * 60);
   for (std::size_t k = 0; k < s_.findings.size(); ++k) {
     const ScheduleFinding& f = s_.findings[k];
+    if (*ProblemClass(f.problem) == '\0') continue;
+    const std::int64_t last = DayOf(f.band_end);
+    for (auto day = days.lower_bound(DayOf(f.band_begin) - kDaysBefore);
+         day != days.end() && day->first <= last; ++day)
+      bands_[{day->first, f.channel}].push_back(k);
+  }
+}
+
+// The problems' bands on a channel, where they cross the section.
+void PageWriter::Bands(std::size_t channel, const DaySection& section) {
+  const auto found = bands_.find({section.day, channel});
+  if (found == bands_.end()) return;
+  for (std::size_t k : found->second) {
+    const ScheduleFinding& f = s_.findings[k];
     const char* kind = ProblemClass(f.problem);
-    if (f.channel != channel || *kind == '\0' || f.band_end < section.start ||
-        f.band_begin >= section.end())
-      continue;
+    if (f.band_end < section.start || f.band_begin >= section.end()) continue;
     const std::int64_t begin = std::max(f.band_begin, section.start);
     const std::int64_t end = std::min(f.band_end, section.end());
     const std::int64_t top = (begin - section.start) / 60 * kHtmlPixelsPerMinute;
@@ -439,6 +476,8 @@ class PageReading : public ShowReading {
   HtmlSchedule& page();
   // Whether anything was warned of.
   bool warned() const { return warned_; }
+  // The programmes to draw, past --max-programmes too (those are not kept).
+  std::size_t programmes() const { return page_.programmes.size() + past_limit_; }
 
  private:
   void BeginFile(const InputFile& input) override;
@@ -452,6 +491,7 @@ class PageReading : public ShowReading {
   HtmlSchedule page_;
   std::size_t file_index_ = 0;
   bool warned_ = false;
+  std::size_t past_limit_ = 0;
 };
 
 void PageReading::BeginFile(const InputFile& input) {
@@ -482,6 +522,10 @@ void PageReading::Programme(const RecordRead& read, const std::string_view* fiel
   const std::size_t before = schedule_.size();
   schedule_.AddRecord(read, fields, 4);
   if (schedule_.size() != before) {
+    if (page_.programmes.size() >= options_.max_programmes) {
+      ++past_limit_;  // the page is refused: only counted
+      return;
+    }
     const ListingsRecord& r = read.record;
     page_.programmes.push_back(
         {file_index_, read.line, schedule_.ChannelIndex(fields[3]),
@@ -543,6 +587,15 @@ void PageReading::MarkProblems() {
 int RunShowHtml(const ShowSettings& options, Io& io) {
   PageReading reading(options, io);
   reading.ReadAll(options.files);
+  if (reading.programmes() > options.max_programmes) {
+    io.out.Flush();
+    io.err.Printf(
+        "listings: error: the page would draw %lu programmes, more than %lu: a browser does not "
+        "show a page that large, so none is written; show fewer files, or give "
+        "--max-programmes N\n",
+        static_cast<unsigned long>(reading.programmes()), options.max_programmes);
+    return kExitTrouble;
+  }
   const HtmlSchedule& page = reading.page();
   // -q silences diagnostics only: the page is the output.
   io.out.Write(RenderHtmlPage(page));

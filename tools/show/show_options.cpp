@@ -7,6 +7,10 @@ bool ShowSettings::Finish(std::string* error) {
     *error = "option '" + xmltv_option_given + "' needs '--format xmltv'";
     return false;
   }
+  if (max_programmes_given && format != ShowFormat::kHtml) {
+    *error = "option '--max-programmes' needs '--format html'";
+    return false;
+  }
   return true;
 }
 
@@ -37,6 +41,16 @@ bool SetStrict(const std::string&, CommandSettings* s, std::string*) {
 
 bool SetMaxGap(const std::string& value, CommandSettings* s, std::string* error) {
   return SetMaxGapMinutes(value, &SettingsOf<ShowSettings>(s).max_gap_minutes, error);
+}
+
+bool SetMaxProgrammes(const std::string& value, CommandSettings* s, std::string* error) {
+  ShowSettings& show = SettingsOf<ShowSettings>(s);
+  if (!ParseDigits(value, 9, &show.max_programmes) || show.max_programmes == 0) {
+    *error = InvalidArgument(value, "--max-programmes", "a number of programmes from 1");
+    return false;
+  }
+  show.max_programmes_given = true;
+  return true;
 }
 
 bool SetEncoding(const std::string& value, CommandSettings* s, std::string* error) {
@@ -113,6 +127,10 @@ const OptionSpec kShowOptions[] = {
      "warn of a gap of more than MINUTES between two\n"
      "programmes of a channel (default 0: no check)",
      SetMaxGap},
+    {"max-programmes", 0, Argument::kRequired, "N",
+     "html: draw at most N programmes (default 100000);\n"
+     "a page of more is refused",
+     SetMaxProgrammes},
     {"timezone", 0, Argument::kRequired, "ZONE",
      "xmltv: the IANA time zone the files' times are in,\n"
      "such as Europe/London, instead of --utc-offset",

@@ -20,6 +20,10 @@ struct ShowSettings : CommandSettings {
   ShowFormat format = ShowFormat::kTsv;
   bool strict = false;                // warnings count as errors for the exit status
   unsigned long max_gap_minutes = 0;  // --max-gap MINUTES (xmltv, html); 0: no gap is checked
+  // --max-programmes N (html): a page drawing more is refused, as no
+  // browser shows it.
+  unsigned long max_programmes = 100000;
+  bool max_programmes_given = false;
   Encoding encoding = Encoding::kCp1252;
   bool encoding_given = false;
   XmltvOptions xmltv;
