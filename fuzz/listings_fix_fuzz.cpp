@@ -63,9 +63,12 @@ Run Fix(const std::string& path, const listings_cli::FixSettings& settings,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (g_dir.empty()) {
+    // The files have the same names in every run and on every machine (the
+    // process works in a directory of its own), so that the names in fix's
+    // messages, and the code paths they take, never differ between runs.
     const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     g_dir = std::string(base) + "/listings-fix-fuzz-" + std::to_string(getpid());
-    if (mkdir(g_dir.c_str(), 0700) != 0) return 0;
+    if (mkdir(g_dir.c_str(), 0700) != 0 || chdir(g_dir.c_str()) != 0) return 0;
   }
   if (size > 0x10000) return 0;
   std::string input(reinterpret_cast<const char*>(data), size);
@@ -80,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                             : listings_cli::DateOrder::kDmy;
   settings.date_order_given = (pick & 24) != 0;  // as --date-order says
 
-  const std::string path = g_dir + "/in.tsv", again = g_dir + "/again.tsv";
+  const std::string path = "in.tsv", again = "again.tsv";
   if (!WriteFile(path, input)) return 0;
   // Bit 5: --from csv (the result is TAB-separated, so fix of it takes none).
   Run once =

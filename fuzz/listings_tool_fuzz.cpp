@@ -6,6 +6,7 @@
 //   - every diagnostic's line lies in the file;
 //   - no raw control byte reaches the human-readable output;
 //   - the tool's view of the bytes always agrees with the library's.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -186,9 +187,14 @@ std::string g_path;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (g_path.empty()) {
-    const char* dir = std::getenv("TMPDIR");
-    g_path = std::string(dir != nullptr ? dir : "/tmp") + "/listings-tool-fuzz-" +
-             std::to_string(getpid()) + ".tsv";
+    // One name in every run and on every machine (the process works in a
+    // directory of its own), so that the diagnostics, and the code paths
+    // their text takes, never differ between runs.
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string dir = std::string(tmp != nullptr ? tmp : "/tmp") + "/listings-tool-fuzz-" +
+                            std::to_string(getpid());
+    CHECK(mkdir(dir.c_str(), 0700) == 0 && chdir(dir.c_str()) == 0);
+    g_path = "input.tsv";
   }
   std::FILE* file = std::fopen(g_path.c_str(), "wb");
   CHECK(file != nullptr);

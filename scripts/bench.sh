@@ -16,7 +16,7 @@ bash scripts/install-deps.sh base bench python web
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
   -DLISTINGS_BUILD_EXAMPLES=OFF -DLISTINGS_BENCH=ON >/dev/null
 cmake --build build-bench --target listings_bench listings_check_bench listings_fix_bench \
-  listings_cli
+  listings_show_bench listings_cli
 data="${LISTINGS_BENCH_DATA:-/tmp/listings-bench}"
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
@@ -29,6 +29,9 @@ echo "== Linux (x86-64): 1 MB CR LF, every buffer freshly mapped"
 # The tool's check against the same full read: time ratio and peak memory.
 echo "== Linux (x86-64): the listings tool's check"
 ./build-bench/listings_check_bench --data_dir="$data"
+# show's output formats against the same full read.
+echo "== Linux (x86-64): the listings tool's show"
+./build-bench/listings_show_bench --data_dir="$data"
 # fix against the same full read, on the benchmark file and a damaged copy.
 echo "== Linux (x86-64): the listings tool's fix"
 ./build-bench/listings_fix_bench --data_dir="$data"

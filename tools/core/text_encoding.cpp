@@ -11,6 +11,13 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
+std::size_t Utf8Length(const std::string& bytes, std::size_t i, std::size_t* seen) {
+  char32_t code;
+  return Utf8Sequence(bytes, i, seen, &code);
+}
+
+}  // namespace
+
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -28,13 +35,6 @@ void AppendUtf8(std::string& out, char32_t c) {
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
 }
-
-std::size_t Utf8Length(const std::string& bytes, std::size_t i, std::size_t* seen) {
-  char32_t code;
-  return Utf8Sequence(bytes, i, seen, &code);
-}
-
-}  // namespace
 
 std::string Cp1252ToUtf8(const std::string& bytes) {
   std::string out;

@@ -9,6 +9,8 @@ namespace listings_cli {
 
 enum class Encoding { kCp1252, kUtf8 };
 
+// Appends the UTF-8 bytes of code point `c`.
+void AppendUtf8(std::string& out, char32_t c);
 // Decodes Windows-1252 bytes; the five bytes it leaves undefined (0x81, 0x8D,
 // 0x8F, 0x90, 0x9D) become U+FFFD.
 std::string Cp1252ToUtf8(const std::string& bytes);

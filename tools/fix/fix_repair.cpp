@@ -227,7 +227,7 @@ void RepairDateOrder(std::string& c, Range field, DateOrder order, LineRepair* r
   }
   unsigned day = ConvertNumber(c, dp), month = ConvertNumber(c, mp), year = ConvertNumber(c, yp);
   std::string as_read = Quote(c, d) + " (" + OrderName(order) + ")";
-  if (month < 1 || month > 12) {
+  if (month < 1 || month > kLastMonth) {
     r->not_fixed.push_back("month " + std::to_string(month) + " in " + as_read);
     return;
   }

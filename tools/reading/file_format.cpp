@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "library_rules.h"
+#include "text_encoding.h"
 #include "utf16_evidence.h"
 
 namespace listings_cli {
@@ -31,24 +32,6 @@ std::string Escaped(std::string_view text) {
     }
   }
   return out;
-}
-
-void AppendUtf8(std::string* out, char32_t c) {
-  if (c < 0x80) {
-    *out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    *out += static_cast<char>(0xC0 | (c >> 6));
-    *out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    *out += static_cast<char>(0xE0 | (c >> 12));
-    *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    *out += static_cast<char>(0xF0 | (c >> 18));
-    *out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 // The physical lines of `text`: LF, CR LF and a lone CR each end one.
@@ -366,7 +349,7 @@ std::string Utf16ToCp1252(std::string_view bytes, bool big_endian,
     } else {
       line += static_cast<char>(byte);
     }
-    AppendUtf8(&utf8, c);
+    AppendUtf8(utf8, c);
     if (c == '\n') {
       end_line();
       ++number;

@@ -412,10 +412,10 @@ class XmltvExport {
       clock = r.instant;
       const std::int64_t end = r.instant + (p.stop - p.start);
       const int start_offset = zone_.OffsetAt(r.instant), stop_offset = zone_.OffsetAt(end);
-      FormatXmltvTime(r.instant + std::int64_t{start_offset} * 60, FormatUtcOffset(start_offset),
-                      start);
-      FormatXmltvTime(end + std::int64_t{stop_offset} * 60, FormatUtcOffset(stop_offset), stop);
-      start_size = stop_size = 20;
+      zone_starts_.SetOffset(start_offset);
+      zone_stops_.SetOffset(stop_offset);
+      start_size = zone_starts_.Format(r.instant + std::int64_t{start_offset} * 60, start);
+      stop_size = zone_stops_.Format(end + std::int64_t{stop_offset} * 60, stop);
     } else {
       start_size = times_.Format(p.start, start);
       stop_size = times_.Format(p.stop, stop);
@@ -446,6 +446,7 @@ class XmltvExport {
   DiagnosticRenderer diagnostics_;        // on standard error
   XmltvDocument document_;
   XmltvTimeFormatter times_;
+  XmltvTimeFormatter zone_starts_{0}, zone_stops_{0};  // with --timezone
   const bool zoned_;
   TimeZone zone_;
   Schedule schedule_;

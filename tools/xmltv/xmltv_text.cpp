@@ -31,7 +31,7 @@ void AppendEscaped(std::string& out, char c) {
 }
 
 // Escapes valid UTF-8, dropping what XML forbids.
-std::size_t AppendUtf8(std::string& out, const std::string& utf8) {
+std::size_t AppendXmlFromUtf8(std::string& out, const std::string& utf8) {
   std::size_t dropped = 0;
   const std::size_t size = utf8.size();
   for (std::size_t i = 0; i < size; ++i) {
@@ -83,7 +83,7 @@ std::size_t AppendXmlText(std::string& out, const char* bytes, std::size_t size,
     AppendEscaped(out, bytes[i++]);
   }
   const std::string rest(bytes + i, size - i);
-  return AppendUtf8(out, ToUtf8(rest, encoding));
+  return AppendXmlFromUtf8(out, ToUtf8(rest, encoding));
 }
 
 std::size_t PlainXmlLength(const char* text) {

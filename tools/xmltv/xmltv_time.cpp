@@ -79,7 +79,7 @@ void FormatXmltvTime(std::int64_t seconds, const std::string& offset, char* out)
   FormatClock(second_of_day, offset, out + 8);
 }
 
-XmltvTimeFormatter::XmltvTimeFormatter(int offset_minutes) {
+XmltvTimeFormatter::XmltvTimeFormatter(int offset_minutes) : offset_minutes_(offset_minutes) {
   std::memcpy(offset_, FormatUtcOffset(offset_minutes).data(), sizeof offset_);
 }
 

@@ -29,10 +29,16 @@ void FormatXmltvTime(std::int64_t seconds, const std::string& offset, char* out)
 class XmltvTimeFormatter {
  public:
   explicit XmltvTimeFormatter(int offset_minutes);
+  // The offset of the times from here on (the time zone's, which changes
+  // twice a year).
+  void SetOffset(int offset_minutes) {
+    if (offset_minutes != offset_minutes_) *this = XmltvTimeFormatter(offset_minutes);
+  }
   // Writes the time and a NUL (21 bytes); returns its length, 20.
   std::size_t Format(std::int64_t seconds, char* out);
 
  private:
+  int offset_minutes_;
   char offset_[5];
   bool cached_ = false;
   std::int64_t day_ = 0;

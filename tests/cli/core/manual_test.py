@@ -4,7 +4,10 @@ option --help names is in the man page under its command and is completed
 after its command, with the values it takes; the man page has no troff
 mistakes (groff -ww).
 
-Usage: manual_test.py TOOL MAN_PAGE COMPLETION
+Usage: manual_test.py TOOL MAN_PAGE COMPLETION [GENERATOR]
+
+With GENERATOR (the build's listings_manual), the built files must also be
+what it writes now: a stale page or completion is a failure.
 """
 import os
 import re
@@ -131,8 +134,21 @@ def test_completion(tool, completion):
         expect(got == ["Europe/London"], "time zones: %r" % got)
 
 
+def test_generator(generator, man_page, completion):
+    for flag, built in (("--man", man_page), ("--bash-completion", completion)):
+        done = output([generator, flag])
+        expect(done.returncode == 0 and not done.stderr,
+               "%s %s: %d %r" % (generator, flag, done.returncode, done.stderr))
+        with open(built, "rb") as f:
+            expect(f.read() == done.stdout, "%s is not what %s writes" % (built, flag))
+    done = output([generator])
+    expect(done.returncode == 2 and done.stderr, "no option: %d %r" % (done.returncode, done.stderr))
+
+
 def main():
     tool, man_page, completion = sys.argv[1:4]
+    if len(sys.argv) > 4:
+        test_generator(sys.argv[4], man_page, completion)
     test_man(tool, man_page)
     test_completion(tool, completion)
     for failure in failures:

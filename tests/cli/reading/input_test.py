@@ -15,19 +15,12 @@ import tempfile
 import threading
 import time
 
-FAILURES = []
+# The tool's system tests share one way to run a command and to record a
+# failure.
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from tool_test import FAILURES, expect, run  # noqa: E402
+
 SAMPLE = "input/fix_stripped_tabs.tsv"
-
-
-def expect(condition, what):
-    if not condition:
-        FAILURES.append(what)
-        print("FAIL:", what)
-
-
-def run(args, stdin=None, **kwargs):
-    return subprocess.run(args, input=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                          **kwargs)
 
 
 def operands(tool, scratch):

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "random.h"
 #include "xmltv_time.h"
 #include "xmltv_zone.h"
 
@@ -52,6 +54,46 @@ TEST(TimeZone, Readings) {
       EXPECT_EQ(r.other_offset, c.other_offset) << name;
     }
     EXPECT_EQ(zone.OffsetAt(r.instant), c.offset_then) << name;
+  }
+}
+
+// A zone keeps the offset it found last between the changes around it: one
+// used for a whole run of readings, in time order and at random, against a
+// zone loaded afresh for each, which has nothing kept. The zones change by
+// an hour, by half an hour, by a whole day (Apia skipped 2011-12-30), twice
+// within days, or never.
+TEST(TimeZone, KeptOffsetsReadAsFresh) {
+  if (!TimeZone::Supported()) GTEST_SKIP() << "built without a time-zone database";
+  listings_test::Random random(20010201u);
+  for (const char* name : {"Europe/London", "America/New_York", "Australia/Lord_Howe",
+                           "Pacific/Apia", "Asia/Kathmandu", "America/Sao_Paulo", "UTC"}) {
+    TimeZone kept;
+    std::string error;
+    ASSERT_TRUE(kept.Load(name, &error)) << error;
+    std::vector<std::int64_t> locals;
+    // Every quarter of an hour of 2011 and 2019, then as many at random.
+    for (unsigned year : {2011u, 2019u})
+      for (std::int64_t t = LocalSeconds(year, 1, 1, 0, 0); t < LocalSeconds(year + 1, 1, 1, 0, 0);
+           t += 900)
+        locals.push_back(t);
+    const std::size_t ordered = locals.size();
+    for (std::size_t i = 0; i < ordered; ++i)
+      locals.push_back(locals[random.Below(static_cast<std::uint32_t>(ordered))] +
+                       60 * random.Below(15));
+    for (std::int64_t local : locals) {
+      TimeZone fresh;
+      ASSERT_TRUE(fresh.Load(name, &error)) << error;
+      const TimeZone::Reading got = kept.FromLocal(local), want = fresh.FromLocal(local);
+      const std::string where = std::string(name) + " at " + std::to_string(local);
+      ASSERT_EQ(static_cast<int>(got.kind), static_cast<int>(want.kind)) << where;
+      ASSERT_EQ(got.instant, want.instant) << where;
+      ASSERT_EQ(got.offset, want.offset) << where;
+      ASSERT_EQ(got.other_offset, want.other_offset) << where;
+      TimeZone fresh_offset;
+      ASSERT_TRUE(fresh_offset.Load(name, &error)) << error;
+      ASSERT_EQ(kept.OffsetAt(got.instant + 3600), fresh_offset.OffsetAt(got.instant + 3600))
+          << where;
+    }
   }
 }
 
