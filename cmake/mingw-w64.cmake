@@ -17,6 +17,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# zlib (Debian's libz-mingw-w64-dev, in the toolchain's root) linked
+# statically: the tool reads workbooks with it and needs no zlib1.dll.
+set(ZLIB_USE_STATIC_LIBS ON)
+
 # Wine keeps its prefix in the build tree, one per build and so one per
 # bitness, stays quiet, and is not asked to install Mono or Gecko, which
 # nothing here needs. Debian's `wine` starts the loader that fits the

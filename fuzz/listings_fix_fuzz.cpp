@@ -15,6 +15,7 @@
 #include "fix_command.h"
 #include "fix_repair.h"
 #include "host_reading.h"
+#include "workbook.h"
 
 namespace {
 
@@ -96,6 +97,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CHECK(once.out.empty(), once.err);
     return 0;
   }
+  // A file that begins as a workbook does (a zip archive, an OLE compound
+  // file) is read as one: its records are its sheet's, not its bytes', and
+  // one that is no workbook is refused with nothing written.
+  if (listings_cli::WorkbookKindOf(input) != listings_cli::WorkbookKind::kNone) {
+    CHECK(once.status != 2 ||
+              (once.out.empty() &&
+               once.err.find(": error: Couldn't read workbook: ") != std::string::npos),
+          once.err);
+    return 0;
+  }
   CHECK(once.status == 0 || once.status == 1, once.err);
   if (!WriteFile(again, once.out)) return 0;
   listings_test::PurposefulRepairs repairs;
@@ -105,6 +116,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string lost = listings_test::LostHostRecord(
       listings_test::HostReads(path, input), listings_test::HostReads(again, once.out), repairs);
   CHECK(lost.empty(), "a good record lost: " + lost + "\n" + once.err);
+  // A result that begins as a workbook does (its first field, which no
+  // host reads as a date, converted to those bytes) is read as one.
+  if (listings_cli::WorkbookKindOf(once.out) != listings_cli::WorkbookKind::kNone) return 0;
   // The dates are day/month/year now: fix again as it runs plainly.
   settings.date_order = listings_cli::DateOrder::kDmy;
   settings.date_order_given = false;

@@ -22,6 +22,7 @@
 #include "commands.h"
 #include "output.h"
 #include "fuzz_check.h"
+#include "workbook.h"
 
 namespace {
 
@@ -207,6 +208,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int show_status = Run({"show", "--format", "jsonl"}, g_path, &shown, &shown_err);
   std::remove(g_path.c_str());
 
+  // A file that begins as a workbook does is read as one; one that is no
+  // workbook is one error of every command, and nothing else.
+  if (listings_cli::WorkbookKindOf(std::string(reinterpret_cast<const char*>(data), size)) !=
+      listings_cli::WorkbookKind::kNone) {
+    CHECK(text_status == jsonl_status && text_status == show_status);
+    if (text_status == 2) {
+      CHECK(text_err.find(": error: Couldn't read workbook: ") != std::string::npos);
+      CHECK(text_err.find('\n') == text_err.size() - 1 && shown.empty());
+    }
+    CHECK(!RawControl(text) && !RawControl(text_err) && !RawControl(shown_err));
+    return 0;
+  }
   // The view agrees with the library: the file never "changed".
   CHECK(text_status <= 1 && jsonl_status <= 1 && show_status <= 1);
   CHECK(text_err.empty() && jsonl_err.empty());
@@ -225,7 +238,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::string kSummary = "{\"type\":\"summary\",";
     if (line.compare(0, kDiagnostic.size(), kDiagnostic) == 0) {
       long at = Number(line, "line");
-      CHECK(at >= 0 && static_cast<std::size_t>(at) <= lines);
+      // A UTF-16 or comma-separated file's lines are those of its converted
+      // text, after the one error of its format.
+      CHECK(at >= 0 && static_cast<std::size_t>(at) <= (foreign ? size + 1 : lines));
       if (line.find("\"severity\":\"error\"") != std::string::npos) ++diagnostics_errors;
       if (line.find("\"code\":\"utf16-text\"") != std::string::npos ||
           line.find("\"code\":\"comma-separated\"") != std::string::npos)
@@ -240,8 +255,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CHECK(records >= 0 && errors == diagnostics_errors);
   std::vector<std::string> shown_lines = Lines(shown);
   for (const std::string& line : shown_lines) CHECK(Json(line).Object());
+  // A foreign format's one error, then those of its converted text; the
+  // host reads no record of it.
   if (foreign) {
-    CHECK(records == 0 && errors == 1);
+    CHECK(records == 0 && errors >= 1);
     return 0;
   }
   // show reads the same records and errors (a header row's among them).

@@ -5,7 +5,8 @@
 # tool's check against the same full read; then the Windows legs'
 # (scripts/bench-win32.sh), the 64-bit and the 32-bit DLL under Wine. Ends
 # with every target's figure beside its goal.
-# Then `listings fix` against the library's full read, and the Python
+# Then `listings fix` against the library's full read, a workbook's fix
+# beside xlsx2csv (bench/workbook_bench.py), and the Python
 # package's read against Python's csv module (bench/python_bench.py).
 # Usage: bench.sh [Linux benchmark flags], e.g. --listings_large_mb=50
 # Generated files go to $LISTINGS_BENCH_DATA (default /tmp/listings-bench).
@@ -41,6 +42,9 @@ echo "== Linux (x86-64): the listings tool's HTML page"
 py=/usr/bin/python3
 [ -x "$py" ] || py=python3
 "$py" bench/html_page_bench.py ./build-bench/listings "$data"
+# A workbook of 50,000 rows: fix into the host's file beside xlsx2csv.
+echo "== Linux (x86-64): the listings tool's fix of a workbook, beside xlsx2csv"
+"$py" bench/workbook_bench.py ./build-bench/listings "$data" | tee -a "$log"
 # The web page (built beside the tool where emscripten is installed): a
 # 20 MB file checked in the page against the native tool, and its size.
 echo "== Web page (WebAssembly in headless Chromium): check of 20 MB"

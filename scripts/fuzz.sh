@@ -26,7 +26,8 @@ bash scripts/install-deps.sh base harden
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLISTINGS_FUZZ=ON -DBUILD_TESTING=OFF -DLISTINGS_BUILD_EXAMPLES=OFF -DLISTINGS_WEB=OFF >/dev/null
-cmake --build "$build" --target listings_fuzz listings_diff_fuzz listings_tool_fuzz listings_fix_fuzz
+cmake --build "$build" --target listings_fuzz listings_diff_fuzz listings_tool_fuzz listings_fix_fuzz \
+  listings_workbook_fuzz
 
 mkdir -p "$build/artifacts" "$build/logs"
 rm -f "$build"/logs/*.log
@@ -50,26 +51,37 @@ if [ -n "$runs" ]; then
   fi
 fi
 pids=()
-for target in listings_fuzz listings_diff_fuzz listings_tool_fuzz listings_fix_fuzz; do
+for target in listings_fuzz listings_diff_fuzz listings_tool_fuzz listings_fix_fuzz \
+  listings_workbook_fuzz; do
+  # The workbook reader's seeds are small workbooks (fuzz/workbook_corpus),
+  # whole files up to 64 KiB, with the workbook parts' tokens.
+  target_seeds=$seeds
+  target_dict=$dict
+  max_len=8192
+  if [ "$target" = listings_workbook_fuzz ]; then
+    target_seeds=$PWD/fuzz/workbook_corpus
+    target_dict=$PWD/fuzz/workbook.dict
+    max_len=65536
+  fi
   if [ -n "$runs" ]; then
     # The committed corpus, copied afresh: nothing of an earlier run is read.
     corpus="$build/gate-corpus/$target"
     rm -rf "$corpus"
     mkdir -p "$corpus"
-    cp "$seeds"/* "$corpus/"
+    cp "$target_seeds"/* "$corpus/"
     # A slow machine is no finding: an input may take a minute.
     limit=(-seed=1 -runs="$runs" -timeout=60 -reload=0 "${limit_more[@]}")
     dirs=("$corpus")
   else
-    # New inputs go to a corpus of the build's own; fuzz/corpus is only read.
+    # New inputs go to a corpus of the build's own; the committed one is only read.
     mkdir -p "$build/corpus/$target"
     limit=(-max_total_time="$seconds" -timeout=10)
     if [ -n "${FUZZ_SEED:-}" ]; then limit+=(-seed="$FUZZ_SEED"); fi
-    dirs=("$build/corpus/$target" "$seeds")
+    dirs=("$build/corpus/$target" "$target_seeds")
   fi
   for ((w = 1; w <= workers; w++)); do
     "${fixed[@]}" "$build/$target" "${limit[@]}" -rss_limit_mb=2048 \
-      -max_len=8192 -dict="$dict" -print_final_stats=1 \
+      -max_len="$max_len" -dict="$target_dict" -print_final_stats=1 \
       -artifact_prefix="$build/artifacts/$target-" \
       "${dirs[@]}" >"$build/logs/$target-$w.log" 2>&1 &
     pids+=($!)

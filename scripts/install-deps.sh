@@ -10,7 +10,8 @@ python=(python3 python3-venv python3-setuptools python3-wheel python3-dev python
 for part in "$@"; do
   case "$part" in
     # libcctz-dev over tzdata: the time zones of the XMLTV export (--timezone).
-    base) packages+=(cmake ninja-build g++ gcc make libcctz-dev tzdata) ;;
+    # zlib1g-dev, librapidxml-dev: the tool's workbook reader (zip and XML).
+    base) packages+=(cmake ninja-build g++ gcc make libcctz-dev tzdata zlib1g-dev librapidxml-dev) ;;
     # python3: the listings tool's JSON and XMLTV round-trip tests.
     # xmltv-util, libxml2-utils: the XMLTV validators of the XMLTV export tests.
     # chromium, chromium-driver, python3-selenium: the browser test of the
@@ -33,18 +34,20 @@ for part in "$@"; do
     # The Windows leg: i686 mingw-w64 compilers (POSIX thread model) and
     # 32-bit Wine, which needs the i386 architecture in dpkg.
     win32) packages+=(gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
-                      wine wine32:i386) ;;
+                      wine wine32:i386 libz-mingw-w64-dev) ;;
     # The 64-bit Windows leg: x86-64 mingw-w64 compilers and 64-bit Wine.
     win64) packages+=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix
-                      binutils-mingw-w64-x86-64 wine wine64) ;;
+                      binutils-mingw-w64-x86-64 wine wine64 libz-mingw-w64-dev) ;;
     # The guides' code blocks (tests/docs): the Windows C snippets are
     # compiled with both mingw-w64 C compilers.
     docs) packages+=(gcc-mingw-w64-i686-posix gcc-mingw-w64-x86-64-posix) ;;
     # Real spreadsheet programs for the round trips of their exports
     # (tests/cli/spreadsheet_exports.py): LibreOffice Calc and Gnumeric, the
-    # locales' sources they are run in, openpyxl for the typed workbooks.
+    # locales' sources they are run in, openpyxl for the typed workbooks; the
+    # workbook tests make their workbooks with the same programs.
     spreadsheets) packages+=(libreoffice-calc-nogui gnumeric python3-openpyxl locales) ;;
-    bench) packages+=(libbenchmark-dev) ;;
+    # xlsx2csv: the workbook benchmark's program to compare with.
+    bench) packages+=(libbenchmark-dev xlsx2csv) ;;
     # The web page (tools/web): Debian's emscripten (with its clang, lld,
     # binaryen and node), Python for the script that writes the page, and
     # zlib's sources, which binutils-source holds (xz-utils unpacks them).

@@ -11,6 +11,15 @@ namespace listings_cli {
 
 namespace {
 
+bool SetSheet(const std::string& value, CommandSettings* s, std::string* error) {
+  if (value.empty()) {
+    *error = InvalidArgument(value, "--sheet", "a sheet's name or number");
+    return false;
+  }
+  s->sheet = value;
+  return true;
+}
+
 bool SetQuiet(const std::string&, CommandSettings* s, std::string*) {
   s->quiet = true;
   return true;
@@ -104,6 +113,10 @@ const OptionSpec kCommonOptions[] = {
     {"progress", 0, Argument::kNone, nullptr, "draw a progress bar on standard error", SetProgress},
     {"no-progress", 0, Argument::kNone, nullptr, "never draw it (default: only on a terminal)",
      SetNoProgress},
+    {"sheet", 0, Argument::kRequired, "NAME|N",
+     "read a workbook's (.xlsx, .ods) sheet NAME, or its\n"
+     "Nth (default: the first)",
+     SetSheet},
     {"help", 'h', Argument::kNone, nullptr, "display this help and exit", nullptr},
     {"version", 'V', Argument::kNone, nullptr, "output version information and exit", nullptr},
     {nullptr, 0, Argument::kNone, nullptr, nullptr, nullptr},

@@ -5,7 +5,7 @@
 #   rules      the library's rules and the written-value rules (no other layer)
 #   core       output, escaping, temp files, progress, the command-line scanner
 #   reading    operands, the one map, the one reading loop, the formats people
-#              bring (file_format), the reading of a rejected record
+#              bring (file_format, workbook), the reading of a rejected record
 #   schedule   overlaps and gaps of the programmes
 #   xmltv      the XMLTV format's parts
 #   check, show, fix   one folder per command (show over xmltv)
@@ -15,6 +15,19 @@
 # PREFIX_rules ... PREFIX_commands over the listings library target LIBRARY;
 # CCTZ: --timezone through cctz; OPTIONS: compile options of every layer.
 set(LISTINGS_TOOLS_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+# The workbook reader (reading/workbook.cpp, .xlsx and .ods): zlib inflates
+# the zip members, rapidxml parses their XML; Debian's packages for every
+# target (zlib1g-dev, libz-mingw-w64-dev, linked statically as the mingw-w64
+# toolchain files ask; librapidxml-dev). rapidxml is one header, the same for
+# every target: found where Debian puts it, outside a cross toolchain's root,
+# and copied into the build tree, since a cross build must not search the
+# host's /usr/include.
+find_package(ZLIB REQUIRED)
+find_file(LISTINGS_RAPIDXML rapidxml/rapidxml.hpp NO_CMAKE_FIND_ROOT_PATH REQUIRED
+  PATHS /usr/include)
+set(LISTINGS_RAPIDXML_DIR ${PROJECT_BINARY_DIR}/rapidxml)
+configure_file(${LISTINGS_RAPIDXML} ${LISTINGS_RAPIDXML_DIR}/rapidxml/rapidxml.hpp COPYONLY)
 
 function(listings_tool_layers prefix library)
   cmake_parse_arguments(PARSE_ARGV 2 arg "CCTZ" "" "OPTIONS")
@@ -41,6 +54,8 @@ function(listings_tool_layers prefix library)
       endif()
     endforeach()
   endforeach()
+  target_link_libraries(${prefix}_reading PUBLIC ZLIB::ZLIB)
+  target_include_directories(${prefix}_reading SYSTEM PUBLIC ${LISTINGS_RAPIDXML_DIR})
   target_compile_definitions(${prefix}_show PRIVATE LISTINGS_VERSION="${PROJECT_VERSION}")
   if(arg_CCTZ)
     target_include_directories(${prefix}_xmltv SYSTEM PRIVATE ${CCTZ_INCLUDE_DIR})

@@ -441,6 +441,10 @@ def main():
             if expect(clean, "no clean.tsv among the fixtures"):
                 dropped_file(page, clean[0])
             damaged_workbook(page, tool, work)
+            # A file fix can write, so that every control is there to reach
+            # (a damaged workbook leaves the fixed file's download off).
+            if fixtures:
+                compare_file(page, tool, fixtures[0], work)
             accessibility(page, artefacts)
             page.log_requests()
             # The page's own work breaks no rule of its policy and logs no error.

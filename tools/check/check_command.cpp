@@ -46,9 +46,11 @@ class Printer {
         out_(io.out, RendererFormat(options.format), io.color),
         err_(io.err, DiagnosticFormat::kText, io.err_color) {}
 
-  void SetFile(const std::string& name) {
+  // `workbook`: the workbook the file's text came from, whose cells the
+  // diagnostics name.
+  void SetFile(const std::string& name, const WorkbookText* workbook = nullptr) {
     name_ = name;
-    out_.SetFile(name);
+    out_.SetFile(name, workbook != nullptr ? workbook->sheets[workbook->sheet] : std::string());
     err_.SetFile(name);
     shown_name_ = out_.shown_name();
     problems_ = 0;
@@ -223,6 +225,7 @@ class FileCheck {
       printer_.Trouble("unreadable", failure);
       return false;
     }
+    if (const WorkbookText* workbook = input.workbook()) Workbook(*workbook);
     if (ForeignFormat(input.name())) return true;
     ProgressBar bar(io_.err, io_.progress, io_.width, EscapeForTerminal(input.name()), index,
                     count);
@@ -285,6 +288,15 @@ class FileCheck {
     return true;
   }
 
+  // Which sheet was read, and the cells the reading changed.
+  void Workbook(const WorkbookText& workbook) {
+    if (workbook.sheets.size() > 1)
+      Print({0, Severity::kNote, "workbook-sheet",
+             "read " + SheetRead(workbook) + "; --sheet NAME|N reads another", "", ""});
+    for (const CellReport& r : workbook.reports)
+      Print({r.row, Severity::kWarning, "workbook-cell", r.text, "", ""});
+  }
+
   // The text fix converts the file to, checked as a TSV file, its problems
   // on the input's lines; the host reads none of its records.
   void CheckConverted(const std::string& text, std::size_t offset,
@@ -293,7 +305,8 @@ class FileCheck {
     TempFile copy;
     InputFile input;
     if (!copy.Create("", "listings-converted-", &error) || !copy.WriteAll(text, &error) ||
-        (!copy.unnamed() && !copy.Close(&error)) || !input.Prepare(copy.path(), &error)) {
+        (!copy.unnamed() && !copy.Close(&error)) ||
+        !input.Prepare(copy.path(), &error, "", false)) {
       printer_.Print({0, Severity::kNote, "not-checked",
                       "the converted text is not checked: " + error, "", ""});
       return;
@@ -433,11 +446,11 @@ int RunCheck(const CheckSettings& options, Io& io) {
     bool stopped = false;
     bool read = false;
     try {
-      if (!input.Prepare(options.files[index], &failure)) {
+      if (!input.Prepare(options.files[index], &failure, options.sheet)) {
         printer.SetFile(input.name());
         printer.Trouble("unreadable", failure);
       } else {
-        printer.SetFile(input.name());
+        printer.SetFile(input.name(), input.workbook());
         schedule.BeginFile(input.name());
         read = FileCheck(options, io, printer, schedule, &counts)
                    .Run(input, index + 1, count, &stopped);

@@ -29,6 +29,7 @@ struct CommandSettings {
   bool quiet = false;
   ColorMode color = ColorMode::kAuto;
   ProgressMode progress = ProgressMode::kAuto;
+  std::string sheet;  // --sheet NAME|N: a workbook's sheet ("" the first)
   std::vector<std::string> files;
 };
 

@@ -17,6 +17,9 @@ struct DiagnosticCode {
   const char* label;    // the word after FILE:LINE: in text
   const char* summary;  // one line, for SARIF's rules and the docs' table
   const char* anchor;   // the heading of docs/tool.md that explains it
+  // The column it is about (1 the date, 2 the time, 3 the duration), for the
+  // cell a workbook's message names; 0: the whole line.
+  std::size_t column = 0;
 };
 
 extern const DiagnosticCode kDiagnosticCodes[];

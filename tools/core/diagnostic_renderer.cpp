@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "diagnostic_codes.h"
+#include "sheet_cells.h"
 #include "text_encoding.h"
 #include "version.h"
 
@@ -57,8 +58,9 @@ DiagnosticRenderer::DiagnosticRenderer(Output& out, DiagnosticFormat format, boo
       color_(color && format == DiagnosticFormat::kText),
       reports_(reports) {}
 
-void DiagnosticRenderer::SetFile(const std::string& name) {
+void DiagnosticRenderer::SetFile(const std::string& name, const std::string& sheet) {
   name_ = name;
+  sheet_ = sheet;
   shown_name_ = EscapeForTerminal(name);
   json_name_ = format_ == DiagnosticFormat::kText ? std::string() : Json(name);
   uri_ = format_ == DiagnosticFormat::kSarif ? JsonQuote(FileUri(name)) : std::string();
@@ -106,6 +108,13 @@ void DiagnosticRenderer::End(int exit_status) {
              ",\"exitCode\":" + std::to_string(exit_status) + "}]}]}\n");
 }
 
+// The workbook's cell of a diagnostic of a line: the column its code is
+// about, or the row.
+std::string DiagnosticRenderer::Cell(const Diagnostic& d) const {
+  const DiagnosticCode* row = FindDiagnosticCode(d.code);
+  return CellName(sheet_, d.line, row != nullptr ? row->column : 0);
+}
+
 // "NAME:LINE: LABEL: TEXT", built in place: this runs once a diagnostic.
 void DiagnosticRenderer::Text(const Diagnostic& d) {
   std::string& text = line_;
@@ -116,15 +125,19 @@ void DiagnosticRenderer::Text(const Diagnostic& d) {
     text += ':';
     AppendNumber(d.line, &text);
   }
+  text += color_ ? ":\033[0m " : ": ";
+  if (!sheet_.empty() && d.line != 0) {
+    text += '(';
+    AppendEscaped(Cell(d), &text);
+    text += ") ";
+  }
   if (color_) {
-    text += ":\033[0m ";
     text += d.severity == Severity::kError     ? "\033[1;31m"
             : d.severity == Severity::kWarning ? "\033[1;35m"
                                                : "\033[1;36m";
     text += LabelOf(d);
     text += ":\033[0m ";
   } else {
-    text += ": ";
     text += LabelOf(d);
     text += ": ";
   }
@@ -151,6 +164,8 @@ void DiagnosticRenderer::Jsonl(const Diagnostic& d, const std::string& json_memb
   json += "\",\"code\":\"";
   json += d.code;
   json += "\",\"message\":" + Json(d.message);
+  if (!sheet_.empty() && d.line != 0)
+    json += ",\"sheet\":" + JsonQuote(sheet_) + ",\"cell\":" + JsonQuote(Cell(d));
   if (!d.library.empty()) json += ",\"library\":" + Json(d.library);
   if (!d.value.empty()) json += ",\"value\":" + Json(d.value);
   json += json_members;

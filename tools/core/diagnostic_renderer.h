@@ -22,8 +22,11 @@ class DiagnosticRenderer {
   DiagnosticRenderer(const DiagnosticRenderer&) = delete;
   DiagnosticRenderer& operator=(const DiagnosticRenderer&) = delete;
 
-  // The file the next diagnostics are about, its name as given.
-  void SetFile(const std::string& name);
+  // The file the next diagnostics are about, its name as given; `sheet`:
+  // the workbook's sheet its text came from, whose cell each diagnostic of a
+  // line names ("week.xlsx:7: (Listings!B7) warning: ", JSON's "sheet" and
+  // "cell").
+  void SetFile(const std::string& name, const std::string& sheet = std::string());
   // The name as text shows it: escaped for a terminal.
   const std::string& shown_name() const { return shown_name_; }
   DiagnosticFormat format() const { return format_; }
@@ -52,6 +55,9 @@ class DiagnosticRenderer {
   std::string json_name_;  // quoted, for JSON Lines
   std::string uri_;        // quoted, for SARIF
   std::string line_;       // the line being written, its room kept
+  std::string sheet_;      // of a workbook, else empty
+
+  std::string Cell(const Diagnostic& d) const;
 };
 
 // A file name as a URI reference: RFC 3986's unreserved characters and '/'

@@ -315,7 +315,8 @@ bool ReadConverted(std::string_view bytes, const std::vector<FixLine>& lines, bo
   if (!CopyForLibrary(bytes, &copy, error)) return false;
   InputFile input;
   ListingsFile file;
-  return input.Prepare(copy.path(), error) && file.Open(input, FixReading(), error) &&
+  // The converted text is text, whatever its first bytes.
+  return input.Prepare(copy.path(), error, "", false) && file.Open(input, FixReading(), error) &&
          ReadThroughLibrary(file, bytes, lines, to_cp1252, reading, error, host);
 }
 
@@ -329,7 +330,10 @@ int FixInput(const FixOptions& options, const std::string& given_name, const std
   // library, its bytes viewed whole.
   std::string error;
   InputFile input;
-  if (!input.Prepare(options.file, &error)) return trouble(error);
+  if (!input.Prepare(options.file, &error, options.sheet)) return trouble(error);
+  // The workbook is never rewritten: its result goes elsewhere.
+  if (input.workbook() != nullptr && options.in_place)
+    return trouble("--in-place cannot rewrite a workbook; write the host's file with -o FILE.tsv");
   ListingsFile file;
   if (!file.Open(input, FixReading(), &error)) return trouble(error);
   const std::string_view original = file.held_bytes();

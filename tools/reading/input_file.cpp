@@ -42,7 +42,77 @@ InputFile::~InputFile() {
   Close();
 }
 
-bool InputFile::Prepare(const std::string& operand, std::string* error) {
+bool InputFile::Prepare(const std::string& operand, std::string* error, const std::string& sheet,
+                        bool workbooks) {
+  if (!PrepareBytes(operand, error)) return false;
+  return !workbooks || ReadWorkbookFile(sheet, error);
+}
+
+// The file's first bytes say whether it is a workbook: then it is read
+// whole, its sheet turned into the host's text, and the library given that.
+bool InputFile::ReadWorkbookFile(const std::string& sheet, std::string* error) {
+  std::FILE* in = copy_.fd() >= 0 ? copy_.Stream() : std::fopen(library_path_.c_str(), "rb");
+  if (in == nullptr) return true;  // the library says why it cannot open it
+  const bool own = copy_.fd() < 0;
+  std::rewind(in);
+  std::string bytes(8, '\0');
+  bytes.resize(std::fread(&bytes[0], 1, bytes.size(), in));
+  const WorkbookKind kind = WorkbookKindOf(bytes);
+  if (kind == WorkbookKind::kNone && !HasWorkbookName(name_)) {
+    if (own) std::fclose(in);
+    return true;
+  }
+  // The whole file: a workbook is read from its end (the zip directory).
+  char chunk[1 << 16];
+  bool failed = false;
+  for (;;) {
+    const std::size_t got = std::fread(chunk, 1, sizeof chunk, in);
+    if (got == 0) break;
+    if (bytes.size() + got >= kTooLarge) {
+      failed = true;
+      *error = "Couldn't read file: 2 GiB or more";
+      break;
+    }
+    bytes.append(chunk, got);
+  }
+  if (!failed && std::ferror(in)) {
+    failed = true;
+    *error = std::string("Couldn't read file: ") + std::strerror(errno != 0 ? errno : EIO);
+  }
+  if (own) std::fclose(in);
+  if (failed) {
+    Close();
+    return false;
+  }
+  std::string reason;
+  if (!ReadWorkbook(bytes, sheet, &workbook_, &reason)) {
+    *error = "Couldn't read workbook: " + reason;
+    workbook_ = WorkbookText();
+    Close();
+    return false;
+  }
+  std::string().swap(bytes);
+  copy_.Discard();
+  if (!copy_.Create("", "listings-workbook-", &reason) ||
+      !copy_.WriteAll(workbook_.text, &reason) || copy_.Stream() == nullptr) {
+    *error = "Couldn't read workbook: no temporary file: " + reason;
+    Close();
+    return false;
+  }
+  std::string().swap(workbook_.text);
+  library_path_ = copy_.path();
+#if defined(_WIN32)
+  copy_.Close(nullptr);
+#endif
+  return true;
+}
+
+std::string SheetRead(const WorkbookText& workbook) {
+  return "sheet \"" + workbook.sheets[workbook.sheet] + "\" (" +
+         std::to_string(workbook.sheet + 1) + " of " + std::to_string(workbook.sheets.size()) + ")";
+}
+
+bool InputFile::PrepareBytes(const std::string& operand, std::string* error) {
   operand_ = operand;
   name_ = operand == "-" ? "<stdin>" : operand;
   library_path_ = operand;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "temp_files.h"
+#include "workbook.h"
 
 namespace listings_cli {
 
@@ -33,7 +34,15 @@ class InputFile {
 
   // Prepares `operand` for the library: on failure returns false with the
   // library's wording and the reason ("Couldn't open file: Is a directory").
-  bool Prepare(const std::string& operand, std::string* error);
+  // A workbook is read into the host's text first (reading/workbook.h), its
+  // sheet `sheet` ("" the first), and the library reads that text; without
+  // `workbooks` (the tool's own text, read back) every file is text.
+  bool Prepare(const std::string& operand, std::string* error, const std::string& sheet = "",
+               bool workbooks = true);
+  // The workbook the text came from, or null for a text file.
+  const WorkbookText* workbook() const {
+    return workbook_.kind == WorkbookKind::kNone ? nullptr : &workbook_;
+  }
   // The path to give ListingsOpenFileA.
   const std::string& library_path() const { return library_path_; }
   // The name in messages: the operand, or "<stdin>".
@@ -56,7 +65,14 @@ class InputFile {
   std::string library_path_;
   TempFile copy_;  // the copy, open for reading back
   std::FILE* view_ = nullptr;
+  WorkbookText workbook_;  // without its text, which is in copy_
+
+  bool PrepareBytes(const std::string& operand, std::string* error);
+  bool ReadWorkbookFile(const std::string& sheet, std::string* error);
 };
+
+// "sheet \"Listings\" (1 of 3)", for the note that says which was read.
+std::string SheetRead(const WorkbookText& workbook);
 
 }  // namespace listings_cli
 

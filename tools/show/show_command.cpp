@@ -122,7 +122,7 @@ int RunShow(const ShowSettings& options, Io& io) {
   if (options.format == ShowFormat::kXmltv) return RunShowXmltv(options, io);
   if (options.format == ShowFormat::kHtml) return RunShowHtml(options, io);
   RecordPrinter printer(options, io);
-  printer.ReadAll(options.files);
+  printer.ReadAll(options.files, options.sheet, options.quiet);
   io.out.Flush();
   return printer.status();
 }

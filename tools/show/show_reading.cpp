@@ -6,7 +6,10 @@
 
 namespace listings_cli {
 
-void ShowReading::ReadAll(const std::vector<std::string>& files) {
+void ShowReading::ReadAll(const std::vector<std::string>& files, const std::string& sheet,
+                          bool quiet) {
+  sheet_ = sheet;
+  quiet_ = quiet;
   const int count = static_cast<int>(files.size());
   for (int index = 0; index < count && !Stopped(); ++index) ReadOne(files[index], index + 1, count);
 }
@@ -17,10 +20,15 @@ void ShowReading::ReadOne(const std::string& operand, int index, int count) {
   bool ok = false;
   try {
     ListingsFile file;
-    const bool prepared = input.Prepare(operand, &failure);
-    diagnostics_.SetFile(input.name());
+    const bool prepared = input.Prepare(operand, &failure, sheet_);
+    const WorkbookText* workbook = input.workbook();
+    diagnostics_.SetFile(input.name(),
+                         workbook != nullptr ? workbook->sheets[workbook->sheet] : std::string());
     if (prepared && file.Open(input, false, &failure)) {
       BeginFile(input);
+      if (workbook != nullptr && workbook->sheets.size() > 1 && !quiet_)
+        diagnostics_.Emit({0, Severity::kNote, "workbook-sheet", "read " + SheetRead(*workbook), "",
+                           ""});
       const std::string name = EscapeForTerminal(input.name());
       ProgressBar bar(io_.err, io_.progress, io_.width, name, index, count);
       RecordRead read;

@@ -25,8 +25,10 @@ class ShowReading {
   ShowReading(const ShowReading&) = delete;
   ShowReading& operator=(const ShowReading&) = delete;
 
-  // Reads the files in turn, until Stopped().
-  void ReadAll(const std::vector<std::string>& files);
+  // Reads the files in turn, until Stopped(); of a workbook its sheet
+  // `sheet`, told on standard error unless `quiet` when it has several.
+  void ReadAll(const std::vector<std::string>& files, const std::string& sheet = "",
+               bool quiet = false);
   // kExitClean; kExitErrors after a line the library rejects (Rejected());
   // kExitTrouble after a file that cannot be read.
   int status() const { return status_; }
@@ -51,6 +53,9 @@ class ShowReading {
 
  private:
   void ReadOne(const std::string& operand, int index, int count);
+
+  std::string sheet_;
+  bool quiet_ = false;
 
   int status_ = kExitClean;
 };

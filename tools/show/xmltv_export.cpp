@@ -227,6 +227,7 @@ class XmltvExport {
  public:
   XmltvExport(const ShowSettings& options, Io& io)
       : files_(options.files),
+        sheet_(options.sheet),
         xmltv_(options.xmltv),
         quiet_(options.quiet),
         strict_(options.strict),
@@ -284,7 +285,7 @@ class XmltvExport {
   // is read twice.
   void PrepareInputs() {
     for (std::size_t i = 0; i < count_; ++i) {
-      if (!inputs_[i].Prepare(files_[i], &failures_[i]) && failures_[i].empty())
+      if (!inputs_[i].Prepare(files_[i], &failures_[i], sheet_) && failures_[i].empty())
         failures_[i] = "Couldn't open file";
       given_names_[i] = inputs_[i].name().empty() ? files_[i] : inputs_[i].name();
       names_[i] = EscapeForTerminal(given_names_[i]);
@@ -431,6 +432,7 @@ class XmltvExport {
   int Bars() const { return static_cast<int>(count_ * 2); }
 
   const std::vector<std::string>& files_;
+  const std::string& sheet_;
   const XmltvOptions& xmltv_;
   const bool quiet_;
   const bool strict_;
