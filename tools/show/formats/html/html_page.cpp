@@ -1,4 +1,4 @@
-#include "html_page.h"
+#include "formats/html/html_page.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,13 +11,8 @@
 #include <vector>
 #include <unordered_map>
 
-#include "progress_bar.h"
 #include "text_encoding.h"
 #include "calendar.h"
-#include "input_file.h"
-#include "record_errors.h"
-#include "listings_file.h"
-#include "show_reading.h"
 
 namespace listings_cli {
 
@@ -173,23 +168,6 @@ const char* const kStyle =
     "section.day{break-before:page}.grid{min-width:0}"
     ".p,.band,.col,.key{-webkit-print-color-adjust:exact;print-color-adjust:exact}"
     ".p{break-inside:avoid}}\n";
-
-// Why an accepted record is not drawn (the schedule leaves it out too).
-std::string NoPlaceInTime(const ListingsRecord& r) {
-  char text[96];
-  if (r.start.wHour > 23 || r.start.wMinute > 59) {
-    std::snprintf(text, sizeof text, "time read as hour %d, minute %d is outside 00:00-23:59",
-                  static_cast<int>(static_cast<std::int16_t>(r.start.wHour)),
-                  static_cast<int>(static_cast<std::int16_t>(r.start.wMinute)));
-  } else if (r.duration <= 0) {
-    std::snprintf(text, sizeof text, "duration %ld is not positive", static_cast<long>(r.duration));
-  } else {
-    std::snprintf(text, sizeof text, "date %u/%u/%u is not in the calendar",
-                  static_cast<unsigned>(r.start.wDay), static_cast<unsigned>(r.start.wMonth),
-                  static_cast<unsigned>(r.start.wYear));
-  }
-  return text;
-}
 
 const char* ProblemClass(ScheduleProblem p) {
   switch (p) {
@@ -482,151 +460,6 @@ void PageWriter::Item(std::size_t file, std::size_t line, const std::string& tex
 
 std::string RenderHtmlPage(const HtmlSchedule& s) {
   return PageWriter(s).Write();
-}
-
-namespace {
-
-// The files read into the page's schedule: the rejected lines, the records
-// with no place in time and the schedule's warnings told on standard error
-// too, as check tells them.
-class PageReading : public ShowReading {
- public:
-  PageReading(const ShowSettings& options, Io& io)
-      : ShowReading(io),
-        options_(options),
-        schedule_(60, static_cast<std::int64_t>(options.max_gap_minutes) * 60) {}
-
-  // The page, once the files are read.
-  HtmlSchedule& page();
-  // Whether anything was warned of.
-  bool warned() const { return warned_; }
-  // The programmes to draw, past --max-programmes too (those are not kept).
-  std::size_t programmes() const { return page_.programmes.size() + past_limit_; }
-
- private:
-  void BeginFile(const InputFile& input) override;
-  void Line(ListingsFile& file, const RecordRead& read, ProgressBar& bar) override;
-  void EndFile(const InputFile&) override;
-  void Programme(const RecordRead& read, const std::string_view* fields, ProgressBar& bar);
-  void MarkProblems();
-
-  const ShowSettings& options_;
-  Schedule schedule_;
-  HtmlSchedule page_;
-  std::size_t file_index_ = 0;
-  bool warned_ = false;
-  std::size_t past_limit_ = 0;
-};
-
-void PageReading::BeginFile(const InputFile& input) {
-  file_index_ = page_.files.size();
-  page_.files.push_back(SanitizeUtf8(input.name()));
-  schedule_.BeginFile(input.name());
-}
-
-void PageReading::Line(ListingsFile& file, const RecordRead& read, ProgressBar& bar) {
-  std::string_view fields[7];
-  for (int k = 0; k < 7; ++k) fields[k] = file.View(read.fields[k]);
-  if (read.is_record) {
-    Programme(read, fields, bar);
-    return;
-  }
-  Rejected();
-  const Diagnostic error = ExplainError(read, fields);
-  page_.rejected.push_back({file_index_, read.line, ToUtf8(error.message, options_.encoding)});
-  if (!options_.quiet) {
-    bar.Erase();
-    diagnostics_.Emit(error);
-  }
-}
-
-// An accepted record: a block, or one of the records not drawn.
-void PageReading::Programme(const RecordRead& read, const std::string_view* fields,
-                            ProgressBar& bar) {
-  const std::size_t before = schedule_.size();
-  schedule_.AddRecord(read, fields, 4);
-  if (schedule_.size() != before) {
-    if (page_.programmes.size() >= options_.max_programmes) {
-      ++past_limit_;  // the page is refused: only counted
-      return;
-    }
-    const ListingsRecord& r = read.record;
-    page_.programmes.push_back(
-        {file_index_, read.line, schedule_.ChannelIndex(fields[3]),
-         ToUtf8(std::string(fields[4]), options_.encoding),
-         LocalSeconds(r.start.wYear, r.start.wMonth, r.start.wDay, r.start.wHour, r.start.wMinute),
-         r.duration, 0});
-    return;
-  }
-  page_.undrawn.push_back({file_index_, read.line, NoPlaceInTime(read.record)});
-  warned_ = true;
-  if (!options_.quiet) {
-    bar.Erase();
-    diagnostics_.Emit({read.line, Severity::kWarning, "not-drawn",
-                       page_.undrawn.back().message + "; the programme is not drawn", "", ""});
-  }
-}
-
-void PageReading::EndFile(const InputFile&) {
-  schedule_.EndFile([&](const ScheduleFinding& f) {
-    warned_ = true;
-    page_.findings.push_back(f);
-    page_.finding_files.push_back(file_index_);
-    page_.finding_texts.push_back(ToUtf8(schedule_.Describe(f).message, options_.encoding));
-    if (!options_.quiet) diagnostics_.Emit(schedule_.Describe(f));
-  });
-}
-
-HtmlSchedule& PageReading::page() {
-  for (std::uint32_t c = 0; c < schedule_.channel_count(); ++c)
-    page_.channels.push_back(ToUtf8(schedule_.channel_name(c), options_.encoding));
-  MarkProblems();
-  return page_;
-}
-
-// Each programme a problem names is marked.
-void PageReading::MarkProblems() {
-  std::unordered_map<std::uint64_t, std::size_t> at;
-  auto key = [](std::size_t file, std::size_t line) {
-    return (static_cast<std::uint64_t>(file) << 32) | static_cast<std::uint64_t>(line);
-  };
-  for (std::size_t i = 0; i < page_.programmes.size(); ++i)
-    at.emplace(key(page_.programmes[i].file, page_.programmes[i].line), i);
-  for (std::size_t k = 0; k < page_.findings.size(); ++k) {
-    const ScheduleFinding& f = page_.findings[k];
-    const std::uint8_t mark = f.problem == ScheduleProblem::kOverlap     ? kMarkOverlap
-                              : f.problem == ScheduleProblem::kDuplicate ? kMarkDuplicate
-                              : f.problem == ScheduleProblem::kGap       ? kMarkGap
-                                                                         : 0;
-    for (const std::uint64_t k2 :
-         {key(page_.finding_files[k], f.line), key(f.other_file, f.other_line)}) {
-      auto found = at.find(k2);
-      if (found != at.end()) page_.programmes[found->second].marks |= mark;
-    }
-  }
-}
-
-}  // namespace
-
-int RunShowHtml(const ShowSettings& options, Io& io) {
-  PageReading reading(options, io);
-  reading.ReadAll(options.files, options.sheet, options.quiet);
-  if (reading.programmes() > options.max_programmes) {
-    io.out.Flush();
-    io.err.Printf(
-        "listings: error: the page would draw %lu programmes, more than %lu: a browser does not "
-        "show a page that large, so none is written; show fewer files, or give "
-        "--max-programmes N\n",
-        static_cast<unsigned long>(reading.programmes()), options.max_programmes);
-    return kExitTrouble;
-  }
-  const HtmlSchedule& page = reading.page();
-  // -q silences diagnostics only: the page is the output.
-  io.out.Write(RenderHtmlPage(page));
-  io.out.Flush();
-  int status = reading.status();
-  if (options.strict && reading.warned() && status == kExitClean) status = kExitErrors;
-  return status;
 }
 
 }  // namespace listings_cli
