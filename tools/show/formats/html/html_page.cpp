@@ -1,4 +1,4 @@
-#include "html_page.h"
+#include "formats/html/html_page.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,13 +9,8 @@
 #include <vector>
 #include <unordered_map>
 
-#include "progress_bar.h"
 #include "text_encoding.h"
 #include "calendar.h"
-#include "input_file.h"
-#include "record_errors.h"
-#include "listings_file.h"
-#include "show_reading.h"
 
 namespace listings_cli {
 
@@ -79,6 +74,11 @@ std::string Clock(std::int64_t seconds) {
   return text;
 }
 
+// "1 channel", "2 channels".
+std::string Counted(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 // "30 min", "1 h", "1 h 30 min"
 std::string Length(std::int64_t minutes) {
   if (minutes < 60) return std::to_string(minutes) + " min";
@@ -121,10 +121,10 @@ const char* const kStyle =
     ".legend{list-style:none;padding:0;margin:.5em 0;display:flex;flex-wrap:wrap;gap:.4em 1.4em}\n"
     ".key{display:inline-block;width:2em;height:1.1em;vertical-align:middle;margin-right:.4em}\n"
     ".scroll{overflow-x:auto;overflow-y:hidden;border:1px solid #999}\n"
-    ".grid{display:grid;grid-template-columns:3.6em repeat(var(--cols),minmax(7.5em,1fr));"
+    ".grid{display:grid;grid-template-columns:3.6em repeat(var(--cols),minmax(min-content,1fr));"
     "min-width:min-content}\n"
     ".ch{font-weight:bold;padding:4px;border-bottom:2px solid #333;border-left:1px solid #999;"
-    "overflow-wrap:anywhere;background:#f2f2f2}\n"
+    "min-width:7.5em;background:#f2f2f2}\n"
     ".corner{border-bottom:2px solid #333;background:#f2f2f2}\n"
     ".hours,.col{position:relative;height:var(--h)}\n"
     ".col{border-left:1px solid #999;"
@@ -133,7 +133,18 @@ const char* const kStyle =
     ".p{position:absolute;left:10px;width:calc(100% - 10px);overflow:hidden;padding:1px "
     "4px;font-size:12px;"
     "border:1px solid #1d4f7a;border-radius:3px;background:#dcebf8;color:#111}\n"
-    ".p b{display:block;overflow-wrap:anywhere}\n"
+    // Words are never broken inside: a column is as wide as its channel's
+    // longest word, and a title's word too long for its block is cut off.
+    ".p b{display:block}\n"
+    // Start and end each whole; in a narrow column the end goes below.
+    ".p .t{display:block;font-variant-numeric:tabular-nums}.p .t span{white-space:nowrap}\n"
+    ".p .f{display:block;white-space:nowrap;font-style:italic}\n"
+    // FILE:LINE without a pointer: on focus (a tap) the block opens over the
+    // ones below it and shows where it comes from.
+    ".p .at{display:none;white-space:nowrap}\n"
+    ".p:focus,.p:focus-within{overflow:visible;height:auto!important;min-height:1.3em;z-index:3;"
+    "outline:2px solid #0a4a94}\n"
+    ".p:focus .at,.p:focus-within .at{display:block}\n"
     ".p.overlap{border:2px solid #a00018;background:#fde2e5}\n"
     ".p.dup{border:2px dashed #7a3a00;background:#fbe6cf}\n"
     ".p.long{border-bottom-style:dotted}\n"
@@ -148,29 +159,13 @@ const char* const kStyle =
     ".key.p{position:static;display:inline-block;width:2em;height:1.1em}\n"
     "ol.issues li,ol.rejected li{margin:.2em 0}\n"
     "code{font-family:ui-monospace,Menlo,Consolas,monospace}\n"
-    "@media (max-width:600px){body{font-size:13px}"
-    ".grid{grid-template-columns:2.9em repeat(var(--cols),minmax(6em,1fr))}}\n"
+    "@media (max-width:600px){body{font-size:13px}.p{font-size:11px;padding:0 2px}"
+    ".ch{min-width:6em}"
+    ".grid{grid-template-columns:2.9em repeat(var(--cols),minmax(min-content,1fr))}}\n"
     "@media print{nav{display:none}.scroll{overflow:visible;border:0}"
     "section.day{break-before:page}.grid{min-width:0}"
     ".p,.band,.col,.key{-webkit-print-color-adjust:exact;print-color-adjust:exact}"
     ".p{break-inside:avoid}}\n";
-
-// Why an accepted record is not drawn (the schedule leaves it out too).
-std::string NoPlaceInTime(const ListingsRecord& r) {
-  char text[96];
-  if (r.start.wHour > 23 || r.start.wMinute > 59) {
-    std::snprintf(text, sizeof text, "time read as hour %d, minute %d is outside 00:00-23:59",
-                  static_cast<int>(static_cast<std::int16_t>(r.start.wHour)),
-                  static_cast<int>(static_cast<std::int16_t>(r.start.wMinute)));
-  } else if (r.duration <= 0) {
-    std::snprintf(text, sizeof text, "duration %ld is not positive", static_cast<long>(r.duration));
-  } else {
-    std::snprintf(text, sizeof text, "date %u/%u/%u is not in the calendar",
-                  static_cast<unsigned>(r.start.wDay), static_cast<unsigned>(r.start.wMonth),
-                  static_cast<unsigned>(r.start.wYear));
-  }
-  return text;
-}
 
 const char* ProblemClass(ScheduleProblem p) {
   switch (p) {
@@ -268,12 +263,14 @@ void PageWriter::Header(const Days& days) {
   page_ += "<title>Listings: " + Html(files) + "</title>\n<style>\n";
   page_ += kStyle;
   page_ += "</style>\n</head>\n<body>\n<header>\n<h1>Listings: " + Html(files) + "</h1>\n";
-  page_ += "<p>" + std::to_string(s_.programmes.size()) + " programmes on " +
-           std::to_string(s_.channels.size()) + " channels over " + std::to_string(days.size()) +
-           " days; " + std::to_string(s_.findings.size()) + " schedule warnings, " +
-           std::to_string(s_.rejected.size()) + " lines rejected" +
-           (s_.undrawn.empty() ? std::string()
-                               : ", " + std::to_string(s_.undrawn.size()) + " records not drawn") +
+  page_ += "<p>" + Counted(s_.programmes.size(), "programme", "programmes") + " on " +
+           Counted(s_.channels.size(), "channel", "channels") + " over " +
+           Counted(days.size(), "day", "days") + "; " +
+           Counted(s_.findings.size(), "schedule warning", "schedule warnings") + ", " +
+           Counted(s_.rejected.size(), "line rejected", "lines rejected") +
+           (s_.undrawn.empty()
+                ? std::string()
+                : ", " + Counted(s_.undrawn.size(), "record not drawn", "records not drawn")) +
            ".</p>\n";
   if (!days.empty()) {
     page_ += "<nav>Days:";
@@ -359,11 +356,16 @@ void PageWriter::Block(const HtmlProgramme& p, std::size_t lane, std::size_t wid
                   static_cast<unsigned>(width));
     page_ += place;
   }
-  page_ += "\" data-line=\"" + std::to_string(p.line) + "\" data-channel=\"" +
+  // The time first, so that a short programme's block shows it; where the
+  // page has several files, the file's name.
+  const std::string at = Html(s_.files[p.file]) + ":" + std::to_string(p.line);
+  page_ += "\" tabindex=\"0\" data-line=\"" + std::to_string(p.line) + "\" data-channel=\"" +
            Html(s_.channels[p.channel]) + "\" data-minutes=\"" + std::to_string(p.minutes) +
-           "\" title=\"" + Html(s_.files[p.file]) + ":" + std::to_string(p.line) + "\"><b>" +
-           Html(p.title) + "</b>" + Clock(p.start) + "\xE2\x80\x93" +
-           Clock(p.start + std::int64_t{p.minutes} * 60) + ", " + Length(p.minutes) + "</div>\n";
+           "\" title=\"" + at + "\"><span class=\"t\"><span>" + Clock(p.start) +
+           "</span><wbr><span>\xE2\x80\x93" + Clock(p.start + std::int64_t{p.minutes} * 60) +
+           "</span></span><b>" + Html(p.title) + "</b>";
+  if (s_.files.size() > 1) page_ += "<span class=\"f\">" + Html(s_.files[p.file]) + "</span>";
+  page_ += Length(p.minutes) + "<span class=\"at\">" + at + "</span></div>\n";
 }
 
 // The problems' bands on a channel, where they cross the section.
@@ -421,135 +423,6 @@ void PageWriter::Item(std::size_t file, std::size_t line, const std::string& tex
 
 std::string RenderHtmlPage(const HtmlSchedule& s) {
   return PageWriter(s).Write();
-}
-
-namespace {
-
-// The files read into the page's schedule: the rejected lines, the records
-// with no place in time and the schedule's warnings told on standard error
-// too, as check tells them.
-class PageReading : public ShowReading {
- public:
-  PageReading(const ShowSettings& options, Io& io)
-      : ShowReading(io),
-        options_(options),
-        schedule_(60, static_cast<std::int64_t>(options.max_gap_minutes) * 60) {}
-
-  // The page, once the files are read.
-  HtmlSchedule& page();
-  // Whether anything was warned of.
-  bool warned() const { return warned_; }
-
- private:
-  void BeginFile(const InputFile& input) override;
-  void Line(ListingsFile& file, const RecordRead& read, ProgressBar& bar) override;
-  void EndFile(const InputFile&) override;
-  void Programme(const RecordRead& read, const std::string_view* fields, ProgressBar& bar);
-  void MarkProblems();
-
-  const ShowSettings& options_;
-  Schedule schedule_;
-  HtmlSchedule page_;
-  std::size_t file_index_ = 0;
-  bool warned_ = false;
-};
-
-void PageReading::BeginFile(const InputFile& input) {
-  file_index_ = page_.files.size();
-  page_.files.push_back(SanitizeUtf8(input.name()));
-  schedule_.BeginFile(input.name());
-}
-
-void PageReading::Line(ListingsFile& file, const RecordRead& read, ProgressBar& bar) {
-  std::string_view fields[7];
-  for (int k = 0; k < 7; ++k) fields[k] = file.View(read.fields[k]);
-  if (read.is_record) {
-    Programme(read, fields, bar);
-    return;
-  }
-  Rejected();
-  const Diagnostic error = ExplainError(read, fields);
-  page_.rejected.push_back({file_index_, read.line, ToUtf8(error.message, options_.encoding)});
-  if (!options_.quiet) {
-    bar.Erase();
-    diagnostics_.Emit(error);
-  }
-}
-
-// An accepted record: a block, or one of the records not drawn.
-void PageReading::Programme(const RecordRead& read, const std::string_view* fields,
-                            ProgressBar& bar) {
-  const std::size_t before = schedule_.size();
-  schedule_.AddRecord(read, fields, 4);
-  if (schedule_.size() != before) {
-    const ListingsRecord& r = read.record;
-    page_.programmes.push_back(
-        {file_index_, read.line, schedule_.ChannelIndex(fields[3]),
-         ToUtf8(std::string(fields[4]), options_.encoding),
-         LocalSeconds(r.start.wYear, r.start.wMonth, r.start.wDay, r.start.wHour, r.start.wMinute),
-         r.duration, 0});
-    return;
-  }
-  page_.undrawn.push_back({file_index_, read.line, NoPlaceInTime(read.record)});
-  warned_ = true;
-  if (!options_.quiet) {
-    bar.Erase();
-    diagnostics_.Emit({read.line, Severity::kWarning, "not-drawn",
-                       page_.undrawn.back().message + "; the programme is not drawn", "", ""});
-  }
-}
-
-void PageReading::EndFile(const InputFile&) {
-  schedule_.EndFile([&](const ScheduleFinding& f) {
-    warned_ = true;
-    page_.findings.push_back(f);
-    page_.finding_files.push_back(file_index_);
-    page_.finding_texts.push_back(ToUtf8(schedule_.Describe(f).message, options_.encoding));
-    if (!options_.quiet) diagnostics_.Emit(schedule_.Describe(f));
-  });
-}
-
-HtmlSchedule& PageReading::page() {
-  for (std::uint32_t c = 0; c < schedule_.channel_count(); ++c)
-    page_.channels.push_back(ToUtf8(schedule_.channel_name(c), options_.encoding));
-  MarkProblems();
-  return page_;
-}
-
-// Each programme a problem names is marked.
-void PageReading::MarkProblems() {
-  std::unordered_map<std::uint64_t, std::size_t> at;
-  auto key = [](std::size_t file, std::size_t line) {
-    return (static_cast<std::uint64_t>(file) << 32) | static_cast<std::uint64_t>(line);
-  };
-  for (std::size_t i = 0; i < page_.programmes.size(); ++i)
-    at.emplace(key(page_.programmes[i].file, page_.programmes[i].line), i);
-  for (std::size_t k = 0; k < page_.findings.size(); ++k) {
-    const ScheduleFinding& f = page_.findings[k];
-    const std::uint8_t mark = f.problem == ScheduleProblem::kOverlap     ? kMarkOverlap
-                              : f.problem == ScheduleProblem::kDuplicate ? kMarkDuplicate
-                              : f.problem == ScheduleProblem::kGap       ? kMarkGap
-                                                                         : 0;
-    for (const std::uint64_t k2 :
-         {key(page_.finding_files[k], f.line), key(f.other_file, f.other_line)}) {
-      auto found = at.find(k2);
-      if (found != at.end()) page_.programmes[found->second].marks |= mark;
-    }
-  }
-}
-
-}  // namespace
-
-int RunShowHtml(const ShowSettings& options, Io& io) {
-  PageReading reading(options, io);
-  reading.ReadAll(options.files, options.sheet, options.quiet);
-  const HtmlSchedule& page = reading.page();
-  // -q silences diagnostics only: the page is the output.
-  io.out.Write(RenderHtmlPage(page));
-  io.out.Flush();
-  int status = reading.status();
-  if (options.strict && reading.warned() && status == kExitClean) status = kExitErrors;
-  return status;
 }
 
 }  // namespace listings_cli
