@@ -64,10 +64,9 @@ class ShowLoop {
         if (last && workbook != nullptr && workbook->sheets.size() > 1 && !settings_.quiet)
           sink_.diagnostics().Emit(
               {0, Severity::kNote, "workbook-sheet", "read " + SheetRead(*workbook), "", ""});
-        ProgressBar& bar =
-            sink_.StartBar(EscapeForTerminal(input.name()),
-                           pass * static_cast<int>(count_) + static_cast<int>(i) + 1,
-                           passes_ * static_cast<int>(count_));
+        ProgressBar& bar = sink_.StartBar(EscapeForTerminal(input.name()),
+                                          pass * static_cast<int>(count_) + static_cast<int>(i) + 1,
+                                          passes_ * static_cast<int>(count_));
         RecordRead read;
         while (!sink_.Stopped() && file.Next(&read)) {
           if (read.is_record) {

@@ -37,6 +37,7 @@ class HtmlSink : public ShowSink {
  public:
   HtmlSink(const ShowSettings& settings, Io& io)
       : ShowSink(settings, io),
+        max_programmes_(settings.Of<HtmlSettings>(kHtmlFormat).max_programmes),
         schedule_(60, static_cast<std::int64_t>(settings.max_gap_minutes) * 60) {}
 
   void BeginFile(int, const InputFile& input) override {
@@ -52,6 +53,10 @@ class HtmlSink : public ShowSink {
     const std::size_t before = schedule_.size();
     schedule_.AddRecord(read, fields, 4);
     if (schedule_.size() != before) {
+      if (page_.programmes.size() >= max_programmes_) {
+        ++past_limit_;  // the page is refused: only counted
+        return;
+      }
       const ListingsRecord& r = read.record;
       page_.programmes.push_back({file_index_, read.line, schedule_.ChannelIndex(fields[3]),
                                   ToUtf8(std::string(fields[4]), settings_.encoding),
@@ -82,6 +87,16 @@ class HtmlSink : public ShowSink {
   }
 
   int End(int status) override {
+    const std::size_t programmes = page_.programmes.size() + past_limit_;
+    if (programmes > max_programmes_) {
+      io_.out.Flush();
+      io_.err.Printf(
+          "listings: error: the page would draw %lu programmes, more than %lu: a browser does "
+          "not show a page that large, so none is written; show fewer files, or give "
+          "--max-programmes N\n",
+          static_cast<unsigned long>(programmes), max_programmes_);
+      return kExitTrouble;
+    }
     for (std::uint32_t c = 0; c < schedule_.channel_count(); ++c)
       page_.channels.push_back(ToUtf8(schedule_.channel_name(c), settings_.encoding));
     MarkProblems();
@@ -113,9 +128,33 @@ class HtmlSink : public ShowSink {
     }
   }
 
+  const unsigned long max_programmes_;
   Schedule schedule_;
   HtmlSchedule page_;
   std::size_t file_index_ = 0;
+  std::size_t past_limit_ = 0;
+};
+
+bool SetMaxProgrammes(const std::string& value, CommandSettings* s, std::string* error) {
+  HtmlSettings& html =
+      SettingsOf<ShowSettings>(s).Of<HtmlSettings>(kHtmlFormat, "--max-programmes");
+  if (!ParseDigits(value, 9, &html.max_programmes) || html.max_programmes == 0) {
+    *error = InvalidArgument(value, "--max-programmes", "a number of programmes from 1");
+    return false;
+  }
+  return true;
+}
+
+std::unique_ptr<FormatSettings> MakeSettings() {
+  return std::unique_ptr<FormatSettings>(new HtmlSettings());
+}
+
+const OptionSpec kHtmlOptions[] = {
+    {"max-programmes", 0, Argument::kRequired, "N",
+     "html: draw at most N programmes (default 100000);\n"
+     "a page of more is refused",
+     SetMaxProgrammes},
+    {nullptr, 0, Argument::kNone, nullptr, nullptr, nullptr},
 };
 
 }  // namespace
@@ -124,8 +163,8 @@ const ShowFormatSpec kHtmlFormat = {
     "html",
     "one page of the files' schedule, a column\n"
     "a channel and a section a day",
-    nullptr,
-    nullptr,
+    kHtmlOptions,
+    MakeSettings,
     MakeSink<HtmlSink>,
 };
 

@@ -8,6 +8,12 @@
 
 namespace listings_cli {
 
+// The format's settings: --max-programmes N, above which a page is refused,
+// as no browser shows it.
+struct HtmlSettings : FormatSettings {
+  unsigned long max_programmes = 100000;
+};
+
 extern const ShowFormatSpec kHtmlFormat;
 
 }  // namespace listings_cli

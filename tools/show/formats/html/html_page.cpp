@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
+#include <queue>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -187,12 +189,20 @@ void PlaceInLanes(const HtmlSchedule& s, const std::vector<std::size_t>& column,
                   std::vector<std::size_t>* lanes, std::vector<std::size_t>* widths) {
   lanes->assign(column.size(), 0);
   widths->assign(column.size(), 0);
-  std::vector<std::int64_t> lane_ends;
+  // Each programme takes the lowest lane free at its start: the lanes in use
+  // by when they end, the free ones by number, both in heaps, so that a
+  // thousand programmes at once cost no more than a thousand apart.
+  using Busy = std::pair<std::int64_t, std::size_t>;  // end, lane
+  std::priority_queue<Busy, std::vector<Busy>, std::greater<Busy>> busy;
+  std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<std::size_t>> free;
+  std::size_t lane_count = 0;
   std::size_t run_begin = 0;
   std::int64_t run_end = 0;
   auto close_run = [&](std::size_t end) {
-    for (std::size_t k = run_begin; k < end; ++k) (*widths)[k] = lane_ends.size();
-    lane_ends.clear();
+    for (std::size_t k = run_begin; k < end; ++k) (*widths)[k] = lane_count;
+    busy = decltype(busy)();
+    free = decltype(free)();
+    lane_count = 0;
     run_begin = end;
   };
   for (std::size_t k = 0; k < column.size(); ++k) {
@@ -201,10 +211,18 @@ void PlaceInLanes(const HtmlSchedule& s, const std::vector<std::size_t>& column,
     if (k > run_begin && p.start >= run_end) close_run(k);
     if (k == run_begin) run_end = stop;
     run_end = std::max(run_end, stop);
-    std::size_t lane = 0;
-    while (lane < lane_ends.size() && lane_ends[lane] > p.start) ++lane;
-    if (lane == lane_ends.size()) lane_ends.push_back(0);
-    lane_ends[lane] = stop;
+    while (!busy.empty() && busy.top().first <= p.start) {
+      free.push(busy.top().second);
+      busy.pop();
+    }
+    std::size_t lane = lane_count;
+    if (!free.empty()) {
+      lane = free.top();
+      free.pop();
+    } else {
+      ++lane_count;
+    }
+    busy.emplace(stop, lane);
     (*lanes)[k] = lane;
   }
   close_run(column.size());
@@ -237,11 +255,15 @@ class PageWriter {
   void Block(const HtmlProgramme& p, std::size_t lane, std::size_t width,
              const DaySection& section);
   void Bands(std::size_t channel, const DaySection& section);
+  // The problems whose bands may cross a day's section, per day and channel
+  // (in the order of the findings), so that each day looks at its own only.
+  void SortBands(const Days& days);
   void Lists();
   void Item(std::size_t file, std::size_t line, const std::string& text);
 
   const HtmlSchedule& s_;
   std::string page_;
+  std::map<std::pair<std::int64_t, std::size_t>, std::vector<std::size_t>> bands_;
 };
 
 std::string PageWriter::Write() {
@@ -249,6 +271,7 @@ std::string PageWriter::Write() {
   for (std::size_t i = 0; i < s_.programmes.size(); ++i)
     days[DayOf(s_.programmes[i].start)].push_back(i);
   Header(days);
+  SortBands(days);
   for (const auto& day : days) Day(day.first, day.second);
   Lists();
   page_ += "</main>\n</body>\n</html>\n";
@@ -368,14 +391,28 @@ void PageWriter::Block(const HtmlProgramme& p, std::size_t lane, std::size_t wid
   page_ += Length(p.minutes) + "<span class=\"at\">" + at + "</span></div>\n";
 }
 
-// The problems' bands on a channel, where they cross the section.
-void PageWriter::Bands(std::size_t channel, const DaySection& section) {
+void PageWriter::SortBands(const Days& days) {
+  // A day's section starts on the day and ends at most a day and the
+  // longest drawn programme later.
+  constexpr std::int64_t kDaysBefore = 1 + kLongestDrawn / (24 * 60);
   for (std::size_t k = 0; k < s_.findings.size(); ++k) {
     const ScheduleFinding& f = s_.findings[k];
+    if (*ProblemClass(f.problem) == '\0') continue;
+    const std::int64_t last = DayOf(f.band_end);
+    for (auto day = days.lower_bound(DayOf(f.band_begin) - kDaysBefore);
+         day != days.end() && day->first <= last; ++day)
+      bands_[{day->first, f.channel}].push_back(k);
+  }
+}
+
+// The problems' bands on a channel, where they cross the section.
+void PageWriter::Bands(std::size_t channel, const DaySection& section) {
+  const auto found = bands_.find({section.day, channel});
+  if (found == bands_.end()) return;
+  for (std::size_t k : found->second) {
+    const ScheduleFinding& f = s_.findings[k];
     const char* kind = ProblemClass(f.problem);
-    if (f.channel != channel || *kind == '\0' || f.band_end < section.start ||
-        f.band_begin >= section.end())
-      continue;
+    if (f.band_end < section.start || f.band_begin >= section.end()) continue;
     const std::int64_t begin = std::max(f.band_begin, section.start);
     const std::int64_t end = std::min(f.band_end, section.end());
     const std::int64_t top = (begin - section.start) / 60 * kHtmlPixelsPerMinute;
