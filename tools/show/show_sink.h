@@ -103,7 +103,7 @@ class BlockSink : public ShowSink {
   }
 
  private:
-  static constexpr std::size_t kBlock = 64 * 1024;
+  static constexpr std::size_t kBlock = std::size_t{64} << 10;
   void WriteBlock();
   std::string block_;
 };
