@@ -54,6 +54,7 @@ Run Fix(const std::string& path, const listings_cli::FixSettings& settings,
   options.file = path;
   options.settings = settings;
   options.from = from;
+  options.verbose = true;  // every report, for the lines repaired on purpose
   Run run;
   listings_cli::Output out(&run.out), err(&run.err);
   run.status = listings_cli::FixFile(options, out, err);
