@@ -238,7 +238,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::string kSummary = "{\"type\":\"summary\",";
     if (line.compare(0, kDiagnostic.size(), kDiagnostic) == 0) {
       long at = Number(line, "line");
-      CHECK(at >= 0 && static_cast<std::size_t>(at) <= lines);
+      // A UTF-16 or comma-separated file's lines are those of its converted
+      // text, after the one error of its format.
+      CHECK(at >= 0 && static_cast<std::size_t>(at) <= (foreign ? size + 1 : lines));
       if (line.find("\"severity\":\"error\"") != std::string::npos) ++diagnostics_errors;
       if (line.find("\"code\":\"utf16-text\"") != std::string::npos ||
           line.find("\"code\":\"comma-separated\"") != std::string::npos)
@@ -253,8 +255,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CHECK(records >= 0 && errors == diagnostics_errors);
   std::vector<std::string> shown_lines = Lines(shown);
   for (const std::string& line : shown_lines) CHECK(Json(line).Object());
+  // A foreign format's one error, then those of its converted text; the
+  // host reads no record of it.
   if (foreign) {
-    CHECK(records == 0 && errors == 1);
+    CHECK(records == 0 && errors >= 1);
     return 0;
   }
   // show reads the same records and errors (a header row's among them).

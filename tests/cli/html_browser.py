@@ -7,7 +7,11 @@
 - in a fixture with an overlap and a duplicate, the blocks involved and a
   band are marked;
 - at 1280 px and at a phone's width the page never scrolls sideways as a
-  whole (the grid scrolls in its box), and the blocks' text keeps contrast.
+  whole (the grid scrolls in its box), and the blocks' text keeps contrast;
+- at a phone's width (390 px) no word of a title or a channel is broken
+  inside, a 30-minute programme's block shows its time whole, and a block
+  shows its FILE:LINE once focused (a tap), with no pointer to hover;
+- with several files each block names its file; counts of one are singular.
 
 Usage: html_browser.py TOOL ARTEFACT_DIR. Exits 77 (skipped), naming the
 Debian packages, where Selenium, Chromium or its driver is missing.
@@ -97,6 +101,70 @@ def sample(driver, tool, work, artefacts):
     driver.set_window_size(1280, 1000)
 
 
+# Words broken inside: a word of a title or a channel's name whose letters
+# lie on more than one line.
+BROKEN_WORDS = """const broken = [];
+for (const e of document.querySelectorAll('.p b, .ch')) {
+  const node = e.firstChild;
+  if (!node || node.nodeType !== 3) continue;
+  const text = node.textContent;
+  const re = /\\S+/g;
+  let m;
+  while ((m = re.exec(text)) !== null) {
+    const r = document.createRange();
+    r.setStart(node, m.index);
+    r.setEnd(node, m.index + m[0].length);
+    const tops = new Set(Array.from(r.getClientRects()).map(q => Math.round(q.top)));
+    if (tops.size > 1) broken.push(m[0]);
+  }
+}
+return broken;"""
+
+# The blocks of 30-minute programmes whose time is cut off.
+CUT_TIMES = """return Array.from(document.querySelectorAll('.p[data-minutes="30"]')).filter(e => {
+  const time = e.querySelector('.t');
+  if (!time) return true;
+  const b = e.getBoundingClientRect(), t = time.getBoundingClientRect();
+  return t.bottom > b.bottom + 0.5 || t.right > b.right + 0.5 || t.height === 0 ||
+    Array.from(time.children).some(c => c.getBoundingClientRect().right > b.right + 0.5);
+}).map(e => +e.dataset.line);"""
+
+
+def phone(driver, tool, work):
+    driver.get(page(tool, ["../../examples/sample.tsv"], os.path.join(work, "phone.html")))
+    driver.set_window_size(390, 900)
+    broken = driver.execute_script(BROKEN_WORDS)
+    expect(not broken, "sample at 390 px: words broken inside: %s" % broken[:5])
+    cut = driver.execute_script(CUT_TIMES)
+    expect(not cut, "sample at 390 px: the time of 30-minute programmes cut off: lines %s" % cut[:5])
+    # A tap focuses a block: its FILE:LINE shows.
+    shown = driver.execute_script(
+        "const e = document.querySelector('.p[data-line]'); e.focus();"
+        "const at = e.querySelector('.at');"
+        "if (!at) return [e.dataset.line, 'none', '', 0];"
+        "return [e.dataset.line, getComputedStyle(at).display, at.textContent,"
+        " at.getBoundingClientRect().height];")
+    expect(shown[1] != "none" and shown[3] > 0 and shown[2].endswith("sample.tsv:" + shown[0]),
+           "sample at 390 px: a focused block does not show its FILE:LINE: %s" % shown)
+    driver.set_window_size(1280, 1000)
+    # Several files: each block names its own.
+    driver.get(page(tool, ["input/schedule_week_a.tsv", "input/schedule_week_b.tsv"],
+                    os.path.join(work, "two.html")))
+    named = driver.execute_script(
+        "return Array.from(document.querySelectorAll('.p[data-line]')).map(e => {"
+        " const f = e.querySelector('.f'); return [e.title, f ? f.textContent : ''];});")
+    expect(named and all(title.startswith(f + ":") for title, f in named if f) and
+           all(f for _, f in named), "two files: blocks without their file: %s" % named[:3])
+    # One channel, one day, one programme: singular.
+    one = os.path.join(work, "one.tsv")
+    with open(one, "wb") as f:
+        f.write(b"4/3/2019\t0600\t30\tBBC One\tBreakfast\t\t\n")
+    driver.get(page(tool, [one], os.path.join(work, "one.html")))
+    summary = driver.execute_script("return document.querySelector('header p').textContent")
+    expect(summary.startswith("1 programme on 1 channel over 1 day; 0 schedule warnings"),
+           "one programme: %r" % summary)
+
+
 def problems(driver, tool, work):
     driver.get(page(tool, ["input/schedule_problems.tsv"], os.path.join(work, "problems.html")))
     blocks = {b["line"]: b for b in driver.execute_script(BLOCKS)}
@@ -137,6 +205,7 @@ def main():
         driver = headless_chromium.start(os.path.join(work, "profile"))
         try:
             sample(driver, tool, work, artefacts)
+            phone(driver, tool, work)
             problems(driver, tool, work)
         finally:
             driver.quit()

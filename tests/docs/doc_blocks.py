@@ -16,6 +16,10 @@ the code. Prints FILE:LINE: error: for each block that fails; exit 1 then,
                names must exist; a block marked "sh run" is run, from a
                scratch directory that links the repository's folders and
                the build tree as build/
+  text         a block marked "text golden=PATH" shows a command ("$ ...")
+               and then what the tool wrote: the lines after the command
+               must be the file PATH of the repository (a golden test's
+               expected output, which the tests keep true)
 
 Usage: doc_blocks.py --source DIR --build DIR [--assembly Listings.Net.dll]
                      [--python PYTHON] GUIDE.md..."""
@@ -30,7 +34,7 @@ import sys
 import tempfile
 
 LANGUAGES = {"c": "c", "csharp": "csharp", "cs": "csharp", "pascal": "pascal",
-             "python": "python", "cmake": "cmake", "sh": "sh", "bash": "sh"}
+             "python": "python", "cmake": "cmake", "sh": "sh", "bash": "sh", "text": "text"}
 # The repository's top folders: a word starting with one names a file of it.
 TOP = ("bench", "bindings", "cmake", "docs", "examples", "fuzz", "include", "scripts", "src",
        "tests", "tools")
@@ -158,6 +162,23 @@ def check_sh(text, work, options, attributes):
         run(["bash", "-e", script], work)
 
 
+def check_text(text, work, options, attributes):
+    golden = [a[len("golden="):] for a in attributes if a.startswith("golden=")]
+    if not golden:
+        return
+    lines = text.split("\n")
+    if not lines or not lines[0].startswith("$ "):
+        raise RuntimeError("the block does not start with the command it shows")
+    path = os.path.join(options.source, golden[0])
+    if not os.path.isfile(path):
+        raise RuntimeError("%s: no such file in the repository" % golden[0])
+    with open(path, encoding="utf-8") as f:
+        expected = f.read()
+    shown = "\n".join(lines[1:])
+    if shown != expected:
+        raise RuntimeError("what it shows is not %s:\n%s" % (golden[0], expected))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--source", required=True)
@@ -180,6 +201,8 @@ def main():
             try:
                 if language == "sh":
                     check_sh(text, work, options, attributes)
+                elif language == "text":
+                    check_text(text, work, options, attributes)
                 else:
                     globals()["check_" + language](text, work, options)
                 checked += 1
@@ -189,6 +212,7 @@ def main():
             except (RuntimeError, subprocess.TimeoutExpired) as error:
                 print("%s:%d: error: the %s block does not %s:\n%s"
                       % (shown, line, language,
+                         "match" if language == "text" else
                          "run" if language == "python" or "run" in attributes else "build",
                          error))
                 failed += 1

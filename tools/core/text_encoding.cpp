@@ -38,19 +38,27 @@ void AppendUtf8(std::string& out, char32_t c) {
 
 std::string Cp1252ToUtf8(const std::string& bytes) {
   std::string out;
-  out.reserve(bytes.size());
-  for (char ch : bytes) {
-    auto b = static_cast<unsigned char>(ch);
-    if (b < 0x80) {
-      out += ch;
-    } else if (b < 0xA0) {
+  AppendCp1252AsUtf8(out, bytes);
+  return out;
+}
+
+void AppendCp1252AsUtf8(std::string& out, std::string_view bytes) {
+  out.reserve(out.size() + bytes.size());
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    std::size_t ascii = i;
+    while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
+    out.append(bytes.data() + i, ascii - i);
+    if (ascii == bytes.size()) break;
+    const auto b = static_cast<unsigned char>(bytes[ascii]);
+    if (b < 0xA0) {
       const char32_t c = kCp1252High[b - 0x80];
       AppendUtf8(out, c != 0 ? c : kReplacement);
     } else {
       AppendUtf8(out, b);
     }
+    i = ascii + 1;
   }
-  return out;
 }
 
 std::string SanitizeUtf8(const std::string& bytes) {
@@ -86,6 +94,21 @@ bool ParseEncodingName(const std::string& name, Encoding* encoding) {
 
 std::string ToUtf8(const std::string& bytes, Encoding encoding) {
   return encoding == Encoding::kUtf8 ? SanitizeUtf8(bytes) : Cp1252ToUtf8(bytes);
+}
+
+void AppendAsUtf8(std::string& out, std::string_view bytes, Encoding encoding) {
+  if (encoding == Encoding::kCp1252) {
+    AppendCp1252AsUtf8(out, bytes);
+    return;
+  }
+  // Valid UTF-8 of ASCII alone is the common text: copied whole.
+  std::size_t ascii = 0;
+  while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
+  if (ascii == bytes.size()) {
+    out.append(bytes.data(), bytes.size());
+    return;
+  }
+  out += SanitizeUtf8(std::string(bytes));
 }
 
 namespace {
@@ -160,16 +183,48 @@ std::string EscapeLinesForTerminal(const std::string& text) {
 }
 
 std::string JsonQuote(const std::string& utf8) {
-  std::string out = "\"";
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
+  std::string out;
+  AppendJsonQuoted(out, utf8);
+  return out;
+}
+
+namespace {
+
+// Whether byte `b` of UTF-8 text may need an escape in JSON: controls, DEL,
+// '"', '\' and the lead byte of the C1 controls.
+bool MayNeedJsonEscape(unsigned char b) {
+  return b < 0x20 || b == '"' || b == '\\' || b == 0x7F || b == 0xC2;
+}
+
+void AppendUnicodeEscape(std::string& out, unsigned value) {
+  static const char kHex[] = "0123456789abcdef";
+  const char escape[6] = {'\\', 'u', '0', '0', kHex[(value >> 4) & 15], kHex[value & 15]};
+  out.append(escape, sizeof escape);
+}
+
+}  // namespace
+
+void AppendJsonQuoted(std::string& out, std::string_view utf8) {
+  out.reserve(out.size() + utf8.size() + 2);
+  out += '"';
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    std::size_t plain = i;
+    while (plain < utf8.size() && !MayNeedJsonEscape(static_cast<unsigned char>(utf8[plain])))
+      ++plain;
+    out.append(utf8.data() + i, plain - i);
+    if (plain == utf8.size()) break;
+    i = plain;
     const char ch = utf8[i];
-    auto b = static_cast<unsigned char>(ch);
-    if (b == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) < 0xA0 &&
-        static_cast<unsigned char>(utf8[i + 1]) >= 0x80) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x",
-                    static_cast<unsigned>(static_cast<unsigned char>(utf8[++i])));
-      out += escape;
+    const auto b = static_cast<unsigned char>(ch);
+    if (b == 0xC2) {
+      if (i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) < 0xA0 &&
+          static_cast<unsigned char>(utf8[i + 1]) >= 0x80) {
+        AppendUnicodeEscape(out, static_cast<unsigned char>(utf8[++i]));
+      } else {
+        out += ch;
+      }
+      ++i;
       continue;
     }
     switch (ch) {
@@ -195,17 +250,22 @@ std::string JsonQuote(const std::string& utf8) {
         out += "\\t";
         break;
       default:
-        if (b < 0x20 || b == 0x7F) {
-          char escape[8];
-          std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(b));
-          out += escape;
-        } else {
-          out += ch;
-        }
+        AppendUnicodeEscape(out, b);
     }
+    ++i;
   }
   out += '"';
-  return out;
+}
+
+void AppendDecimal(std::string& out, std::uint64_t value, int width) {
+  char digits[20];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  for (int i = n; i < width; ++i) out += '0';
+  while (n > 0) out += digits[--n];
 }
 
 }  // namespace listings_cli

@@ -3,7 +3,9 @@
 #ifndef LISTINGS_TOOLS_TEXT_ENCODING_H
 #define LISTINGS_TOOLS_TEXT_ENCODING_H
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace listings_cli {
 
@@ -14,6 +16,8 @@ void AppendUtf8(std::string& out, char32_t c);
 // Decodes Windows-1252 bytes; the five bytes it leaves undefined (0x81, 0x8D,
 // 0x8F, 0x90, 0x9D) become U+FFFD.
 std::string Cp1252ToUtf8(const std::string& bytes);
+// The same, appended to `out`; runs of ASCII bytes are copied whole.
+void AppendCp1252AsUtf8(std::string& out, std::string_view bytes);
 
 // Passes valid UTF-8 through and replaces each maximal invalid subsequence
 // (stray continuation bytes, truncated or overlong sequences, surrogates,
@@ -24,6 +28,8 @@ std::string SanitizeUtf8(const std::string& bytes);
 bool ParseEncodingName(const std::string& name, Encoding* encoding);
 
 std::string ToUtf8(const std::string& bytes, Encoding encoding);
+// The same, appended to `out`.
+void AppendAsUtf8(std::string& out, std::string_view bytes, Encoding encoding);
 
 // File text made safe for a terminal, the one rule of every command's
 // messages: valid UTF-8 passes, except the C1 controls (U+0080 to U+009F);
@@ -39,6 +45,12 @@ std::string EscapeLinesForTerminal(const std::string& text);
 // `utf8` as a quoted JSON string: escapes '"', '\\', control characters,
 // DEL and the C1 controls.
 std::string JsonQuote(const std::string& utf8);
+// The same, appended to `out`; runs that need no escape are copied whole.
+void AppendJsonQuoted(std::string& out, std::string_view utf8);
+
+// `value` in decimal, at least `width` digits (zeros in front), appended
+// to `out`; written by hand, for the writers of millions of records.
+void AppendDecimal(std::string& out, std::uint64_t value, int width = 1);
 
 }  // namespace listings_cli
 

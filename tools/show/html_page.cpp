@@ -79,6 +79,11 @@ std::string Clock(std::int64_t seconds) {
   return text;
 }
 
+// "1 channel", "2 channels".
+std::string Counted(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 // "30 min", "1 h", "1 h 30 min"
 std::string Length(std::int64_t minutes) {
   if (minutes < 60) return std::to_string(minutes) + " min";
@@ -121,10 +126,10 @@ const char* const kStyle =
     ".legend{list-style:none;padding:0;margin:.5em 0;display:flex;flex-wrap:wrap;gap:.4em 1.4em}\n"
     ".key{display:inline-block;width:2em;height:1.1em;vertical-align:middle;margin-right:.4em}\n"
     ".scroll{overflow-x:auto;overflow-y:hidden;border:1px solid #999}\n"
-    ".grid{display:grid;grid-template-columns:3.6em repeat(var(--cols),minmax(7.5em,1fr));"
+    ".grid{display:grid;grid-template-columns:3.6em repeat(var(--cols),minmax(min-content,1fr));"
     "min-width:min-content}\n"
     ".ch{font-weight:bold;padding:4px;border-bottom:2px solid #333;border-left:1px solid #999;"
-    "overflow-wrap:anywhere;background:#f2f2f2}\n"
+    "min-width:7.5em;background:#f2f2f2}\n"
     ".corner{border-bottom:2px solid #333;background:#f2f2f2}\n"
     ".hours,.col{position:relative;height:var(--h)}\n"
     ".col{border-left:1px solid #999;"
@@ -133,7 +138,18 @@ const char* const kStyle =
     ".p{position:absolute;left:10px;width:calc(100% - 10px);overflow:hidden;padding:1px "
     "4px;font-size:12px;"
     "border:1px solid #1d4f7a;border-radius:3px;background:#dcebf8;color:#111}\n"
-    ".p b{display:block;overflow-wrap:anywhere}\n"
+    // Words are never broken inside: a column is as wide as its channel's
+    // longest word, and a title's word too long for its block is cut off.
+    ".p b{display:block}\n"
+    // Start and end each whole; in a narrow column the end goes below.
+    ".p .t{display:block;font-variant-numeric:tabular-nums}.p .t span{white-space:nowrap}\n"
+    ".p .f{display:block;white-space:nowrap;font-style:italic}\n"
+    // FILE:LINE without a pointer: on focus (a tap) the block opens over the
+    // ones below it and shows where it comes from.
+    ".p .at{display:none;white-space:nowrap}\n"
+    ".p:focus,.p:focus-within{overflow:visible;height:auto!important;min-height:1.3em;z-index:3;"
+    "outline:2px solid #0a4a94}\n"
+    ".p:focus .at,.p:focus-within .at{display:block}\n"
     ".p.overlap{border:2px solid #a00018;background:#fde2e5}\n"
     ".p.dup{border:2px dashed #7a3a00;background:#fbe6cf}\n"
     ".p.long{border-bottom-style:dotted}\n"
@@ -148,8 +164,9 @@ const char* const kStyle =
     ".key.p{position:static;display:inline-block;width:2em;height:1.1em}\n"
     "ol.issues li,ol.rejected li{margin:.2em 0}\n"
     "code{font-family:ui-monospace,Menlo,Consolas,monospace}\n"
-    "@media (max-width:600px){body{font-size:13px}"
-    ".grid{grid-template-columns:2.9em repeat(var(--cols),minmax(6em,1fr))}}\n"
+    "@media (max-width:600px){body{font-size:13px}.p{font-size:11px;padding:0 2px}"
+    ".ch{min-width:6em}"
+    ".grid{grid-template-columns:2.9em repeat(var(--cols),minmax(min-content,1fr))}}\n"
     "@media print{nav{display:none}.scroll{overflow:visible;border:0}"
     "section.day{break-before:page}.grid{min-width:0}"
     ".p,.band,.col,.key{-webkit-print-color-adjust:exact;print-color-adjust:exact}"
@@ -268,12 +285,14 @@ void PageWriter::Header(const Days& days) {
   page_ += "<title>Listings: " + Html(files) + "</title>\n<style>\n";
   page_ += kStyle;
   page_ += "</style>\n</head>\n<body>\n<header>\n<h1>Listings: " + Html(files) + "</h1>\n";
-  page_ += "<p>" + std::to_string(s_.programmes.size()) + " programmes on " +
-           std::to_string(s_.channels.size()) + " channels over " + std::to_string(days.size()) +
-           " days; " + std::to_string(s_.findings.size()) + " schedule warnings, " +
-           std::to_string(s_.rejected.size()) + " lines rejected" +
-           (s_.undrawn.empty() ? std::string()
-                               : ", " + std::to_string(s_.undrawn.size()) + " records not drawn") +
+  page_ += "<p>" + Counted(s_.programmes.size(), "programme", "programmes") + " on " +
+           Counted(s_.channels.size(), "channel", "channels") + " over " +
+           Counted(days.size(), "day", "days") + "; " +
+           Counted(s_.findings.size(), "schedule warning", "schedule warnings") + ", " +
+           Counted(s_.rejected.size(), "line rejected", "lines rejected") +
+           (s_.undrawn.empty()
+                ? std::string()
+                : ", " + Counted(s_.undrawn.size(), "record not drawn", "records not drawn")) +
            ".</p>\n";
   if (!days.empty()) {
     page_ += "<nav>Days:";
@@ -359,11 +378,16 @@ void PageWriter::Block(const HtmlProgramme& p, std::size_t lane, std::size_t wid
                   static_cast<unsigned>(width));
     page_ += place;
   }
-  page_ += "\" data-line=\"" + std::to_string(p.line) + "\" data-channel=\"" +
+  // The time first, so that a short programme's block shows it; where the
+  // page has several files, the file's name.
+  const std::string at = Html(s_.files[p.file]) + ":" + std::to_string(p.line);
+  page_ += "\" tabindex=\"0\" data-line=\"" + std::to_string(p.line) + "\" data-channel=\"" +
            Html(s_.channels[p.channel]) + "\" data-minutes=\"" + std::to_string(p.minutes) +
-           "\" title=\"" + Html(s_.files[p.file]) + ":" + std::to_string(p.line) + "\"><b>" +
-           Html(p.title) + "</b>" + Clock(p.start) + "\xE2\x80\x93" +
-           Clock(p.start + std::int64_t{p.minutes} * 60) + ", " + Length(p.minutes) + "</div>\n";
+           "\" title=\"" + at + "\"><span class=\"t\"><span>" + Clock(p.start) +
+           "</span><wbr><span>\xE2\x80\x93" + Clock(p.start + std::int64_t{p.minutes} * 60) +
+           "</span></span><b>" + Html(p.title) + "</b>";
+  if (s_.files.size() > 1) page_ += "<span class=\"f\">" + Html(s_.files[p.file]) + "</span>";
+  page_ += Length(p.minutes) + "<span class=\"at\">" + at + "</span></div>\n";
 }
 
 // The problems' bands on a channel, where they cross the section.

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "text_encoding.h"
 
 namespace {
 
+using listings_cli::AppendDecimal;
+using listings_cli::AppendJsonQuoted;
 using listings_cli::Cp1252ToUtf8;
 using listings_cli::EscapeForTerminal;
 using listings_cli::EscapeLinesForTerminal;
@@ -120,6 +123,65 @@ const Conversion kTerminalLineCases[] = {
 TEST(EscapeLinesForTerminal, Table) {
   for (const Conversion& c : kTerminalLineCases)
     EXPECT_EQ(EscapeLinesForTerminal(c.in), c.out) << testing::PrintToString(std::string(c.in));
+}
+
+// JSON quoting byte by byte, plainly: the writers' quoting, which copies
+// the runs that need no escape whole, must give the same for every pair of
+// bytes, alone and amid plain text.
+std::string PlainJsonQuote(const std::string& utf8) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    char escape[8];
+    if (b == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
+        static_cast<unsigned char>(utf8[i + 1]) < 0xA0) {
+      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned char>(utf8[++i]));
+      out += escape;
+    } else if (b == '"' || b == '\\') {
+      out += '\\';
+      out += static_cast<char>(b);
+    } else if (b == '\b' || b == '\f' || b == '\n' || b == '\r' || b == '\t') {
+      out += '\\';
+      out += "bfnrt"[b == '\b' ? 0 : b == '\f' ? 1 : b == '\n' ? 2 : b == '\r' ? 3 : 4];
+    } else if (b < 0x20 || b == 0x7F) {
+      std::snprintf(escape, sizeof escape, "\\u%04x", b);
+      out += escape;
+    } else {
+      out += static_cast<char>(b);
+    }
+  }
+  return out + "\"";
+}
+
+TEST(JsonQuote, EveryPairOfBytes) {
+  for (int a = 0; a < 256; ++a) {
+    for (int b = 0; b < 256; ++b) {
+      const std::string pair{static_cast<char>(a), static_cast<char>(b)};
+      for (const std::string& text : {pair, "plain " + pair + " text", pair + pair}) {
+        std::string appended = "x";
+        AppendJsonQuoted(appended, text);
+        ASSERT_EQ(appended, "x" + PlainJsonQuote(text)) << a << " " << b;
+        ASSERT_EQ(JsonQuote(text), PlainJsonQuote(text)) << a << " " << b;
+      }
+    }
+  }
+}
+
+TEST(AppendDecimal, Table) {
+  struct Case {
+    std::uint64_t value;
+    int width;
+    const char* text;
+  };
+  const Case cases[] = {{0, 1, "0"},       {7, 2, "07"},         {2019, 4, "2019"},
+                        {59, 2, "59"},     {123456, 1, "123456"}, {5, 4, "0005"},
+                        {0, 4, "0000"},    {4294967296u, 1, "4294967296"},
+                        {UINT64_MAX, 1, "18446744073709551615"}};
+  for (const Case& c : cases) {
+    std::string out = ">";
+    AppendDecimal(out, c.value, c.width);
+    EXPECT_EQ(out, std::string(">") + c.text);
+  }
 }
 
 }  // namespace
