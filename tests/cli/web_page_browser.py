@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The web page listings.html as a preparer uses it, in headless Chromium
-driven by Selenium: opened from file://, each fixture chosen through the file
-input, then
+driven by Selenium: opened from file://, each fixture (or each export that
+LibreOffice and Gnumeric made) chosen through the file input, then
 
 - the table holds, row for row, the diagnostics of `listings check --format
   jsonl` on the same file (line, severity, code, message, what fix does), and
@@ -21,7 +21,9 @@ input, then
   390 px (screenshots of both are written as test artefacts);
 - the page with its WebAssembly is at most 2 MB gzip-compressed.
 
-Usage: web_page_browser.py TOOL PAGE ARTEFACT_DIR FIXTURE... Exits 77
+Usage: web_page_browser.py [--exports DIR] TOOL PAGE ARTEFACT_DIR FIXTURE...
+With --exports, the exports of spreadsheet_exports.py in DIR (where it has
+made them) instead of the fixtures, compared as above. Exits 77
 (skipped), naming the Debian packages, where Selenium, Chromium or its driver
 is missing.
 """
@@ -398,9 +400,25 @@ def no_network(page):
            "a fetch is not refused by the page's policy: %r" % refused)
 
 
+def exports_in(folder):
+    """The text exports spreadsheet_exports.py made with LibreOffice and
+    Gnumeric (not what fix made of them), where that test has run."""
+    found = []
+    for program in ("libreoffice", "gnumeric"):
+        for root, _, files in os.walk(os.path.join(folder, program)):
+            found += [os.path.join(root, f) for f in files if f.endswith((".csv", ".txt"))]
+    return sorted(found)
+
+
 def main():
-    tool, page_path, artefacts = sys.argv[1], sys.argv[2], sys.argv[3]
-    fixtures = [os.path.abspath(f) for f in sys.argv[4:]]
+    args = sys.argv[1:]
+    exports = None
+    if args[0] == "--exports":
+        exports = exports_in(args[1])
+        expect(exports, "no exports in " + args[1])
+        args = args[2:]
+    tool, page_path, artefacts = args[0], args[1], args[2]
+    fixtures = [os.path.abspath(f) for f in args[3:]]
     try:
         import selenium  # noqa: F401
     except ImportError:
@@ -427,10 +445,15 @@ def main():
             expect(page.url in loaded, "the page loads as %s" % loaded[:3])
             page.requests = []  # from here on, the page has loaded
             checked = 0
-            for path in fixtures:
+            for path in fixtures + (exports or []):
                 if compare_file(page, tool, path, work) is not None:
                     checked += 1
                 page.log_requests()
+            if exports is not None:
+                # The exports alone: what follows is the fixtures' run.
+                page.log_requests()
+                no_network(page)
+                return finish(checked, exports, size, artefacts)
             mdy = [f for f in fixtures if os.path.basename(f) == "mdy_week.tsv"]
             if expect(mdy, "no mdy_week.tsv among the fixtures"):
                 options_change_fix(page, tool, mdy[0], work)
@@ -453,11 +476,16 @@ def main():
             no_network(page)
         finally:
             driver.quit()
+    finish(checked, [], size, artefacts)
+
+
+def finish(checked, exports, size, artefacts):
     if failures:
         print("\n".join(failures[:40]))
         sys.exit("%d failures" % len(failures))
-    print("web page: %d files checked and fixed as the tool does, byte for byte; page %d bytes "
-          "gzip-compressed; screenshots in %s" % (checked, size, artefacts))
+    print("web page: %d files (%d of them LibreOffice's and Gnumeric's exports) checked and "
+          "fixed as the tool does, byte for byte; page %d bytes gzip-compressed; screenshots "
+          "in %s" % (checked, len(exports), size, artefacts))
 
 
 if __name__ == "__main__":
