@@ -47,7 +47,7 @@ for part in "$@"; do
     # workbook tests make their workbooks with the same programs.
     spreadsheets) packages+=(libreoffice-calc-nogui gnumeric python3-openpyxl locales) ;;
     # xlsx2csv: the workbook benchmark's program to compare with.
-    bench) packages+=(libbenchmark-dev xlsx2csv) ;;
+    bench) packages+=(libbenchmark-dev xlsx2csv time) ;;
     # The web page (tools/web): Debian's emscripten (with its clang, lld,
     # binaryen and node), Python for the script that writes the page, and
     # zlib's sources, which binutils-source holds (xz-utils unpacks them).
