@@ -361,7 +361,7 @@ int FixInput(const FixOptions& options, const std::string& given_name, const std
   std::vector<HostRecord> host_records;
   if (conversion.converted && !ReadHostRecords(file, original, &host_records, &error))
     return trouble(error);
-  HostMatch host(host_records);
+  HostMatch host(host_records, conversion.header_lines);
   std::vector<FixLine> lines = SplitLines(bytes);
   // A file that is UTF-8 throughout is converted without being asked.
   FixSettings settings = options.settings;
