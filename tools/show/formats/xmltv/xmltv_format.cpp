@@ -348,7 +348,7 @@ class XmltvSink : public ShowSink {
                     xmltv_.channel_column));
     channel.has_programme = true;
     char start[32], stop[32];
-    std::size_t start_size, stop_size;
+    std::size_t start_size = 0, stop_size = 0;
     std::int64_t clock = p.start;
     if (zone_ != nullptr) {
       // The start in the offset in force then; the stop its length later in
@@ -363,7 +363,10 @@ class XmltvSink : public ShowSink {
       const int start_offset = zone_->OffsetAt(r.instant), stop_offset = zone_->OffsetAt(end);
       zone_starts_.SetOffset(start_offset);
       zone_stops_.SetOffset(stop_offset);
+      // cppcheck takes the formatters' calls for assignments to one variable.
+      // cppcheck-suppress redundantAssignment
       start_size = zone_starts_.Format(r.instant + std::int64_t{start_offset} * 60, start);
+      // cppcheck-suppress redundantAssignment
       stop_size = zone_stops_.Format(end + std::int64_t{stop_offset} * 60, stop);
     } else {
       start_size = times_.Format(p.start, start);
