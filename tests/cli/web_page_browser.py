@@ -94,13 +94,15 @@ class Page:
           if (c.checked !== o['to-cp1252']) { c.checked = o['to-cp1252'];
             c.dispatchEvent(new Event('change')); }""", options)
 
-    def wait_done(self, what, timeout=120):
+    def wait_done(self, what, name=None, timeout=120):
+        """The status once the page has finished (with `name`: that file,
+        so that a choice whose change event has yet to come is waited for)."""
         deadline = time.time() + timeout
         while time.time() < deadline:
             status = self.text("status")
             busy = self.script("return !document.getElementById('progress').hidden")
-            if not busy and (status.startswith("Done") or "could not" in status or
-                             "stopped" in status):
+            if not busy and (status.startswith("Done: " + (name or "")) or
+                             "could not" in status or "stopped" in status):
                 return status
             time.sleep(0.05)
         expect(False, "%s: the page did not finish in %d s (%r)" % (what, timeout, status))
@@ -109,7 +111,8 @@ class Page:
     def choose(self, path):
         self.script("performance.clearMarks(); document.getElementById('file').value = ''")
         self.driver.find_element("id", "file").send_keys(path)
-        return self.wait_done(os.path.basename(path))
+        name = os.path.basename(path)
+        return self.wait_done(name, name)
 
     def download(self, button, name):
         """Clicks the button; the bytes of the file it downloads as `name`."""
@@ -117,7 +120,7 @@ class Page:
         if os.path.exists(target):
             os.remove(target)
         self.driver.find_element("id", button).click()
-        deadline = time.time() + 30
+        deadline = time.time() + 60
         while time.time() < deadline:
             if os.path.exists(target) and not any(
                     f.endswith(".crdownload") for f in os.listdir(self.downloads)):
@@ -272,7 +275,7 @@ def second_choice_wins(page, tool, first, second):
     page.script("document.getElementById('file').value = ''")
     page.driver.find_element("id", "file").send_keys(second)
     name = os.path.basename(second)
-    status = page.wait_done("%s after %s" % (name, os.path.basename(first)))
+    status = page.wait_done("%s after %s" % (name, os.path.basename(first)), name)
     expect(status.startswith("Done: " + name), "the second file: %r" % status)
     expect(all(args[-1] == name for args in page.commands().values()),
            "commands after a second choice: %r" % page.commands())
@@ -293,8 +296,7 @@ def dropped_file(page, path):
         document.body.dispatchEvent(new DragEvent(type, {dataTransfer: transfer, bubbles: true,
                                                          cancelable: true}));""",
                 content, "dropped-" + os.path.basename(path))
-    time.sleep(0.1)
-    status = page.wait_done("dropped " + path)
+    status = page.wait_done("dropped " + path, "dropped-" + os.path.basename(path))
     expect(status.startswith("Done: dropped-"), "a dropped file: %r" % status)
     expect(page.text("verdict").startswith("No problem found"),
            "a dropped clean file: %r" % page.text("verdict"))
@@ -391,11 +393,12 @@ def no_network(page):
     load, and the policy refuses a request to this machine."""
     after = [u for u in page.requests if not u.startswith(("blob:", "data:"))]
     expect(after == [], "requests after load: %s" % after[:5])
+    page.driver.set_script_timeout(30)
     refused = page.driver.execute_async_script("""const done = arguments[arguments.length - 1];
-      let violation = null;
-      document.addEventListener('securitypolicyviolation', e => { violation = e.violatedDirective; });
-      fetch('http://127.0.0.1:9/').then(() => done('fetched'),
-        () => setTimeout(() => done(violation), 100));""")
+      // The policy's report comes as an event, soon after the fetch fails.
+      document.addEventListener('securitypolicyviolation', e => done(e.violatedDirective));
+      fetch('http://127.0.0.1:9/').then(() => done('fetched'), () => {});
+      setTimeout(() => done(null), 20000);""")
     expect(refused is not None and refused.startswith(("connect-src", "default-src")),
            "a fetch is not refused by the page's policy: %r" % refused)
 
