@@ -10,7 +10,7 @@ bash scripts/install-deps.sh base test harden
 # seam) and the tool's are in the compilation database.
 cmake -S . -B build-lint -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DLISTINGS_WEB=OFF >/dev/null
 files=()
-for f in src/*.cpp tools/*.cpp tools/*/*.cpp; do
+for f in src/*.cpp tools/*.cpp tools/*/*.cpp tools/*/*/*/*.cpp; do
   # Only the sources this platform compiles (not platform_win32.cpp here).
   grep -q "\"file\": \"$PWD/$f\"" build-lint/compile_commands.json && files+=("$f")
 done

@@ -78,7 +78,8 @@ const CommandSpec kCommands[] = {
      "that XMLTV can hold; the records it cannot hold are reported as warnings.\n"
      "The files carry no time zone: --utc-offset or --timezone says which one they\n"
      "are in.\n",
-     true, kShowOptions, MakeSettings<ShowSettings>, RunWith<ShowSettings, RunShow>},
+     true, kShowOptions, MakeSettings<ShowSettings>, RunWith<ShowSettings, RunShow>,
+     ShowFormatOptions},
     {"fix", "FILE", "repair what can be repaired mechanically, losing no programme",
      "Repair FILE where the repair is unambiguous: a spreadsheet's UTF-16 or\n"
      "comma-separated text, a header row, quoted cells, a byte-order mark, blank\n"

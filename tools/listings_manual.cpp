@@ -66,7 +66,7 @@ std::string OptionHelp(const char* help) {
 
 void ManOptions(std::string& page, const OptionSpec* table) {
   for (const OptionSpec* o = table; o != nullptr && o->name != nullptr; ++o)
-    page += ".TP\n" + OptionHead(*o) + "\n" + OptionHelp(o->help);
+    page += ".TP\n" + OptionHead(*o) + "\n" + OptionHelp(HelpOf(*o));
 }
 
 std::string ManPage() {
@@ -90,7 +90,8 @@ std::string ManPage() {
     page += Roff(c.description);
     if (c.options != nullptr && c.options->name != nullptr) {
       page += ".PP\nOptions of \\fB" + Roff(c.name) + "\\fR:\n";
-      ManOptions(page, c.options);
+      for (std::size_t t = 0; const OptionSpec* rows = OptionTable(c, t); ++t)
+        ManOptions(page, rows);
     }
   }
   page += ".SH OPTIONS\nThe options of every command:\n";
@@ -110,11 +111,12 @@ std::string ManPage() {
 // The words a value of the option is completed from: its choices, or a
 // call of a completion function for "@file" and "@zone".
 std::string CompleteValue(const OptionSpec& o) {
-  if (o.choices == nullptr) return "COMPREPLY=()";
-  if (std::strcmp(o.choices, "@file") == 0)
+  const char* choices = ChoicesOf(o);
+  if (choices == nullptr) return "COMPREPLY=()";
+  if (std::strcmp(choices, "@file") == 0)
     return "COMPREPLY=($(compgen -P \"$prefix\" -f -- \"$cur\"))";
-  if (std::strcmp(o.choices, "@zone") == 0) return "_listings_zones";
-  return std::string("COMPREPLY=($(compgen -P \"$prefix\" -W '") + o.choices + "' -- \"$cur\"))";
+  if (std::strcmp(choices, "@zone") == 0) return "_listings_zones";
+  return std::string("COMPREPLY=($(compgen -P \"$prefix\" -W '") + choices + "' -- \"$cur\"))";
 }
 
 // The case arms for the values of a table's options, after COMMAND.
@@ -142,13 +144,17 @@ std::string Names(const OptionSpec* table) {
 
 std::string BashCompletion() {
   std::string commands, with_values;
+  // The options that take the next word as their value.
+  for (const OptionSpec* o = kCommonOptions; o->name != nullptr; ++o)
+    if (o->argument == Argument::kRequired) with_values += std::string("|--") + o->name;
   for (std::size_t i = 0; i < kCommandCount; ++i) {
     commands += std::string(i > 0 ? " " : "") + kCommands[i].name;
-    for (const OptionSpec* o = kCommands[i].options; o != nullptr && o->name != nullptr; ++o) {
-      if (o->argument != Argument::kRequired) continue;
-      with_values += std::string("|--") + o->name;
-      if (o->short_name != 0) with_values += std::string("|-") + o->short_name;
-    }
+    for (std::size_t t = 0; const OptionSpec* rows = OptionTable(kCommands[i], t); ++t)
+      for (const OptionSpec* o = rows; o->name != nullptr; ++o) {
+        if (o->argument != Argument::kRequired) continue;
+        with_values += std::string("|--") + o->name;
+        if (o->short_name != 0) with_values += std::string("|-") + o->short_name;
+      }
   }
   std::string script = R"(# bash completion of listings, made from its command table
 _listings_zones() {
@@ -180,7 +186,8 @@ _listings() {
   case $command:$prev$equals in
 )";
   for (std::size_t i = 0; i < kCommandCount; ++i) {
-    ValueArms(script, kCommands[i].name, kCommands[i].options);
+    for (std::size_t t = 0; const OptionSpec* rows = OptionTable(kCommands[i], t); ++t)
+      ValueArms(script, kCommands[i].name, rows);
     ValueArms(script, kCommands[i].name, kCommonOptions);
   }
   script += R"(  esac
@@ -189,7 +196,10 @@ _listings() {
       case $command in
 )";
   for (std::size_t i = 0; i < kCommandCount; ++i) {
-    std::string names = Names(kCommands[i].options) + Names(kCommonOptions);
+    std::string names;
+    for (std::size_t t = 0; const OptionSpec* rows = OptionTable(kCommands[i], t); ++t)
+      names += Names(rows);
+    names += Names(kCommonOptions);
     script += std::string("        ") + kCommands[i].name + ") COMPREPLY=($(compgen -W '" +
               names.substr(1) + "' -- \"$cur\")) ;;\n";
   }

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The web page listings.html as a preparer uses it, in headless Chromium
-driven by Selenium: opened from file://, each fixture chosen through the file
-input, then
+driven by Selenium: opened from file://, each fixture (or each export that
+LibreOffice and Gnumeric made) chosen through the file input, then
 
 - the table holds, row for row, the diagnostics of `listings check --format
   jsonl` on the same file (line, severity, code, message, what fix does), and
@@ -21,7 +21,9 @@ input, then
   390 px (screenshots of both are written as test artefacts);
 - the page with its WebAssembly is at most 2 MB gzip-compressed.
 
-Usage: web_page_browser.py TOOL PAGE ARTEFACT_DIR FIXTURE... Exits 77
+Usage: web_page_browser.py [--exports DIR] TOOL PAGE ARTEFACT_DIR FIXTURE...
+With --exports, the exports of spreadsheet_exports.py in DIR (where it has
+made them) instead of the fixtures, compared as above. Exits 77
 (skipped), naming the Debian packages, where Selenium, Chromium or its driver
 is missing.
 """
@@ -92,13 +94,15 @@ class Page:
           if (c.checked !== o['to-cp1252']) { c.checked = o['to-cp1252'];
             c.dispatchEvent(new Event('change')); }""", options)
 
-    def wait_done(self, what, timeout=120):
+    def wait_done(self, what, name=None, timeout=120):
+        """The status once the page has finished (with `name`: that file,
+        so that a choice whose change event has yet to come is waited for)."""
         deadline = time.time() + timeout
         while time.time() < deadline:
             status = self.text("status")
             busy = self.script("return !document.getElementById('progress').hidden")
-            if not busy and (status.startswith("Done") or "could not" in status or
-                             "stopped" in status):
+            if not busy and (status.startswith("Done: " + (name or "")) or
+                             "could not" in status or "stopped" in status):
                 return status
             time.sleep(0.05)
         expect(False, "%s: the page did not finish in %d s (%r)" % (what, timeout, status))
@@ -107,7 +111,8 @@ class Page:
     def choose(self, path):
         self.script("performance.clearMarks(); document.getElementById('file').value = ''")
         self.driver.find_element("id", "file").send_keys(path)
-        return self.wait_done(os.path.basename(path))
+        name = os.path.basename(path)
+        return self.wait_done(name, name)
 
     def download(self, button, name):
         """Clicks the button; the bytes of the file it downloads as `name`."""
@@ -115,7 +120,7 @@ class Page:
         if os.path.exists(target):
             os.remove(target)
         self.driver.find_element("id", button).click()
-        deadline = time.time() + 30
+        deadline = time.time() + 60
         while time.time() < deadline:
             if os.path.exists(target) and not any(
                     f.endswith(".crdownload") for f in os.listdir(self.downloads)):
@@ -270,7 +275,7 @@ def second_choice_wins(page, tool, first, second):
     page.script("document.getElementById('file').value = ''")
     page.driver.find_element("id", "file").send_keys(second)
     name = os.path.basename(second)
-    status = page.wait_done("%s after %s" % (name, os.path.basename(first)))
+    status = page.wait_done("%s after %s" % (name, os.path.basename(first)), name)
     expect(status.startswith("Done: " + name), "the second file: %r" % status)
     expect(all(args[-1] == name for args in page.commands().values()),
            "commands after a second choice: %r" % page.commands())
@@ -291,8 +296,7 @@ def dropped_file(page, path):
         document.body.dispatchEvent(new DragEvent(type, {dataTransfer: transfer, bubbles: true,
                                                          cancelable: true}));""",
                 content, "dropped-" + os.path.basename(path))
-    time.sleep(0.1)
-    status = page.wait_done("dropped " + path)
+    status = page.wait_done("dropped " + path, "dropped-" + os.path.basename(path))
     expect(status.startswith("Done: dropped-"), "a dropped file: %r" % status)
     expect(page.text("verdict").startswith("No problem found"),
            "a dropped clean file: %r" % page.text("verdict"))
@@ -389,18 +393,35 @@ def no_network(page):
     load, and the policy refuses a request to this machine."""
     after = [u for u in page.requests if not u.startswith(("blob:", "data:"))]
     expect(after == [], "requests after load: %s" % after[:5])
+    page.driver.set_script_timeout(30)
     refused = page.driver.execute_async_script("""const done = arguments[arguments.length - 1];
-      let violation = null;
-      document.addEventListener('securitypolicyviolation', e => { violation = e.violatedDirective; });
-      fetch('http://127.0.0.1:9/').then(() => done('fetched'),
-        () => setTimeout(() => done(violation), 100));""")
+      // The policy's report comes as an event, soon after the fetch fails.
+      document.addEventListener('securitypolicyviolation', e => done(e.violatedDirective));
+      fetch('http://127.0.0.1:9/').then(() => done('fetched'), () => {});
+      setTimeout(() => done(null), 20000);""")
     expect(refused is not None and refused.startswith(("connect-src", "default-src")),
            "a fetch is not refused by the page's policy: %r" % refused)
 
 
+def exports_in(folder):
+    """The text exports spreadsheet_exports.py made with LibreOffice and
+    Gnumeric (not what fix made of them), where that test has run."""
+    found = []
+    for program in ("libreoffice", "gnumeric"):
+        for root, _, files in os.walk(os.path.join(folder, program)):
+            found += [os.path.join(root, f) for f in files if f.endswith((".csv", ".txt"))]
+    return sorted(found)
+
+
 def main():
-    tool, page_path, artefacts = sys.argv[1], sys.argv[2], sys.argv[3]
-    fixtures = [os.path.abspath(f) for f in sys.argv[4:]]
+    args = sys.argv[1:]
+    exports = None
+    if args[0] == "--exports":
+        exports = exports_in(args[1])
+        expect(exports, "no exports in " + args[1])
+        args = args[2:]
+    tool, page_path, artefacts = args[0], args[1], args[2]
+    fixtures = [os.path.abspath(f) for f in args[3:]]
     try:
         import selenium  # noqa: F401
     except ImportError:
@@ -427,10 +448,15 @@ def main():
             expect(page.url in loaded, "the page loads as %s" % loaded[:3])
             page.requests = []  # from here on, the page has loaded
             checked = 0
-            for path in fixtures:
+            for path in fixtures + (exports or []):
                 if compare_file(page, tool, path, work) is not None:
                     checked += 1
                 page.log_requests()
+            if exports is not None:
+                # The exports alone: what follows is the fixtures' run.
+                page.log_requests()
+                no_network(page)
+                return finish(checked, exports, size, artefacts)
             mdy = [f for f in fixtures if os.path.basename(f) == "mdy_week.tsv"]
             if expect(mdy, "no mdy_week.tsv among the fixtures"):
                 options_change_fix(page, tool, mdy[0], work)
@@ -453,11 +479,16 @@ def main():
             no_network(page)
         finally:
             driver.quit()
+    finish(checked, [], size, artefacts)
+
+
+def finish(checked, exports, size, artefacts):
     if failures:
         print("\n".join(failures[:40]))
         sys.exit("%d failures" % len(failures))
-    print("web page: %d files checked and fixed as the tool does, byte for byte; page %d bytes "
-          "gzip-compressed; screenshots in %s" % (checked, size, artefacts))
+    print("web page: %d files (%d of them LibreOffice's and Gnumeric's exports) checked and "
+          "fixed as the tool does, byte for byte; page %d bytes gzip-compressed; screenshots "
+          "in %s" % (checked, len(exports), size, artefacts))
 
 
 if __name__ == "__main__":

@@ -36,6 +36,19 @@ std::string LowerAscii(std::string text) {
   return text;
 }
 
+const char* HelpOf(const OptionSpec& option) {
+  return option.help_text != nullptr ? option.help_text() : option.help;
+}
+
+const char* ChoicesOf(const OptionSpec& option) {
+  return option.choices_text != nullptr ? option.choices_text() : option.choices;
+}
+
+const OptionSpec* OptionTable(const CommandSpec& command, std::size_t i) {
+  if (i == 0) return command.options;
+  return command.more_options != nullptr ? command.more_options(i - 1) : nullptr;
+}
+
 const CommandSpec* FindCommand(const CommandTable& table, const std::string& name) {
   for (std::size_t i = 0; i < table.count; ++i)
     if (name == table.commands[i].name) return &table.commands[i];
@@ -51,14 +64,22 @@ const OptionSpec* FindIn(const OptionSpec* table, const std::string& name, char 
   return nullptr;
 }
 
+// The row of the command's tables with the long or short name.
+const OptionSpec* FindInCommand(const CommandSpec& command, const std::string& name,
+                                char short_name) {
+  for (std::size_t i = 0; const OptionSpec* rows = OptionTable(command, i); ++i)
+    if (const OptionSpec* o = FindIn(rows, name, short_name)) return o;
+  return nullptr;
+}
+
 // The row for the command, or with a null command the row of any command
 // (before the command is known; rows of one name agree on their argument).
 const OptionSpec* FindOption(const CommandTable& table, const std::string& name, char short_name,
                              const CommandSpec* command) {
   if (const OptionSpec* o = FindIn(table.common_options, name, short_name)) return o;
-  if (command != nullptr) return FindIn(command->options, name, short_name);
+  if (command != nullptr) return FindInCommand(*command, name, short_name);
   for (std::size_t i = 0; i < table.count; ++i)
-    if (const OptionSpec* o = FindIn(table.commands[i].options, name, short_name)) return o;
+    if (const OptionSpec* o = FindInCommand(table.commands[i], name, short_name)) return o;
   return nullptr;
 }
 
@@ -306,7 +327,7 @@ void AppendOption(std::string& text, const OptionSpec& o) {
     head += "\n" + std::string(26, ' ');
   }
   text += head;
-  for (const char* p = o.help; *p != '\0'; ++p) {
+  for (const char* p = HelpOf(o); *p != '\0'; ++p) {
     text += *p;
     if (*p == '\n') text.append(28, ' ');
   }
@@ -357,7 +378,8 @@ std::string HelpText(const CommandTable& table, const CommandSpec* command) {
       std::string("Usage: listings ") + command->name + " [OPTION]... " + command->operands + "\n";
   text += command->description;
   text += "\nOptions:\n";
-  AppendOptions(text, command->options);
+  for (std::size_t i = 0; const OptionSpec* rows = OptionTable(*command, i); ++i)
+    AppendOptions(text, rows);
   AppendOptions(text, table.common_options);
   AppendExitStatus(table, text);
   return text;

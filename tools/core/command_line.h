@@ -53,7 +53,15 @@ struct OptionSpec {
   // The values the shell completes, separated by spaces; "@file" for a
   // file name, "@zone" for a time zone; null for none.
   const char* choices = nullptr;
+  // The help and the choices made when they are shown, in place of `help`
+  // and `choices` (show's --format: from its table of formats); null: none.
+  const char* (*help_text)() = nullptr;
+  const char* (*choices_text)() = nullptr;
 };
+
+// An option's help and its choices, however the row gives them.
+const char* HelpOf(const OptionSpec& option);
+const char* ChoicesOf(const OptionSpec& option);
 
 // One command: its name, its function and its options.
 struct CommandSpec {
@@ -67,7 +75,14 @@ struct CommandSpec {
   std::unique_ptr<CommandSettings> (*make_settings)();
   // Runs it on settings that make_settings made; returns the exit status.
   int (*run)(const CommandSettings& settings, Io& io);
+  // The option tables of its parts after its own (show's output formats):
+  // the i-th, or null past the last; null for none.
+  const OptionSpec* (*more_options)(std::size_t i) = nullptr;
 };
+
+// A command's option tables: its own rows (0), then its parts'; null past
+// the last.
+const OptionSpec* OptionTable(const CommandSpec& command, std::size_t i);
 
 // An exit status and what it means, "\n" starting a continuation line; a
 // table of them ends in a row whose text is null.

@@ -229,32 +229,6 @@ std::string SystemTempDirectory() {
 #endif
 }
 
-bool TempFile::LinkTo(const std::string& existing, const std::string& dir, const std::string& label,
-                      std::string* error) {
-  Discard();
-  dir_ = dir;
-  label_ = label;
-  std::string name;
-#if defined(_WIN32)
-  // Put back by its name alone there: a file open elsewhere is not renamed.
-  (void)existing;
-  errno = ENOSYS;
-  const bool made = false;
-#else
-  const bool made = MakeUniqueName(dir_, label_, &name, [&](const std::string& candidate) {
-    return ::link(existing.c_str(), candidate.c_str()) == 0;
-  });
-#endif
-  if (!made) {
-    *error = "cannot link " + existing + " in " + dir_ + ": " + Reason();
-    return false;
-  }
-  path_ = name;
-  named_ = true;
-  slot_ = Track(path_);
-  return true;
-}
-
 bool TempFile::Create(const std::string& dir, const std::string& label, std::string* error) {
   Discard();
   dir_ = dir.empty() ? SystemTempDirectory() : dir;

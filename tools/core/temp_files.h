@@ -48,12 +48,6 @@ class TempFile {
   // temporary directory); `label` names a fallback file: `label` + a unique
   // part + ".tmp". False with the reason on failure.
   bool Create(const std::string& dir, const std::string& label, std::string* error);
-  // A second name for the existing file `existing`, in `dir` (named as
-  // Create names a fallback file), removed with this object unless
-  // committed: to put a file back where it was. Where hard links cannot be
-  // made, false with the reason.
-  bool LinkTo(const std::string& existing, const std::string& dir, const std::string& label,
-              std::string* error);
   // Writes all of `bytes` at the current offset.
   bool WriteAll(std::string_view bytes, std::string* error);
   // Flushes the file to disk.

@@ -87,15 +87,14 @@ bool Deliver(const FixOptions& options, const Target& target, std::string_view i
       return false;
   }
   if (!input_unchanged() || !CommitTempFile(written, target, error)) return false;
+  // A program whose open came within the rename itself (the one system call
+  // left) writes to the file replaced: said, so that it is done again.
   if (!guard.WriterCame()) return true;
   *changed = true;
-  std::string why;
-  *error = guard.PutBack(&why)
-               ? "another program opened the file for writing as fix replaced it; the original "
-                 "is back, nothing written, run fix again"
-               : "another program opened the file for writing as fix replaced it, and " + why +
-                     ": the file holds fix's result, what that program writes goes to the "
-                     "original";
+  *error =
+      "another program opened the file for writing as fix replaced it: the file holds fix's "
+      "result, and what that program writes goes to the file it replaced; run fix again, and "
+      "that program's change again";
   return false;
 }
 

@@ -210,7 +210,6 @@ ReplaceGuard::~ReplaceGuard() {
 }
 
 bool ReplaceGuard::Hold(const std::string& path, std::string* error) {
-  path_ = path;
 #if defined(F_SETLEASE)
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd_ < 0) return true;  // the checks of its identity say what changed
@@ -230,12 +229,8 @@ bool ReplaceGuard::Hold(const std::string& path, std::string* error) {
              "when it is closed";
     return false;
   }
-  // Without a second name a writer is still seen, just before the rename.
-  std::string ignored;
-  if (leased_)
-    (void)original_.LinkTo(path, DirectoryOf(path), "." + BaseName(path) + ".listings-original-",
-                           &ignored);
 #else
+  (void)path;
   (void)error;
 #endif
   return true;
@@ -248,14 +243,6 @@ bool ReplaceGuard::WriterCame() const {
 #else
   return false;
 #endif
-}
-
-bool ReplaceGuard::PutBack(std::string* error) {
-  if (original_.path().empty()) {
-    *error = "the original cannot be put back (no second name for it could be made)";
-    return false;
-  }
-  return original_.Commit(path_, error);
 }
 
 bool WriteThrough(const std::string& path, std::string_view bytes, const FileOps& ops,

@@ -65,31 +65,25 @@ bool CommitTempFile(TempFile* file, const Target& target, std::string* error);
 // Holds a file that is about to be replaced, so that a program opening it
 // for writing meanwhile is seen: a read lease (Linux), which no program has
 // the file open for writing under, and which every open for writing breaks
-// (the opener waits until the lease is given up); and a second name of the
-// file, so that when that happens the original can be put back before the
-// waiting program's open goes through. Where leases are not had (another
-// system, a file system without them, a file of another user without
-// CAP_LEASE), it sees nothing and the caller's checks of the file's identity
-// are all there is.
+// (the opener waits until the lease is given up). Where leases are not had
+// (another system, a file system without them, a file of another user
+// without CAP_LEASE), it sees nothing and the caller's checks of the file's
+// identity are all there is.
 class ReplaceGuard {
  public:
   ReplaceGuard() = default;
   ~ReplaceGuard();
   ReplaceGuard(const ReplaceGuard&) = delete;
   ReplaceGuard& operator=(const ReplaceGuard&) = delete;
-  // Takes the lease on `path` and its second name. False with the reason
-  // when another program has the file open for writing.
+  // Takes the lease on `path`. False with the reason when another program
+  // has the file open for writing.
   bool Hold(const std::string& path, std::string* error);
   // Whether a program has opened the file for writing since Hold.
   bool WriterCame() const;
-  // Puts the original back at its path; false when it cannot.
-  bool PutBack(std::string* error);
 
  private:
   int fd_ = -1;
   bool leased_ = false;
-  std::string path_;
-  TempFile original_;
 };
 
 // Writes `bytes` over the existing file `path` (a device, a FIFO).

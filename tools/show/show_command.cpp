@@ -1,130 +1,123 @@
-// listings show: the records of each file as TSV or JSON Lines.
-#include <cinttypes>
-#include <cstdio>
+// listings show: one loop over the files for every output format, whose
+// sink (formats/) makes the output of what the library reads.
+#include <memory>
+#include <new>
 #include <string>
-#include <string_view>
+#include <vector>
 
 #include "commands.h"
-#include "record_errors.h"
+#include "input_file.h"
 #include "listings_file.h"
 #include "progress_bar.h"
-#include "text_encoding.h"
 #include "show_options.h"
-#include "html_page.h"
-#include "show_reading.h"
-#include "xmltv_export.h"
+#include "show_sink.h"
+#include "text_encoding.h"
 
 namespace listings_cli {
 
 namespace {
 
-std::string Text(const char* text) {
-  return text != nullptr ? text : "";
-}
-
-// How the texts go out: as the file has them, decoded to UTF-8, and escaped
-// when the output is a terminal.
-struct TextStyle {
-  bool decode;
-  Encoding encoding;
-  bool escape;
-  std::string operator()(const char* text) const {
-    std::string t = Text(text);
-    if (decode) t = ToUtf8(t, encoding);
-    return escape ? EscapeForTerminal(t) : t;
-  }
-};
-
-void PrintTsv(Output& out, const ListingsRecord& r, const TextStyle& style) {
-  char head[96];
-  std::snprintf(head, sizeof head, "%04u-%02u-%02u\t%02u:%02u\t%" PRId32 "\t",
-                static_cast<unsigned>(r.start.wYear), static_cast<unsigned>(r.start.wMonth),
-                static_cast<unsigned>(r.start.wDay), static_cast<unsigned>(r.start.wHour),
-                static_cast<unsigned>(r.start.wMinute), r.duration);
-  std::string line = head;
-  line += style(r.column4Text);
-  line += '\t';
-  line += style(r.column5Text);
-  line += '\t';
-  line += style(r.column6Text);
-  line += '\t';
-  line += style(r.column7Text);
-  line += '\n';
-  out.Write(line);
-}
-
-void PrintJson(Output& out, const ListingsRecord& r, std::size_t line, Encoding encoding) {
-  char head[160];
-  std::snprintf(head, sizeof head,
-                "{\"line\":%lu,\"date\":\"%04u-%02u-%02u\",\"hour\":%u,\"minute\":%u,"
-                "\"duration\":%" PRId32,
-                static_cast<unsigned long>(line), static_cast<unsigned>(r.start.wYear),
-                static_cast<unsigned>(r.start.wMonth), static_cast<unsigned>(r.start.wDay),
-                static_cast<unsigned>(r.start.wHour), static_cast<unsigned>(r.start.wMinute),
-                r.duration);
-  std::string json = head;
-  const char* const keys[4] = {"column4", "column5", "column6", "column7"};
-  const char* const values[4] = {r.column4Text, r.column5Text, r.column6Text, r.column7Text};
-  for (int i = 0; i < 4; ++i) {
-    json += ",\"";
-    json += keys[i];
-    json += "\":";
-    json += JsonQuote(ToUtf8(Text(values[i]), encoding));
-  }
-  json += "}\n";
-  out.Write(json);
-}
-
-// The records as TSV or JSON Lines, the rejected lines' errors as check
-// gives them.
-class RecordPrinter : public ShowReading {
+class ShowLoop {
  public:
-  RecordPrinter(const ShowSettings& options, Io& io)
-      : ShowReading(io),
-        options_(options),
-        style_{options.encoding_given, options.encoding, IsTerminal(io.out.stream())} {}
+  ShowLoop(const ShowSettings& settings, Io& io, ShowSink& sink)
+      : settings_(settings),
+        io_(io),
+        sink_(sink),
+        count_(settings.files.size()),
+        passes_(sink.passes()),
+        inputs_(new InputFile[settings.files.size()]),
+        failures_(settings.files.size()) {}
+
+  int Run() {
+    for (int pass = 0; pass < passes_; ++pass) {
+      if (!sink_.BeginPass(pass)) return kExitTrouble;
+      for (std::size_t i = 0; i < count_ && !sink_.Stopped(); ++i) ReadFile(pass, i);
+    }
+    for (std::size_t i = 0; i < count_; ++i) inputs_[i].Close();
+    const int status = sink_.End(status_);
+    io_.out.Flush();
+    return status;
+  }
 
  private:
-  bool Stopped() const override;
-  void Line(ListingsFile& file, const RecordRead& read, ProgressBar& bar) override;
-
-  const ShowSettings& options_;
-  const TextStyle style_;
-};
-
-bool RecordPrinter::Stopped() const {
-  return io_.out.failed();
-}
-
-void RecordPrinter::Line(ListingsFile& file, const RecordRead& read, ProgressBar& bar) {
-  if (read.is_record) {
-    // -q silences diagnostics only: the records are the output.
-    if (options_.format == ShowFormat::kJsonl) {
-      PrintJson(io_.out, read.record, read.line, options_.encoding);
-    } else {
-      PrintTsv(io_.out, read.record, style_);
+  // One file in one pass; each operand is prepared once for every pass (a
+  // copy of standard input is read again).
+  void ReadFile(int pass, std::size_t i) {
+    const bool last = pass + 1 == passes_;
+    InputFile& input = inputs_[i];
+    std::string failure;
+    const char* code = "unreadable";
+    bool ok = false;
+    try {
+      if (pass == 0 && !input.Prepare(settings_.files[i], &failures_[i], settings_.sheet) &&
+          failures_[i].empty())
+        failures_[i] = "Couldn't open file";
+      // Of a workbook, each diagnostic names its sheet's cell.
+      const WorkbookText* workbook = input.workbook();
+      sink_.diagnostics().SetFile(
+          input.name().empty() ? settings_.files[i] : input.name(),
+          workbook != nullptr ? workbook->sheets[workbook->sheet] : std::string());
+      failure = failures_[i];
+      ListingsFile file;
+      if (failure.empty() && file.Open(input, sink_.Reading(pass), &failure)) {
+        sink_.BeginFile(pass, input);
+        if (last && workbook != nullptr && workbook->sheets.size() > 1 && !settings_.quiet)
+          sink_.diagnostics().Emit(
+              {0, Severity::kNote, "workbook-sheet", "read " + SheetRead(*workbook), "", ""});
+        ProgressBar& bar = sink_.StartBar(EscapeForTerminal(input.name()),
+                                          pass * static_cast<int>(count_) + static_cast<int>(i) + 1,
+                                          passes_ * static_cast<int>(count_));
+        RecordRead read;
+        while (!sink_.Stopped() && file.Next(&read)) {
+          if (read.is_record) {
+            sink_.Record(pass, file, read);
+          } else {
+            if (last && status_ == kExitClean) status_ = kExitErrors;
+            sink_.Rejected(pass, file, read);
+          }
+          // Drawn every so many records: an update costs a call and a clock
+          // reading.
+          if (io_.progress && ++reads_ % 1024 == 0)
+            bar.Update(file.position(), file.size(), file.reads());
+        }
+        sink_.EndBar();
+        ok = !file.changed();
+        if (!ok) {
+          failure = "the file changed while it was read (" + file.view_error() + ")";
+          code = "file-changed";
+        }
+        sink_.EndFile(pass, input);
+      } else if (failure.empty()) {
+        failure = "Couldn't open file";
+      }
+    } catch (const std::bad_alloc&) {
+      failure = "Couldn't read file: out of memory";
+      ok = false;
     }
-    return;
+    if (!ok && last) {
+      sink_.Flush();
+      sink_.diagnostics().Emit({0, Severity::kError, code, failure, "", ""});
+      status_ = kExitTrouble;
+    }
+    if (passes_ == 1) input.Close();
   }
-  Rejected();
-  if (options_.quiet) return;
-  bar.Erase();
-  io_.out.Flush();
-  // The same reading of the error as check gives.
-  std::string_view fields[7];
-  for (int k = 0; k < 7; ++k) fields[k] = file.View(read.fields[k]);
-  diagnostics_.Emit(ExplainError(read, fields));
-}
+
+  const ShowSettings& settings_;
+  Io& io_;
+  ShowSink& sink_;
+  const std::size_t count_;
+  const int passes_;
+  std::unique_ptr<InputFile[]> inputs_;
+  std::vector<std::string> failures_;  // of preparing each operand
+  unsigned long reads_ = 0;
+  int status_ = kExitClean;
+};
 
 }  // namespace
 
-int RunShow(const ShowSettings& options, Io& io) {
-  if (options.format == ShowFormat::kXmltv) return RunShowXmltv(options, io);
-  if (options.format == ShowFormat::kHtml) return RunShowHtml(options, io);
-  RecordPrinter printer(options, io);
-  printer.ReadAll(options.files, options.sheet, options.quiet);
-  io.out.Flush();
-  return printer.status();
+int RunShow(const ShowSettings& settings, Io& io) {
+  const std::unique_ptr<ShowSink> sink = settings.format->make_sink(settings, io);
+  return ShowLoop(settings, io, *sink).Run();
 }
 
 }  // namespace listings_cli

@@ -1,5 +1,6 @@
-// The options of `show --format xmltv`: which column gives which element,
-// the time zone and unit of the times, and the ids of the channels.
+// The settings of the XMLTV export: which column gives which element, the
+// time zone and unit of the times, and the ids of the channels (its option
+// rows are in tools/show/formats/xmltv/).
 #ifndef LISTINGS_TOOLS_XMLTV_OPTIONS_H
 #define LISTINGS_TOOLS_XMLTV_OPTIONS_H
 
@@ -20,11 +21,6 @@ struct XmltvOptions {
   bool duration_in_seconds = false;
   std::string channel_id_suffix = ".listings";
 };
-
-// Sets the option `name` ("--title-column") from `value`; false with a message in GNU wording
-// in *error for a value it does not take.
-bool SetXmltvOption(const std::string& name, const std::string& value, XmltvOptions* options,
-                    std::string* error);
 
 }  // namespace listings_cli
 

@@ -69,6 +69,7 @@ def main():
     runs = [[f] for f in files] + [files, [os.path.join(scratch, "missing.tsv")] + files[:1]]
     runs += [[p] for p in odd_names]
     failures = []
+    version = run([tool, "--version"]).stdout.decode().split()[-1]
     for operands in runs:
         label = " ".join(os.fsdecode(o) for o in operands)
         for quiet in ([], ["-q"]):
@@ -81,6 +82,10 @@ def main():
             errors = sorted(validator.iter_errors(sarif), key=lambda e: list(e.path))
             for error in errors[:5]:
                 failures.append("%s: %s at %s" % (label, error.message, list(error.path)))
+            driver = sarif["runs"][0]["tool"]["driver"]
+            if driver["version"] != version:
+                failures.append("%s: driver version %r, --version %r" %
+                                (label, driver["version"], version))
             if sarif["runs"][0]["invocations"][0]["exitCode"] != done.returncode:
                 failures.append("%s: exitCode %r, exit status %d" %
                                 (label, sarif["runs"][0]["invocations"][0]["exitCode"],

@@ -9,6 +9,7 @@
 #include "command_table.h"
 #include "fix_options.h"
 #include "show_options.h"
+#include "formats/xmltv/xmltv_format.h"
 
 namespace {
 
@@ -30,8 +31,9 @@ using listings_cli::LineEndChoice;
 using listings_cli::OptionSpec;
 using listings_cli::ParseCommandLine;
 using listings_cli::ProgressMode;
-using listings_cli::ShowFormat;
 using listings_cli::ShowSettings;
+using listings_cli::XmltvOptions;
+using listings_cli::XmltvOptionsOf;
 using Args = std::vector<std::string>;
 
 const char* Name(const CommandLine& line) {
@@ -84,7 +86,7 @@ TEST(ParseCommandLine, Show) {
   ASSERT_TRUE(ParseCommandLine(kToolCommands, {"show", "x.tsv", "y.tsv"}, &line, &error));
   EXPECT_STREQ(Name(line), "show");
   const ShowSettings* o = &SettingsOf<ShowSettings>(line);
-  EXPECT_EQ(o->format, ShowFormat::kTsv);
+  EXPECT_STREQ(o->format->name, "tsv");
   EXPECT_EQ(o->encoding, Encoding::kCp1252);
   EXPECT_FALSE(o->encoding_given);
   EXPECT_EQ(o->files, (Args{"x.tsv", "y.tsv"}));
@@ -92,7 +94,7 @@ TEST(ParseCommandLine, Show) {
                                {"show", "--format=jsonl", "--encoding", "UTF8", "--progress", "-"},
                                &line, &error));
   o = &SettingsOf<ShowSettings>(line);
-  EXPECT_EQ(o->format, ShowFormat::kJsonl);
+  EXPECT_STREQ(o->format->name, "jsonl");
   EXPECT_EQ(o->encoding, Encoding::kUtf8);
   EXPECT_TRUE(o->encoding_given);
   EXPECT_EQ(o->progress, ProgressMode::kOn);
@@ -108,12 +110,58 @@ TEST(ParseCommandLine, ShowXmltv) {
                                &line, &error))
       << error;
   const ShowSettings& o = SettingsOf<ShowSettings>(line);
-  EXPECT_EQ(o.format, ShowFormat::kXmltv);
-  EXPECT_EQ(o.xmltv.utc_offset_minutes, -300);  // a value may start with '-'
-  EXPECT_EQ(o.xmltv.desc_column, 0);
-  EXPECT_EQ(o.xmltv.title_column, 6);
-  EXPECT_EQ(o.xmltv.channel_column, 4);
+  EXPECT_STREQ(o.format->name, "xmltv");
+  EXPECT_EQ(XmltvOptionsOf(o).utc_offset_minutes, -300);  // a value may start with '-'
+  EXPECT_EQ(XmltvOptionsOf(o).desc_column, 0);
+  EXPECT_EQ(XmltvOptionsOf(o).title_column, 6);
+  EXPECT_EQ(XmltvOptionsOf(o).channel_column, 4);
   EXPECT_EQ(o.files, (Args{"a.tsv", "b.tsv"}));
+  // Without an option of its own the format has its defaults.
+  ASSERT_TRUE(
+      ParseCommandLine(kToolCommands, {"show", "--format", "xmltv", "a.tsv"}, &line, &error));
+  EXPECT_EQ(XmltvOptionsOf(SettingsOf<ShowSettings>(line)).channel_id_suffix, ".listings");
+}
+
+TEST(ParseCommandLine, ShowXmltvValues) {
+  struct Case {
+    const char* name;
+    const char* value;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"--channel-column", "1", true},      {"--channel-column", "7", true},
+      {"--channel-column", "0", false},     {"--channel-column", "8", false},
+      {"--channel-column", "none", false},  {"--title-column", "07", false},
+      {"--title-column", "", false},        {"--desc-column", "none", true},
+      {"--sub-title-column", "7", true},    {"--category-column", "-1", false},
+      {"--utc-offset", "+0100", true},      {"--utc-offset", "1", false},
+      {"--duration-unit", "seconds", true}, {"--duration-unit", "hours", false},
+      {"--channel-id-suffix", ".tv", true}, {"--channel-id-suffix", "tv", false},
+  };
+  for (const Case& c : cases) {
+    CommandLine line;
+    std::string error;
+    EXPECT_EQ(ParseCommandLine(kToolCommands, {"show", "--format=xmltv", c.name, c.value, "a"},
+                               &line, &error),
+              c.valid)
+        << c.name << " " << c.value;
+    EXPECT_EQ(error.empty(), c.valid) << error;
+  }
+  CommandLine line;
+  std::string error;
+  ASSERT_TRUE(ParseCommandLine(kToolCommands,
+                               {"show", "--format=xmltv", "--desc-column", "none",
+                                "--category-column", "7", "--utc-offset", "-0130", "a"},
+                               &line, &error));
+  const XmltvOptions& o = XmltvOptionsOf(SettingsOf<ShowSettings>(line));
+  EXPECT_EQ(o.desc_column, 0);
+  EXPECT_EQ(o.category_column, 7);
+  EXPECT_EQ(o.utc_offset_minutes, -90);
+  EXPECT_FALSE(ParseCommandLine(
+      kToolCommands, {"show", "--format=xmltv", "--utc-offset", "0100", "a"}, &line, &error));
+  EXPECT_EQ(error,
+            "invalid argument '0100' for '--utc-offset' (valid: +HHMM or -HHMM, such as +0100 or "
+            "-0500)");
 }
 
 TEST(ParseCommandLine, Fix) {

@@ -113,6 +113,7 @@ def test_completion(tool, completion):
         (["listings", "check", "--color", "zz-no-such-file"], []),
         # a value that is no command
         (["listings", "--channel-column", "4", ""], commands),
+        (["listings", "--sheet", "Week", ""], commands),
         (["listings", "show", "--max-gap", ""], []),
         (["listings", "check", "--stri"], ["--strict"]),
     ]

@@ -884,24 +884,37 @@ TEST(FixInPlace, FileChangedWhileFixRunsIsLeftWithTheChange) {
 #endif
 
 #if defined(__linux__)
-// A program that opens the input for writing while the result is renamed
-// over it: its open waits on fix's lease, fix puts the original back, and
-// what the program writes lands in the file.
-std::string g_write_at_rename;  // the input, which a program opens as fix renames
+// A program that opens the input for writing while fix replaces it: its
+// open waits on fix's lease, which fix sees.
+std::string g_open_for_writing;  // the input, which a program opens at the next call hooked
 pid_t g_writer = -1;
-int RenameWithAWriter(const char* from, const char* to) {
-  if (g_write_at_rename == to) {
-    g_writer = ::fork();
-    if (g_writer == 0) {
-      int fd = ::open(to, O_WRONLY | O_APPEND);
-      const char line[] = "5/3/2019\t0600\t45\tBBC One\tLate addition\t\t\n";
-      ::_exit(fd >= 0 && ::write(fd, line, sizeof line - 1) == sizeof line - 1 ? 0 : 1);
-    }
-    // Its open waits on the lease once /proc/locks shows it breaking it.
-    for (int tries = 0;
-         tries < 1000 && ReadFile("/proc/locks").find(" BREAKER ") == std::string::npos; ++tries)
-      ::usleep(10 * 1000);
+void StartWriter() {
+  if (g_open_for_writing.empty()) return;
+  const std::string path = g_open_for_writing;
+  g_open_for_writing.clear();
+  g_writer = ::fork();
+  if (g_writer == 0) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
+    const char line[] = "5/3/2019\t0600\t45\tBBC One\tLate addition\t\t\n";
+    ::_exit(fd >= 0 && ::write(fd, line, sizeof line - 1) == sizeof line - 1 ? 0 : 1);
   }
+  // Its open waits on the lease once /proc/locks shows it breaking it.
+  for (int tries = 0;
+       tries < 1000 && ReadFile("/proc/locks").find(" BREAKER ") == std::string::npos; ++tries)
+    ::usleep(10 * 1000);
+}
+// Hooks that start the program: at the second write (the backup's; the
+// result's comes before the lease), or as the result is renamed over it.
+int g_writes = 0;
+std::string g_input;
+long SecondWriteStartsAWriter(int fd, const void* data, std::size_t size) {
+  if (++g_writes == 2) g_open_for_writing = g_input;
+  StartWriter();
+  return listings_cli::RealFileOps().write(fd, data, size);
+}
+int RenameStartsAWriter(const char* from, const char* to) {
+  if (g_input == to) g_open_for_writing = g_input;
+  StartWriter();
   return listings_cli::RealFileOps().rename(from, to);
 }
 
@@ -914,31 +927,48 @@ bool LeasesIn(const ScratchDir& dir) {
   return leased;
 }
 
-TEST(FixInPlace, ProgramOpeningTheFileAsItIsReplacedGetsTheOriginalBack) {
+// While the backup is written: nothing is replaced, the program's bytes land
+// in the file. Within the rename itself (the one system call left): the file
+// holds the result, and fix says the program's change went to the file it
+// replaced.
+TEST(FixInPlace, ProgramOpeningTheFileWhileItIsReplacedIsSeen) {
   if (!LeasesIn(ScratchDir())) GTEST_SKIP() << "no leases on this file system";
-  for (bool backup : {false, true}) {
-    SCOPED_TRACE(backup ? "with --backup" : "without a backup");
+  for (bool within_rename : {false, true}) {
+    SCOPED_TRACE(within_rename ? "within the rename" : "while the backup is written");
     ScratchDir dir;
     std::string path = dir.Write("in.tsv", kStripped);
     listings_cli::FileOps ops = listings_cli::RealFileOps();
-    ops.rename = RenameWithAWriter;
-    g_write_at_rename = path;
+    if (within_rename) {
+      ops.rename = RenameStartsAWriter;
+    } else {
+      ops.write = SecondWriteStartsAWriter;
+    }
+    g_input = path;
+    g_writes = 0;
+    g_writer = -1;
     FixOptions o = InPlace(path);
-    if (backup) o.backup = ".orig";
+    if (!within_rename) o.backup = ".orig";
     FixRun run = RunOn(o, ops);
-    g_write_at_rename.clear();
+    g_input.clear();
     int status = -1;
     ASSERT_GT(g_writer, 0);
     ::waitpid(g_writer, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("in.tsv: error: another program opened the file for writing as fix "
-                           "replaced it; the original is back, nothing written"),
-              std::string::npos)
-        << run.err;
-    EXPECT_EQ(ReadFile(path),
-              std::string(kStripped) + "5/3/2019\t0600\t45\tBBC One\tLate addition\t\t\n");
-    EXPECT_EQ(FilesIn(dir.path()), backup ? 2u : 1u);
+    if (within_rename) {
+      EXPECT_NE(run.err.find("in.tsv: error: another program opened the file for writing as fix "
+                             "replaced it"),
+                std::string::npos)
+          << run.err;
+      EXPECT_EQ(ReadFile(path), kRepaired);
+    } else {
+      EXPECT_NE(run.err.find("in.tsv: error: the file changed while fix ran; nothing written"),
+                std::string::npos)
+          << run.err;
+      EXPECT_EQ(ReadFile(path),
+                std::string(kStripped) + "5/3/2019\t0600\t45\tBBC One\tLate addition\t\t\n");
+    }
+    EXPECT_EQ(FilesIn(dir.path()), 1u);
   }
 }
 

@@ -8,7 +8,6 @@
 #include "xmltv_channels.h"
 #include "xmltv_document.h"
 #include "xmltv_options.h"
-#include "xmltv_source.h"
 #include "xmltv_text.h"
 #include "xmltv_time.h"
 
@@ -194,44 +193,6 @@ TEST(XmltvText, EscapesDecodesAndDrops) {
     EXPECT_EQ(AppendXmlText(out, c.in, c.encoding), c.dropped) << c.in;
     EXPECT_EQ(out, std::string("[") + c.out) << c.in;
   }
-}
-
-TEST(XmltvOptions, Values) {
-  struct Case {
-    const char* name;
-    const char* value;
-    bool valid;
-  };
-  const Case cases[] = {
-      {"--channel-column", "1", true},      {"--channel-column", "7", true},
-      {"--channel-column", "0", false},     {"--channel-column", "8", false},
-      {"--channel-column", "none", false},  {"--title-column", "07", false},
-      {"--title-column", "", false},        {"--desc-column", "none", true},
-      {"--sub-title-column", "7", true},    {"--category-column", "-1", false},
-      {"--utc-offset", "+0100", true},      {"--utc-offset", "1", false},
-      {"--duration-unit", "seconds", true}, {"--duration-unit", "hours", false},
-      {"--channel-id-suffix", ".tv", true}, {"--channel-id-suffix", "tv", false},
-  };
-  for (const Case& c : cases) {
-    XmltvOptions options;
-    std::string error;
-    EXPECT_EQ(SetXmltvOption(c.name, c.value, &options, &error), c.valid)
-        << c.name << " " << c.value;
-    EXPECT_EQ(error.empty(), c.valid) << error;
-  }
-  XmltvOptions options;
-  std::string error;
-  ASSERT_TRUE(SetXmltvOption("--desc-column", "none", &options, &error));
-  ASSERT_TRUE(SetXmltvOption("--category-column", "7", &options, &error));
-  ASSERT_TRUE(SetXmltvOption("--utc-offset", "-0130", &options, &error));
-  EXPECT_EQ(options.desc_column, 0);
-  EXPECT_EQ(options.category_column, 7);
-  EXPECT_EQ(options.utc_offset_minutes, -90);
-  EXPECT_FALSE(SetXmltvOption("--utc-offset", "0100", &options, &error));
-  EXPECT_EQ(error,
-            "invalid argument '0100' for '--utc-offset' (valid: +HHMM or -HHMM, such as +0100 or "
-            "-0500)");
-  EXPECT_FALSE(SetXmltvOption("--format", "xmltv", &options, &error));
 }
 
 std::string Written(const std::function<void(XmltvDocument&)>& write) {

@@ -1,4 +1,4 @@
-#include "xmltv_export.h"
+#include "formats/xmltv/xmltv_format.h"
 
 #include <cinttypes>
 #include <cstdarg>
@@ -18,9 +18,9 @@
 #include "text_encoding.h"
 #include "version.h"
 #include "schedule.h"
+#include "show_options.h"
 #include "xmltv_channels.h"
 #include "xmltv_document.h"
-#include "xmltv_source.h"
 #include "xmltv_text.h"
 #include "xmltv_time.h"
 #include "xmltv_zone.h"
@@ -223,99 +223,84 @@ bool NeedsFirstColumns(const XmltvOptions& xmltv) {
 // One export of every file: the DTD puts every channel first, so a quiet
 // pass over the files finds the channels, and a second writes the
 // programmes and tells every message.
-class XmltvExport {
+class XmltvSink : public ShowSink {
  public:
-  XmltvExport(const ShowSettings& options, Io& io)
-      : files_(options.files),
-        sheet_(options.sheet),
-        xmltv_(options.xmltv),
-        quiet_(options.quiet),
-        strict_(options.strict),
-        io_(io),
-        reader_(options.xmltv, options.encoding),
-        channels_(options.xmltv.channel_id_suffix, options.encoding),
-        need_fields_(NeedsFirstColumns(options.xmltv)),
-        count_(options.files.size()),
-        inputs_(new InputFile[options.files.size()]),
-        failures_(options.files.size()),
-        names_(options.files.size()),
-        given_names_(options.files.size()),
-        diagnostics_(io.err, DiagnosticFormat::kText, io.err_color),
+  XmltvSink(const ShowSettings& settings, Io& io)
+      : ShowSink(settings, io),
+        xmltv_(settings.Of<XmltvSettings>(kXmltvFormat).xmltv),
+        zone_(settings.Of<XmltvSettings>(kXmltvFormat).zone.get()),
+        reader_(xmltv_, settings.encoding),
+        channels_(xmltv_.channel_id_suffix, settings.encoding),
+        need_fields_(NeedsFirstColumns(xmltv_)),
         // -q silences diagnostics only: the document is the output.
-        document_(&io.out, options.encoding),
-        times_(options.xmltv.utc_offset_minutes),
-        zoned_(!options.xmltv.time_zone.empty()),
+        document_(&io.out, settings.encoding),
+        times_(xmltv_.utc_offset_minutes),
         // The schedule's clock is the real one with a zone, the files' own
         // without.
-        schedule_(options.xmltv.duration_in_seconds ? 1 : 60,
-                  static_cast<std::int64_t>(options.max_gap_minutes) * 60) {}
+        schedule_(xmltv_.duration_in_seconds ? 1 : 60,
+                  static_cast<std::int64_t>(settings.max_gap_minutes) * 60) {
+    if (zone_ != nullptr)
+      schedule_.SetTimeText([this](std::int64_t t) { return ZoneTime(*zone_, t); });
+  }
 
-  int Run() {
-    PrepareInputs();
-    CollectChannels();
-    WriteChannels();
-    // The zone was loaded once when the option was read; it is there still.
-    std::string zone_error;
-    if (zoned_ && !zone_.Load(xmltv_.time_zone, &zone_error)) {
-      io_.err.Write("listings: " + zone_error + "\n");
-      return kExitTrouble;
+  int passes() const override { return 2; }
+
+  // The first pass reads the library alone, but for columns 1 to 3; the
+  // second the view too, for the line of every message. Fields are cut only
+  // where columns 1 to 3 or a message need them.
+  ReadingOptions Reading(int pass) const override {
+    ReadingOptions options;
+    options.view = pass == 1 || need_fields_;
+    options.fields = false;
+    return options;
+  }
+
+  bool BeginPass(int pass) override {
+    if (pass == 1) WriteChannels();
+    return true;
+  }
+
+  void BeginFile(int pass, const InputFile& input) override {
+    if (pass == 1) schedule_.BeginFile(EscapeForTerminal(input.name()));
+  }
+
+  void Record(int pass, ListingsFile& file, RecordRead& read) override {
+    CutFirstColumns(file, read);
+    if (pass == 1) {
+      ExportRecord(read);
+      return;
     }
-    if (zoned_) schedule_.SetTimeText([this](std::int64_t t) { return ZoneTime(zone_, t); });
-    for (std::size_t i = 0; i < count_ && document_.ok(); ++i) ExportFile(i);
-    for (std::size_t i = 0; i < count_; ++i) inputs_[i].Close();
+    // The channels of the programmes that will be exported.
+    reader_.Read(RecordTexts{&read.record, first_columns()}, true, &p_);
+    if (p_.skip.empty()) channels_.Add(p_.channel);
+  }
+
+  // What the file's programmes do to the schedule of the files so far.
+  void EndFile(int pass, const InputFile&) override {
+    if (pass == 0) return;
+    document_.Flush();
+    schedule_.EndFile([&](const ScheduleFinding& f) { Emit(schedule_.Describe(f)); });
+    if (settings_.quiet) return;
+    DiagnosticList notes;
+    schedule_.Notes(&notes);
+    for (const Diagnostic& d : notes) Emit(d);
+  }
+
+  int End(int status) override {
     document_.End();
     if (channels_.channels().empty()) {
-      warned_ = true;
-      if (!quiet_) {
-        // Of the whole document: named by the program.
-        diagnostics_.SetFile("listings");
-        diagnostics_.Emit({0, Severity::kWarning, "no-programme-exported",
-                           "no programme exported; guide readers may refuse an empty document", "",
-                           ""});
-      }
+      // Of the whole document: named by the program.
+      diagnostics().SetFile("listings");
+      Emit({0, Severity::kWarning, "no-programme-exported",
+            "no programme exported; guide readers may refuse an empty document", "", ""});
     }
-    if (strict_ && warned_ && status_ == kExitClean) status_ = kExitErrors;
-    return status_;
+    return ShowSink::End(trouble_ ? kExitTrouble : status);
   }
+
+  void Flush() override { document_.Flush(); }
+  bool Stopped() const override { return !document_.ok(); }
 
  private:
-  using Report = std::function<void(Severity severity, const char* code, const std::string& text)>;
-
-  // Each operand is prepared once for both passes: a copy of standard input
-  // is read twice.
-  void PrepareInputs() {
-    for (std::size_t i = 0; i < count_; ++i) {
-      if (!inputs_[i].Prepare(files_[i], &failures_[i], sheet_) && failures_[i].empty())
-        failures_[i] = "Couldn't open file";
-      given_names_[i] = inputs_[i].name().empty() ? files_[i] : inputs_[i].name();
-      names_[i] = EscapeForTerminal(given_names_[i]);
-    }
-  }
-
-  // A bar for each file in each pass; drawn every so many records, as it
-  // costs a call and a clock reading.
-  void Update(ProgressBar& bar, const XmltvSource& source) {
-    if (io_.progress && ++reads_ % 1024 == 0) bar.Update(source.position(), source.size(), reads_);
-  }
-
-  // The first pass, quiet: the channels of the programmes that will be
-  // exported.
-  void CollectChannels() {
-    for (std::size_t i = 0; i < count_; ++i) {
-      if (!failures_[i].empty()) continue;
-      XmltvSource source(inputs_[i], false, need_fields_);
-      std::string failure;
-      if (!source.Open(&failure)) continue;  // told in the second pass
-      ProgressBar bar(io_.err, io_.progress, io_.width, names_[i], static_cast<int>(i) + 1, Bars());
-      while (source.Next()) {
-        if (!source.is_record()) continue;
-        reader_.Read(RecordTexts{&source.record(), source.first_columns()}, true, &p_);
-        if (p_.skip.empty()) channels_.Add(p_.channel);
-        Update(bar, source);
-      }
-    }
-  }
-
   void WriteChannels() {
     std::string escaped_generator;
     AppendXmlText(escaped_generator, "listings/" LISTINGS_VERSION, Encoding::kUtf8);
@@ -324,76 +309,39 @@ class XmltvExport {
       document_.Channel(channel.id, channel.display_name);
   }
 
-  // The second pass over file i: its programmes, and every message.
-  void ExportFile(std::size_t i) {
-    const std::string& name = names_[i];
-    XmltvSource source(inputs_[i], true, need_fields_);
-    if (failures_[i].empty() && !source.Open(&failures_[i]) && failures_[i].empty())
-      failures_[i] = "Couldn't open file";
-    diagnostics_.SetFile(given_names_[i]);
-    if (!failures_[i].empty()) {
-      document_.Flush();
-      diagnostics_.Emit({0, Severity::kError, "unreadable", failures_[i], "", ""});
-      status_ = kExitTrouble;
-      return;
+  // Columns 1 to 3 of a record, which the library hands out no text for,
+  // when one of them is exported.
+  void CutFirstColumns(ListingsFile& file, RecordRead& read) {
+    if (!need_fields_ || !file.Cut(&read)) return;
+    for (int k = 0; k < 3; ++k) {
+      const std::string_view text = file.View(read.fields[k]);
+      columns_[k].assign(text.data(), text.size());
     }
-    ProgressBar bar(io_.err, io_.progress, io_.width, name, static_cast<int>(count_ + i) + 1,
-                    Bars());
-    // One line on stderr in the form of `check`; none with --quiet.
-    auto emit = [&](const Diagnostic& d) {
-      if (d.severity == Severity::kWarning) warned_ = true;
-      if (quiet_) return;
-      bar.Erase();
-      diagnostics_.Emit(d);
-    };
-    const Report report = [&](Severity severity, const char* code, const std::string& text) {
-      emit({source.line(), severity, code, text, "", ""});
-    };
-    schedule_.BeginFile(name);
-    while (source.Next() && document_.ok()) {
-      Update(bar, source);
-      if (!source.is_record()) {
-        if (status_ == kExitClean) status_ = kExitErrors;
-        if (!quiet_) emit(source.ExplainedError());
-        continue;
-      }
-      ExportRecord(source, report);
-    }
-    bar.Erase();
-    if (source.changed()) {
-      document_.Flush();
-      diagnostics_.Emit(
-          {0, Severity::kError, "file-changed", "the file changed while it was read", "", ""});
-      status_ = kExitTrouble;
-    }
-    // What the file's programmes do to the schedule of the files so far.
-    document_.Flush();
-    schedule_.EndFile([&](const ScheduleFinding& f) { emit(schedule_.Describe(f)); });
-    if (!quiet_) {
-      DiagnosticList notes;
-      schedule_.Notes(&notes);
-      for (const Diagnostic& d : notes) diagnostics_.Emit(d);
-    }
+  }
+  const std::string* first_columns() const { return need_fields_ ? columns_ : nullptr; }
+
+  void Report(std::size_t line, Severity severity, const char* code, const std::string& text) {
+    Emit({line, severity, code, text, "", ""});
   }
 
   // A record the library accepted: a programme, or a warning why not.
-  void ExportRecord(const XmltvSource& source, const Report& report) {
+  void ExportRecord(const RecordRead& read) {
     Programme& p = p_;
-    reader_.Read(RecordTexts{&source.record(), source.first_columns()}, false, &p);
+    reader_.Read(RecordTexts{&read.record, first_columns()}, false, &p);
     if (!p.skip.empty()) {
-      report(Severity::kWarning, "not-exported", p.skip);
+      Report(read.line, Severity::kWarning, "not-exported", p.skip);
       return;
     }
     const std::size_t index = channels_.Find(p.channel);
     if (index == ChannelTable::kNone) {
-      report(Severity::kError, "file-changed",
+      Report(read.line, Severity::kError, "file-changed",
              "the file changed while it was read; the programme is not exported");
-      status_ = kExitTrouble;
+      trouble_ = true;
       return;
     }
     Channel& channel = channels_.channels()[index];
     if (!channel.has_programme && channel.dropped > 0)
-      report(Severity::kWarning, "xml-dropped",
+      Report(read.line, Severity::kWarning, "xml-dropped",
              Format("%lu %s XML cannot hold dropped from the channel (column %d)",
                     static_cast<unsigned long>(channel.dropped),
                     channel.dropped == 1 ? "control character" : "control characters",
@@ -402,17 +350,17 @@ class XmltvExport {
     char start[32], stop[32];
     std::size_t start_size, stop_size;
     std::int64_t clock = p.start;
-    if (zoned_) {
+    if (zone_ != nullptr) {
       // The start in the offset in force then; the stop its length later in
       // real time, in the offset in force at that instant.
-      const TimeZone::Reading r = zone_.FromLocal(p.start);
+      const TimeZone::Reading r = zone_->FromLocal(p.start);
       if (r.kind != TimeZone::Kind::kUnique)
-        report(Severity::kWarning,
+        Report(read.line, Severity::kWarning,
                r.kind == TimeZone::Kind::kSkipped ? "local-time-skipped" : "local-time-repeated",
-               ZoneWarning(zone_, p.start, r));
+               ZoneWarning(*zone_, p.start, r));
       clock = r.instant;
       const std::int64_t end = r.instant + (p.stop - p.start);
-      const int start_offset = zone_.OffsetAt(r.instant), stop_offset = zone_.OffsetAt(end);
+      const int start_offset = zone_->OffsetAt(r.instant), stop_offset = zone_->OffsetAt(end);
       zone_starts_.SetOffset(start_offset);
       zone_stops_.SetOffset(stop_offset);
       start_size = zone_starts_.Format(r.instant + std::int64_t{start_offset} * 60, start);
@@ -421,47 +369,174 @@ class XmltvExport {
       start_size = times_.Format(p.start, start);
       stop_size = times_.Format(p.stop, stop);
     }
-    schedule_.Add(source.line(), p.channel, p.texts.title, clock, source.record().duration);
+    schedule_.Add(read.line, p.channel, p.texts.title, clock, read.record.duration);
     ProgrammeDropped dropped;
     document_.Programme(std::string_view(start, start_size), std::string_view(stop, stop_size),
                         channel.id, p.texts, &dropped);
     reader_.Dropped(dropped, &p);
-    for (const std::string& note : p.notes) report(Severity::kWarning, "xml-dropped", note);
+    for (const std::string& note : p.notes)
+      Report(read.line, Severity::kWarning, "xml-dropped", note);
   }
 
-  int Bars() const { return static_cast<int>(count_ * 2); }
-
-  const std::vector<std::string>& files_;
-  const std::string& sheet_;
   const XmltvOptions& xmltv_;
-  const bool quiet_;
-  const bool strict_;
-  Io& io_;
+  const TimeZone* zone_;  // loaded once, when --timezone was read; null without
   ProgrammeReader reader_;
   ChannelTable channels_;
   const bool need_fields_;
-  const std::size_t count_;
-  std::unique_ptr<InputFile[]> inputs_;
-  std::vector<std::string> failures_;
-  std::vector<std::string> names_;        // escaped
-  std::vector<std::string> given_names_;  // as given
-  DiagnosticRenderer diagnostics_;        // on standard error
+  std::string columns_[3];
   XmltvDocument document_;
   XmltvTimeFormatter times_;
   XmltvTimeFormatter zone_starts_{0}, zone_stops_{0};  // with --timezone
-  const bool zoned_;
-  TimeZone zone_;
   Schedule schedule_;
-  bool warned_ = false;  // for --strict
   Programme p_;
-  unsigned long reads_ = 0;
-  int status_ = kExitClean;
+  bool trouble_ = false;  // a file changed between the passes
 };
 
 }  // namespace
 
-int RunShowXmltv(const ShowSettings& options, Io& io) {
-  return XmltvExport(options, io).Run();
+// The rows of the format's options: each stores its value in the format's
+// settings, where the sink finds it.
+namespace {
+
+XmltvSettings& Settings(CommandSettings* s, const char* option) {
+  return SettingsOf<ShowSettings>(s).Of<XmltvSettings>(kXmltvFormat, option);
+}
+
+// --channel-column N and the other columns; "none" leaves an optional
+// element out.
+template <int XmltvOptions::*kColumn, bool kOptional>
+bool SetColumn(const char* option, const std::string& value, CommandSettings* s,
+               std::string* error) {
+  XmltvOptions& xmltv = Settings(s, option).xmltv;
+  if (value.size() == 1 && value[0] >= '1' && value[0] <= '7') {
+    xmltv.*kColumn = value[0] - '0';
+  } else if (kOptional && value == "none") {
+    xmltv.*kColumn = 0;
+  } else {
+    *error = InvalidArgument(value, option,
+                             kOptional ? "a column from 1 to 7, or none" : "a column from 1 to 7");
+    return false;
+  }
+  return true;
+}
+bool SetChannelColumn(const std::string& v, CommandSettings* s, std::string* e) {
+  return SetColumn<&XmltvOptions::channel_column, false>("--channel-column", v, s, e);
+}
+bool SetTitleColumn(const std::string& v, CommandSettings* s, std::string* e) {
+  return SetColumn<&XmltvOptions::title_column, false>("--title-column", v, s, e);
+}
+bool SetSubTitleColumn(const std::string& v, CommandSettings* s, std::string* e) {
+  return SetColumn<&XmltvOptions::sub_title_column, true>("--sub-title-column", v, s, e);
+}
+bool SetDescColumn(const std::string& v, CommandSettings* s, std::string* e) {
+  return SetColumn<&XmltvOptions::desc_column, true>("--desc-column", v, s, e);
+}
+bool SetCategoryColumn(const std::string& v, CommandSettings* s, std::string* e) {
+  return SetColumn<&XmltvOptions::category_column, true>("--category-column", v, s, e);
+}
+
+const char kExclusive[] = "options '--timezone' and '--utc-offset' exclude each other";
+
+bool SetUtcOffset(const std::string& value, CommandSettings* s, std::string* error) {
+  XmltvSettings& settings = Settings(s, "--utc-offset");
+  if (!ParseUtcOffset(value, &settings.xmltv.utc_offset_minutes)) {
+    *error = InvalidArgument(value, "--utc-offset", "+HHMM or -HHMM, such as +0100 or -0500");
+    return false;
+  }
+  settings.xmltv.utc_offset_given = true;
+  if (settings.zone != nullptr) {
+    *error = kExclusive;
+    return false;
+  }
+  return true;
+}
+
+// The zone is loaded here, once: the export reads times in this one.
+bool SetTimezone(const std::string& value, CommandSettings* s, std::string* error) {
+  XmltvSettings& settings = Settings(s, "--timezone");
+  std::unique_ptr<TimeZone> zone(new TimeZone());
+  std::string why;
+  if (!zone->Load(value, &why)) {
+    *error = "invalid argument '" + value + "' for '--timezone': " + why;
+    return false;
+  }
+  settings.xmltv.time_zone = value;
+  settings.zone = std::move(zone);
+  if (settings.xmltv.utc_offset_given) {
+    *error = kExclusive;
+    return false;
+  }
+  return true;
+}
+
+bool SetDurationUnit(const std::string& value, CommandSettings* s, std::string* error) {
+  XmltvOptions& xmltv = Settings(s, "--duration-unit").xmltv;
+  if (value != "minutes" && value != "seconds") {
+    *error = InvalidArgument(value, "--duration-unit", "minutes, seconds");
+    return false;
+  }
+  xmltv.duration_in_seconds = value == "seconds";
+  return true;
+}
+
+bool SetChannelIdSuffix(const std::string& value, CommandSettings* s, std::string* error) {
+  XmltvOptions& xmltv = Settings(s, "--channel-id-suffix").xmltv;
+  if (!IsChannelIdSuffix(value)) {
+    *error = InvalidArgument(value, "--channel-id-suffix",
+                             "a dot and a name of lowercase letters, digits and hyphens, such as "
+                             ".listings or .tv.example");
+    return false;
+  }
+  xmltv.channel_id_suffix = value;
+  return true;
+}
+
+std::unique_ptr<FormatSettings> MakeSettings() {
+  return std::unique_ptr<FormatSettings>(new XmltvSettings());
+}
+
+const OptionSpec kXmltvOptions[] = {
+    {"channel-column", 0, Argument::kRequired, "N",
+     "xmltv: the column of the channel's name (default 4)", SetChannelColumn, "1 2 3 4 5 6 7"},
+    {"title-column", 0, Argument::kRequired, "N", "xmltv: the column of <title> (default 5)",
+     SetTitleColumn, "1 2 3 4 5 6 7"},
+    {"sub-title-column", 0, Argument::kRequired, "N",
+     "xmltv: the column of <sub-title> (default none)", SetSubTitleColumn, "1 2 3 4 5 6 7 none"},
+    {"desc-column", 0, Argument::kRequired, "N", "xmltv: the column of <desc> (default 6)",
+     SetDescColumn, "1 2 3 4 5 6 7 none"},
+    {"category-column", 0, Argument::kRequired, "N",
+     "xmltv: the column of <category> (default none);\n"
+     "N is 1 to 7, or none to leave an element out",
+     SetCategoryColumn, "1 2 3 4 5 6 7 none"},
+    {"utc-offset", 0, Argument::kRequired, "+HHMM",
+     "xmltv: the time zone the files' times are in\n"
+     "(default +0000, UTC)",
+     SetUtcOffset},
+    {"timezone", 0, Argument::kRequired, "ZONE",
+     "xmltv: the IANA time zone the files' times are in,\n"
+     "such as Europe/London, instead of --utc-offset",
+     SetTimezone, "@zone"},
+    {"duration-unit", 0, Argument::kRequired, "UNIT", "xmltv: minutes (default) or seconds",
+     SetDurationUnit, "minutes seconds"},
+    {"channel-id-suffix", 0, Argument::kRequired, "SUFFIX",
+     "xmltv: what ends every channel id (default\n"
+     ".listings)",
+     SetChannelIdSuffix},
+    {nullptr, 0, Argument::kNone, nullptr, nullptr, nullptr},
+};
+
+}  // namespace
+
+const ShowFormatSpec kXmltvFormat = {
+    "xmltv",
+    "one XMLTV document of all the files",
+    kXmltvOptions,
+    MakeSettings,
+    MakeSink<XmltvSink>,
+};
+
+const XmltvOptions& XmltvOptionsOf(const ShowSettings& settings) {
+  return settings.Of<XmltvSettings>(kXmltvFormat).xmltv;
 }
 
 }  // namespace listings_cli

@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
-#include "show_options.h"
 #include "schedule.h"
 
 namespace listings_cli {
@@ -53,9 +51,6 @@ struct HtmlSchedule {
 
 // The page of `schedule`.
 std::string RenderHtmlPage(const HtmlSchedule& schedule);
-
-// Reads the files and writes the page; the exit status as show's.
-int RunShowHtml(const ShowSettings& options, Io& io);
 
 }  // namespace listings_cli
 

@@ -1,21 +1,18 @@
-#include "html_page.h"
+#include "formats/html/html_page.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
+#include <queue>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 #include <unordered_map>
 
-#include "progress_bar.h"
 #include "text_encoding.h"
 #include "calendar.h"
-#include "input_file.h"
-#include "record_errors.h"
-#include "listings_file.h"
-#include "show_reading.h"
 
 namespace listings_cli {
 
@@ -172,23 +169,6 @@ const char* const kStyle =
     ".p,.band,.col,.key{-webkit-print-color-adjust:exact;print-color-adjust:exact}"
     ".p{break-inside:avoid}}\n";
 
-// Why an accepted record is not drawn (the schedule leaves it out too).
-std::string NoPlaceInTime(const ListingsRecord& r) {
-  char text[96];
-  if (r.start.wHour > 23 || r.start.wMinute > 59) {
-    std::snprintf(text, sizeof text, "time read as hour %d, minute %d is outside 00:00-23:59",
-                  static_cast<int>(static_cast<std::int16_t>(r.start.wHour)),
-                  static_cast<int>(static_cast<std::int16_t>(r.start.wMinute)));
-  } else if (r.duration <= 0) {
-    std::snprintf(text, sizeof text, "duration %ld is not positive", static_cast<long>(r.duration));
-  } else {
-    std::snprintf(text, sizeof text, "date %u/%u/%u is not in the calendar",
-                  static_cast<unsigned>(r.start.wDay), static_cast<unsigned>(r.start.wMonth),
-                  static_cast<unsigned>(r.start.wYear));
-  }
-  return text;
-}
-
 const char* ProblemClass(ScheduleProblem p) {
   switch (p) {
     case ScheduleProblem::kOverlap:
@@ -209,12 +189,20 @@ void PlaceInLanes(const HtmlSchedule& s, const std::vector<std::size_t>& column,
                   std::vector<std::size_t>* lanes, std::vector<std::size_t>* widths) {
   lanes->assign(column.size(), 0);
   widths->assign(column.size(), 0);
-  std::vector<std::int64_t> lane_ends;
+  // Each programme takes the lowest lane free at its start: the lanes in use
+  // by when they end, the free ones by number, both in heaps, so that a
+  // thousand programmes at once cost no more than a thousand apart.
+  using Busy = std::pair<std::int64_t, std::size_t>;  // end, lane
+  std::priority_queue<Busy, std::vector<Busy>, std::greater<Busy>> busy;
+  std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<std::size_t>> free;
+  std::size_t lane_count = 0;
   std::size_t run_begin = 0;
   std::int64_t run_end = 0;
   auto close_run = [&](std::size_t end) {
-    for (std::size_t k = run_begin; k < end; ++k) (*widths)[k] = lane_ends.size();
-    lane_ends.clear();
+    for (std::size_t k = run_begin; k < end; ++k) (*widths)[k] = lane_count;
+    busy = decltype(busy)();
+    free = decltype(free)();
+    lane_count = 0;
     run_begin = end;
   };
   for (std::size_t k = 0; k < column.size(); ++k) {
@@ -223,10 +211,18 @@ void PlaceInLanes(const HtmlSchedule& s, const std::vector<std::size_t>& column,
     if (k > run_begin && p.start >= run_end) close_run(k);
     if (k == run_begin) run_end = stop;
     run_end = std::max(run_end, stop);
-    std::size_t lane = 0;
-    while (lane < lane_ends.size() && lane_ends[lane] > p.start) ++lane;
-    if (lane == lane_ends.size()) lane_ends.push_back(0);
-    lane_ends[lane] = stop;
+    while (!busy.empty() && busy.top().first <= p.start) {
+      free.push(busy.top().second);
+      busy.pop();
+    }
+    std::size_t lane = lane_count;
+    if (!free.empty()) {
+      lane = free.top();
+      free.pop();
+    } else {
+      ++lane_count;
+    }
+    busy.emplace(stop, lane);
     (*lanes)[k] = lane;
   }
   close_run(column.size());
@@ -259,11 +255,15 @@ class PageWriter {
   void Block(const HtmlProgramme& p, std::size_t lane, std::size_t width,
              const DaySection& section);
   void Bands(std::size_t channel, const DaySection& section);
+  // The problems whose bands may cross a day's section, per day and channel
+  // (in the order of the findings), so that each day looks at its own only.
+  void SortBands(const Days& days);
   void Lists();
   void Item(std::size_t file, std::size_t line, const std::string& text);
 
   const HtmlSchedule& s_;
   std::string page_;
+  std::map<std::pair<std::int64_t, std::size_t>, std::vector<std::size_t>> bands_;
 };
 
 std::string PageWriter::Write() {
@@ -271,6 +271,7 @@ std::string PageWriter::Write() {
   for (std::size_t i = 0; i < s_.programmes.size(); ++i)
     days[DayOf(s_.programmes[i].start)].push_back(i);
   Header(days);
+  SortBands(days);
   for (const auto& day : days) Day(day.first, day.second);
   Lists();
   page_ += "</main>\n</body>\n</html>\n";
@@ -390,14 +391,28 @@ void PageWriter::Block(const HtmlProgramme& p, std::size_t lane, std::size_t wid
   page_ += Length(p.minutes) + "<span class=\"at\">" + at + "</span></div>\n";
 }
 
-// The problems' bands on a channel, where they cross the section.
-void PageWriter::Bands(std::size_t channel, const DaySection& section) {
+void PageWriter::SortBands(const Days& days) {
+  // A day's section starts on the day and ends at most a day and the
+  // longest drawn programme later.
+  constexpr std::int64_t kDaysBefore = 1 + kLongestDrawn / (24 * 60);
   for (std::size_t k = 0; k < s_.findings.size(); ++k) {
     const ScheduleFinding& f = s_.findings[k];
+    if (*ProblemClass(f.problem) == '\0') continue;
+    const std::int64_t last = DayOf(f.band_end);
+    for (auto day = days.lower_bound(DayOf(f.band_begin) - kDaysBefore);
+         day != days.end() && day->first <= last; ++day)
+      bands_[{day->first, f.channel}].push_back(k);
+  }
+}
+
+// The problems' bands on a channel, where they cross the section.
+void PageWriter::Bands(std::size_t channel, const DaySection& section) {
+  const auto found = bands_.find({section.day, channel});
+  if (found == bands_.end()) return;
+  for (std::size_t k : found->second) {
+    const ScheduleFinding& f = s_.findings[k];
     const char* kind = ProblemClass(f.problem);
-    if (f.channel != channel || *kind == '\0' || f.band_end < section.start ||
-        f.band_begin >= section.end())
-      continue;
+    if (f.band_end < section.start || f.band_begin >= section.end()) continue;
     const std::int64_t begin = std::max(f.band_begin, section.start);
     const std::int64_t end = std::min(f.band_end, section.end());
     const std::int64_t top = (begin - section.start) / 60 * kHtmlPixelsPerMinute;
@@ -445,135 +460,6 @@ void PageWriter::Item(std::size_t file, std::size_t line, const std::string& tex
 
 std::string RenderHtmlPage(const HtmlSchedule& s) {
   return PageWriter(s).Write();
-}
-
-namespace {
-
-// The files read into the page's schedule: the rejected lines, the records
-// with no place in time and the schedule's warnings told on standard error
-// too, as check tells them.
-class PageReading : public ShowReading {
- public:
-  PageReading(const ShowSettings& options, Io& io)
-      : ShowReading(io),
-        options_(options),
-        schedule_(60, static_cast<std::int64_t>(options.max_gap_minutes) * 60) {}
-
-  // The page, once the files are read.
-  HtmlSchedule& page();
-  // Whether anything was warned of.
-  bool warned() const { return warned_; }
-
- private:
-  void BeginFile(const InputFile& input) override;
-  void Line(ListingsFile& file, const RecordRead& read, ProgressBar& bar) override;
-  void EndFile(const InputFile&) override;
-  void Programme(const RecordRead& read, const std::string_view* fields, ProgressBar& bar);
-  void MarkProblems();
-
-  const ShowSettings& options_;
-  Schedule schedule_;
-  HtmlSchedule page_;
-  std::size_t file_index_ = 0;
-  bool warned_ = false;
-};
-
-void PageReading::BeginFile(const InputFile& input) {
-  file_index_ = page_.files.size();
-  page_.files.push_back(SanitizeUtf8(input.name()));
-  schedule_.BeginFile(input.name());
-}
-
-void PageReading::Line(ListingsFile& file, const RecordRead& read, ProgressBar& bar) {
-  std::string_view fields[7];
-  for (int k = 0; k < 7; ++k) fields[k] = file.View(read.fields[k]);
-  if (read.is_record) {
-    Programme(read, fields, bar);
-    return;
-  }
-  Rejected();
-  const Diagnostic error = ExplainError(read, fields);
-  page_.rejected.push_back({file_index_, read.line, ToUtf8(error.message, options_.encoding)});
-  if (!options_.quiet) {
-    bar.Erase();
-    diagnostics_.Emit(error);
-  }
-}
-
-// An accepted record: a block, or one of the records not drawn.
-void PageReading::Programme(const RecordRead& read, const std::string_view* fields,
-                            ProgressBar& bar) {
-  const std::size_t before = schedule_.size();
-  schedule_.AddRecord(read, fields, 4);
-  if (schedule_.size() != before) {
-    const ListingsRecord& r = read.record;
-    page_.programmes.push_back(
-        {file_index_, read.line, schedule_.ChannelIndex(fields[3]),
-         ToUtf8(std::string(fields[4]), options_.encoding),
-         LocalSeconds(r.start.wYear, r.start.wMonth, r.start.wDay, r.start.wHour, r.start.wMinute),
-         r.duration, 0});
-    return;
-  }
-  page_.undrawn.push_back({file_index_, read.line, NoPlaceInTime(read.record)});
-  warned_ = true;
-  if (!options_.quiet) {
-    bar.Erase();
-    diagnostics_.Emit({read.line, Severity::kWarning, "not-drawn",
-                       page_.undrawn.back().message + "; the programme is not drawn", "", ""});
-  }
-}
-
-void PageReading::EndFile(const InputFile&) {
-  schedule_.EndFile([&](const ScheduleFinding& f) {
-    warned_ = true;
-    page_.findings.push_back(f);
-    page_.finding_files.push_back(file_index_);
-    page_.finding_texts.push_back(ToUtf8(schedule_.Describe(f).message, options_.encoding));
-    if (!options_.quiet) diagnostics_.Emit(schedule_.Describe(f));
-  });
-}
-
-HtmlSchedule& PageReading::page() {
-  for (std::uint32_t c = 0; c < schedule_.channel_count(); ++c)
-    page_.channels.push_back(ToUtf8(schedule_.channel_name(c), options_.encoding));
-  MarkProblems();
-  return page_;
-}
-
-// Each programme a problem names is marked.
-void PageReading::MarkProblems() {
-  std::unordered_map<std::uint64_t, std::size_t> at;
-  auto key = [](std::size_t file, std::size_t line) {
-    return (static_cast<std::uint64_t>(file) << 32) | static_cast<std::uint64_t>(line);
-  };
-  for (std::size_t i = 0; i < page_.programmes.size(); ++i)
-    at.emplace(key(page_.programmes[i].file, page_.programmes[i].line), i);
-  for (std::size_t k = 0; k < page_.findings.size(); ++k) {
-    const ScheduleFinding& f = page_.findings[k];
-    const std::uint8_t mark = f.problem == ScheduleProblem::kOverlap     ? kMarkOverlap
-                              : f.problem == ScheduleProblem::kDuplicate ? kMarkDuplicate
-                              : f.problem == ScheduleProblem::kGap       ? kMarkGap
-                                                                         : 0;
-    for (const std::uint64_t k2 :
-         {key(page_.finding_files[k], f.line), key(f.other_file, f.other_line)}) {
-      auto found = at.find(k2);
-      if (found != at.end()) page_.programmes[found->second].marks |= mark;
-    }
-  }
-}
-
-}  // namespace
-
-int RunShowHtml(const ShowSettings& options, Io& io) {
-  PageReading reading(options, io);
-  reading.ReadAll(options.files, options.sheet, options.quiet);
-  const HtmlSchedule& page = reading.page();
-  // -q silences diagnostics only: the page is the output.
-  io.out.Write(RenderHtmlPage(page));
-  io.out.Flush();
-  int status = reading.status();
-  if (options.strict && reading.warned() && status == kExitClean) status = kExitErrors;
-  return status;
 }
 
 }  // namespace listings_cli
