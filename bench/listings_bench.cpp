@@ -525,7 +525,7 @@ int main(int argc, char** argv) {
     PrintTarget((large.label + " full read / fair floor").c_str(),
                 Format("%.3f (%.1f / %.1f ms)", ratio, reporter.Seconds(fullLarge, "min") * 1e3,
                        reporter.Seconds(floorLarge, "min") * 1e3),
-                "<= 1.35", ratio <= 1.35);
+                "<= 1.30", ratio <= 1.30);
   }
   if (children.count(large.label) != 0 && children[large.label].ok) {
     const ChildFigures& full = children[large.label];

@@ -44,4 +44,29 @@ Diagnostic ShowSink::Explain(int pass, ListingsFile& file, RecordRead& read) con
   return ExplainError(read, fields);
 }
 
+void BlockSink::WriteBlock() {
+  io_.out.Write(block_);
+  block_.clear();
+}
+
+void BlockSink::Rejected(int pass, ListingsFile& file, RecordRead& read) {
+  if (!settings_.quiet) Flush();
+  ShowSink::Rejected(pass, file, read);
+}
+
+void BlockSink::EndFile(int pass, const InputFile& input) {
+  WriteBlock();
+  ShowSink::EndFile(pass, input);
+}
+
+int BlockSink::End(int status) {
+  WriteBlock();
+  return ShowSink::End(status);
+}
+
+void BlockSink::Flush() {
+  WriteBlock();
+  ShowSink::Flush();
+}
+
 }  // namespace listings_cli

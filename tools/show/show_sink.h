@@ -84,6 +84,30 @@ class ShowSink {
   bool warned_ = false;
 };
 
+// A sink of one line a record, each appended to a block of the output that
+// is written whole once it is large (one write for many records), and before
+// any message on standard error, at the end of each file and at the end.
+class BlockSink : public ShowSink {
+ public:
+  using ShowSink::ShowSink;
+  void Rejected(int pass, ListingsFile& file, RecordRead& read) override;
+  void EndFile(int pass, const InputFile& input) override;
+  int End(int status) override;
+  void Flush() override;
+
+ protected:
+  // The block the records are appended to; Appended() after each record.
+  std::string& block() { return block_; }
+  void Appended() {
+    if (block_.size() >= kBlock) WriteBlock();
+  }
+
+ private:
+  static constexpr std::size_t kBlock = std::size_t{64} << 10;
+  void WriteBlock();
+  std::string block_;
+};
+
 // A format's own settings, which its option rows fill.
 struct FormatSettings {
   virtual ~FormatSettings() = default;

@@ -83,6 +83,12 @@ XmltvTimeFormatter::XmltvTimeFormatter(int offset_minutes) : offset_minutes_(off
   std::memcpy(offset_, FormatUtcOffset(offset_minutes).data(), sizeof offset_);
 }
 
+void XmltvTimeFormatter::SetOffset(int offset_minutes) {
+  if (offset_minutes == offset_minutes_) return;
+  offset_minutes_ = offset_minutes;
+  std::memcpy(offset_, FormatUtcOffset(offset_minutes).data(), sizeof offset_);
+}
+
 std::size_t XmltvTimeFormatter::Format(std::int64_t seconds, char* out) {
   std::int64_t days;
   unsigned second_of_day;

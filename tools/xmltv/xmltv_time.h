@@ -31,9 +31,7 @@ class XmltvTimeFormatter {
   explicit XmltvTimeFormatter(int offset_minutes);
   // The offset of the times from here on (the time zone's, which changes
   // twice a year).
-  void SetOffset(int offset_minutes) {
-    if (offset_minutes != offset_minutes_) *this = XmltvTimeFormatter(offset_minutes);
-  }
+  void SetOffset(int offset_minutes);
   // Writes the time and a NUL (21 bytes); returns its length, 20.
   std::size_t Format(std::int64_t seconds, char* out);
 

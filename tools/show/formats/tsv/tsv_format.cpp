@@ -1,8 +1,8 @@
 #include "formats/tsv/tsv_format.h"
 
-#include <cinttypes>
-#include <cstdio>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "show_options.h"
 #include "text_encoding.h"
@@ -13,47 +13,60 @@ namespace {
 
 // The texts as the file has them, or decoded to UTF-8 with --encoding, and
 // escaped when the output is a terminal.
-class TsvSink : public ShowSink {
+class TsvSink : public BlockSink {
  public:
   TsvSink(const ShowSettings& settings, Io& io)
-      : ShowSink(settings, io),
+      : BlockSink(settings, io),
         decode_(settings.encoding_given),
         escape_(IsTerminal(io.out.stream())) {}
 
   void Record(int, ListingsFile&, RecordRead& read) override {
     // -q silences diagnostics only: the records are the output.
     const ListingsRecord& r = read.record;
-    char head[96];
-    std::snprintf(head, sizeof head, "%04u-%02u-%02u\t%02u:%02u\t%" PRId32 "\t",
-                  static_cast<unsigned>(r.start.wYear), static_cast<unsigned>(r.start.wMonth),
-                  static_cast<unsigned>(r.start.wDay), static_cast<unsigned>(r.start.wHour),
-                  static_cast<unsigned>(r.start.wMinute), r.duration);
-    std::string line = head;
-    line += Text(r.column4Text);
-    line += '\t';
-    line += Text(r.column5Text);
-    line += '\t';
-    line += Text(r.column6Text);
-    line += '\t';
-    line += Text(r.column7Text);
-    line += '\n';
-    io_.out.Write(line);
-  }
-
-  void Rejected(int pass, ListingsFile& file, RecordRead& read) override {
-    if (!settings_.quiet) io_.out.Flush();
-    ShowSink::Rejected(pass, file, read);
+    std::string& out = block();
+    AppendDecimal(out, r.start.wYear, 4);
+    out += '-';
+    AppendDecimal(out, r.start.wMonth, 2);
+    out += '-';
+    AppendDecimal(out, r.start.wDay, 2);
+    out += '\t';
+    AppendDecimal(out, r.start.wHour, 2);
+    out += ':';
+    AppendDecimal(out, r.start.wMinute, 2);
+    out += '\t';
+    if (r.duration < 0) out += '-';
+    AppendDecimal(out, r.duration < 0 ? 0 - static_cast<std::uint64_t>(r.duration)
+                                      : static_cast<std::uint64_t>(r.duration));
+    for (const char* text : {r.column4Text, r.column5Text, r.column6Text, r.column7Text}) {
+      out += '\t';
+      AppendText(out, text != nullptr ? text : "");
+    }
+    out += '\n';
+    Appended();
   }
 
  private:
-  std::string Text(const char* text) const {
-    std::string t = text != nullptr ? text : "";
-    if (decode_) t = ToUtf8(t, settings_.encoding);
-    return escape_ ? EscapeForTerminal(t) : t;
+  void AppendText(std::string& out, std::string_view text) {
+    if (!decode_ && !escape_) {
+      out.append(text.data(), text.size());
+      return;
+    }
+    scratch_.clear();
+    if (decode_) {
+      AppendAsUtf8(scratch_, text, settings_.encoding);
+    } else {
+      scratch_.assign(text.data(), text.size());
+    }
+    if (escape_) {
+      AppendEscaped(scratch_, &out);
+    } else {
+      out += scratch_;
+    }
   }
 
   const bool decode_;
   const bool escape_;
+  std::string scratch_;
 };
 
 }  // namespace

@@ -170,6 +170,13 @@ class ProgrammeReader {
   Encoding encoding_;
 };
 
+// `instant` in the zone's offset then, `offset` minutes, into `out` by
+// `times`; its length.
+std::size_t ZoneTime(XmltvTimeFormatter& times, int offset, std::int64_t instant, char* out) {
+  times.SetOffset(offset);
+  return times.Format(instant + std::int64_t{offset} * 60, out);
+}
+
 // "2019-03-31 02:30 +0100": a time of the export's real clock in the zone.
 std::string ZoneTime(const TimeZone& zone, std::int64_t instant) {
   const int offset = zone.OffsetAt(instant);
@@ -361,10 +368,8 @@ class XmltvSink : public ShowSink {
       clock = r.instant;
       const std::int64_t end = r.instant + (p.stop - p.start);
       const int start_offset = zone_->OffsetAt(r.instant), stop_offset = zone_->OffsetAt(end);
-      zone_starts_.SetOffset(start_offset);
-      zone_stops_.SetOffset(stop_offset);
-      start_size = zone_starts_.Format(r.instant + std::int64_t{start_offset} * 60, start);
-      stop_size = zone_stops_.Format(end + std::int64_t{stop_offset} * 60, stop);
+      start_size = ZoneTime(zone_starts_, start_offset, r.instant, start);
+      stop_size = ZoneTime(zone_stops_, stop_offset, end, stop);
     } else {
       start_size = times_.Format(p.start, start);
       stop_size = times_.Format(p.stop, stop);
