@@ -54,6 +54,7 @@ Run Fix(const std::string& path, const listings_cli::FixSettings& settings,
   options.file = path;
   options.settings = settings;
   options.from = from;
+  options.verbose = true;  // every report, for the lines repaired on purpose
   Run run;
   listings_cli::Output out(&run.out), err(&run.err);
   run.status = listings_cli::FixFile(options, out, err);
@@ -82,7 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   settings.date_order = (pick & 24) == 8    ? listings_cli::DateOrder::kMdy
                         : (pick & 24) == 16 ? listings_cli::DateOrder::kYmd
                                             : listings_cli::DateOrder::kDmy;
-  settings.date_order_given = (pick & 24) != 0;  // as --date-order says
 
   const std::string path = "in.tsv", again = "again.tsv";
   if (!WriteFile(path, input)) return 0;
@@ -119,9 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A result that begins as a workbook does (its first field, which no
   // host reads as a date, converted to those bytes) is read as one.
   if (listings_cli::WorkbookKindOf(once.out) != listings_cli::WorkbookKind::kNone) return 0;
-  // The dates are day/month/year now: fix again as it runs plainly.
-  settings.date_order = listings_cli::DateOrder::kDmy;
-  settings.date_order_given = false;
+  settings.date_order = listings_cli::DateOrder::kDmy;  // the dates are day/month/year now
   Run twice = Fix(again, settings);
   CHECK(twice.status == once.status, twice.err);
   CHECK(twice.out == once.out, twice.err);

@@ -152,7 +152,8 @@ bool ReadThroughLibrary(ListingsFile& file, std::string_view bytes, const std::v
       const ListingsRecord& r = read.record;
       const std::uint64_t texts =
           TextsDigest(r.column4Text, r.column5Text, r.column6Text, r.column7Text);
-      if (host != nullptr) host->Offer(RecordDigest(r, texts));
+      // Only a record read whole is held to come back by the check by line.
+      if (host != nullptr && whole) host->Offer(RecordDigest(r, texts), li + 1);
       if (!whole) {
         HostRecord loose;
         loose.as_read = RecordDigest(r, texts);

@@ -25,15 +25,26 @@ namespace listings_cli {
 
 // Good records that must come back, in file order, matched as the records
 // they may have become are offered in order (a record matches the first
-// still missing one only: the repairs move no record before another).
+// still missing one only: the repairs move no record before another), each
+// from its own line where lines are given.
 class HostMatch {
  public:
-  explicit HostMatch(const std::vector<HostRecord>& records) : records_(records) {}
+  // `line_offset`: with lines given, a record found on line N of what is
+  // offered stands for the one on line N + line_offset (the lines a
+  // conversion dropped at the start).
+  explicit HostMatch(const std::vector<HostRecord>& records, std::size_t line_offset = 0)
+      : records_(records), line_offset_(line_offset) {}
   // Offers a good record read from the result (or from the converted input)
-  // by its digest.
-  void Offer(std::uint64_t digest) {
-    if (next_ < records_.size() &&
-        (records_[next_].as_read == digest || records_[next_].as_repaired == digest))
+  // by its digest, and with `line` (1-based) only as the record of that line.
+  void Offer(std::uint64_t digest, std::size_t line = 0) {
+    if (lost_ || next_ == records_.size()) return;
+    const HostRecord& r = records_[next_];
+    if (line != 0 && r.line < line + line_offset_) {
+      lost_ = true;  // its line went by without it
+      return;
+    }
+    if ((line == 0 || r.line == line + line_offset_) &&
+        (r.as_read == digest || r.as_repaired == digest))
       ++next_;
   }
   bool all_found() const { return next_ == records_.size(); }
@@ -42,7 +53,9 @@ class HostMatch {
 
  private:
   const std::vector<HostRecord>& records_;
+  std::size_t line_offset_;
   std::size_t next_ = 0;
+  bool lost_ = false;
 };
 
 // The digest of a good record's values and of its texts' TextsDigest.
@@ -60,9 +73,10 @@ ReadingOptions FixReading();
 
 // Reads the file open in `file` through the library into *reading, by the
 // lines of `bytes`, which must be the file's bytes (its view). `to_cp1252` also keeps each
-// record's texts converted to Windows-1252. Every good record is offered to
-// `host` when given (the records of the input a conversion must keep). False
-// with a message on failure.
+// record's texts converted to Windows-1252. Every good record read from one
+// whole line is offered to `host` when given (the records of the input a
+// conversion must keep: the check by line then holds them). False with a
+// message on failure.
 bool ReadThroughLibrary(ListingsFile& file, std::string_view bytes,
                         const std::vector<FixLine>& lines, bool to_cp1252, InputReading* reading,
                         std::string* error, HostMatch* host = nullptr);

@@ -344,13 +344,24 @@ int FixInput(const FixOptions& options, const std::string& given_name, const std
   const std::string_view bytes = conversion.converted ? conversion.text : original;
   Reports reports(options, given_name, ReportsToStderr(options) ? err_out : out);
   for (const FormatReport& r : conversion.reports) reports.Add({r.line, r.fixed, r.text});
+  // Of a workbook: which sheet, and the cells written otherwise than they
+  // show (a line break as a space), each a repair.
+  const WorkbookText* workbook = input.workbook();
+  if (workbook != nullptr && workbook->sheets.size() > 1 && !options.quiet)
+    err.Emit({0, Severity::kNote, "workbook-sheet", "read " + SheetRead(*workbook), "", ""});
+  std::size_t cells_fixed = 0;
+  if (workbook != nullptr)
+    for (const CellReport& r : workbook->reports) {
+      reports.Add({r.row, true, r.text});
+      ++cells_fixed;
+    }
 
   // A converted input's good records as the host reads them from its bytes:
   // the converted text must give each back.
   std::vector<HostRecord> host_records;
   if (conversion.converted && !ReadHostRecords(file, original, &host_records, &error))
     return trouble(error);
-  HostMatch host(host_records);
+  HostMatch host(host_records, conversion.header_lines);
   std::vector<FixLine> lines = SplitLines(bytes);
   // A file that is UTF-8 throughout is converted without being asked.
   FixSettings settings = options.settings;
@@ -390,6 +401,7 @@ int FixInput(const FixOptions& options, const std::string& given_name, const std
       },
       release, &result);
   for (const FormatReport& r : conversion.reports) ++(r.fixed ? result.fixed : result.not_fixed);
+  result.fixed += cells_fixed;
   const bool unchanged = !conversion.converted && result.unchanged;
   KeepLooseRecordsOfUnchangedLines(bytes, lines, result, &reading);
   // What the result's read-back does not need goes first: the rest of the

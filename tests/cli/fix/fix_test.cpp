@@ -168,6 +168,7 @@ void ExpectSafeAndIdempotent(const ScratchDir& dir, const std::string& input,
   FixOptions first;
   first.file = path;
   first.settings = settings;
+  first.verbose = true;  // every report, for the lines repaired on purpose
   FixRun once = RunOn(first);
   // A conversion of the file's format that would lose a record the host
   // reads from its bytes as they are is refused, with nothing written.

@@ -129,7 +129,7 @@ def records_group(tool, dirs, scratch):
     return 1 if failures else 0
 
 
-def sheet_group(tool, directory):
+def sheet_group(tool, directory, scratch):
     """--sheet by name and number, and the note of which sheet was read."""
     book = os.path.join(directory, "openpyxl.xlsx")
     failures = 0
@@ -151,6 +151,24 @@ def sheet_group(tool, directory):
     first = [json.loads(l) for l in done.stdout.splitlines() if b'"header-row"' in l][0]
     if first.get("sheet") != "Listings" or first.get("cell") != "Listings!1:1":
         print("check --format jsonl: sheet and cell: %s" % first)
+        failures += 1
+    # A line break in a cell would split the record: a space, and said so.
+    broken = os.path.join(scratch, "line-break.xlsx")
+    with open(broken, "wb") as f:
+        f.write(xlsx(sheet=b"<worksheet><sheetData>" + ROW.replace(
+            b"<c r=\"E1\" t=\"s\"><v>1</v></c>",
+            b"<c r=\"E1\" t=\"inlineStr\"><is><t>Break\nfast</t></is></c>") +
+            b"</sheetData></worksheet>"))
+    said = "cell E1 holds a line break, written as a space"
+    check = tool.run("check", broken)
+    fix = tool.run("fix", broken, "-o", os.path.join(scratch, "line-break.tsv"))
+    with open(os.path.join(scratch, "line-break.tsv"), "rb") as f:
+        result = f.read()
+    if (("line-break.xlsx:1: (Listings!1:1) warning: " + said).encode() not in check.stdout or
+            ("line-break.xlsx:1: fixed: " + said).encode() not in fix.stderr + fix.stdout or
+            not result.startswith(b"4/3/2019\t0600\t45\tBBC One\tBreak fast\t\t\n")):
+        print("a line break in a cell: check %r, fix %r, result %r" % (
+            check.stdout, fix.stderr + fix.stdout, result[:80]))
         failures += 1
     return failures
 
@@ -329,7 +347,7 @@ def main():
     os.makedirs(scratch)
     if group == "records":
         status = records_group(tool, args, scratch)
-        status |= sheet_group(tool, args[0]) != 0
+        status |= sheet_group(tool, args[0], scratch) != 0
     elif group == "regenerate":
         sample, out = args
         shutil.rmtree(out, ignore_errors=True)
