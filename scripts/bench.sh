@@ -33,6 +33,9 @@ echo "== Linux (x86-64): the listings tool's check"
 # show's output formats against the same full read.
 echo "== Linux (x86-64): the listings tool's show"
 ./build-bench/listings_show_bench --data_dir="$data"
+# check -q against other readers of the same file (those installed).
+echo "== Linux (x86-64): check -q against other programs reading the file"
+bash bench/peers_bench.sh ./build-bench/listings "$data/lf-200MB.tsv"
 # fix against the same full read, on the benchmark file and a damaged copy.
 echo "== Linux (x86-64): the listings tool's fix"
 ./build-bench/listings_fix_bench --data_dir="$data"

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "library_rules.h"
+#include "message_words.h"
 #include "written_values.h"
 
 namespace listings_cli {
@@ -10,10 +12,6 @@ namespace {
 
 // Held ambiguous dates at most, before the file's order is known: 16 MiB.
 constexpr std::size_t kMaxHeld = 16u << 20 >> 5;
-
-std::string Quote(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
-}
 
 }  // namespace
 
@@ -121,7 +119,7 @@ void DateOrderWatch::Record(std::size_t line, std::string_view text, const Listi
   const unsigned d = r.start.wDay, m = r.start.wMonth, y = r.start.wYear;
   evidence_.AddNumbers(line, d, m, y);
   // Dates that read both ways, and differently.
-  if (d > 12 || m > 12 || d == m) return;
+  if (d > kLastMonth || m > kLastMonth || d == m) return;
   Hold(line, text);
 }
 
@@ -217,7 +215,7 @@ FixOfDiagnostic FixOf(const Diagnostic& d, const ValueConventions& conventions) 
   if (code == "time-not-hhmm") {
     table(ValueColumn::kTime);
   } else if (code == "duration-clock" || code == "zero-duration" ||
-             (code == "trailing-characters" && d.message.compare(0, 9, "duration ") == 0)) {
+             (code == "trailing-characters" && d.column == 3)) {
     table(ValueColumn::kDuration);
   } else if (code == "date-format" || code == "invalid-year" || code == "invalid-month" ||
              code == "invalid-day") {
@@ -239,9 +237,7 @@ FixOfDiagnostic FixOf(const Diagnostic& d, const ValueConventions& conventions) 
   } else if (code == "utf8-text") {
     if (d.line == 0) fix.options = "--to-cp1252";
   } else if (code == "field-count") {
-    if (d.message.compare(0, 19, "line has 5 fields, ") == 0 ||
-        d.message.compare(0, 19, "line has 6 fields, ") == 0)
-      fix.options = "";
+    if (d.fields == 5 || d.fields == 6) fix.options = "";
   } else if (code == "byte-order-mark" || code == "blank-crlf-line" || code == "mixed-line-ends" ||
              code == "nul-byte" || code == "end-of-file-byte" || code == "header-row" ||
              code == "utf16-text" || code == "comma-separated" || code == "utf8-file") {

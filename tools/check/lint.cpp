@@ -16,10 +16,6 @@ const char* const kMonthNames[12] = {"January",   "February", "March",    "April
                                      "September", "October",  "November", "December"};
 const char* const kPieceNames[3] = {"day", "month", "year"};
 
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 // The date's pieces: bytes after the digits, values cut to 16 bits, more
 // than three pieces, a day the month does not have.
 void LintDate(const RecordRead& read, const std::string_view* f, ListingsFile& file,
@@ -57,7 +53,7 @@ void LintDate(const RecordRead& read, const std::string_view* f, ListingsFile& f
       out->push_back({file.LineOf(read.fields[0].begin), Severity::kWarning, "trailing-characters",
                       std::string(kPieceNames[k]) + " " + Quote(piece) + " is read as " +
                           std::to_string(value) + "; write only digits",
-                      "", piece});
+                      "", piece, 1});
     }
   }
   if (pieces > 3) {
@@ -144,13 +140,14 @@ void LintDuration(const RecordRead& read, const std::string_view* f, ListingsFil
       // A clock's H:MM, or a unit after the digits: the minutes to write.
       const bool clock = std::strcmp(written.shape, "minutes with a unit") != 0;
       out->push_back({line, Severity::kWarning, clock ? "duration-clock" : "trailing-characters",
-                      WrittenAdvice(ValueColumn::kDuration, dur, written), "", std::string(dur)});
+                      WrittenAdvice(ValueColumn::kDuration, dur, written), "", std::string(dur),
+                      3});
     } else if (duration.trailing) {
       // "1.5" or "1,5": which number is meant is not for the tool to say.
       out->push_back({line, Severity::kWarning, "trailing-characters",
                       "duration " + Quote(dur) + " is read as " + std::to_string(r.duration) +
                           "; write the length as a whole number",
-                      "", std::string(dur)});
+                      "", std::string(dur), 3});
     }
     if (r.duration < 0 && !duration.overflows) {
       out->push_back({line, Severity::kWarning, "negative-duration",
@@ -275,7 +272,7 @@ void LineLint::Check(const Line& line, const std::string& first_bytes, std::size
     } else {
       message += ": the record takes its last fields from the next line";
     }
-    out->push_back({n, Severity::kWarning, "field-count", message, "", ""});
+    out->push_back({n, Severity::kWarning, "field-count", message, "", "", 0, line.fields});
   }
   if (line_end_counts) {
     if (first_end_ == LineEnd::kNone) {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "library_rules.h"
+
 namespace listings_cli {
 
 namespace {
@@ -19,7 +21,7 @@ const DiagnosticCode kDiagnosticCodes[] = {
     {"time-too-short", E, "error", "the time is not four characters wide", "check", 2},
     {"date-format", E, "error", "the date is not day/month/year", "check", 1},
     {"invalid-month", E, "error", "the month is outside 1 to 12", "check", 1},
-    {"invalid-year", E, "error", "the year is outside 2001 to 2020", "check", 1},
+    {"invalid-year", E, "error", "the year is outside " LISTINGS_ACCEPTED_YEARS, "check", 1},
     {"invalid-day", E, "error", "the day is outside 1 to 31", "check", 1},
     {"zero-duration", E, "error", "the duration is read as 0", "check", 3},
     {"record-error", E, "error", "another error of the library", "check"},

@@ -19,8 +19,10 @@ struct Diagnostic {
   Severity severity;
   const char* code;
   std::string message;
-  std::string library;  // the library's text, verbatim, or empty
-  std::string value;    // the bytes read from the file, or empty
+  std::string library;     // the library's text, verbatim, or empty
+  std::string value;       // the bytes read from the file, or empty
+  int column = 0;          // the column `value` is in (1 to 7), 0 when none
+  std::size_t fields = 0;  // field-count: the fields of the line
 };
 
 // Diagnostics of one record or line. Cleared between them, it keeps its
@@ -37,6 +39,8 @@ class DiagnosticList {
     d.message.clear();
     d.library.clear();
     d.value.clear();
+    d.column = 0;
+    d.fields = 0;
     return d;
   }
   void push_back(Diagnostic&& d) {

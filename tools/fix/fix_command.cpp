@@ -283,9 +283,7 @@ void FindDateOrder(std::string_view bytes, const std::vector<FixLine>& lines,
       continue;
     }
     std::string_view line = bytes.substr(lines[i].begin, lines[i].end - lines[i].begin);
-    line = line.substr(0, line.find('\t'));
-    while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
-    while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+    line = TrimSpaces(line.substr(0, line.find('\t')));
     evidence.AddText(i + 1, line);
     WrittenValue written;
     if (!settings->day_fractions && ReadWritten(ValueColumn::kDate, line, &written) &&

@@ -6,6 +6,8 @@
 
 #include "text_encoding.h"
 #include "listings_file.h"
+#include "message_words.h"
+#include "record_check.h"
 #include "written_values.h"
 
 namespace listings_cli {
@@ -19,21 +21,11 @@ struct Range {
   std::size_t begin, end;
 };
 
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 // A field's value: without the spaces around it, as the library trims.
 Range Trim(const std::string& s, Range r) {
-  while (r.begin < r.end && s[r.begin] == ' ') ++r.begin;
-  while (r.end > r.begin && s[r.end - 1] == ' ') --r.end;
-  return r;
-}
-
-std::string_view TrimView(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
+  const std::string_view value = TrimSpaces(std::string_view(s).substr(r.begin, r.end - r.begin));
+  const auto begin = static_cast<std::size_t>(value.data() - s.data());
+  return {begin, begin + value.size()};
 }
 
 // The first eight fields of a line (TAB-separated) and how many there are.
@@ -64,8 +56,9 @@ std::uint32_t ConvertNumber(const std::string& s, Range r) {
       listings_cli::ConvertNumber(std::string_view(s).substr(r.begin, r.end - r.begin)).value);
 }
 
-std::string Quote(const std::string& s, Range r) {
-  return "\"" + EscapeForTerminal(s.substr(r.begin, r.end - r.begin)) + "\"";
+// A cell of the line in quotes, escaped for a terminal.
+std::string QuoteCell(const std::string& s, Range r) {
+  return Quote(EscapeForTerminal(s.substr(r.begin, r.end - r.begin)));
 }
 
 const char* OrderName(DateOrder order) {
@@ -83,55 +76,50 @@ const char* OrderName(DateOrder order) {
 // What the library makes of a line of seven fields (fewer: the missing ones
 // empty): whether it reads a good record, and if not, why. An impossible calendar
 // date is no error to the library; it is named in *doubt.
-bool Validate(const std::string& c, const Fields& fields, std::string* why, std::string* doubt) {
+bool Validate(const std::string& c, const Fields& fields, RecordError* kind, std::string* why,
+              std::string* doubt) {
   Range f[5];
-  for (std::size_t i = 0; i < 5; ++i)
+  std::string_view values[5];
+  for (std::size_t i = 0; i < 5; ++i) {
     f[i] = i < fields.count ? Trim(c, fields.f[i]) : Range{c.size(), c.size()};
+    values[i] = std::string_view(c).substr(f[i].begin, f[i].end - f[i].begin);
+  }
   static const char* const kColumnNames[5] = {"date", "time", "duration", "text", "text"};
-  for (int i = 0; i < 5; ++i) {
-    if (f[i].begin == f[i].end) {
+  const RecordCheck check = CheckRecord(values);
+  *kind = check.error;
+  switch (check.error) {
+    case RecordError::kNone:
+      if (!check.calendar_date) *doubt = "date " + QuoteCell(c, f[0]) + " does not exist";
+      return true;
+    case RecordError::kFieldsMissing: {
+      int i = 0;
+      while ((check.empty_columns & (1 << i)) == 0) ++i;
       *why = "column " + std::to_string(i + 1) + " (" + kColumnNames[i] + ") is empty";
-      return false;
+      break;
     }
+    case RecordError::kTimeTooShort:
+      *why = "time " + QuoteCell(c, f[1]) + " is shorter than three characters";
+      break;
+    case RecordError::kDateFormat:
+      *why = "date " + QuoteCell(c, f[0]) + " is not day/month/year";
+      break;
+    case RecordError::kInvalidMonth:
+      *why = "month " + std::to_string(check.month) + " in " + QuoteCell(c, f[0]) +
+             "; dates are day/month/year (--date-order names another order)";
+      break;
+    case RecordError::kInvalidYear:
+      *why = "year " + std::to_string(check.year) + " in " + QuoteCell(c, f[0]) + " is outside " +
+             kAcceptedYears + ", the years the host accepts";
+      break;
+    case RecordError::kInvalidDay:
+      *why = "day " + std::to_string(check.day) + " in " + QuoteCell(c, f[0]) +
+             " is outside 1 to " + std::to_string(kLastDay);
+      break;
+    case RecordError::kZeroDuration:
+      *why = "duration " + QuoteCell(c, f[2]) + " is read as zero";
+      break;
   }
-  if (f[1].end - f[1].begin < kMinTimeWidth) {
-    *why = "time " + Quote(c, f[1]) + " is shorter than three characters";
-    return false;
-  }
-  std::size_t spans[3][2];
-  const int count =
-      DatePieceSpans(std::string_view(c).substr(f[0].begin, f[0].end - f[0].begin), spans, 3);
-  Range pieces[3];
-  for (int k = 0; k < count; ++k) pieces[k] = {f[0].begin + spans[k][0], f[0].begin + spans[k][1]};
-  if (count < 3) {
-    *why = "date " + Quote(c, f[0]) + " is not day/month/year";
-    return false;
-  }
-  unsigned day = ConvertNumber(c, pieces[0]) & 0xFFFFu;
-  unsigned month = ConvertNumber(c, pieces[1]) & 0xFFFFu;
-  unsigned year = ConvertNumber(c, pieces[2]) & 0xFFFFu;
-  if (month < 1 || month > kLastMonth) {
-    *why = "month " + std::to_string(month) + " in " + Quote(c, f[0]) +
-           "; dates are day/month/year (--date-order names another order)";
-    return false;
-  }
-  if (year < kFirstYear || year > kLastYear) {
-    *why = "year " + std::to_string(year) + " in " + Quote(c, f[0]) +
-           " is outside 2001 to 2020, the years the host accepts";
-    return false;
-  }
-  if (day < 1 || day > kLastDay) {
-    *why = "day " + std::to_string(day) + " in " + Quote(c, f[0]) + " is outside 1 to 31";
-    return false;
-  }
-  if (ConvertNumber(c, f[2]) == 0) {
-    *why = "duration " + Quote(c, f[2]) + " is read as zero";
-    return false;
-  }
-  if (day > DaysInMonth(month, year)) {
-    *doubt = "date " + Quote(c, f[0]) + " does not exist";
-  }
-  return true;
+  return false;
 }
 
 // How one line comes out of the repairs.
@@ -145,6 +133,7 @@ struct LineRepair {
     ambiguous = utf8_left = false;
     blank = broken = good = false;
     time_set = date_set = converted = duration_set = false;
+    time_not_fixed = false;
   }
   std::string content;  // without the line end
   bool blank = false;   // nothing left: the line is dropped
@@ -156,6 +145,7 @@ struct LineRepair {
   bool ambiguous = false;   // a date that reads both ways
   bool utf8_left = false;   // UTF-8 text left as it is
   bool time_set = false, date_set = false, converted = false, duration_set = false;
+  bool time_not_fixed = false;  // a repair of the time said why it is not made
   std::uint16_t hour = 0, minute = 0, day = 0, month = 0, year = 0;
   std::int32_t duration = 0;
 };
@@ -183,12 +173,13 @@ bool RepairTime(std::string& c, Range field, LineRepair* r) {
     hour = hour * 10 + static_cast<unsigned>(c[i] - '0');
   unsigned minute = static_cast<unsigned>((c[colon + 1] - '0') * 10 + (c[colon + 2] - '0'));
   if (hour > 23 || minute > 59) {
-    r->not_fixed.push_back("time " + Quote(c, t) + " is not a time of day");
+    r->not_fixed.push_back("time " + QuoteCell(c, t) + " is not a time of day");
+    r->time_not_fixed = true;
     return false;
   }
   char hhmm[8];
   std::snprintf(hhmm, sizeof hhmm, "%02u%02u", hour, minute);
-  r->fixes.push_back("time " + Quote(c, t) + " written " + hhmm);
+  r->fixes.push_back("time " + QuoteCell(c, t) + " written " + hhmm);
   c.replace(t.begin, n, hhmm);
   r->time_set = true;
   r->hour = static_cast<std::uint16_t>(hour);
@@ -216,7 +207,7 @@ void RepairDateOrder(std::string& c, Range field, DateOrder order, LineRepair* r
     }
   }
   if (!shape) {
-    r->not_fixed.push_back("date " + Quote(c, d) + " is not three numbers " + OrderName(order));
+    r->not_fixed.push_back("date " + QuoteCell(c, d) + " is not three numbers " + OrderName(order));
     return;
   }
   Range dp, mp, yp;
@@ -226,14 +217,14 @@ void RepairDateOrder(std::string& c, Range field, DateOrder order, LineRepair* r
     yp = p[0], mp = p[1], dp = p[2];
   }
   unsigned day = ConvertNumber(c, dp), month = ConvertNumber(c, mp), year = ConvertNumber(c, yp);
-  std::string as_read = Quote(c, d) + " (" + OrderName(order) + ")";
+  std::string as_read = QuoteCell(c, d) + " (" + OrderName(order) + ")";
   if (month < 1 || month > kLastMonth) {
     r->not_fixed.push_back("month " + std::to_string(month) + " in " + as_read);
     return;
   }
   if (year < kFirstYear || year > kLastYear) {
-    r->not_fixed.push_back("year " + std::to_string(year) + " in " + as_read +
-                           " is outside 2001 to 2020, the years the host accepts");
+    r->not_fixed.push_back("year " + std::to_string(year) + " in " + as_read + " is outside " +
+                           std::string(kAcceptedYears) + ", the years the host accepts");
     return;
   }
   if (day < 1 || day > DaysInMonth(month, year)) {
@@ -266,7 +257,7 @@ bool RepairValuesAsWritten(const FixSettings& settings, LineRepair* r) {
   RepairWrittenValues(&r->content, &values, ConventionsOf(settings));
   if (values.ambiguous_date) {
     const std::string_view date =
-        TrimView(std::string_view(r->content).substr(0, r->content.find('\t')));
+        TrimSpaces(std::string_view(r->content).substr(0, r->content.find('\t')));
     r->not_fixed.push_back(settings.found_order == DateOrderEvidence::Verdict::kMdy &&
                                    !settings.dates_year_first
                                ? MonthDayYearAdvice(settings, date)
@@ -302,10 +293,9 @@ bool RepairValuesAsWritten(const FixSettings& settings, LineRepair* r) {
 // What the host still reads otherwise than meant in a good line's time and
 // duration, once repaired: fix does not say all is well while it does.
 void ReportMisreads(const std::string& c, const Fields& fields, LineRepair* r) {
-  for (const std::string& n : r->not_fixed)
-    if (n.compare(0, 5, "time ") == 0 || n.compare(0, 9, "duration ") == 0) return;
+  if (r->time_not_fixed) return;
   const std::string_view time =
-      TrimView(std::string_view(c).substr(fields.f[1].begin, fields.f[1].end - fields.f[1].begin));
+      TrimSpaces(std::string_view(c).substr(fields.f[1].begin, fields.f[1].end - fields.f[1].begin));
   bool digits = !time.empty();
   for (char ch : time) digits = digits && IsDigit(ch);
   if (!digits) {
@@ -315,7 +305,7 @@ void ReportMisreads(const std::string& c, const Fields& fields, LineRepair* r) {
     ++r->misread;
   }
   std::string_view duration =
-      TrimView(std::string_view(c).substr(fields.f[2].begin, fields.f[2].end - fields.f[2].begin));
+      TrimSpaces(std::string_view(c).substr(fields.f[2].begin, fields.f[2].end - fields.f[2].begin));
   const std::string_view number = duration;
   if (!duration.empty() && (duration[0] == '-' || duration[0] == '+')) duration.remove_prefix(1);
   digits = !duration.empty();
@@ -332,7 +322,7 @@ void ReportMisreads(const std::string& c, const Fields& fields, LineRepair* r) {
 void ReportMonthDayYear(const FixSettings& settings, const std::string& c, const Fields& fields,
                         LineRepair* r) {
   const std::string_view date =
-      TrimView(std::string_view(c).substr(fields.f[0].begin, fields.f[0].end - fields.f[0].begin));
+      TrimSpaces(std::string_view(c).substr(fields.f[0].begin, fields.f[0].end - fields.f[0].begin));
   WrittenValue meant;
   if (!ReadMonthDayYear(date, &meant)) return;
   if (meant.meaning.day == meant.meaning.month) return;
@@ -453,9 +443,9 @@ void RepairLine(const Context& cx, const FixLine& line, std::size_t index, bool 
   // Six fields kept as they are are read whole only in CR LF text, where the
   // LF ends an empty seventh: judge them as that record.
   std::string why, doubt;
-  r.good = Validate(r.content, fields, &why, &doubt);
-  bool about_date = why.compare(0, 5, "date ") == 0 || why.compare(0, 6, "month ") == 0 ||
-                    why.compare(0, 5, "year ") == 0 || why.compare(0, 4, "day ") == 0;
+  RecordError kind;
+  r.good = Validate(r.content, fields, &kind, &why, &doubt);
+  const bool about_date = IsDateError(kind);
   date_reported = date_reported || r.ambiguous;
   if (!r.good && !(date_reported && about_date)) r.not_fixed.push_back(why);
   if (!doubt.empty() && !date_reported) r.not_fixed.push_back(doubt);

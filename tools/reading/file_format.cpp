@@ -14,10 +14,6 @@ namespace {
 
 constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 // Control bytes of file text in a report, as \xNN.
 std::string Escaped(std::string_view text) {
   std::string out;
@@ -515,8 +511,7 @@ std::string CsvToTsv(std::string_view text, std::vector<FormatReport>* reports, 
 namespace {
 
 bool UnquoteOnce(std::string_view cell, std::string* unquoted) {
-  while (!cell.empty() && cell.front() == ' ') cell.remove_prefix(1);
-  while (!cell.empty() && cell.back() == ' ') cell.remove_suffix(1);
+  cell = TrimSpaces(cell);
   if (cell.size() < 2 || cell.front() != '"' || cell.back() != '"') return false;
   std::string text;
   for (std::size_t i = 1; i + 1 < cell.size(); ++i) {

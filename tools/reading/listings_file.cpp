@@ -394,11 +394,9 @@ bool ListingsFile::CutFields(std::size_t start, std::size_t stop, RecordRead* re
   if (found < 7 || nul) return false;
   std::size_t begin = start;
   for (int k = 0; k < 7; ++k) {
-    std::size_t end = ends[k];
-    std::size_t value = begin;
-    while (value < end && base[value] == ' ') ++value;
-    while (end > value && base[end - 1] == ' ') --end;
-    result->fields[k] = {value, end};
+    const std::string_view value = TrimSpaces(std::string_view(base + begin, ends[k] - begin));
+    const auto value_begin = static_cast<std::size_t>(value.data() - base);
+    result->fields[k] = {value_begin, value_begin + value.size()};
     begin = ends[k] + 1;
   }
   *cursor = ends[6] + 1;

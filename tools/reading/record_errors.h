@@ -9,6 +9,7 @@
 
 #include "diagnostics.h"
 #include "listings_file.h"
+#include "message_words.h"
 #include "written_values.h"
 
 namespace listings_cli {
@@ -19,10 +20,6 @@ namespace listings_cli {
 Diagnostic ExplainError(const RecordRead& read, const std::string_view* fields,
                         const ValueConventions& conventions = ValueConventions());
 
-// `text` in double quotes.
-std::string Quote(std::string_view text);
-// "1 field", "3 fields".
-std::string Plural(std::size_t n, const char* one, const char* many);
 // "(the host numbers records: its line 5 is line 3 of the file)", when the
 // two differ; else empty.
 std::string HostLine(const RecordRead& read);

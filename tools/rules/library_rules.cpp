@@ -12,13 +12,13 @@ std::size_t RecordStart(std::string_view text, std::size_t offset) {
 
 FieldCut CutField(std::string_view text, std::size_t offset) {
   const std::size_t size = text.size();
-  std::size_t begin = offset < size ? offset : size;
-  while (begin < size && text[begin] == ' ') ++begin;
+  const std::size_t begin = offset < size ? offset : size;
   std::size_t end = begin;
   while (end < size && !IsFieldEnd(static_cast<unsigned char>(text[end]))) ++end;
   const std::size_t next = end < size && text[end] != '\0' ? end + 1 : end;
-  while (end > begin && text[end - 1] == ' ') --end;
-  return {begin, end, next};
+  const std::string_view value = TrimSpaces(text.substr(begin, end - begin));
+  const std::size_t value_begin = static_cast<std::size_t>(value.data() - text.data());
+  return {value_begin, value_begin + value.size(), next};
 }
 
 const char* LineEndName(LineEnd end) {
@@ -98,7 +98,7 @@ std::vector<std::string> DatePieces(std::string_view date) {
 
 unsigned DaysInMonth(unsigned month, unsigned year) {
   static const unsigned kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month < 1 || month > 12) return 0;
+  if (month < 1 || month > kLastMonth) return 0;
   const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
   return month == 2 && leap ? 29 : kDays[month - 1];
 }

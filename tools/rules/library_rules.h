@@ -13,6 +13,20 @@
 
 namespace listings_cli {
 
+// Mirrors the number conversion: the ASCII digits are the only digits.
+constexpr bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Mirrors the field scanner's trim: the spaces (0x20 only, not TAB) around a
+// value are not part of it.
+inline std::string_view TrimSpaces(std::string_view text) {
+  std::size_t begin = 0, end = text.size();
+  while (begin < end && text[begin] == ' ') ++begin;
+  while (end > begin && text[end - 1] == ' ') --end;
+  return text.substr(begin, end - begin);
+}
+
 // Mirrors the field scanner: a field ends at TAB, CR, LF or NUL.
 constexpr bool IsFieldEnd(unsigned char c) {
   return c == '\t' || c == '\n' || c == '\r' || c == 0;
@@ -92,6 +106,14 @@ std::vector<std::string> DatePieces(std::string_view date);
 // Mirrors the record reader's limits: the accepted years, months and days
 // (each compared after the value is cut to 16 bits), and the shortest time.
 constexpr unsigned kFirstYear = 2001, kLastYear = 2020;
+#define LISTINGS_ACCEPTED_YEARS "2001 to 2020"  // the same, for texts made at compile time
+constexpr const char* kAcceptedYears = LISTINGS_ACCEPTED_YEARS;
+constexpr unsigned FourDigitsAt(const char* t) {
+  return ((t[0] - '0') * 1000u) + ((t[1] - '0') * 100u) + ((t[2] - '0') * 10u) + (t[3] - '0');
+}
+static_assert(FourDigitsAt(LISTINGS_ACCEPTED_YEARS) == kFirstYear &&
+                  FourDigitsAt(&LISTINGS_ACCEPTED_YEARS[8]) == kLastYear,
+              "the text of the accepted years says kFirstYear to kLastYear");
 constexpr unsigned kLastMonth = 12, kLastDay = 31;
 constexpr std::size_t kMinTimeWidth = 3;
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "library_rules.h"
+#include "message_words.h"
 
 namespace listings_cli {
 
@@ -14,10 +15,6 @@ namespace {
 const char* const kMonthNames[12] = {"January",   "February", "March",    "April",
                                      "May",       "June",     "July",     "August",
                                      "September", "October",  "November", "December"};
-
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
 
 // `text` cut into runs of digits and the single bytes between them, e.g.
 // "09:30:00" is 09 : 30 : 00. False when two separators meet, or there are
@@ -56,10 +53,6 @@ bool Sized(std::string_view digits, std::size_t low, std::size_t high) {
 // A date the host reads as it is written, and that exists.
 bool RealDate(unsigned day, unsigned month, unsigned year) {
   return year >= kFirstYear && year <= kLastYear && IsCalendarDate(day, month, year);
-}
-
-std::string Quote(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
 }
 
 // Hours and minutes on a clock: H:MM, HH:MM, and either with :00 seconds.
@@ -107,12 +100,6 @@ bool ReadWithUnit(std::string_view text, const char** shape, unsigned* hour, uns
     return *minute <= 59;
   }
   return false;
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
 }
 
 char Lower(char c) {
@@ -473,7 +460,7 @@ bool ReadTimeAfterDate(std::string_view text, const ValueConventions& convention
   // 04/03/2019 09:30, 2019-03-04T09:30:00, 4/3/19 9:30 PM
   std::size_t cut = text.find_first_of(" T");
   if (cut == std::string_view::npos || cut < 6) return false;
-  std::string_view date = text.substr(0, cut), time = Trim(text.substr(cut + 1));
+  std::string_view date = text.substr(0, cut), time = TrimSpaces(text.substr(cut + 1));
   WrittenValue d;
   bool ambiguous = false;
   Runs plain;
@@ -605,7 +592,7 @@ bool ReadMonthDayYear(std::string_view text, WrittenValue* out) {
 }
 
 std::string DateName(unsigned day, unsigned month, unsigned year) {
-  if (month < 1 || month > 12) return "";
+  if (month < 1 || month > kLastMonth) return "";
   return std::to_string(day) + " " + kMonthNames[month - 1] + " " + std::to_string(year);
 }
 
@@ -625,7 +612,9 @@ std::string HostReading(ValueColumn column, std::string_view text) {
   unsigned day = static_cast<std::uint16_t>(ConvertNumber(pieces[0]).value);
   unsigned month = static_cast<std::uint16_t>(ConvertNumber(pieces[1]).value);
   unsigned year = static_cast<std::uint16_t>(ConvertNumber(pieces[2]).value);
-  if (month < 1 || month > 12 || year < 2001 || year > 2020 || day < 1 || day > 31) return "";
+  if (month < 1 || month > kLastMonth || year < kFirstYear || year > kLastYear || day < 1 ||
+      day > kLastDay)
+    return "";
   return DateName(day, month, year);
 }
 
@@ -688,7 +677,7 @@ void RepairWrittenValues(std::string* line, ValueRepairs* out,
   bool any[3] = {false, false, false};
   for (int k = 0; k < 3; ++k) {
     std::string_view field(line->data() + begin[k], end[k] - begin[k]);
-    std::string_view value = Trim(field);
+    std::string_view value = TrimSpaces(field);
     // The common field, as the host reads it, needs no closer look.
     bool plain = !value.empty() && !(k == 1 && value.size() == 3);
     for (char c : value) plain = plain && (IsDigit(c) || (k == 0 && c == '/'));
@@ -725,10 +714,10 @@ namespace {
 
 // Whether d/m/y is the day after d0/m0/y0.
 bool DayAfter(unsigned d0, unsigned m0, unsigned y0, unsigned d, unsigned m, unsigned y) {
-  if (m0 < 1 || m0 > 12 || d0 < 1 || d0 > DaysInMonth(m0, y0)) return false;
+  if (m0 < 1 || m0 > kLastMonth || d0 < 1 || d0 > DaysInMonth(m0, y0)) return false;
   if (++d0 > DaysInMonth(m0, y0)) {
     d0 = 1;
-    if (++m0 > 12) m0 = 1, ++y0;
+    if (++m0 > kLastMonth) m0 = 1, ++y0;
   }
   return d0 == d && m0 == m && y0 == y;
 }
@@ -742,8 +731,8 @@ void DateOrderEvidence::AddNumbers(std::size_t line, unsigned first, unsigned se
   dmy_steps_ += DayAfter(first_, second_, year_, first, second, year);
   mdy_steps_ += DayAfter(second_, first_, year_, second, first, year);
   first_ = first, second_ = second, year_ = year;
-  if (second > 12 && first >= 1 && first <= 12 && mdy_only_ == 0) mdy_only_ = line;
-  if (first > 12 && second >= 1 && second <= 12 && dmy_only_ == 0) dmy_only_ = line;
+  if (second > kLastMonth && first >= 1 && first <= kLastMonth && mdy_only_ == 0) mdy_only_ = line;
+  if (first > kLastMonth && second >= 1 && second <= kLastMonth && dmy_only_ == 0) dmy_only_ = line;
   if (first >= 1 && first <= 12 && second >= 1 && second <= 12 && first != second) ++both_ways_;
 }
 
@@ -836,8 +825,8 @@ bool TimeAndDurationPlain(std::string_view line) {
   if (tab2 == std::string_view::npos) return true;
   std::size_t tab3 = line.find('\t', tab2 + 1);
   if (tab3 == std::string_view::npos) tab3 = line.size();
-  std::string_view time = Trim(line.substr(tab1 + 1, tab2 - tab1 - 1));
-  std::string_view duration = Trim(line.substr(tab2 + 1, tab3 - tab2 - 1));
+  std::string_view time = TrimSpaces(line.substr(tab1 + 1, tab2 - tab1 - 1));
+  std::string_view duration = TrimSpaces(line.substr(tab2 + 1, tab3 - tab2 - 1));
   if (time.size() == 3) return false;
   for (char c : time)
     if (!IsDigit(c)) return false;

@@ -7,10 +7,6 @@ namespace listings_cli {
 
 namespace {
 
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 // `value` as `width` decimal digits, with leading zeros.
 void PutDigits(unsigned value, int width, char* out) {
   for (int i = width - 1; i >= 0; --i) {
