@@ -47,8 +47,9 @@ for part in "$@"; do
     # workbook tests make their workbooks with the same programs.
     spreadsheets) packages+=(libreoffice-calc-nogui gnumeric python3-openpyxl locales) ;;
     # xlsx2csv: the workbook benchmark's program to compare with; pandas, csvkit
-    # and miller: the readers bench/peers_bench.sh compares check with.
-    bench) packages+=(libbenchmark-dev xlsx2csv python3-pandas csvkit miller bc) ;;
+    # and miller: the readers bench/peers_bench.sh compares check with; GNU
+    # time: the peak memory of bench/resource_bounds_bench.py.
+    bench) packages+=(libbenchmark-dev xlsx2csv python3-pandas csvkit miller bc time) ;;
     # The web page (tools/web): Debian's emscripten (with its clang, lld,
     # binaryen and node), Python for the script that writes the page, and
     # zlib's sources, which binutils-source holds (xz-utils unpacks them).
