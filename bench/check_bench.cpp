@@ -181,11 +181,16 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  const std::string before = listings_bench::FlagValue(argc, argv, "tool_before", "");
   std::printf("check against the library's full read (fastest of %d runs, fresh processes)\n",
               runs);
   std::printf("%-22s %9s %9s %7s %12s %10s %10s\n", "file", "library", "check", "ratio",
               "library RSS", "check RSS", "RSS limit");
   int status = 0;
+  // Goals: check of the clean file within 2.5 times the library's read, of
+  // the file with a warning on every line within 3.5 times, and check -q of
+  // that one within 1.1 times check -q of the clean one.
+  double quiet_plain = 0;
   for (const std::string& path : {plain, warned}) {
     struct stat info;
     if (stat(path.c_str(), &info) != 0) return 1;
@@ -201,10 +206,20 @@ int main(int argc, char** argv) {
     std::printf("%-22s %8.3fs %8.3fs %6.2fx %9.0f MiB %6.0f MiB %6.0f MiB\n", name.c_str(),
                 library.seconds, check.seconds, check.seconds / library.seconds, library.peak_mb,
                 check.peak_mb, 1.3 * file_mb + 32);
+    Run quiet = CheckRunArgs(tool, {"-q", path}, runs);
+    if (quiet_plain == 0) quiet_plain = quiet.seconds;
+    std::printf("%-22s %9s %8.3fs %6.2fx   (-q; %.2fx check -q of the clean file)\n", "", "",
+                quiet.seconds, quiet.seconds / library.seconds, quiet.seconds / quiet_plain);
+    if (!before.empty()) {
+      Run then = CheckRun(before, path, runs);
+      Run then_quiet = CheckRunArgs(before, {"-q", path}, runs);
+      std::printf("%-22s %9s %8.3fs %6.2fx   (before; -q %.3fs, %.2fx)\n", "", "", then.seconds,
+                  then.seconds / library.seconds, then_quiet.seconds,
+                  then_quiet.seconds / library.seconds);
+    }
   }
 
   // The schedule over many files and many channels.
-  const std::string before = listings_bench::FlagValue(argc, argv, "tool_before", "");
   const std::vector<std::string> split = WriteSplit(plain, dir + "/" + label + "-split", 400,
                                                     generated.lines);
   const std::vector<std::string> links =
