@@ -12,7 +12,8 @@ LibreOffice and Gnumeric made) chosen through the file input, then
   ones the page says it ran;
 - a file with no problem says so, also when dropped on the page; a damaged
   workbook shows one error;
-- the controls change the fixed file as the options change fix's result;
+- the controls change the fixed file as the options change fix's result,
+  and the sheet named is the one every command reads;
   a file chosen while another is read replaces it;
 - no request leaves the page after it has loaded, and the
   Content-Security-Policy refuses one;
@@ -44,7 +45,7 @@ SKIP = 77
 PACKAGES = "python3-selenium chromium chromium-driver (scripts/install-deps.sh test)"
 MAX_GZIP = 2 * 1000 * 1000
 TABLE_ROWS = 1000  # the rows the page shows; the downloads have them all
-DEFAULTS = {"date-order": "dmy", "line-ends": "keep", "from": "", "to-cp1252": True}
+DEFAULTS = {"date-order": "dmy", "line-ends": "keep", "from": "", "to-cp1252": True, "sheet": ""}
 failures = []
 
 
@@ -92,7 +93,11 @@ class Page:
           }
           const c = document.getElementById('to-cp1252');
           if (c.checked !== o['to-cp1252']) { c.checked = o['to-cp1252'];
-            c.dispatchEvent(new Event('change')); }""", options)
+            c.dispatchEvent(new Event('change')); }
+          const s = document.getElementById('sheet');
+          if (o.sheet !== undefined && s.value !== o.sheet) {
+            s.value = o.sheet; s.dispatchEvent(new Event('change')); }""",
+                    options)
 
     def wait_done(self, what, name=None, timeout=120):
         """The status once the page has finished (with `name`: that file,
@@ -158,8 +163,12 @@ def fix_args(name, options):
         args.append("--to-cp1252")
     if options["from"]:
         args += ["--from", options["from"]]
-    return args + ["--date-order", options["date-order"], "--line-ends", options["line-ends"],
-                   "--", name]
+    return args + ["--date-order", options["date-order"], "--line-ends", options["line-ends"]] + \
+        sheet_args(options) + ["--", name]
+
+
+def sheet_args(options):
+    return ["--sheet", options["sheet"]] if options.get("sheet") else []
 
 
 def base_of(name):
@@ -199,16 +208,20 @@ def compare_fix(page, tool, path, options, work):
                (name, options, None if got is None else len(got), len(expected)))
 
 
-def compare_file(page, tool, path, work):
-    """One fixture through the page against the tool on the same file."""
+def compare_file(page, tool, path, work, options=None):
+    """One fixture chosen in the page against the tool on the same file; with
+    `options`, the file the page has open, as they read it."""
     name, folder = os.path.basename(path), os.path.dirname(path)
-    page.set_options(DEFAULTS)
-    status = page.choose(path)
-    if not expect(status.startswith("Done"), "%s: %s" % (name, status)):
-        return None
+    if options is None:
+        options = DEFAULTS
+        page.set_options(DEFAULTS)
+        status = page.choose(path)
+        if not expect(status.startswith("Done"), "%s: %s" % (name, status)):
+            return None
     commands = page.commands()
-    jsonl_args = ["check", "--format", "jsonl", "--", name]
-    text_args = ["check", "--", name]
+    sheet = sheet_args(options)
+    jsonl_args = ["check", "--format", "jsonl"] + sheet + ["--", name]
+    text_args = ["check"] + sheet + ["--", name]
     expect(commands.get("check") == jsonl_args and commands.get("report") == text_args,
            "%s: the page ran %r" % (name, commands))
     jsonl = run(tool, jsonl_args, folder)
@@ -243,13 +256,13 @@ def compare_file(page, tool, path, work):
     else:
         expect(not verdict.startswith("No problem"), "%s: %r with %d diagnostics" %
                (name, verdict, len(diagnostics)))
-    show_args = ["show", "--format", "html", "--", name]
+    show_args = ["show", "--format", "html"] + sheet + ["--", name]
     expect(commands.get("week") == show_args, "%s: the week drawn by %r" %
            (name, commands.get("week")))
     week = run(tool, show_args, folder).stdout.decode("utf-8")
     expect(page.script("return document.getElementById('week').srcdoc") == week,
            "%s: the week is not show --format html's page" % name)
-    compare_fix(page, tool, path, DEFAULTS, work)
+    compare_fix(page, tool, path, options, work)
     return diagnostics
 
 
@@ -300,6 +313,31 @@ def dropped_file(page, path):
     expect(status.startswith("Done: dropped-"), "a dropped file: %r" % status)
     expect(page.text("verdict").startswith("No problem found"),
            "a dropped clean file: %r" % page.text("verdict"))
+
+
+def workbook_sheet(page, tool, work):
+    """The sheet named in the page is the one read, by every command."""
+    import openpyxl
+    path = os.path.join(work, "two-sheets.xlsx")
+    book = openpyxl.Workbook()
+    book.active.title = "Notes"
+    book.active.append(["Made for the week of 1 April"])
+    week = book.create_sheet("Week")
+    for row in (["1/4/2019", "0600", "30", "BBC One", "Breakfast", "", ""],
+                ["1/4/2019", "6:30", "30", "BBC One", "News", "", ""]):
+        week.append(row)
+    book.save(path)
+    compare_file(page, tool, path, work)
+    options = dict(DEFAULTS, sheet="Week")
+    page.set_options(options)
+    page.wait_done("sheet Week", os.path.basename(path))
+    expect("--sheet" in page.commands().get("check", []), "the sheet is not passed on: %r" %
+           page.commands())
+    diagnostics = compare_file(page, tool, path, work, options)
+    expect(any(d.get("cell") == "Week!B2" for d in diagnostics or []),
+           "sheet Week: %r" % diagnostics)
+    page.set_options(DEFAULTS)
+    page.wait_done("the first sheet again", os.path.basename(path))
 
 
 def damaged_workbook(page, tool, work):
@@ -361,14 +399,13 @@ def accessibility(page, artefacts):
     page.script("""const h = document.querySelector('h1'); h.tabIndex = -1; h.focus();
       h.removeAttribute('tabindex'); window.scrollTo(0, 0)""")
     reached = []
-    for _ in range(12):
+    for _ in range(14):
         ActionChains(driver).send_keys(Keys.TAB).perform()
         reached.append(page.script("return document.activeElement.id"))
-    order = [i for i in reached if i in ("file", "date-order", "line-ends", "from", "to-cp1252",
-                                         "download-fix", "download-report", "download-jsonl")]
-    expect(order[:8] == ["file", "date-order", "line-ends", "from", "to-cp1252", "download-fix",
-                         "download-report", "download-jsonl"],
-           "the keyboard reaches %r" % reached)
+    controls = ["file", "sheet", "date-order", "line-ends", "from", "to-cp1252", "download-fix",
+                "download-report", "download-jsonl"]
+    order = [i for i in reached if i in controls]
+    expect(order[:len(controls)] == controls, "the keyboard reaches %r" % reached)
     # A control worked from the keyboard: the date order, chosen with the arrows.
     driver.find_element("id", "date-order").send_keys(Keys.DOWN)
     expect(page.script("return document.getElementById('date-order').value") == "mdy",
@@ -466,6 +503,7 @@ def main():
             clean = [f for f in fixtures if os.path.basename(f) == "clean.tsv"]
             if expect(clean, "no clean.tsv among the fixtures"):
                 dropped_file(page, clean[0])
+            workbook_sheet(page, tool, work)
             damaged_workbook(page, tool, work)
             # A file fix can write, so that every control is there to reach
             # (a damaged workbook leaves the fixed file's download off).

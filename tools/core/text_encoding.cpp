@@ -43,7 +43,6 @@ std::string Cp1252ToUtf8(const std::string& bytes) {
 }
 
 void AppendCp1252AsUtf8(std::string& out, std::string_view bytes) {
-  out.reserve(out.size() + bytes.size());
   std::size_t i = 0;
   while (i < bytes.size()) {
     std::size_t ascii = i;
@@ -205,7 +204,6 @@ void AppendUnicodeEscape(std::string& out, unsigned value) {
 }  // namespace
 
 void AppendJsonQuoted(std::string& out, std::string_view utf8) {
-  out.reserve(out.size() + utf8.size() + 2);
   out += '"';
   std::size_t i = 0;
   while (i < utf8.size()) {
@@ -258,14 +256,17 @@ void AppendJsonQuoted(std::string& out, std::string_view utf8) {
 }
 
 void AppendDecimal(std::string& out, std::uint64_t value, int width) {
-  char digits[20];
-  int n = 0;
+  // Written from the end of a buffer, zeros in front, and appended at once.
+  char text[24];
+  char* const end = text + sizeof text;
+  char* p = end;
   do {
-    digits[n++] = static_cast<char>('0' + value % 10);
+    *--p = static_cast<char>('0' + value % 10);
     value /= 10;
   } while (value != 0);
-  for (int i = n; i < width; ++i) out += '0';
-  while (n > 0) out += digits[--n];
+  const int most = static_cast<int>(sizeof text);
+  for (int digits = static_cast<int>(end - p); digits < width && digits < most; ++digits) *--p = '0';
+  out.append(p, static_cast<std::size_t>(end - p));
 }
 
 }  // namespace listings_cli

@@ -115,9 +115,10 @@ bool FindTarget(const std::string& path, LinkRule links, Target* target, std::st
     }
     const std::string why = WhyNotFollowed(target->path, info);
     if (!why.empty()) {
-      *error = "cannot write " + path + ": " +
-               (target->path == path ? std::string("it is ") : target->path + " is ") + why +
-               ", which fix does not follow; remove the link or name the file it points to";
+      *error = "cannot write " + path + ": ";
+      *error += target->path == path ? std::string("it is ") : target->path + " is ";
+      *error += why;
+      *error += ", which fix does not follow; remove the link or name the file it points to";
       return false;
     }
     if (hops == 40) {

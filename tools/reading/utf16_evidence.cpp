@@ -46,8 +46,6 @@ bool ReadsAsUtf16(std::string_view after_mark, bool big_endian, bool whole) {
       if (i + 1 == units) break;
       const std::uint32_t low = unit(++i);
       if (low < 0xDC00 || low > 0xDFFF) return false;
-    } else if (c >= 0xDC00 && c <= 0xDFFF) {
-      return false;
     } else if (c == '\t') {
       ++structure;
       ++tabs;
@@ -55,9 +53,10 @@ bool ReadsAsUtf16(std::string_view after_mark, bool big_endian, bool whole) {
       ++structure;
       listing_lines += tabs >= kListingTabs;
       tabs = 0;
-    } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xFFFE || c == 0xFFFF) {
-      // A NUL code unit is as foreign to a spreadsheet's text as any other
-      // control character.
+    } else if ((c >= 0xDC00 && c <= 0xDFFF) || c < 0x20 || (c >= 0x7F && c <= 0x9F) ||
+               c == 0xFFFE || c == 0xFFFF) {
+      // A low surrogate with no high one before it; or a control character:
+      // a NUL code unit is as foreign to a spreadsheet's text as any other.
       return false;
     }
   }

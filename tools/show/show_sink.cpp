@@ -44,6 +44,12 @@ Diagnostic ShowSink::Explain(int pass, ListingsFile& file, RecordRead& read) con
   return ExplainError(read, fields);
 }
 
+ReadingOptions BlockSink::Reading(int) const {
+  ReadingOptions options;
+  options.fields = false;
+  return options;
+}
+
 void BlockSink::WriteBlock() {
   io_.out.Write(block_);
   block_.clear();

@@ -90,6 +90,9 @@ class ShowSink {
 class BlockSink : public ShowSink {
  public:
   using ShowSink::ShowSink;
+  // The records come from the library: a rejected line's fields are cut
+  // only for its message.
+  ReadingOptions Reading(int pass) const override;
   void Rejected(int pass, ListingsFile& file, RecordRead& read) override;
   void EndFile(int pass, const InputFile& input) override;
   int End(int status) override;

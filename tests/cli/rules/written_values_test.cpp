@@ -286,7 +286,9 @@ TEST(WrittenValues, FileConventions) {
         listings_cli::ReadCell(kDate, c.text, *c.conventions);
     EXPECT_EQ(cell.known, c.replacement != nullptr) << c.text;
     EXPECT_EQ(cell.ambiguous, c.ambiguous) << c.text;
-    if (cell.known) EXPECT_EQ(cell.value.replacement, c.replacement) << c.text;
+    if (cell.known) {
+      EXPECT_EQ(cell.value.replacement, c.replacement) << c.text;
+    }
     std::string line = Line(kDate, c.text);
     listings_cli::ValueRepairs repairs;
     listings_cli::RepairWrittenValues(&line, &repairs, *c.conventions);

@@ -10,7 +10,7 @@
   const worker = new Worker(URL.createObjectURL(
       new Blob([$('worker-source').textContent], {type: 'text/javascript'})));
   const state = {name: null, base: null, report: null, jsonl: null, fixed: null, busy: false,
-                 refix: false, commands: {}, request: 0};
+                 refix: false, commands: {}, request: 0, file: null};
   const stages = {check: 'Checking', report: 'Writing the report of', fix: 'Fixing',
                   show: 'Drawing the week of'};
 
@@ -22,7 +22,8 @@
 
   function options() {
     return {dateOrder: $('date-order').value, lineEnds: $('line-ends').value,
-            from: $('from').value, toCp1252: $('to-cp1252').checked};
+            from: $('from').value, toCp1252: $('to-cp1252').checked,
+            sheet: $('sheet').value.trim()};
   }
 
   // What a row's "fix" says, in the words of the page's controls.
@@ -239,6 +240,7 @@
 
   function open(file) {
     if (!file) return;
+    state.file = file;
     state.name = file.name;
     state.base = file.name.replace(/\.[^.]*$/, '') || file.name;
     state.report = state.jsonl = state.fixed = null;
@@ -300,6 +302,10 @@
   for (const id of ['date-order', 'line-ends', 'from', 'to-cp1252']) {
     $(id).addEventListener('change', refix);
   }
+  // Another sheet is another file to read: everything again.
+  $('sheet').addEventListener('change', () => {
+    if (state.file) open(state.file);
+  });
   document.addEventListener('dragover', (event) => {
     event.preventDefault();
     document.body.classList.add('dragging');

@@ -10,6 +10,7 @@ const OUT = '/work/out';
 const RUN = '/work/run';
 let ready = null;  // the module, once loaded; a new one after a failure
 let current = null;  // the name of the file in IN
+let currentOptions = {};  // the options it was opened with
 let request = 0;  // the page's number of the request being run, in every answer
 
 // Answers the page, naming the request the answer belongs to.
@@ -84,8 +85,13 @@ function fixArguments(options) {
   const args = ['fix', '-o', OUT + '/result'];
   if (options.toCp1252) args.push('--to-cp1252');
   if (options.from) args.push('--from', options.from);
-  args.push('--date-order', options.dateOrder, '--line-ends', options.lineEnds, '--', current);
-  return args;
+  args.push('--date-order', options.dateOrder, '--line-ends', options.lineEnds);
+  return args.concat(sheetArgs(options), ['--', current]);
+}
+
+// A workbook's sheet, where the page names one.
+function sheetArgs(options) {
+  return options.sheet ? ['--sheet', options.sheet] : [];
 }
 
 function stage(name, index, count) {
@@ -112,7 +118,7 @@ function fix(M, options, index, count) {
 
 function week(M, index, count) {
   stage('show', index, count);
-  const args = ['show', '--format', 'html', '--', current];
+  const args = ['show', '--format', 'html'].concat(sheetArgs(currentOptions), ['--', current]);
   const done = run(M, args);
   post({type: 'week', status: done.status, html: new TextDecoder().decode(done.stdout),
                stderr: done.stderr, args: args});
@@ -127,12 +133,14 @@ async function open(message) {
   current = message.name;
   const count = message.week ? 4 : 3;
   stage('check', 1, count);
-  const jsonlArgs = ['check', '--format', 'jsonl', '--', current];
+  currentOptions = message.options;
+  const sheet = sheetArgs(currentOptions);
+  const jsonlArgs = ['check', '--format', 'jsonl'].concat(sheet, ['--', current]);
   const jsonl = run(M, jsonlArgs);
   post({type: 'check', status: jsonl.status, jsonl: new TextDecoder().decode(jsonl.stdout),
                stderr: jsonl.stderr, args: jsonlArgs});
   stage('report', 2, count);
-  const textArgs = ['check', '--', current];
+  const textArgs = ['check'].concat(sheet, ['--', current]);
   const text = run(M, textArgs);
   post({type: 'report', status: text.status, bytes: text.stdout, stderr: text.stderr,
                args: textArgs}, [text.stdout.buffer]);
