@@ -726,11 +726,11 @@ bool DayAfter(unsigned d0, unsigned m0, unsigned y0, unsigned d, unsigned m, uns
 
 void DateOrderEvidence::AddNumbers(std::size_t line, unsigned first, unsigned second,
                                    unsigned year) {
-  if (first != first_ || second != second_ || year != year_) {
-    dmy_steps_ += DayAfter(first_, second_, year_, first, second, year);
-    mdy_steps_ += DayAfter(second_, first_, year_, second, first, year);
-    first_ = first, second_ = second, year_ = year;
-  }
+  // The common line repeats the date before it: it tells nothing new.
+  if (first == first_ && second == second_ && year == year_) return;
+  dmy_steps_ += DayAfter(first_, second_, year_, first, second, year);
+  mdy_steps_ += DayAfter(second_, first_, year_, second, first, year);
+  first_ = first, second_ = second, year_ = year;
   if (second > kLastMonth && first >= 1 && first <= kLastMonth && mdy_only_ == 0) mdy_only_ = line;
   if (first > kLastMonth && second >= 1 && second <= kLastMonth && dmy_only_ == 0) dmy_only_ = line;
   if (first >= 1 && first <= 12 && second >= 1 && second <= 12 && first != second) ++both_ways_;

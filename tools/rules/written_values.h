@@ -98,7 +98,7 @@ class DateOrderEvidence {
   Verdict Decide() const;
   // Why the file is month/day/year, with kMdy.
   std::string Why() const;
-  // How many dates read both ways, and differently.
+  // How many dates read both ways, and differently (a run of one date once).
   std::size_t both_ways() const { return both_ways_; }
   // Whether the dates are written year first.
   bool year_first() const { return year_first_; }

@@ -30,9 +30,9 @@ class Tool:
         self.prefix = [part for part in emulator.split(";") if part] + [tool]
         self.limit = []
 
-    def run(self, *args):
+    def run(self, *args, stdin=None):
         return subprocess.run(self.limit + self.prefix + list(args), stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, timeout=TIMEOUT)
+                              stderr=subprocess.PIPE, timeout=TIMEOUT, input=stdin)
 
     def records(self, path, *options):
         """The records show gives, without their line numbers."""
@@ -151,6 +151,12 @@ def sheet_group(tool, directory, scratch):
     first = [json.loads(l) for l in done.stdout.splitlines() if b'"header-row"' in l][0]
     if first.get("sheet") != "Listings" or first.get("cell") != "Listings!1:1":
         print("check --format jsonl: sheet and cell: %s" % first)
+        failures += 1
+    # From standard input, recognised by its content alone.
+    with open(book, "rb") as f:
+        done = tool.run("check", "-", stdin=f.read())
+    if done.returncode != 0 or b'<stdin>: note: read sheet "Listings" (1 of 2)' not in done.stdout:
+        print("check - < openpyxl.xlsx: exit %d: %s" % (done.returncode, done.stdout))
         failures += 1
     # A line break in a cell would split the record: a space, and said so.
     broken = os.path.join(scratch, "line-break.xlsx")
