@@ -294,7 +294,8 @@ class FileCheck {
       Print({0, Severity::kNote, "workbook-sheet",
              "read " + SheetRead(workbook) + "; --sheet NAME|N reads another", "", ""});
     for (const CellReport& r : workbook.reports)
-      Print({r.row, Severity::kWarning, "workbook-cell", r.text, "", ""});
+      Print(
+          {r.row, Severity::kWarning, "workbook-cell", r.text, "", "", static_cast<int>(r.column)});
   }
 
   // The text fix converts the file to, checked as a TSV file, its problems

@@ -112,7 +112,11 @@ void DiagnosticRenderer::End(int exit_status) {
 // about, or the row.
 std::string DiagnosticRenderer::Cell(const Diagnostic& d) const {
   const DiagnosticCode* row = FindDiagnosticCode(d.code);
-  return CellName(sheet_, d.line, row != nullptr ? row->column : 0);
+  // The column the value is in, else the one its code is about.
+  const std::size_t column = d.column > 0     ? static_cast<std::size_t>(d.column)
+                             : row != nullptr ? row->column
+                                              : 0;
+  return CellName(sheet_, d.line, column);
 }
 
 // "NAME:LINE: LABEL: TEXT", built in place: this runs once a diagnostic.

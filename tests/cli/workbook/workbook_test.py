@@ -170,7 +170,7 @@ def sheet_group(tool, directory, scratch):
     fix = tool.run("fix", broken, "-o", os.path.join(scratch, "line-break.tsv"))
     with open(os.path.join(scratch, "line-break.tsv"), "rb") as f:
         result = f.read()
-    if (("line-break.xlsx:1: (Listings!1:1) warning: " + said).encode() not in check.stdout or
+    if (("line-break.xlsx:1: (Listings!E1) warning: " + said).encode() not in check.stdout or
             ("line-break.xlsx:1: fixed: " + said).encode() not in fix.stderr + fix.stdout or
             not result.startswith(b"4/3/2019\t0600\t45\tBBC One\tBreak fast\t\t\n")):
         print("a line break in a cell: check %r, fix %r, result %r" % (
