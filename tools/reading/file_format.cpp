@@ -134,6 +134,10 @@ bool NamesColumn(std::string_view field) {
 // A first line of column names: its first three fields are words, two of
 // them a listings column's name ("Date", "Start time", "Duration").
 bool IsHeaderRow(std::string_view text) {
+  // Column names make a short line: a long one is no header row, and is not
+  // copied and split whole to find out (a line of 100 MB of commas).
+  constexpr std::size_t kLongestHeaderRow = 4096;
+  if (text.size() > kLongestHeaderRow) return false;
   // As fix leaves the line: its NUL bytes go.
   std::string line(text);
   line.erase(std::remove(line.begin(), line.end(), '\0'), line.end());

@@ -767,7 +767,9 @@ std::string DateOrderEvidence::Why() const {
   return "its dates follow one another day by day only when read month/day/year";
 }
 
-TextEncoding FindTextEncoding(std::string_view bytes) {
+namespace {
+
+TextEncoding ScanEncoding(std::string_view bytes) {
   // ASCII a word at a time: the common file is looked at this way only.
   std::size_t i = 0;
   const std::size_t n = bytes.size();
@@ -797,6 +799,21 @@ TextEncoding FindTextEncoding(std::string_view bytes) {
     if (invalid && multibyte) return TextEncoding::kMixed;
   }
   return multibyte ? TextEncoding::kUtf8 : invalid ? TextEncoding::kCp1252 : TextEncoding::kAscii;
+}
+
+}  // namespace
+
+TextEncoding FindTextEncoding(std::string_view bytes) {
+  const TextEncoding found = ScanEncoding(bytes);
+  // fix removes NUL bytes first: a sequence they split is whole after.
+  if (found == TextEncoding::kAscii || found == TextEncoding::kUtf8 ||
+      bytes.find('\0') == std::string_view::npos)
+    return found;
+  std::string kept;
+  kept.reserve(bytes.size());
+  for (char c : bytes)
+    if (c != '\0') kept += c;
+  return ScanEncoding(kept);
 }
 
 bool IsUtf8Text(std::string_view text, char32_t* missing) {

@@ -259,6 +259,35 @@ TEST(FixProperty, FuzzCorpusKeepsItsRecordsAndFixesOnce) {
   }
 }
 
+// The bytes of a UTF-16 byte-order mark and what follows them, as a fuzzer
+// and a generator of structured files found them: the host's records kept
+// (or a conversion refused), fix once.
+TEST(FixProperty, ByteOrderMarksAndWhatFollowsThem) {
+  ScratchDir dir;
+  const std::string records =
+      "4/3/2019\t0600\t45\tBBC One\tBreakfast\t\t\n4/3/2019\t0645\t60\tBBC One\tNews\t\t\n";
+  std::string utf16;
+  for (char c : records) utf16 += std::string(1, c) + '\0';
+  const std::string cases[] = {
+      std::string("\xFF\xFE\xFE\x00\xFF", 5),
+      std::string("\xFE\xFF\x00\xFE\xFF", 5),
+      std::string("\xFF\xFE\xFE\x00\xFF\x00", 6),
+      "\xFF\xFE\t\t\t\t\t\t\n" + records,
+      "\xFE\xFF\t\t\t\t\t\t\r\n" + records,
+      "\xFF\xFE" + records,
+      "\xFF\xFE" + utf16,
+      "\xFF\xFE" + utf16 + records,
+      records + utf16 + utf16 + utf16,
+  };
+  for (const std::string& input : cases) {
+    ExpectSafeAndIdempotent(dir, input, listings_cli::FixSettings(), Escaped(input));
+    listings_cli::FixSettings cp1252;
+    cp1252.to_cp1252 = true;
+    ExpectSafeAndIdempotent(dir, input, cp1252, Escaped(input) + " (cp1252)");
+    if (HasFatalFailure()) return;
+  }
+}
+
 // --- One line at a time: each repair and each refusal, with its report.
 
 // Settings by name: "" the defaults, else "crlf", "lf", "cp1252", "mdy", "ymd".

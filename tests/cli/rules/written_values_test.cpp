@@ -339,3 +339,28 @@ TEST(WrittenValues, DateOrderEvidence) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file's encoding, from all its bytes: fix converts a file that is UTF-8
+// throughout without being asked.
+TEST(WrittenValues, TextEncoding) {
+  using listings_cli::TextEncoding;
+  struct EncodingCase {
+    std::string bytes;
+    TextEncoding encoding;
+  };
+  const EncodingCase cases[] = {
+      {"4/3/2019\t0600\t45\tBBC One\tNews\t\t\n", TextEncoding::kAscii},
+      {"\xEF\xBB\xBF" "4/3/2019\t0600\t45\tA\tB\t\t\n", TextEncoding::kAscii},  // a mark is no text
+      {"4/3/2019\t0600\t45\tA\tCaf\xC3\xA9\t\t\n", TextEncoding::kUtf8},
+      {"4/3/2019\t0600\t45\tA\tCaf\xE9\t\t\n", TextEncoding::kCp1252},
+      {"Caf\xC3\xA9\nCaf\xE9\n", TextEncoding::kMixed},
+      // fix removes NUL bytes first: the sequence they split is whole then.
+      {std::string("Caf\xC3\0\0\xA9\n", 9), TextEncoding::kUtf8},
+  };
+  for (const EncodingCase& c : cases)
+    EXPECT_EQ(listings_cli::FindTextEncoding(c.bytes), c.encoding) << c.bytes;
+}
+
+}  // namespace
