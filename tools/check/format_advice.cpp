@@ -167,9 +167,7 @@ ValueConventions PrefixConventions(std::string_view prefix, bool whole) {
     }
     const std::string_view text = prefix.substr(at, end - at);
     std::size_t tab = text.find('\t');
-    std::string_view date = text.substr(0, tab);
-    while (!date.empty() && date.front() == ' ') date.remove_prefix(1);
-    while (!date.empty() && date.back() == ' ') date.remove_suffix(1);
+    const std::string_view date = TrimSpaces(text.substr(0, tab));
     evidence.AddText(line, date);
     WrittenValue written;
     day_numbers = day_numbers || (ReadWritten(ValueColumn::kDate, date, &written) &&
