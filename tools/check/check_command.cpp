@@ -71,7 +71,7 @@ class Printer {
     // What fix makes of it, for the JSON and the closing line.
     const FixOfDiagnostic fix = FixOf(d, conventions_);
     auto code = codes_.begin();
-    while (code != codes_.end() && std::strcmp(code->first, d.code) != 0) ++code;
+    while (code != codes_.end() && !SameCode(code->first, d.code)) ++code;
     if (code == codes_.end()) {
       codes_.emplace_back(d.code, 1);
     } else {
@@ -204,8 +204,8 @@ class Printer {
 // warnings would only repeat the cause. Only the texts' warnings leave it in.
 bool MisreadsTime(const DiagnosticList& found) {
   for (const Diagnostic& d : found)
-    if (d.severity == Severity::kWarning && std::strcmp(d.code, "utf8-text") != 0 &&
-        std::strcmp(d.code, "undefined-cp1252-byte") != 0)
+    if (d.severity == Severity::kWarning && !SameCode(d.code, "utf8-text") &&
+        !SameCode(d.code, "undefined-cp1252-byte"))
       return true;
   return false;
 }
@@ -366,8 +366,8 @@ class FileCheck {
       found_.push_back(ExplainError(read, fields_, conventions_));
       LintTexts(read, fields_, file_, &found_, &texts_);
       const char* code = found_[0].code;
-      if (std::strcmp(code, "invalid-month") == 0 || std::strcmp(code, "invalid-year") == 0 ||
-          std::strcmp(code, "invalid-day") == 0 || std::strcmp(code, "date-format") == 0)
+      if (SameCode(code, "invalid-month") || SameCode(code, "invalid-year") ||
+          SameCode(code, "invalid-day") || SameCode(code, "date-format"))
         dates_.DateError(read.line, fields_[0]);
     }
     AdviseCells(read, fields_, file_, &found_);

@@ -200,7 +200,7 @@ FixOfDiagnostic FixOf(const Diagnostic& d, const ValueConventions& conventions) 
   FixOfDiagnostic fix;
   struct Code {
     const char* code;
-    bool operator==(const char* other) const { return std::strcmp(code, other) == 0; }
+    bool operator==(const char* other) const { return SameCode(code, other); }
   } code{d.code};
   WrittenValue written;
   auto table = [&](ValueColumn column) {

@@ -4,6 +4,7 @@
 #define LISTINGS_TOOLS_DIAGNOSTICS_H
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,13 @@
 namespace listings_cli {
 
 enum class Severity { kError, kWarning, kNote };
+
+// Whether two codes are the same: one literal is mostly at one address, so
+// the address answers first (a file with a warning on every line asks
+// millions of times).
+inline bool SameCode(const char* a, const char* b) {
+  return a == b || std::strcmp(a, b) == 0;
+}
 
 // One diagnostic. `code` is stable (documented in docs/tool.md); `message`
 // holds file bytes as they are, escaped only when printed.
