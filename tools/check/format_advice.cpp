@@ -167,7 +167,9 @@ ValueConventions PrefixConventions(std::string_view prefix, bool whole) {
     }
     const std::string_view text = prefix.substr(at, end - at);
     std::size_t tab = text.find('\t');
-    const std::string_view date = TrimSpaces(text.substr(0, tab));
+    std::string_view date = text.substr(0, tab);
+    while (!date.empty() && date.front() == ' ') date.remove_prefix(1);
+    while (!date.empty() && date.back() == ' ') date.remove_suffix(1);
     evidence.AddText(line, date);
     WrittenValue written;
     day_numbers = day_numbers || (ReadWritten(ValueColumn::kDate, date, &written) &&
