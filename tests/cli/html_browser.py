@@ -25,8 +25,6 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import headless_chromium  # noqa: E402
 
-SKIP = 77
-PACKAGES = "python3-selenium chromium chromium-driver (scripts/install-deps.sh test)"
 PIXELS_PER_MINUTE = 2
 failures = []
 
@@ -191,15 +189,7 @@ def problems(driver, tool, work):
 
 def main():
     tool, artefacts = sys.argv[1], sys.argv[2]
-    try:
-        import selenium  # noqa: F401
-    except ImportError:
-        print("skipped: Selenium is not installed; install " + PACKAGES)
-        sys.exit(SKIP)
-    missing = headless_chromium.missing_programs()
-    if missing:
-        print("skipped: %s not found; install %s" % (", ".join(missing), PACKAGES))
-        sys.exit(SKIP)
+    headless_chromium.skip_unless_available()
     os.makedirs(artefacts, exist_ok=True)
     with tempfile.TemporaryDirectory() as work:
         driver = headless_chromium.start(os.path.join(work, "profile"))

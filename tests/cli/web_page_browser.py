@@ -41,8 +41,6 @@ import zipfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import headless_chromium  # noqa: E402
 
-SKIP = 77
-PACKAGES = "python3-selenium chromium chromium-driver (scripts/install-deps.sh test)"
 MAX_GZIP = 2 * 1000 * 1000
 TABLE_ROWS = 1000  # the rows the page shows; the downloads have them all
 DEFAULTS = {"date-order": "dmy", "line-ends": "keep", "from": "", "to-cp1252": True, "sheet": ""}
@@ -459,15 +457,7 @@ def main():
         args = args[2:]
     tool, page_path, artefacts = args[0], args[1], args[2]
     fixtures = [os.path.abspath(f) for f in args[3:]]
-    try:
-        import selenium  # noqa: F401
-    except ImportError:
-        print("skipped: Selenium is not installed; install " + PACKAGES)
-        sys.exit(SKIP)
-    missing = headless_chromium.missing_programs()
-    if missing:
-        print("skipped: %s not found; install %s" % (", ".join(missing), PACKAGES))
-        sys.exit(SKIP)
+    headless_chromium.skip_unless_available()
     os.makedirs(artefacts, exist_ok=True)
     with open(page_path, "rb") as data:
         size = len(gzip.compress(data.read(), 9))

@@ -4,13 +4,31 @@ profile of its own, nothing fetched in the background, a 1280 x 1000 window.
 """
 import os
 import shutil
+import sys
 
 PROGRAMS = ("chromium", "chromedriver")
+# The exit status ctest counts as a skipped test, and where the parts come from.
+SKIP = 77
+PACKAGES = "python3-selenium chromium chromium-driver (scripts/install-deps.sh test)"
 
 
 def missing_programs():
     """The programs of PROGRAMS not found on PATH."""
     return [p for p in PROGRAMS if shutil.which(p) is None]
+
+
+def skip_unless_available():
+    """Exits with SKIP, naming what to install, where Selenium or a program of
+    PROGRAMS is missing."""
+    try:
+        import selenium  # noqa: F401
+    except ImportError:
+        print("skipped: Selenium is not installed; install " + PACKAGES)
+        sys.exit(SKIP)
+    missing = missing_programs()
+    if missing:
+        print("skipped: %s not found; install %s" % (", ".join(missing), PACKAGES))
+        sys.exit(SKIP)
 
 
 def start(profile, downloads=None, network_log=False):
