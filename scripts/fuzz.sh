@@ -82,12 +82,18 @@ for pid in "${pids[@]}"; do wait "$pid" || status=1; done
 if [ -n "$runs" ]; then
   # Each target's line: inputs run and their digest, or its finding.
   for target in "${targets[@]}"; do
-    tail -1 "$build/logs/$target.log"
+    grep -h -m1 -E "^$target.* inputs .* digest |^gate: FINDING" "$build/logs/$target.log" ||
+      echo "$target: no verdict (see $build/logs/$target.log)"
   done
   if [ "$status" -ne 0 ]; then
     echo "fuzz: FINDING; see $build/logs and $build/artifacts" >&2
-    grep -h -B30 "^gate: FINDING" "$build"/logs/*.log | head -80 >&2 || true
-    grep -h "^gate: " "$build"/logs/*.log >&2 || true
+    for log in "$build"/logs/*.log; do
+      if grep -q "^gate: FINDING" "$log"; then
+        # What the target reported, then how to run the input again.
+        grep -v "^gate: " "$log" | head -60 >&2
+        grep "^gate: " "$log" >&2
+      fi
+    done
     exit 1
   fi
   echo "fuzz: the committed corpora and $runs inputs made from them a target, no finding"
