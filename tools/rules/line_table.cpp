@@ -117,6 +117,8 @@ template <typename Step>
 typename PackedSequence<Step>::Entry PackedSequence<Step>::Find(std::size_t i) const {
   assert(i < count_);
   if (at_.index != SIZE_MAX && i > at_.index && i - at_.index <= kBlock) {
+    // Advance() moves at_ (mutable), which cppcheck does not follow.
+    // cppcheck-suppress knownConditionTrueFalse
     while (at_.index != i) {
       before_at_ = at_;
       Advance();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "listings.h"
@@ -329,6 +330,21 @@ TEST(WrittenValues, FileConventions) {
             "date \"03/04/19\" reads both ways, 3 April 2019 day/month/year, 4 March 2019 "
             "month/day/year, and the file's dates do not tell which: give listings fix "
             "--date-order dmy or --date-order mdy");
+  // A date of such a form that reads one way, or the same both ways: the
+  // options that read it.
+  const std::pair<const char*, const char*> advice[] = {
+      {"04/04/19",
+       "date \"04/04/19\" is 4 April 2019 either way, but the file's other dates written so do "
+       "not tell their order: give listings fix --date-order dmy or --date-order mdy"},
+      {"13/04/19",
+       "date \"13/04/19\" reads only day/month/year, 13 April 2019, but the file's other dates "
+       "written so do not tell their order: give listings fix --date-order dmy"},
+      {"04-13-2019",
+       "date \"04-13-2019\" reads only month/day/year, 13 April 2019, but the file's other "
+       "dates written so do not tell their order: give listings fix --date-order mdy"},
+  };
+  for (const auto& [text, expected] : advice)
+    EXPECT_EQ(listings_cli::AmbiguousDateAdvice(text), expected);
 }
 
 // A file's dates tell their order: by a date only one order has, or by
