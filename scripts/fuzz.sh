@@ -2,34 +2,45 @@
 # Runs the fuzz targets (invariants, the comparison with the reference
 # reader, the tool's commands, the workbook reader).
 # Usage: fuzz.sh [SECONDS] [WORKERS]      (defaults: 60 and 1)
-#        fuzz.sh --runs N                 (the gate of the test command)
+#        fuzz.sh --runs N [TARGET=M]...   (the gate of the test command)
 # Without --runs, libFuzzer explores for SECONDS a target, with WORKERS
 # processes each (FUZZ_SEED=N fixes its seed), its new inputs kept in
 # BUILD/corpus/; its mutations follow coverage, so what it finds depends on
 # the binary and the machine. With --runs, the gate: each target's build over
 # the gate's driver (fuzz/gate_driver.cpp) runs the committed corpus, then N
-# inputs made from it with seed 1, and prints a digest of the inputs it ran;
-# what it runs depends only on the committed files, so the same code gives
-# the same verdict on every machine, at any speed, from any path.
+# inputs made from it with seed 1 (M for a TARGET=M), and prints a digest of
+# the inputs it ran; what it runs depends only on the committed files, so the
+# same code gives the same verdict on every machine, at any speed, from any
+# path.
 # Findings land in BUILD/artifacts/, where BUILD is $FUZZ_BUILD_DIR or
 # build-fuzz.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=""
+declare -A target_runs=()
 if [ "${1:-}" = "--runs" ]; then
-  runs=${2:?fuzz.sh --runs N}
+  runs=${2:?fuzz.sh --runs N [TARGET=M]...}
+  shift 2
+  # TARGET=M: that target makes M inputs instead of N.
+  for arg in "$@"; do target_runs[${arg%%=*}]=${arg#*=}; done
   seconds=0
   workers=1
 else
   seconds=${1:-60}
   workers=${2:-1}
 fi
+targets=(listings_fuzz listings_diff_fuzz listings_tool_fuzz listings_fix_fuzz listings_workbook_fuzz)
+for name in "${!target_runs[@]}"; do
+  if [[ " ${targets[*]} " != *" $name "* ]]; then
+    echo "fuzz.sh: no target $name (the targets: ${targets[*]})" >&2
+    exit 2
+  fi
+done
 build=${FUZZ_BUILD_DIR:-build-fuzz}  # another directory lets two runs go side by side
 bash scripts/install-deps.sh base harden
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLISTINGS_FUZZ=ON -DBUILD_TESTING=OFF -DLISTINGS_BUILD_EXAMPLES=OFF -DLISTINGS_WEB=OFF >/dev/null
-targets=(listings_fuzz listings_diff_fuzz listings_tool_fuzz listings_fix_fuzz listings_workbook_fuzz)
 if [ -n "$runs" ]; then
   cmake --build "$build" --target "${targets[@]/%/_gate}"
 else
@@ -58,7 +69,7 @@ for target in "${targets[@]}"; do
   if [ -n "$runs" ]; then
     # The committed corpus is only read; the tool's targets work in a
     # directory of their own, so that file names never differ.
-    "$build/${target}_gate" --runs "$runs" --timeout 60 --rss-limit-mb 2048 \
+    "$build/${target}_gate" --runs "${target_runs[$target]:-$runs}" --timeout 60 --rss-limit-mb 2048 \
       --max-len "$max_len" --dict "$target_dict" --artifacts "$build/artifacts" \
       "$target_seeds" >"$build/logs/$target.log" 2>&1 &
     pids+=($!)
@@ -96,7 +107,7 @@ if [ -n "$runs" ]; then
     done
     exit 1
   fi
-  echo "fuzz: the committed corpora and $runs inputs made from them a target, no finding"
+  echo "fuzz: the committed corpora and the inputs made from them, no finding"
   exit 0
 fi
 total=0
