@@ -225,7 +225,10 @@ class FileCheck {
       printer_.Trouble("unreadable", failure);
       return false;
     }
-    if (const WorkbookText* workbook = input.workbook()) Workbook(*workbook);
+    if (const WorkbookText* workbook = input.workbook()) {
+      Workbook(*workbook);
+      dates_typed_ = workbook->dates_typed;
+    }
     if (ForeignFormat(input.name())) return true;
     ProgressBar bar(io_.err, io_.progress, io_.width, EscapeForTerminal(input.name()), index,
                     count);
@@ -262,8 +265,9 @@ class FileCheck {
     for (std::size_t k = 0; k < prefix.size(); ++k) prefix[k] = file_.Byte(k);
     first_bytes_ = prefix.substr(0, 3);
     format_ = RecogniseFormat(prefix, prefix.size() == size);
-    conventions_ =
-        converted_ ? converted_conventions_ : PrefixConventions(prefix, prefix.size() == size);
+    conventions_ = converted_     ? converted_conventions_
+                   : dates_typed_ ? ValueConventions()
+                                  : PrefixConventions(prefix, prefix.size() == size);
     conventions_.date_system_1904 = options_.date_system_1904;
     printer_.SetConventions(conventions_);
     Diagnostic foreign;
@@ -276,7 +280,7 @@ class FileCheck {
     Conversion conversion;
     ConvertFormat(bytes, SourceFormat::kAuto, &conversion);
     const std::string& text = conversion.converted ? conversion.text : bytes;
-    ValueConventions converted = PrefixConventions(text, true);
+    ValueConventions converted = dates_typed_ ? ValueConventions() : PrefixConventions(text, true);
     converted.date_system_1904 = options_.date_system_1904;
     std::string command = name;
     if (converted.order == DateOrder::kMdy) command += " --date-order mdy";
@@ -316,6 +320,7 @@ class FileCheck {
     FileCheck converted(options_, io_, printer_, schedule_, &counts);
     converted.converted_ = true;
     converted.converted_conventions_ = conventions;
+    converted.dates_typed_ = dates_typed_;
     converted.line_offset_ = offset;
     bool stopped = false;
     converted.Run(input, 0, 0, &stopped);
@@ -357,7 +362,7 @@ class FileCheck {
       // The host reads no record of a converted text: the schedule is the files'.
       if (!converted_ && !MisreadsTime(found_))
         schedule_.AddRecord(read, fields_, options_.schedule_channel_column);
-      dates_.Record(read.line, fields_[0], read.record);
+      if (!dates_typed_) dates_.Record(read.line, fields_[0], read.record);
     } else if (format_.header_row && read.line == 1) {
       // The header row's error is its note.
       found_.push_back(HeaderRowNote(format_));
@@ -366,8 +371,8 @@ class FileCheck {
       found_.push_back(ExplainError(read, fields_, conventions_));
       LintTexts(read, fields_, file_, &found_, &texts_);
       const char* code = found_[0].code;
-      if (SameCode(code, "invalid-month") || SameCode(code, "invalid-year") ||
-          SameCode(code, "invalid-day") || SameCode(code, "date-format"))
+      if (!dates_typed_ && (SameCode(code, "invalid-month") || SameCode(code, "invalid-year") ||
+                            SameCode(code, "invalid-day") || SameCode(code, "date-format")))
         dates_.DateError(read.line, fields_[0]);
     }
     AdviseCells(read, fields_, file_, &found_);
@@ -416,6 +421,8 @@ class FileCheck {
   // The text of a UTF-16 or comma-separated file, as converted.
   bool converted_ = false;
   ValueConventions converted_conventions_;
+  // A workbook whose dates are all date cells: no order of theirs to find.
+  bool dates_typed_ = false;
   std::size_t line_offset_ = 0;  // lines the conversion dropped at the start
   ListingsFile file_;
   ProgressBar* bar_ = nullptr;
