@@ -233,9 +233,11 @@ int WriteResult(const FixOptions& options, const std::string& name, const Repair
   // The result is read back through the library from the file that takes
   // the target's place (beside it, so that the rename cannot cross file
   // systems), or from a private one.
+  // The result's bytes: the input's own when the repairs changed nothing.
+  const std::string_view text = in.result.unchanged ? in.bytes : std::string_view(in.result.text);
   TempFile written(ops);
   if ((replaces || !unchanged) &&
-      !WriteTempFile(replaces ? &target : nullptr, in.result.text, &written, &error))
+      !WriteTempFile(replaces ? &target : nullptr, text, &written, &error))
     return trouble(error + nothing_written);
   if (!unchanged) {
     if (!CheckResult(written.path(), in.result, in.reading, &outcome, &error))
@@ -245,21 +247,21 @@ int WriteResult(const FixOptions& options, const std::string& name, const Repair
 
   if (destination == Destination::kFile && (replaces || target.write_through)) {
     bool changed = false;
-    if (!Deliver(options, target, in.original, in.result.text, in.read_as, &written, ops, &changed,
-                 &error))
+    if (!Deliver(options, target, in.original, text, in.read_as, &written, ops, &changed, &error))
       return trouble(error + (changed || target.write_through ? "" : nothing_written));
   } else if (destination == Destination::kDiff) {
     // A real diff of the bytes, which patch takes; escaped on a terminal.
     const std::string file = options.file == "-" ? "<stdin>" : options.file;
-    const std::string diff = in.converted ? WholeDiff(file, in.original, in.result.text)
-                                          : UnifiedDiff(file, in.bytes, in.lines, in.result);
+    const std::string diff = in.converted          ? WholeDiff(file, in.original, text)
+                             : in.result.unchanged ? std::string()
+                                                   : UnifiedDiff(file, in.bytes, in.lines, in.result);
     out.Write(IsTerminal(out.stream()) ? EscapeLinesForTerminal(diff) : diff);
   } else if (destination == Destination::kStdout) {
     // Not one expression: `?:` would copy the text for either branch.
     if (IsTerminal(out.stream())) {
-      out.Write(EscapeLinesForTerminal(in.result.text));
+      out.Write(EscapeLinesForTerminal(std::string(text)));
     } else {
-      out.Write(in.result.text);
+      out.Write(text.data(), text.size());
     }
   }
   reports.Summary(in.result, outcome, options.dry_run || options.diff);
@@ -402,6 +404,8 @@ int FixInput(const FixOptions& options, const std::string& given_name, const std
       },
       release, &result);
   for (const FormatReport& r : conversion.reports) ++(r.fixed ? result.fixed : result.not_fixed);
+  // The converted text is read back as the result: it is not the input.
+  if (conversion.converted && result.unchanged) result.text.assign(bytes.data(), bytes.size());
   result.fixed += cells_fixed;
   const bool unchanged = !conversion.converted && result.unchanged;
   KeepLooseRecordsOfUnchangedLines(bytes, lines, result, &reading);

@@ -616,7 +616,6 @@ class TextRepair {
     PlanGaps();
     ChooseLineEnd();
     out_.clear();
-    out_.reserve(bytes_.size() + bytes_.size() / 16);
     result_->line_start.clear();
     std::size_t held_gap = 0;
     for (std::size_t i = 0; i < n_;) {
@@ -633,7 +632,7 @@ class TextRepair {
       RepairGap(gap);
       i = gap.end;
     }
-    result_->line_start.push_back(out_.size());
+    result_->line_start.push_back(OutSize());
     if (result_->misread > 0) {
       std::string& options = result_->options;
       if (saw_utf8_) options = "--to-cp1252";
@@ -647,7 +646,8 @@ class TextRepair {
             (options.empty() ? "" : " ") + std::string("--date-order dmy or --date-order mdy");
     }
     PassInput(bytes_.size());
-    result_->unchanged = same_ && out_.size() == bytes_.size();
+    if (same_ && same_size_ != bytes_.size()) Materialize();  // the input cut short
+    result_->unchanged = same_;
     ReportForcedEnds();
   }
 
@@ -663,21 +663,39 @@ class TextRepair {
   void Passed(std::size_t next) {
     if (next < n_ && all_[next].begin - released_ >= kReleaseStep) PassInput(all_[next].begin);
   }
-  // The input before `offset` is written and never read here again: the
-  // result is compared with it as far as both go (so that "unchanged" needs
-  // no second look at the whole input), and then its pages go, so that the
-  // input and the result are never both held whole.
+  // The input before `offset` is written and never read here again: its
+  // pages go (a result that is so far the input is read again from the file
+  // where it is written), so that the input and the result are never both
+  // held whole.
   void PassInput(std::size_t offset) {
-    const std::size_t upto = std::min(offset, out_.size());
-    if (same_ && compared_ < upto)
-      same_ =
-          std::memcmp(out_.data() + compared_, bytes_.data() + compared_, upto - compared_) == 0;
-    if (same_) compared_ = std::max(compared_, upto);
-    const std::size_t done = same_ ? compared_ : offset;
-    if (release_ && done > released_) {
-      release_(released_, done);
-      released_ = done;
+    if (release_ && offset > released_) {
+      release_(released_, offset);
+      released_ = offset;
     }
+  }
+
+  // The result: while it is the input's bytes so far, nothing is copied
+  // (`text` stays empty); the first byte that differs copies what came
+  // before.
+  std::size_t OutSize() const { return same_ ? same_size_ : out_.size(); }
+  bool OutEmpty() const { return OutSize() == 0; }
+  void Put(const char* data, std::size_t size) {
+    if (same_) {
+      const char* at = bytes_.data() + same_size_;
+      if (size <= bytes_.size() - same_size_ &&
+          (data == at || std::memcmp(data, at, size) == 0)) {
+        same_size_ += size;
+        return;
+      }
+      Materialize();
+    }
+    out_.append(data, size);
+  }
+  void Put(std::string_view text) { Put(text.data(), text.size()); }
+  void Materialize() {
+    out_.reserve(bytes_.size() + bytes_.size() / 16);
+    out_.assign(bytes_.data(), same_size_);
+    same_ = false;
   }
 
   // The first NUL byte, and how much text after it the host will now read.
@@ -803,7 +821,7 @@ class TextRepair {
   void StartLine(std::size_t i) {
     assert(result_->line_start.size() == i);
     static_cast<void>(i);
-    result_->line_start.push_back(out_.size());
+    result_->line_start.push_back(OutSize());
   }
 
   // Writes the repaired line i; its line end is kept as it is when `keep_end`.
@@ -830,8 +848,8 @@ class TextRepair {
       }
     }
     Report(i, r);
-    out_ += r.content;
-    out_ += EndBytes(end);
+    Put(r.content);
+    Put(EndBytes(end));
     UpdateKept(i, r);
   }
 
@@ -840,7 +858,7 @@ class TextRepair {
   // fields beyond the time (its date is the one the library read).
   bool EmitUntouched(std::size_t i, bool keep_end) {
     if (!(flags_[i] & InputReading::kWholeGood) || (flags_[i] & InputReading::kSixFields) ||
-        out_.empty() || settings_.to_cp1252 || settings_.utf8_lines_left ||
+        OutEmpty() || settings_.to_cp1252 || settings_.utf8_lines_left ||
         settings_.date_order != DateOrder::kDmy ||
         (settings_.found_order == DateOrderEvidence::Verdict::kMdy &&
          !settings_.date_order_given) ||
@@ -865,8 +883,8 @@ class TextRepair {
       ++forced_ends_;
       end = target_;
     }
-    out_.append(data + l.begin, l.end - l.begin);
-    out_ += EndBytes(end);
+    Put(data + l.begin, l.end - l.begin);
+    Put(EndBytes(end));
     ++kept_index_;
     return true;
   }
@@ -875,7 +893,7 @@ class TextRepair {
   void EmitVerbatim(std::size_t i, const LineRepair& r, const std::string& why) {
     StartLine(i);
     std::size_t end = i + 1 < n_ ? all_[i + 1].begin : bytes_.size();
-    out_.append(bytes_.data() + all_[i].begin, end - all_[i].begin);
+    Put(bytes_.data() + all_[i].begin, end - all_[i].begin);
     if (r.broken) {
       report_({i + 1, false, r.not_fixed.front()});
       ++result_->not_fixed;
@@ -895,7 +913,7 @@ class TextRepair {
   // A line read whole; with `next_held` the gap after it is copied as it
   // is, so its field count and line end stay.
   void RepairWholeLine(std::size_t i, bool next_held) {
-    RepairLine(cx_, all_[i], i, out_.empty(), next_held, &line_);
+    RepairLine(cx_, all_[i], i, OutEmpty(), next_held, &line_);
     if (next_held && line_.content.size() > 0 && SplitFields(line_.content).count == 6) {
       line_.not_fixed.push_back(
           "empty column 7 not restored: the lines after it are left as they are");
@@ -914,7 +932,7 @@ class TextRepair {
           Passed(i + 1);
           continue;
         }
-        RepairLine(cx_, line, i, out_.empty(), false, &line_);
+        RepairLine(cx_, line, i, OutEmpty(), false, &line_);
         EmitRepaired(i, line_, false);
         Passed(i + 1);
       }
@@ -926,7 +944,7 @@ class TextRepair {
                                    "these lines as they are"
                              : "the records read from these lines as they are would be lost";
     for (std::size_t i = gap.begin; i < gap.end; ++i) {
-      RepairLine(cx_, all_[i], i, out_.empty(), false, &line_);
+      RepairLine(cx_, all_[i], i, OutEmpty(), false, &line_);
       EmitVerbatim(i, line_, why);
       Passed(i + 1);
     }
@@ -959,8 +977,9 @@ class TextRepair {
   LineEnd dominant_ = LineEnd::kNone, target_ = LineEnd::kNone;
   std::size_t forced_ends_ = 0;
   std::size_t kept_index_ = 0;
-  std::size_t compared_ = 0, released_ = 0;  // input bytes compared, released
-  bool same_ = true;                         // the result so far is the input
+  std::size_t released_ = 0;                 // input bytes released
+  bool same_ = true;                         // the result so far is the input's bytes
+  std::size_t same_size_ = 0;                // ... this many of them
   LineRepair line_;                          // reused from line to line
   FixReport sent_{0, false, std::string()};  // reused from report to report
   bool saw_ambiguous_ = false;               // a date read both ways

@@ -111,7 +111,7 @@ using ReportSink = std::function<void(const FixReport&)>;
 // (none when it was dropped), with its line end. 32 bits hold every offset:
 // the input is under 2 GiB, and no repair doubles a line.
 struct RepairedText {
-  std::string text;
+  std::string text;  // empty when `unchanged`: the result is the input's bytes
   OffsetTable line_start;
   bool unchanged = false;  // `text` is byte for byte the input
   std::size_t fixed = 0, not_fixed = 0;
