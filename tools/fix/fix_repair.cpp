@@ -465,12 +465,14 @@ bool BecomesBlank(std::string_view bytes, const FixLine& line, bool at_start) {
   if (line.end == line.begin) return true;
   const unsigned char first = static_cast<unsigned char>(bytes[line.begin]);
   if (first != 0 && !(at_start && first == 0xEF)) return false;
-  std::string kept;
-  for (std::size_t k = line.begin; k < line.end; ++k)
-    if (bytes[k] != '\0') kept += bytes[k];
-  std::size_t marks = 0;
-  while (at_start && kept.compare(marks, 3, kBom) == 0) marks += 3;
-  return marks == kept.size();
+  // In place, whatever the line's length: its other bytes are whole marks.
+  std::size_t mark = 0;  // bytes of a mark matched
+  for (std::size_t k = line.begin; k < line.end; ++k) {
+    if (bytes[k] == '\0') continue;
+    if (!at_start || bytes[k] != kBom[mark]) return false;
+    mark = (mark + 1) % 3;
+  }
+  return mark == 0;
 }
 
 const char* EndBytes(LineEnd end) {
