@@ -272,33 +272,36 @@ int WriteResult(const FixOptions& options, const std::string& name, const Repair
              : kClean;
 }
 
-// What the dates of the whole file say of their order: the good records'
-// dates as the library read them, and the others as written.
-void FindDateOrder(std::string_view bytes, const LineTable& lines,
-                   const InputReading& reading, FixSettings* settings) {
-  DateOrderEvidence evidence;
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (reading.kept_lines[i]) {
-      const RecordValues v = reading.kept[kept++].values();
-      evidence.AddNumbers(i + 1, v.day, v.month, v.year);
-      continue;
-    }
+// What the dates of the whole file say of their order: first each form's
+// own dates as written; then the dates the host reads after the repairs
+// made with what those say (the good records' as the library read them).
+void FindDateOrder(std::string_view bytes, const LineTable& lines, const InputReading& reading,
+                   FixSettings* settings) {
+  auto date_of = [&](std::size_t i) {
     const FixLine span = lines[i];
     std::string_view line = bytes.substr(span.begin, span.end - span.begin);
-    line = TrimSpaces(line.substr(0, line.find('\t')));
-    evidence.AddText(i + 1, line);
+    return TrimSpaces(line.substr(0, line.find('\t')));
+  };
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (reading.kept_lines[i]) continue;
+    const std::string_view date = date_of(i);
+    settings->dates_written.AddText(i + 1, date);
     WrittenValue written;
-    if (!settings->day_fractions && ReadWritten(ValueColumn::kDate, line, &written) &&
+    if (!settings->day_fractions && ReadWritten(ValueColumn::kDate, date, &written) &&
         std::strncmp(written.shape, "a spreadsheet day number", 24) == 0)
       settings->day_fractions = true;
   }
   if (settings->date_order_given || settings->date_order != DateOrder::kDmy) return;
-  settings->found_order = evidence.Decide();
-  settings->dates_both_ways = evidence.both_ways() > 0;
-  settings->dates_year_first = evidence.year_first();
-  if (settings->found_order == DateOrderEvidence::Verdict::kMdy)
-    settings->found_order_why = evidence.Why();
+  const ValueConventions conventions = ConventionsOf(*settings);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (reading.kept_lines[i]) {
+      const RecordValues v = reading.kept[kept++].values();
+      settings->dates_after.AddNumbers(i + 1, v.day, v.month, v.year);
+    } else {
+      settings->dates_after.AddAfterFix(i + 1, date_of(i), conventions);
+    }
+  }
 }
 
 // The library reads from a path: a converted input is copied to a private

@@ -133,6 +133,7 @@ struct LineRepair {
     not_fixed.clear();
     misread = 0;
     ambiguous = utf8_left = false;
+    date_options = nullptr;
     blank = broken = good = false;
     time_set = date_set = converted = duration_set = false;
     time_not_fixed = false;
@@ -143,9 +144,10 @@ struct LineRepair {
   bool good = false;    // predicted to read as a good record
   std::vector<std::string> fixes;
   std::vector<std::string> not_fixed;
-  std::size_t misread = 0;  // of not_fixed, values the host reads otherwise than meant
-  bool ambiguous = false;   // a date that reads both ways
-  bool utf8_left = false;   // UTF-8 text left as it is
+  std::size_t misread = 0;             // of not_fixed, values the host reads otherwise than meant
+  bool ambiguous = false;              // a date whose order the file's dates do not settle
+  const char* date_options = nullptr;  // the options that would rewrite it
+  bool utf8_left = false;              // UTF-8 text left as it is
   bool time_set = false, date_set = false, converted = false, duration_set = false;
   bool time_not_fixed = false;  // a repair of the time said why it is not made
   std::uint16_t hour = 0, minute = 0, day = 0, month = 0, year = 0;
@@ -245,11 +247,35 @@ void RepairDateOrder(std::string& c, Range field, DateOrder order, LineRepair* r
   c.replace(d.begin, d.end - d.begin, written);
 }
 
-// A date of a month/day/year file that no --date-order named.
-std::string MonthDayYearAdvice(const FixSettings& settings, std::string_view date) {
+// A date of a month/day/year file that no --date-order named, the order
+// of its form found from `why`.
+std::string MonthDayYearAdvice(const std::string& why, std::string_view date) {
+  const std::string quoted = "date \"" + EscapeForTerminal(std::string(date)) + "\"";
+  DateNumbers n;
+  ReadDateNumbers(date, &n);
+  if (n.first != n.second && n.first <= kLastMonth && n.second <= kLastMonth)
+    return quoted + " reads both ways, and the file writes dates month/day/year (" + why +
+           "): give --date-order mdy";
+  const std::string file = "the file writes dates month/day/year (" + why + ")";
+  if (n.first > kLastMonth)
+    return quoted + " reads only day/month/year, " + DateName(n.first, n.second, n.year) +
+           ", but " + file + ": correct it in the sheet";
+  return quoted + " is " + DateName(n.second, n.first, n.year) +
+         (n.first == n.second ? " either way" : " month/day/year") + ", and " + file +
+         ": give --date-order mdy";
+}
+
+// A date fix would rewrite into the host's form while the file's dates in
+// that form are month/day/year: it waits for --date-order mdy.
+std::string HostOrderAdvice(const FixSettings& settings, std::string_view date) {
+  ValueConventions mdy;
+  mdy.SetOrder(DateOrder::kMdy);
+  mdy.date_system_1904 = settings.date_system_1904;
+  WrittenValue meant;
+  ReadWritten(ValueColumn::kDate, date, &meant, mdy);
   return "date \"" + EscapeForTerminal(std::string(date)) +
-         "\" reads both ways, and the file writes dates month/day/year (" +
-         settings.found_order_why + "): give --date-order mdy";
+         "\" is left as it is: the file writes dates month/day/year (" +
+         settings.dates_after.Why() + "): --date-order mdy writes " + meant.replacement;
 }
 
 // Dates, times and durations written as people write them, in the digits
@@ -260,10 +286,21 @@ bool RepairValuesAsWritten(const FixSettings& settings, LineRepair* r) {
   if (values.ambiguous_date) {
     const std::string_view date =
         TrimSpaces(std::string_view(r->content).substr(0, r->content.find('\t')));
-    r->not_fixed.push_back(settings.found_order == DateOrderEvidence::Verdict::kMdy &&
-                                   !settings.dates_year_first
-                               ? MonthDayYearAdvice(settings, date)
-                               : AmbiguousDateAdvice(date));
+    DateForm form = DateForm::kHost;
+    DateNumbers n;
+    const bool numbers = ReadDateForm(date, &form, &n) && form != DateForm::kYearFirst;
+    if (HostMonthFirst(settings)) {
+      r->not_fixed.push_back(numbers ? MonthDayYearAdvice(settings.dates_after.Why(), date)
+                                     : HostOrderAdvice(settings, date));
+      r->date_options = "--date-order mdy";
+    } else if (numbers && settings.dates_written.Decide(form) == DateOrderEvidence::Verdict::kMdy) {
+      r->not_fixed.push_back(MonthDayYearAdvice(settings.dates_written.Why(form), date));
+      r->date_options = "--date-order mdy";
+    } else {
+      r->not_fixed.push_back(AmbiguousDateAdvice(date));
+      // Year first: the import lost the meaning; the sheet must give it.
+      if (numbers) r->date_options = "--date-order dmy or --date-order mdy";
+    }
     ++r->misread;
     r->ambiguous = true;
   }
@@ -296,8 +333,8 @@ bool RepairValuesAsWritten(const FixSettings& settings, LineRepair* r) {
 // duration, once repaired: fix does not say all is well while it does.
 void ReportMisreads(const std::string& c, const Fields& fields, LineRepair* r) {
   if (r->time_not_fixed) return;
-  const std::string_view time =
-      TrimSpaces(std::string_view(c).substr(fields.f[1].begin, fields.f[1].end - fields.f[1].begin));
+  const std::string_view time = TrimSpaces(
+      std::string_view(c).substr(fields.f[1].begin, fields.f[1].end - fields.f[1].begin));
   bool digits = !time.empty();
   for (char ch : time) digits = digits && IsDigit(ch);
   if (!digits) {
@@ -306,8 +343,8 @@ void ReportMisreads(const std::string& c, const Fields& fields, LineRepair* r) {
                            "; it has no one meaning: write HHMM");
     ++r->misread;
   }
-  std::string_view duration =
-      TrimSpaces(std::string_view(c).substr(fields.f[2].begin, fields.f[2].end - fields.f[2].begin));
+  std::string_view duration = TrimSpaces(
+      std::string_view(c).substr(fields.f[2].begin, fields.f[2].end - fields.f[2].begin));
   const std::string_view number = duration;
   if (!duration.empty() && (duration[0] == '-' || duration[0] == '+')) duration.remove_prefix(1);
   digits = !duration.empty();
@@ -323,14 +360,14 @@ void ReportMisreads(const std::string& c, const Fields& fields, LineRepair* r) {
 // A plain date of a month/day/year file that no --date-order named.
 void ReportMonthDayYear(const FixSettings& settings, const std::string& c, const Fields& fields,
                         LineRepair* r) {
-  const std::string_view date =
-      TrimSpaces(std::string_view(c).substr(fields.f[0].begin, fields.f[0].end - fields.f[0].begin));
+  const std::string_view date = TrimSpaces(
+      std::string_view(c).substr(fields.f[0].begin, fields.f[0].end - fields.f[0].begin));
   WrittenValue meant;
   if (!ReadMonthDayYear(date, &meant)) return;
   if (meant.meaning.day == meant.meaning.month) return;
   r->not_fixed.push_back("date \"" + EscapeForTerminal(std::string(date)) + "\" is read as " +
                          HostReading(ValueColumn::kDate, date) +
-                         "; the file writes dates month/day/year (" + settings.found_order_why +
+                         "; the file writes dates month/day/year (" + settings.dates_after.Why() +
                          "): --date-order mdy writes " + meant.replacement);
   ++r->misread;
 }
@@ -453,8 +490,7 @@ void RepairLine(const Context& cx, const FixLine& line, std::size_t index, bool 
   if (!doubt.empty() && !date_reported) r.not_fixed.push_back(doubt);
   if (r.good) {
     ReportMisreads(r.content, fields, &r);
-    if (!r.date_set && !cx.settings.date_order_given && !cx.settings.dates_year_first &&
-        cx.settings.found_order == DateOrderEvidence::Verdict::kMdy)
+    if (!r.date_set && HostMonthFirst(cx.settings))
       ReportMonthDayYear(cx.settings, r.content, fields, &r);
   }
 }
@@ -638,14 +674,8 @@ class TextRepair {
     if (result_->misread > 0) {
       std::string& options = result_->options;
       if (saw_utf8_) options = "--to-cp1252";
-      if (settings_.dates_year_first) {
-        // No option gives the meaning: the sheet must.
-      } else if (!settings_.date_order_given &&
-                 settings_.found_order == DateOrderEvidence::Verdict::kMdy)
-        options += (options.empty() ? "" : " ") + std::string("--date-order mdy");
-      else if (!settings_.date_order_given && settings_.dates_both_ways && saw_ambiguous_)
-        options +=
-            (options.empty() ? "" : " ") + std::string("--date-order dmy or --date-order mdy");
+      const char* dates = HostMonthFirst(settings_) ? "--date-order mdy" : date_options_;
+      if (dates != nullptr) options += (options.empty() ? "" : " ") + std::string(dates);
     }
     PassInput(bytes_.size());
     if (same_ && same_size_ != bytes_.size()) Materialize();  // the input cut short
@@ -801,7 +831,10 @@ class TextRepair {
     for (const std::string& f : r.fixes) Send(i, true, f);
     for (const std::string& f : r.not_fixed) Send(i, false, f);
     result_->misread += r.misread;
-    saw_ambiguous_ = saw_ambiguous_ || r.ambiguous;
+    // The month/day/year option over the one that leaves the choice.
+    if (r.date_options != nullptr &&
+        (date_options_ == nullptr || std::strcmp(date_options_, "--date-order mdy") != 0))
+      date_options_ = r.date_options;
     saw_utf8_ = saw_utf8_ || r.utf8_left;
   }
 
@@ -861,10 +894,7 @@ class TextRepair {
   bool EmitUntouched(std::size_t i, bool keep_end) {
     if (!(flags_[i] & InputReading::kWholeGood) || (flags_[i] & InputReading::kSixFields) ||
         OutEmpty() || settings_.to_cp1252 || settings_.utf8_lines_left ||
-        settings_.date_order != DateOrder::kDmy ||
-        (settings_.found_order == DateOrderEvidence::Verdict::kMdy &&
-         !settings_.date_order_given) ||
-        !IsKept(i))
+        settings_.date_order != DateOrder::kDmy || HostMonthFirst(settings_) || !IsKept(i))
       return false;
     const RecordValues v = kept_[kept_index_].values();
     if (v.day > DaysInMonth(v.month, v.year)) return false;  // reported
@@ -984,7 +1014,7 @@ class TextRepair {
   std::size_t same_size_ = 0;                // ... this many of them
   LineRepair line_;                          // reused from line to line
   FixReport sent_{0, false, std::string()};  // reused from report to report
-  bool saw_ambiguous_ = false;               // a date read both ways
+  const char* date_options_ = nullptr;       // the options a date left needs
   bool saw_utf8_ = false;                    // UTF-8 text left as it is
 };
 
@@ -992,20 +1022,25 @@ class TextRepair {
 
 ValueConventions ConventionsOf(const FixSettings& settings) {
   ValueConventions c;
-  c.order = settings.date_order;
-  c.order_known =
-      settings.date_order_given || settings.found_order == DateOrderEvidence::Verdict::kDmy ||
-      (settings.found_order == DateOrderEvidence::Verdict::kUnknown && !settings.dates_both_ways);
+  if (settings.date_order_given || settings.date_order != DateOrder::kDmy) {
+    c.SetOrder(settings.date_order);
+  } else {
+    c = ReadingOf(settings.dates_written, false);
+    ApplyHostOrder(settings.dates_after, false, &c);
+  }
   c.date_system_1904 = settings.date_system_1904;
   c.day_fractions = settings.day_fractions;
-  c.year_first_swapped = !settings.date_order_given && settings.dates_year_first &&
-                         settings.found_order == DateOrderEvidence::Verdict::kMdy;
   return c;
 }
 
-void RepairText(std::string_view bytes, const LineTable& all,
-                const FixSettings& settings, InputReading* reading, const ReportSink& report,
-                const InputRelease& release, RepairedText* result) {
+bool HostMonthFirst(const FixSettings& settings) {
+  return !settings.date_order_given && settings.date_order == DateOrder::kDmy &&
+         settings.dates_after.Decide() == DateOrderEvidence::Verdict::kMdy;
+}
+
+void RepairText(std::string_view bytes, const LineTable& all, const FixSettings& settings,
+                InputReading* reading, const ReportSink& report, const InputRelease& release,
+                RepairedText* result) {
   TextRepair(bytes, all, settings, reading, report, release, result).Run();
 }
 
