@@ -900,13 +900,7 @@ class TextRepair {
     if (v.day > DaysInMonth(v.month, v.year)) return false;  // reported
     const FixLine l = all_[i];
     const char* data = bytes_.data();
-    const void* tab1 = std::memchr(data + l.begin, '\t', l.end - l.begin);
-    if (tab1 == nullptr) return false;
-    const char* time = static_cast<const char*>(tab1) + 1;
-    const void* tab2 = std::memchr(time, '\t', static_cast<std::size_t>(data + l.end - time));
-    if (tab2 == nullptr ||
-        std::memchr(time, ':', static_cast<std::size_t>(static_cast<const char*>(tab2) - time)))
-      return false;
+    // Seven fields (six TABs): a time and a duration of digits need nothing.
     if (!TimeAndDurationPlain(std::string_view(data + l.begin, l.end - l.begin))) return false;
     LineEnd end = l.ending;
     if (end != LineEnd::kNone && end != target_ && (keep_end || end != dominant_)) return false;
