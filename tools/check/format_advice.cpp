@@ -160,23 +160,16 @@ ValueConventions PrefixConventions(std::string_view prefix, bool whole) {
   bool day_numbers = false;
   std::size_t line = 1;
   for (std::size_t at = 0; at < prefix.size(); ++line) {
-    std::size_t end = prefix.find_first_of("\r\n", at);
-    if (end == std::string_view::npos) {
-      if (!whole) break;
-      end = prefix.size();
-    }
-    const std::string_view text = prefix.substr(at, end - at);
-    std::size_t tab = text.find('\t');
-    std::string_view date = text.substr(0, tab);
-    while (!date.empty() && date.front() == ' ') date.remove_prefix(1);
-    while (!date.empty() && date.back() == ' ') date.remove_suffix(1);
+    const LineCut cut = CutLine(prefix, at);
+    if (cut.ending == LineEnd::kNone && !whole) break;
+    const std::string_view text = prefix.substr(at, cut.end - at);
+    const LineField first = CutCell(text, 0).field;
+    const std::string_view date = text.substr(first.begin, first.end - first.begin);
     evidence.AddText(line, date);
     WrittenValue written;
     day_numbers = day_numbers || (ReadWritten(ValueColumn::kDate, date, &written) &&
                                   std::strncmp(written.shape, "a spreadsheet day number", 24) == 0);
-    at = end + 1;
-    if (end < prefix.size() && prefix[end] == '\r' && at < prefix.size() && prefix[at] == '\n')
-      ++at;
+    at = cut.next;
   }
   ValueConventions conventions;
   conventions.day_fractions = day_numbers;

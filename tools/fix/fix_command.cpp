@@ -282,8 +282,9 @@ void FindDateOrder(std::string_view bytes, const std::vector<FixLine>& lines,
       evidence.AddNumbers(i + 1, v.day, v.month, v.year);
       continue;
     }
-    std::string_view line = bytes.substr(lines[i].begin, lines[i].end - lines[i].begin);
-    line = TrimSpaces(line.substr(0, line.find('\t')));
+    const std::string_view text = bytes.substr(lines[i].begin, lines[i].end - lines[i].begin);
+    const LineField first = CutCell(text, 0).field;
+    const std::string_view line = text.substr(first.begin, first.end - first.begin);
     evidence.AddText(i + 1, line);
     WrittenValue written;
     if (!settings->day_fractions && ReadWritten(ValueColumn::kDate, line, &written) &&

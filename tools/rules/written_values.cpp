@@ -658,15 +658,8 @@ void RepairWrittenValues(std::string* line, ValueRepairs* out,
                          const ValueConventions& conventions) {
   out->count = 0;
   out->ambiguous_date = false;
-  std::size_t begin[3], end[3];
-  std::size_t at = 0;
-  for (int k = 0; k < 3; ++k) {
-    std::size_t tab = line->find('\t', at);
-    if (tab == std::string::npos && k < 2) return;
-    begin[k] = at;
-    end[k] = tab == std::string::npos ? line->size() : tab;
-    at = end[k] + 1;
-  }
+  const LineFields fields = CutLineFields(*line);
+  if (fields.count < 3) return;
   static const ValueColumn kColumns[3] = {ValueColumn::kDate, ValueColumn::kTime,
                                           ValueColumn::kDuration};
   static const char* const kNames[3] = {"date", "time", "duration"};
@@ -676,8 +669,7 @@ void RepairWrittenValues(std::string* line, ValueRepairs* out,
   } found[3];
   bool any[3] = {false, false, false};
   for (int k = 0; k < 3; ++k) {
-    std::string_view field(line->data() + begin[k], end[k] - begin[k]);
-    std::string_view value = TrimSpaces(field);
+    const std::string_view value = fields.Value(*line, static_cast<std::size_t>(k));
     // The common field, as the host reads it, needs no closer look.
     bool plain = !value.empty() && !(k == 1 && value.size() == 3);
     for (char c : value) plain = plain && (IsDigit(c) || (k == 0 && c == '/'));
@@ -835,15 +827,8 @@ bool IsUtf8Text(std::string_view text, char32_t* missing) {
   return multibyte;
 }
 
-bool TimeAndDurationPlain(std::string_view line) {
-  const std::size_t tab1 = line.find('\t');
-  if (tab1 == std::string_view::npos) return true;
-  const std::size_t tab2 = line.find('\t', tab1 + 1);
-  if (tab2 == std::string_view::npos) return true;
-  std::size_t tab3 = line.find('\t', tab2 + 1);
-  if (tab3 == std::string_view::npos) tab3 = line.size();
-  std::string_view time = TrimSpaces(line.substr(tab1 + 1, tab2 - tab1 - 1));
-  std::string_view duration = TrimSpaces(line.substr(tab2 + 1, tab3 - tab2 - 1));
+bool TimeAndDurationPlain(std::string_view line, const LineFields& fields) {
+  std::string_view time = fields.Value(line, 1), duration = fields.Value(line, 2);
   if (time.size() == 3) return false;
   for (char c : time)
     if (!IsDigit(c)) return false;

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "library_rules.h"
+
 namespace listings_cli {
 
 enum class ValueColumn { kDate, kTime, kDuration };
@@ -158,8 +160,9 @@ TextEncoding FindTextEncoding(std::string_view bytes);
 bool IsUtf8Text(std::string_view text, char32_t* missing);
 
 // Whether the table has nothing to rewrite in the line's time and duration
-// (`line` without its line end): the common case, looked at without copying.
-bool TimeAndDurationPlain(std::string_view line);
+// (`line` without its line end, cut into `fields`): the common case, looked
+// at without copying.
+bool TimeAndDurationPlain(std::string_view line, const LineFields& fields);
 
 }  // namespace listings_cli
 
