@@ -167,8 +167,8 @@ ValueConventions PrefixConventions(std::string_view prefix, bool whole) {
     const std::string_view date = text.substr(first.begin, first.end - first.begin);
     evidence.AddText(line, date);
     WrittenValue written;
-    day_numbers = day_numbers || (ReadWritten(ValueColumn::kDate, date, &written) &&
-                                  std::strncmp(written.shape, "a spreadsheet day number", 24) == 0);
+    day_numbers = day_numbers ||
+                  (ReadWritten(ValueColumn::kDate, date, &written) && IsDayNumber(written.shape));
     at = cut.next;
   }
   ValueConventions conventions;
@@ -200,7 +200,7 @@ FixOfDiagnostic FixOf(const Diagnostic& d, const ValueConventions& conventions) 
     if (ReadWritten(column, d.value, &written, conventions)) {
       const bool mdy = column == ValueColumn::kDate && conventions.order == DateOrder::kMdy;
       const bool day_1904 = column == ValueColumn::kDate && conventions.date_system_1904 &&
-                            std::strstr(written.shape, "1904") != nullptr;
+                            written.shape == Shape::kDayNumber1904;
       fix.options = day_1904 ? "--date-system 1904" : mdy ? "--date-order mdy" : "";
       fix.replacement = written.replacement;
     }

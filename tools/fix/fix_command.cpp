@@ -288,7 +288,7 @@ void FindDateOrder(std::string_view bytes, const std::vector<FixLine>& lines,
     evidence.AddText(i + 1, line);
     WrittenValue written;
     if (!settings->day_fractions && ReadWritten(ValueColumn::kDate, line, &written) &&
-        std::strncmp(written.shape, "a spreadsheet day number", 24) == 0)
+        IsDayNumber(written.shape))
       settings->day_fractions = true;
   }
   if (settings->date_order_given || settings->date_order != DateOrder::kDmy) return;

@@ -73,7 +73,9 @@ RecordCut CutRecord(std::string_view text, std::size_t start) {
     at = one.next;
   }
   cut.next = at;
-  cut.high_bytes = true;
+  unsigned char any = 0;
+  for (std::size_t i = start; i < at; ++i) any |= static_cast<unsigned char>(text[i]);
+  cut.high_bytes = any >= 0x80;
   return cut;
 }
 
@@ -90,6 +92,20 @@ const char* LineEndName(LineEnd end) {
   }
   return "no line end";
 }
+
+#if defined(__SSE2__) && defined(__GNUC__)
+namespace {
+
+// Set bits of a mask that has few: no call into the compiler's library
+// where the processor has no count of its own.
+inline std::size_t FewBits(unsigned bits) {
+  std::size_t count = 0;
+  for (; bits != 0; bits &= bits - 1) ++count;
+  return count;
+}
+
+}  // namespace
+#endif
 
 LineCut CutLine(std::string_view text, std::size_t from) {
   const char* data = text.data();
@@ -114,7 +130,7 @@ LineCut CutLine(std::string_view text, std::size_t from) {
         nul = i + static_cast<std::size_t>(__builtin_ctz(zero & before));
         before = (zero & before & (0u - (zero & before))) - 1u;
       }
-      tabs += static_cast<std::size_t>(__builtin_popcount(tab & before));
+      tabs += FewBits(tab & before);
     }
     if (ends != 0) {
       i += static_cast<std::size_t>(__builtin_ctz(ends));

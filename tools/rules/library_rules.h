@@ -48,7 +48,7 @@ FieldCut CutField(std::string_view text, std::size_t offset);
 // A record's seven fields as the field scanner cuts them from `start` (the
 // record's first byte, past the line breaks): each value [begin, end)
 // without the spaces around it, where the scanner stops (`next`), and
-// whether the bytes up to there may hold one above 0x7F.
+// whether a byte before there is above 0x7F.
 struct FieldSpan {
   std::size_t begin, end;
 };

@@ -241,10 +241,7 @@ TEST(LibraryRules, CutRecordIsTheFieldScannersCut) {
     ASSERT_EQ(cut.next, at) << testing::PrintToString(text) << " " << start;
     for (std::size_t i = start; i < at; ++i)
       high = high || static_cast<unsigned char>(text[i]) > 0x7F;
-    // Where a byte above 0x7F is, it is seen.
-    if (high) {
-      ASSERT_TRUE(cut.high_bytes) << testing::PrintToString(text);
-    }
+    ASSERT_EQ(cut.high_bytes, high) << testing::PrintToString(text);
   }
   const std::string ascii = "1/2/2001\t0930\t30\ta\tb\tc\td\n" + std::string(20, 'x');
   EXPECT_FALSE(CutRecord(ascii, 0).high_bytes);
