@@ -475,12 +475,14 @@ bool BecomesBlank(std::string_view bytes, const FixLine& line, bool at_start) {
   if (line.end == line.begin) return true;
   const unsigned char first = static_cast<unsigned char>(bytes[line.begin]);
   if (first != 0 && !(at_start && first == 0xEF)) return false;
-  std::string kept;
-  for (std::size_t k = line.begin; k < line.end; ++k)
-    if (bytes[k] != '\0') kept += bytes[k];
-  std::size_t marks = 0;
-  while (at_start && kept.compare(marks, 3, kBom) == 0) marks += 3;
-  return marks == kept.size();
+  // In place, whatever the line's length: its other bytes are whole marks.
+  std::size_t mark = 0;  // bytes of a mark matched
+  for (std::size_t k = line.begin; k < line.end; ++k) {
+    if (bytes[k] == '\0') continue;
+    if (!at_start || bytes[k] != kBom[mark]) return false;
+    mark = (mark + 1) % 3;
+  }
+  return mark == 0;
 }
 
 const char* EndBytes(LineEnd end) {
@@ -872,11 +874,9 @@ class TextRepair {
     if (v.day > DaysInMonth(v.month, v.year)) return false;  // reported
     const FixLine l = all_[i];
     const char* data = bytes_.data();
+    // Seven fields (six TABs): a time and a duration of digits need nothing.
     const std::string_view line(data + l.begin, l.end - l.begin);
-    const LineFields fields = CutLineFields(line);
-    if (fields.count < 3 || fields.Cell(line, 1).find(':') != std::string_view::npos ||
-        !TimeAndDurationPlain(line, fields))
-      return false;
+    if (!TimeAndDurationPlain(line, CutLineFields(line))) return false;
     LineEnd end = l.ending;
     if (end != LineEnd::kNone && end != target_ && (keep_end || end != dominant_)) return false;
     StartLine(i);
