@@ -38,14 +38,10 @@ bool EachLine(std::string_view text, std::size_t max, Visit visit) {
   std::size_t begin = 0, count = 0;
   while (begin < text.size()) {
     if (count == max) return false;
-    std::size_t end = begin;
-    while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
-    std::size_t after = end;
-    if (after < text.size())
-      after += text[after] == '\r' && after + 1 < text.size() && text[after + 1] == '\n' ? 2 : 1;
-    visit(text.substr(begin, end - begin), text.substr(end, after - end));
+    const LineCut cut = CutLine(text, begin);
+    visit(text.substr(begin, cut.end - begin), text.substr(cut.end, cut.next - cut.end));
     ++count;
-    begin = after;
+    begin = cut.next;
   }
   return true;
 }
@@ -106,18 +102,6 @@ bool IsColumnName(std::string_view f) {
   return f.size() <= 40;
 }
 
-std::vector<std::string> SplitTabs(std::string_view line) {
-  std::vector<std::string> fields;
-  std::size_t begin = 0;
-  for (;;) {
-    std::size_t tab = line.find('\t', begin);
-    fields.emplace_back(line.substr(begin, tab == std::string_view::npos ? tab : tab - begin));
-    if (tab == std::string_view::npos) break;
-    begin = tab + 1;
-  }
-  return fields;
-}
-
 // Whether a field holds a word that names a listings column, in any case.
 bool NamesColumn(std::string_view field) {
   static const char* const kWords[] = {
@@ -143,7 +127,8 @@ bool IsHeaderRow(std::string_view text) {
   line.erase(std::remove(line.begin(), line.end(), '\0'), line.end());
   std::vector<std::string> fields;
   if (line.find('\t') != std::string_view::npos) {
-    fields = SplitTabs(line);
+    const LineFields cells = CutLineFields(line);
+    for (std::size_t k = 0; k < cells.count && k < 3; ++k) fields.emplace_back(cells.Cell(line, k));
   } else if (!CsvFields(line, &fields)) {
     return false;
   }
@@ -173,17 +158,18 @@ TextLine FirstTextLine(std::string_view text) {
   TextLine t;
   std::size_t pos = 0;
   while (pos < text.size()) {
-    std::size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::size_t next = end;
-    if (next < text.size())
-      next += text[next] == '\r' && next + 1 < text.size() && text[next + 1] == '\n' ? 2 : 1;
+    const LineCut cut = CutLine(text, pos);
+    const std::size_t end = cut.end, next = cut.next;
     // Blank as fix leaves it: without NUL bytes, and (no text before it)
-    // without byte-order marks.
-    std::string line(text.substr(pos, end - pos));
-    line.erase(std::remove(line.begin(), line.end(), '\0'), line.end());
-    while (line.compare(0, 3, kUtf8Bom) == 0) line.erase(0, 3);
-    if (!line.empty()) {
+    // without byte-order marks; looked at in place, whatever its length.
+    std::size_t mark = 0;  // bytes of a mark matched
+    bool blank = true;
+    for (std::size_t k = pos; k < end && blank; ++k) {
+      if (text[k] == '\0') continue;
+      blank = text[k] == kUtf8Bom[mark];
+      mark = (mark + 1) % 3;
+    }
+    if (!blank || mark != 0) {
       t.begin = pos, t.end = end, t.next = next, t.found = true;
       return t;
     }
@@ -558,9 +544,9 @@ std::string UnquoteCells(std::string_view text, std::vector<FormatReport>* repor
     std::size_t begin = 0, count = 0;
     std::string first;
     for (;;) {
-      std::size_t tab = line.find('\t', begin);
-      std::string_view cell =
-          line.substr(begin, tab == std::string_view::npos ? std::string_view::npos : tab - begin);
+      const CellCut cut = CutCell(line, begin);
+      const std::string_view cell =
+          line.substr(cut.field.cell_begin, cut.field.cell_end - cut.field.cell_begin);
       // Looked at as fix leaves it: its NUL bytes go.
       std::string clean;
       std::string_view test = cell;
@@ -574,15 +560,15 @@ std::string UnquoteCells(std::string_view text, std::vector<FormatReport>* repor
         test = WithoutBom(test);
       // A line's one cell that, unquoted, reads as comma-separated stays.
       if (test.find('"') != std::string_view::npos && UnquoteCell(test, &unquoted) &&
-          !(tab == std::string_view::npos && begin == 0 && ReadsAsCommaSeparated(unquoted))) {
+          !(cut.next == std::string_view::npos && begin == 0 && ReadsAsCommaSeparated(unquoted))) {
         if (count++ == 0) first = std::string(test);
         out += unquoted;
       } else {
         out += cell;
       }
-      if (tab == std::string_view::npos) break;
+      if (cut.next == std::string_view::npos) break;
       out += '\t';
-      begin = tab + 1;
+      begin = cut.next;
     }
     out += end;
     if (count > 0)
@@ -601,14 +587,6 @@ FileFormat FormatOf(std::string_view text) {
   return RecogniseFormat(text.substr(0, kFormatPrefix), text.size() <= kFormatPrefix);
 }
 
-// How many lines `lead` ends: LF, CR LF and a lone CR each end one.
-std::size_t LinesEnded(std::string_view lead) {
-  std::size_t lines = 0;
-  for (std::size_t k = 0; k < lead.size(); ++k)
-    lines += lead[k] == '\n' || (lead[k] == '\r' && (k + 1 == lead.size() || lead[k + 1] != '\n'));
-  return lines;
-}
-
 // The steps of ConvertFormat, each on the text as converted so far: the
 // input itself until a step changes it.
 class Converter {
@@ -621,6 +599,11 @@ class Converter {
   void RemoveEndOfFileBytes();
   void RemoveHeaderRows();
   void ConvertCsv(SourceFormat from);
+  // A text the steps before made comma-separated throughout (a junk line
+  // of quotes, unquoted, is blank), unless one was converted already.
+  void ConvertUncoveredCsv(SourceFormat from) {
+    if (from == SourceFormat::kAuto && !csv_) ConvertCsv(from);
+  }
   void UnquoteQuotedCells();
   std::size_t size() const { return view_.size(); }
 
@@ -639,6 +622,7 @@ class Converter {
   Conversion* out_;
   std::string_view view_;
   bool utf16_ = false;
+  bool csv_ = false;  // comma-separated lines converted
 };
 
 void Converter::ConvertUtf16(const FileFormat& f) {
@@ -652,7 +636,7 @@ void Converter::ConvertUtf16(const FileFormat& f) {
   // From the first code unit after the mark (and the NUL bytes inside it).
   converted += Utf16ToCp1252(view_.substr(std::min(f.utf16_text, view_.size())),
                              f.utf16 == Utf16::kBigEndian, &reports);
-  AddReports(&reports, out_->header_lines + LinesEnded(lead));
+  AddReports(&reports, out_->header_lines + CountLineEnds(lead, 0, lead.size()));
   Take(std::move(converted));
 }
 
@@ -708,6 +692,7 @@ void Converter::ConvertCsv(SourceFormat from) {
   out_->reports.push_back({0, true, "comma-separated lines converted to TAB-separated"});
   AddReports(&reports, out_->header_lines);
   Take(std::move(tsv));
+  csv_ = true;
   RemoveHeaderRows();
 }
 
@@ -739,7 +724,8 @@ void ConvertFormat(std::string_view bytes, SourceFormat from, Conversion* out) {
   steps.ConvertCsv(from);
   steps.UnquoteQuotedCells();
   // What the steps above uncovered (a quoted cell holding 0x1A at the end,
-  // quotes inside quotes, a UTF-16 byte-order mark): the steps again until
+  // quotes inside quotes, a UTF-16 byte-order mark, comma-separated lines
+  // behind a line of quotes): the steps again until
   // none changes the text, so that fix of the result finds nothing. Each
   // change makes the text shorter, so this ends.
   for (std::size_t before = std::string_view::npos; before != steps.size();) {
@@ -748,6 +734,7 @@ void ConvertFormat(std::string_view bytes, SourceFormat from, Conversion* out) {
     steps.RemoveHeaderRows();
     steps.UnquoteQuotedCells();
     steps.ConvertUncoveredUtf16();
+    steps.ConvertUncoveredCsv(from);
   }
   std::stable_sort(out->reports.begin(), out->reports.end(),
                    [](const FormatReport& a, const FormatReport& b) { return a.line < b.line; });
