@@ -293,18 +293,44 @@ std::size_t ListingsFile::CountLinesTo(std::size_t offset) {
   if (i < base_ || stop < i) return counted_line_;  // cannot happen: the window keeps them
   std::size_t line = counted_line_;
 #if defined(__SSE2__)
-  while (i + 16 <= stop) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window_ + (i - base_)));
-    const auto lf =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
-    const auto cr =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))));
-    // A CR ends a line unless an LF follows it; the last one's follower is
-    // the next block's first byte.
-    unsigned lone_cr = cr & ~(lf >> 1) & 0x7FFFu;
-    line += static_cast<std::size_t>(PopCount(lf) + PopCount(lone_cr));
-    if ((cr & 0x8000u) != 0 && Byte(i + 16) != '\n') ++line;
-    i += 16;
+  // A line ends at every LF and at every CR not followed by an LF: the LFs
+  // plus the CRs less the CR LF pairs. Counted as bytes of -1 summed 16
+  // lanes at a time, at most 255 blocks before the lanes are added up; the
+  // pairs' test reads one byte ahead, so the last block stops a byte short.
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  while (i + 17 <= stop) {
+    __m128i ends = _mm_setzero_si128(), pairs = _mm_setzero_si128();
+    for (int blocks = 0; blocks < 255 && i + 17 <= stop; ++blocks, i += 16) {
+      const char* at = window_ + (i - base_);
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
+      const __m128i is_cr = _mm_cmpeq_epi8(bytes, cr);
+      ends = _mm_add_epi8(ends, _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), is_cr));
+      pairs = _mm_add_epi8(pairs, _mm_and_si128(is_cr, _mm_cmpeq_epi8(next, lf)));
+    }
+    // Each lane holds 256 less its count (mod 256): negate, then add the
+    // lanes up.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i sums = _mm_sad_epu8(_mm_sub_epi8(zero, ends), zero);
+    const __m128i pair_sums = _mm_sad_epu8(_mm_sub_epi8(zero, pairs), zero);
+    line += static_cast<std::size_t>(_mm_cvtsi128_si32(sums) +
+                                     _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    line -= static_cast<std::size_t>(_mm_cvtsi128_si32(pair_sums) +
+                                     _mm_cvtsi128_si32(_mm_srli_si128(pair_sums, 8)));
+  }
+  // The last bytes as the end of the 16 before `stop` (and the byte after,
+  // for a CR LF pair), masked to those not counted yet: a record is a few
+  // blocks long, and the bytes after its last whole block are most of it.
+  if (i < stop && stop - base_ >= 16 && stop < loaded_) {
+    const char* at = window_ + (stop - 16 - base_);
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
+    const auto lf_bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
+    const auto cr_bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)));
+    const auto lf_next = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(next, lf)));
+    const unsigned uncounted = (0xFFFFu << (16 - (stop - i))) & 0xFFFFu;
+    line += static_cast<std::size_t>(PopCount((lf_bits | (cr_bits & ~lf_next)) & uncounted));
+    i = stop;
   }
 #endif
   for (; i < stop; ++i) {

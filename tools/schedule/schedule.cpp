@@ -149,7 +149,13 @@ void Schedule::Add(std::size_t line, std::string_view channel, std::string_view 
   // Outside 1932 to 2068 is no time the library gives.
   const std::int64_t since = start - kEpoch;
   if (since < INT32_MIN || since > INT32_MAX || length <= 0 || line > UINT32_MAX) return;
-  const std::uint32_t index = ChannelIndex(channel);
+  AddToChannel(line, ChannelIndex(channel), title, start, length);
+}
+
+void Schedule::AddToChannel(std::size_t line, std::uint32_t index, std::string_view title,
+                            std::int64_t start, std::int32_t length) {
+  const std::int64_t since = start - kEpoch;
+  if (since < INT32_MIN || since > INT32_MAX || length <= 0 || line > UINT32_MAX) return;
   Run& run = runs_[index];
   const Entry e{static_cast<std::int32_t>(since), length, static_cast<std::uint32_t>(line),
                 static_cast<std::uint32_t>(files_.size() - 1), Hash(title)};

@@ -68,6 +68,10 @@ class Schedule {
   // schedule's clock, `length` (> 0) in units.
   void Add(std::size_t line, std::string_view channel, std::string_view title, std::int64_t start,
            std::int32_t length);
+  // The same for the channel of index `channel` from ChannelIndex, for a
+  // caller that keeps the index beside its own record of the channel.
+  void AddToChannel(std::size_t line, std::uint32_t channel, std::string_view title,
+                    std::int64_t start, std::int32_t length);
   // Adds an accepted record the way check reads one (channel in column
   // `channel_column`, title in column 5, the files' own clock); a record
   // with no place in time (hour 24, a date not in the calendar, a length not
@@ -236,7 +240,7 @@ class Schedule {
   std::size_t table_size_ = 0;
   std::uint32_t recent_ = 0;  // the channel found last
   std::vector<std::string> files_;
-  Pod<Touched> touched_;    // by the current file, in the order first touched
+  Pod<Touched> touched_;  // by the current file, in the order first touched
   std::uint32_t first_new_channel_ = 0;
   Pod<Entry> incoming_;     // the file's programmes of one channel, while it is merged
   Pod<Found> found_;        // of the current file

@@ -195,6 +195,30 @@ TEST(XmltvText, EscapesDecodesAndDrops) {
   }
 }
 
+// A text goes through as it is only when every byte is printable ASCII
+// other than the four escapes: each byte that needs more, at every place
+// of texts up to three blocks long, sends it the long way.
+TEST(XmltvText, PlainTextsAtEveryLengthAndPlace) {
+  EXPECT_EQ(PlainXmlLength(""), 0u);
+  for (std::size_t size = 1; size <= 48; ++size) {
+    std::string text(size, 'a');
+    for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>(' ' + (i * 7) % 95);
+    for (char& c : text)
+      if (c == '&' || c == '<' || c == '>' || c == '"') c = '~';
+    EXPECT_EQ(PlainXmlLength(text.c_str()), size) << text;
+    for (std::size_t at = 0; at < size; ++at) {
+      for (const char special : {'&', '<', '>', '"', '\x1f', '\t', '\x80', '\xE9', '\xFF'}) {
+        std::string marked = text;
+        marked[at] = special;
+        EXPECT_EQ(PlainXmlLength(marked.c_str()), std::string::npos) << size << " " << at;
+      }
+    }
+    // A NUL ends the text, and what follows it is not looked at.
+    std::string cut = text + '\0' + "&<\x01";
+    EXPECT_EQ(PlainXmlLength(cut.c_str()), size);
+  }
+}
+
 std::string Written(const std::function<void(XmltvDocument&)>& write) {
   std::string text;
   Output out(&text);
