@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "byte_hash.h"
 #include "xmltv_text.h"
 
 namespace listings_cli {
@@ -77,24 +78,8 @@ bool IsChannelIdSuffix(const std::string& suffix) {
 ChannelTable::ChannelTable(std::string suffix, Encoding encoding)
     : suffix_(std::move(suffix)), encoding_(encoding), slots_(16, 0) {}
 
-std::uint32_t ChannelTable::NameHash(std::string_view name) {
-  // Eight bytes at a time, each word mixed by a multiply.
-  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ name.size();
-  std::size_t i = 0;
-  for (; i + 8 <= name.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, name.data() + i, 8);
-    h = (h ^ word) * 0xFF51AFD7ED558CCDull;
-    h ^= h >> 32;
-  }
-  std::uint64_t tail = 0;
-  std::memcpy(&tail, name.data() + i, name.size() - i);
-  // The last word, then every bit mixed into the low ones the table uses.
-  h = (h ^ tail) * 0xFF51AFD7ED558CCDull;
-  h ^= h >> 33;
-  h *= 0xC4CEB9FE1A85EC53ull;
-  h ^= h >> 33;
-  return static_cast<std::uint32_t>(h);
+std::size_t ChannelTable::Find(std::string_view name) const {
+  return Find(name, HashBytes(name));
 }
 
 std::size_t ChannelTable::Find(std::string_view name, std::uint32_t hash) const {
@@ -118,7 +103,7 @@ void ChannelTable::Grow() {
 }
 
 std::size_t ChannelTable::Add(std::string_view name) {
-  const std::uint32_t hash = NameHash(name);
+  const std::uint32_t hash = HashBytes(name);
   std::size_t index = Find(name, hash);
   if (index != kNone) return index;
   if (channels_.size() >= UINT32_MAX / 2) throw std::bad_alloc();

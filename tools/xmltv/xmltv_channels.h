@@ -45,13 +45,12 @@ class ChannelTable {
   // that id, the base with "-2", "-3", ... before the suffix.
   std::size_t Add(std::string_view name);
   // The index of the channel named `name`, or kNone.
-  std::size_t Find(std::string_view name) const { return Find(name, NameHash(name)); }
+  std::size_t Find(std::string_view name) const;
 
   std::vector<Channel>& channels() { return channels_; }
   const std::vector<Channel>& channels() const { return channels_; }
 
  private:
-  static std::uint32_t NameHash(std::string_view name);
   std::size_t Find(std::string_view name, std::uint32_t hash) const;
   void Grow();
 
