@@ -291,6 +291,38 @@ TEST(XmltvDocument, ManyProgrammesGoOutWhole) {
 }
 
 #if !defined(_WIN32)
+// A channel id or a text longer than the whole buffer goes out whole too,
+// between short programmes, whatever the buffer held before it.
+TEST(XmltvDocument, ElementsLongerThanTheBuffer) {
+  const std::string long_id(70000, 'i'), long_title(70000, 't'), long_desc(140000, 'd');
+  ProgrammeDropped dropped;
+  std::string text = Written([&](XmltvDocument& d) {
+    ProgrammeTexts texts;
+    texts.title = "short";
+    d.Programme("1", "2", "c.x", texts, &dropped);
+    d.Programme("1", "2", long_id, texts, &dropped);
+    texts.title = long_title.c_str();
+    texts.desc = long_desc.c_str();
+    d.Programme("3", "4", "c.x", texts, &dropped);
+    texts.title = "after";
+    texts.desc = "";
+    d.Programme("5", "6", "c.x", texts, &dropped);
+    d.Flush();
+  });
+  const std::string expected =
+      "  <programme start=\"1\" stop=\"2\" channel=\"c.x\">\n    <title>short</title>\n"
+      "  </programme>\n"
+      "  <programme start=\"1\" stop=\"2\" channel=\"" +
+      long_id +
+      "\">\n    <title>short</title>\n  </programme>\n"
+      "  <programme start=\"3\" stop=\"4\" channel=\"c.x\">\n    <title>" +
+      long_title + "</title>\n    <desc>" + long_desc +
+      "</desc>\n  </programme>\n"
+      "  <programme start=\"5\" stop=\"6\" channel=\"c.x\">\n    <title>after</title>\n"
+      "  </programme>\n";
+  EXPECT_TRUE(text == expected) << text.size() << " against " << expected.size();
+}
+
 TEST(XmltvDocument, AFailedWriteIsKnown) {
   std::FILE* full = std::fopen("/dev/full", "w");
   if (full == nullptr) GTEST_SKIP() << "no /dev/full";
