@@ -18,6 +18,13 @@ constexpr std::size_t kStep = std::size_t{1} << 16;
 // Bytes behind the reading are given back this many at a time.
 constexpr std::size_t kChunk = std::size_t{1} << 20;
 #if defined(__SSE2__)
+// The bits set in `bits`, without a branch.
+std::size_t BitCount(std::uint64_t bits) {
+  bits -= (bits >> 1) & 0x5555555555555555ull;
+  bits = (bits & 0x3333333333333333ull) + ((bits >> 2) & 0x3333333333333333ull);
+  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<std::size_t>((bits * 0x0101010101010101ull) >> 56);
+}
 int PopCount(unsigned bits) {
   int count = 0;
   for (; bits != 0; bits &= bits - 1) ++count;
@@ -293,43 +300,29 @@ std::size_t ListingsFile::CountLinesTo(std::size_t offset) {
   if (i < base_ || stop < i) return counted_line_;  // cannot happen: the window keeps them
   std::size_t line = counted_line_;
 #if defined(__SSE2__)
-  // A line ends at every LF and at every CR not followed by an LF: the LFs
-  // plus the CRs less the CR LF pairs. Counted as bytes of -1 summed 16
-  // lanes at a time, at most 255 blocks before the lanes are added up; the
-  // pairs' test reads one byte ahead, so the last block stops a byte short.
-  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-  while (i + 17 <= stop) {
-    __m128i ends = _mm_setzero_si128(), pairs = _mm_setzero_si128();
-    for (int blocks = 0; blocks < 255 && i + 17 <= stop; ++blocks, i += 16) {
-      const char* at = window_ + (i - base_);
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
-      const __m128i is_cr = _mm_cmpeq_epi8(bytes, cr);
-      ends = _mm_add_epi8(ends, _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), is_cr));
-      pairs = _mm_add_epi8(pairs, _mm_and_si128(is_cr, _mm_cmpeq_epi8(next, lf)));
-    }
-    // Each lane holds 256 less its count (mod 256): negate, then add the
-    // lanes up.
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i sums = _mm_sad_epu8(_mm_sub_epi8(zero, ends), zero);
-    const __m128i pair_sums = _mm_sad_epu8(_mm_sub_epi8(zero, pairs), zero);
-    line += static_cast<std::size_t>(_mm_cvtsi128_si32(sums) +
-                                     _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
-    line -= static_cast<std::size_t>(_mm_cvtsi128_si32(pair_sums) +
-                                     _mm_cvtsi128_si32(_mm_srli_si128(pair_sums, 8)));
-  }
-  // The last bytes as the end of the 16 before `stop` (and the byte after,
-  // for a CR LF pair), masked to those not counted yet: a record is a few
-  // blocks long, and the bytes after its last whole block are most of it.
-  if (i < stop && stop - base_ >= 16 && stop < loaded_) {
-    const char* at = window_ + (stop - 16 - base_);
+  // A line ends at every LF and at every CR not followed by an LF: a bit a
+  // line end of the 16 bytes at `at` (the test of the CR reads the byte
+  // after them), counted 64 bytes to a word.
+  const auto ends = [](const char* at) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
-    const auto lf_bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
-    const auto cr_bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)));
-    const auto lf_next = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(next, lf)));
-    const unsigned uncounted = (0xFFFFu << (16 - (stop - i))) & 0xFFFFu;
-    line += static_cast<std::size_t>(PopCount((lf_bits | (cr_bits & ~lf_next)) & uncounted));
+    const __m128i is_lf = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'));
+    const __m128i is_cr = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'));
+    const __m128i lone_cr = _mm_andnot_si128(_mm_cmpeq_epi8(next, _mm_set1_epi8('\n')), is_cr);
+    return static_cast<std::uint64_t>(
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(is_lf, lone_cr))));
+  };
+  for (; i + 65 <= stop; i += 64) {
+    const char* at = window_ + (i - base_);
+    line += BitCount(ends(at) | ends(at + 16) << 16 | ends(at + 32) << 32 | ends(at + 48) << 48);
+  }
+  for (; i + 17 <= stop; i += 16) line += BitCount(ends(window_ + (i - base_)));
+  // The last bytes as the end of the 16 before `stop` (and the byte after,
+  // for a CR LF pair), masked to those not counted yet: the bytes after a
+  // record's last whole block are much of it.
+  if (i < stop && stop - base_ >= 16 && stop < loaded_) {
+    const std::uint64_t uncounted = (0xFFFFu << (16 - (stop - i))) & 0xFFFFu;
+    line += BitCount(ends(window_ + (stop - 16 - base_)) & uncounted);
     i = stop;
   }
 #endif
