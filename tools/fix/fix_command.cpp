@@ -197,7 +197,7 @@ struct Repaired {
   // text does not give back; 0 when none.
   std::size_t conversion_loses;
   std::string_view bytes;  // what was repaired
-  const std::vector<FixLine>& lines;
+  const LineTable& lines;
   const InputReading& reading;
   const RepairedText& result;
   FileIdentity read_as;  // with --in-place
@@ -272,7 +272,7 @@ int WriteResult(const FixOptions& options, const std::string& name, const Repair
 
 // What the dates of the whole file say of their order: the good records'
 // dates as the library read them, and the others as written.
-void FindDateOrder(std::string_view bytes, const std::vector<FixLine>& lines,
+void FindDateOrder(std::string_view bytes, const LineTable& lines,
                    const InputReading& reading, FixSettings* settings) {
   DateOrderEvidence evidence;
   std::size_t kept = 0;
@@ -282,7 +282,8 @@ void FindDateOrder(std::string_view bytes, const std::vector<FixLine>& lines,
       evidence.AddNumbers(i + 1, v.day, v.month, v.year);
       continue;
     }
-    std::string_view line = bytes.substr(lines[i].begin, lines[i].end - lines[i].begin);
+    const FixLine span = lines[i];
+    std::string_view line = bytes.substr(span.begin, span.end - span.begin);
     line = TrimSpaces(line.substr(0, line.find('\t')));
     evidence.AddText(i + 1, line);
     WrittenValue written;
@@ -307,7 +308,7 @@ bool CopyForLibrary(std::string_view bytes, TempFile* copy, std::string* error) 
 
 // Reads `bytes`, written to a private file, through the library,
 // as the input it stands for; `host` is offered its good records.
-bool ReadConverted(std::string_view bytes, const std::vector<FixLine>& lines, bool to_cp1252,
+bool ReadConverted(std::string_view bytes, const LineTable& lines, bool to_cp1252,
                    const FileOps& ops, InputReading* reading, HostMatch* host, std::string* error) {
   TempFile copy(ops);
   if (!CopyForLibrary(bytes, &copy, error)) return false;
@@ -360,7 +361,7 @@ int FixInput(const FixOptions& options, const std::string& given_name, const std
   if (conversion.converted && !ReadHostRecords(file, original, &host_records, &error))
     return trouble(error);
   HostMatch host(host_records, conversion.header_lines);
-  std::vector<FixLine> lines = SplitLines(bytes);
+  LineTable lines(bytes);
   // A file that is UTF-8 throughout is converted without being asked.
   FixSettings settings = options.settings;
   const TextEncoding encoding = FindTextEncoding(bytes);
@@ -405,9 +406,9 @@ int FixInput(const FixOptions& options, const std::string& given_name, const std
   // What the result's read-back does not need goes first: the rest of the
   // input's pages and its line tables.
   file.ReleaseView();
-  std::vector<std::uint16_t>().swap(reading.lines);
+  reading.lines.clear();
   std::vector<std::uint64_t>().swap(reading.kept_cp1252);
-  if (!options.diff) std::vector<FixLine>().swap(lines);
+  if (!options.diff) lines.clear();
   return WriteResult(options, name,
                      Repaired{original, conversion.converted, conversion_loses, bytes, lines,
                               reading, result, read_as, unchanged},

@@ -1,6 +1,7 @@
 #include "fix_repair.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 
@@ -15,6 +16,7 @@ namespace listings_cli {
 namespace {
 
 constexpr char kBom[] = "\xEF\xBB\xBF";
+constexpr char kBlankLineRemoved[] = "blank line removed";
 constexpr std::size_t kReleaseStep = 4 << 20;  // input bytes passed between releases
 
 struct Range {
@@ -397,7 +399,7 @@ void RepairLine(const Context& cx, const FixLine& line, std::size_t index, bool 
   if (r.content.empty()) {
     r.blank = true;
     // Nothing after the last line end is no line.
-    if (line.ending != LineEnd::kNone) r.fixes.push_back("blank line removed");
+    if (line.ending != LineEnd::kNone) r.fixes.emplace_back(kBlankLineRemoved);
     return;
   }
   if (cx.settings.to_cp1252) {
@@ -593,7 +595,7 @@ struct Gap {
 // the lines written one by one.
 class TextRepair {
  public:
-  TextRepair(std::string_view bytes, const std::vector<FixLine>& all, const FixSettings& settings,
+  TextRepair(std::string_view bytes, const LineTable& all, const FixSettings& settings,
              InputReading* reading, const ReportSink& report, const InputRelease& release,
              RepairedText* result)
       : bytes_(bytes),
@@ -607,9 +609,7 @@ class TextRepair {
         release_(release),
         result_(result),
         out_(result->text),
-        cx_{bytes, settings, all.size(), 0} {
-    if (flags_.size() < n_) flags_.resize(n_, 0);
-  }
+        cx_{bytes, settings, all.size(), 0} {}
 
   void Run() {
     FindFirstNul();
@@ -617,7 +617,7 @@ class TextRepair {
     ChooseLineEnd();
     out_.clear();
     out_.reserve(bytes_.size() + bytes_.size() / 16);
-    result_->line_start.assign(n_ + 1, 0);
+    result_->line_start.clear();
     std::size_t held_gap = 0;
     for (std::size_t i = 0; i < n_;) {
       if (IsWhole(i)) {
@@ -633,7 +633,7 @@ class TextRepair {
       RepairGap(gap);
       i = gap.end;
     }
-    result_->line_start[n_] = static_cast<std::uint32_t>(out_.size());
+    result_->line_start.push_back(out_.size());
     if (result_->misread > 0) {
       std::string& options = result_->options;
       if (saw_utf8_) options = "--to-cp1252";
@@ -684,10 +684,7 @@ class TextRepair {
   void FindFirstNul() {
     std::size_t first_nul = bytes_.find('\0');
     if (first_nul == std::string::npos) return;
-    cx_.first_nul_line = static_cast<std::size_t>(
-        std::upper_bound(all_.begin(), all_.end(), first_nul,
-                         [](std::size_t o, const FixLine& l) { return o < l.begin; }) -
-        all_.begin() - 1);
+    cx_.first_nul_line = all_.LineOf(first_nul);
     std::size_t later_nuls = 0;
     for (std::size_t i = first_nul + 1; i < bytes_.size(); ++i) later_nuls += bytes_[i] == '\0';
     cx_.bytes_after_nul = bytes_.size() - first_nul - 1 - later_nuls;
@@ -698,7 +695,12 @@ class TextRepair {
     std::size_t before = 0, after = 0;
     while (gap.end < n_ && !IsWhole(gap.end)) {
       before += flags_[gap.end] & InputReading::kCountMask;
-      RepairLine(cx_, all_[gap.end], gap.end, at_start, false, &line_);
+      const FixLine line = all_[gap.end];
+      if (line.begin == line.end) {  // blank: dropped, and neither broken nor good
+        ++gap.end;
+        continue;
+      }
+      RepairLine(cx_, line, gap.end, at_start, false, &line_);
       at_start = at_start && line_.blank;
       if (line_.broken && gap.broken_line == 0) gap.broken_line = gap.end + 1;
       if (line_.good) ++after;
@@ -748,7 +750,7 @@ class TextRepair {
       int seen = 0;
       bool text_seen = false;
       for (std::size_t i = 0; i < n_; ++i) {
-        const FixLine& line = all_[i];
+        const FixLine line = all_[i];
         if (BecomesBlank(bytes_, line, !text_seen)) continue;
         text_seen = true;
         if (line.ending == LineEnd::kNone || (held_[i] && !count_held)) continue;
@@ -766,15 +768,18 @@ class TextRepair {
     if (settings_.line_ends == LineEndChoice::kLf) target_ = LineEnd::kLf;
   }
 
+  // A report of line i, through one buffer: most lines' reports are alike.
+  void Send(std::size_t i, bool fixed, std::string_view text) {
+    sent_.line = i + 1;
+    sent_.fixed = fixed;
+    sent_.text.assign(text);
+    report_(sent_);
+    ++(fixed ? result_->fixed : result_->not_fixed);
+  }
+
   void Report(std::size_t i, const LineRepair& r) {
-    for (const std::string& f : r.fixes) {
-      report_({i + 1, true, f});
-      ++result_->fixed;
-    }
-    for (const std::string& f : r.not_fixed) {
-      report_({i + 1, false, f});
-      ++result_->not_fixed;
-    }
+    for (const std::string& f : r.fixes) Send(i, true, f);
+    for (const std::string& f : r.not_fixed) Send(i, false, f);
     result_->misread += r.misread;
     saw_ambiguous_ = saw_ambiguous_ || r.ambiguous;
     saw_utf8_ = saw_utf8_ || r.utf8_left;
@@ -794,9 +799,16 @@ class TextRepair {
     ++kept_index_;
   }
 
+  // Line i of the input starts here in the result; lines come in order.
+  void StartLine(std::size_t i) {
+    assert(result_->line_start.size() == i);
+    static_cast<void>(i);
+    result_->line_start.push_back(out_.size());
+  }
+
   // Writes the repaired line i; its line end is kept as it is when `keep_end`.
   void EmitRepaired(std::size_t i, LineRepair& r, bool keep_end) {
-    result_->line_start[i] = static_cast<std::uint32_t>(out_.size());
+    StartLine(i);
     if (r.blank) {
       Report(i, r);
       return;
@@ -836,7 +848,7 @@ class TextRepair {
       return false;
     const RecordValues v = kept_[kept_index_].values();
     if (v.day > DaysInMonth(v.month, v.year)) return false;  // reported
-    const FixLine& l = all_[i];
+    const FixLine l = all_[i];
     const char* data = bytes_.data();
     const void* tab1 = std::memchr(data + l.begin, '\t', l.end - l.begin);
     if (tab1 == nullptr) return false;
@@ -848,7 +860,7 @@ class TextRepair {
     if (!TimeAndDurationPlain(std::string_view(data + l.begin, l.end - l.begin))) return false;
     LineEnd end = l.ending;
     if (end != LineEnd::kNone && end != target_ && (keep_end || end != dominant_)) return false;
-    result_->line_start[i] = static_cast<std::uint32_t>(out_.size());
+    StartLine(i);
     if (end != target_ && end != LineEnd::kNone) {
       ++forced_ends_;
       end = target_;
@@ -861,7 +873,7 @@ class TextRepair {
 
   // Copies line i as it is, naming what was held back and why.
   void EmitVerbatim(std::size_t i, const LineRepair& r, const std::string& why) {
-    result_->line_start[i] = static_cast<std::uint32_t>(out_.size());
+    StartLine(i);
     std::size_t end = i + 1 < n_ ? all_[i + 1].begin : bytes_.size();
     out_.append(bytes_.data() + all_[i].begin, end - all_[i].begin);
     if (r.broken) {
@@ -894,7 +906,15 @@ class TextRepair {
   void RepairGap(const Gap& gap) {
     if (gap.repair) {
       for (std::size_t i = gap.begin; i < gap.end; ++i) {
-        RepairLine(cx_, all_[i], i, out_.empty(), false, &line_);
+        const FixLine line = all_[i];
+        if (line.begin == line.end) {
+          // As RepairLine has it, without a line's work: dropped.
+          StartLine(i);
+          if (line.ending != LineEnd::kNone) Send(i, true, kBlankLineRemoved);
+          Passed(i + 1);
+          continue;
+        }
+        RepairLine(cx_, line, i, out_.empty(), false, &line_);
         EmitRepaired(i, line_, false);
         Passed(i + 1);
       }
@@ -923,10 +943,10 @@ class TextRepair {
   }
 
   const std::string_view bytes_;
-  const std::vector<FixLine>& all_;
+  const LineTable& all_;
   const std::size_t n_;
   const FixSettings& settings_;
-  std::vector<std::uint16_t>& flags_;
+  const SparseLineValues& flags_;
   std::vector<KeptRecord>& kept_;
   const std::vector<std::uint64_t>& kept_cp1252_;
   const ReportSink& report_;
@@ -942,6 +962,7 @@ class TextRepair {
   std::size_t compared_ = 0, released_ = 0;  // input bytes compared, released
   bool same_ = true;                         // the result so far is the input
   LineRepair line_;                          // reused from line to line
+  FixReport sent_{0, false, std::string()};  // reused from report to report
   bool saw_ambiguous_ = false;               // a date read both ways
   bool saw_utf8_ = false;                    // UTF-8 text left as it is
 };
@@ -961,7 +982,7 @@ ValueConventions ConventionsOf(const FixSettings& settings) {
   return c;
 }
 
-void RepairText(std::string_view bytes, const std::vector<FixLine>& all,
+void RepairText(std::string_view bytes, const LineTable& all,
                 const FixSettings& settings, InputReading* reading, const ReportSink& report,
                 const InputRelease& release, RepairedText* result) {
   TextRepair(bytes, all, settings, reading, report, release, result).Run();

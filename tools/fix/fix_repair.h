@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "library_rules.h"
+#include "line_table.h"
 #include "written_values.h"
 
 namespace listings_cli {
@@ -86,7 +87,7 @@ struct InputReading {
   // whole (saturating).
   static constexpr std::uint16_t kWhole = 0x8000, kWholeGood = 0x4000, kSixFields = 0x2000,
                                  kCountMask = 0x1FFF;
-  std::vector<std::uint16_t> lines;
+  SparseLineValues lines;  // most lines of a file of blank lines have none
   std::vector<KeptRecord> kept;  // the whole good records, in line order
   // Per kept record, with Windows-1252 conversion asked for: its texts'
   // digest after Utf8ToCp1252, where that converts.
@@ -111,7 +112,7 @@ using ReportSink = std::function<void(const FixReport&)>;
 // the input is under 2 GiB, and no repair doubles a line.
 struct RepairedText {
   std::string text;
-  std::vector<std::uint32_t> line_start;
+  OffsetTable line_start;
   bool unchanged = false;  // `text` is byte for byte the input
   std::size_t fixed = 0, not_fixed = 0;
   // Of the not fixed, values the host reads otherwise than meant: while any
@@ -129,7 +130,7 @@ using InputRelease = std::function<void(std::size_t begin, std::size_t end)>;
 // `reading` is what the library read from the same bytes; its kept records
 // are updated to what the result must read (a rewritten time or date,
 // converted texts).
-void RepairText(std::string_view bytes, const std::vector<FixLine>& lines,
+void RepairText(std::string_view bytes, const LineTable& lines,
                 const FixSettings& settings, InputReading* reading, const ReportSink& report,
                 const InputRelease& release, RepairedText* result);
 

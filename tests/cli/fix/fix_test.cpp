@@ -157,12 +157,17 @@ void ExpectSafeAndIdempotent(const ScratchDir& dir, const std::string& input,
                              const listings_cli::FixSettings& settings, const std::string& what) {
   // The line cutting, a line end at a time, against a byte at a time.
   std::vector<listings_cli::FixLine> lines = listings_cli::SplitLines(input);
+  const listings_cli::LineTable packed(input);
   const std::vector<listings_cli::FixLine> expected = LinesByteByByte(input);
   ASSERT_EQ(lines.size(), expected.size()) << what;
+  ASSERT_EQ(packed.size(), expected.size()) << what;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     ASSERT_EQ(lines[i].begin, expected[i].begin) << what << " line " << i;
     ASSERT_EQ(lines[i].end, expected[i].end) << what << " line " << i;
     ASSERT_EQ(lines[i].ending, expected[i].ending) << what << " line " << i;
+    ASSERT_EQ(packed[i].begin, expected[i].begin) << what << " line " << i;
+    ASSERT_EQ(packed[i].end, expected[i].end) << what << " line " << i;
+    ASSERT_EQ(packed[i].ending, expected[i].ending) << what << " line " << i;
   }
   std::string path = dir.Write("in.tsv", input);
   FixOptions first;
@@ -1056,7 +1061,7 @@ TEST(FixCheck, ResultThatChangesAWholeLineRecordIsRefused) {
       "4/3/2019\t0645\t60\tBBC One\tNews\t\t\n"
       "4/3/2019\t0700\t30\tBBC One\tWeather\t\t\n";
   std::string path = dir.Write("in.tsv", input);
-  std::vector<listings_cli::FixLine> lines = listings_cli::SplitLines(input);
+  const listings_cli::LineTable lines(input);
   const struct {
     std::string result;
     std::size_t line;
