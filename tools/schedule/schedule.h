@@ -203,6 +203,14 @@ class Schedule {
   ScheduleFinding Expand(const Back& b) const;
   std::string_view Name(std::uint32_t channel) const;
   void Push(Run& run, const Entry& e);
+  // A run's entries moved to a room of `room` entries (0: none), the first
+  // `keep` kept, from a room of `was`. Rooms of 1, 2 and 4 entries, most
+  // runs' in a file of many channels, come from blocks of their own size,
+  // without malloc's header and rounding of each; larger ones from malloc.
+  Entry* MoveRoom(Entry* entries, std::size_t keep, std::size_t was, std::size_t room);
+  static int SmallClass(std::size_t room) {
+    return room == 1 ? 0 : room == 2 ? 1 : room == 4 ? 2 : -1;
+  }
   void GrowTable();
   // EndFile's steps: the file's programmes put in place in a channel's run
   // and its problems found, found_ and back_ numbered by line, sorted by
@@ -242,9 +250,15 @@ class Schedule {
   std::vector<std::string> files_;
   Pod<Touched> touched_;  // by the current file, in the order first touched
   std::uint32_t first_new_channel_ = 0;
-  Pod<Entry> incoming_;     // the file's programmes of one channel, while it is merged
-  Pod<Found> found_;        // of the current file
-  std::vector<Back> back_;  // of the current file
+  Pod<Entry> incoming_;  // the file's programmes of one channel, while it is merged
+  Pod<Found> found_;     // of the current file
+  Pod<Back> back_;       // of the current file
+  // The small rooms: those given back, each holding the next, and what is
+  // left of the block they are cut from, for rooms of 1, 2 and 4 entries.
+  void* small_free_[3] = {};
+  char* small_block_[3] = {};
+  std::size_t small_left_[3] = {};
+  std::vector<void*> small_blocks_;
   // What the notes count, for the current file.
   struct Group {
     std::size_t count = 0;
