@@ -48,17 +48,6 @@ std::string ToCp1252(const std::string& text) {
   return listings_cli::Utf8ToCp1252(text, &out, &missing) ? out : text;
 }
 
-// Whether fix reported a date it could not read in the order it was given.
-bool LeftADateInTheGivenOrder(const std::string& err, listings_cli::DateOrder order) {
-  const char* name = order == listings_cli::DateOrder::kMdy ? "month/day/year" : "year/month/day";
-  for (std::size_t at = err.find(": not fixed: "); at != std::string::npos;
-       at = err.find(": not fixed: ", at + 1)) {
-    const std::string line = err.substr(at, err.find('\n', at) - at);
-    if (line.find(name) != std::string::npos) return true;
-  }
-  return false;
-}
-
 Run Fix(const std::string& path, const listings_cli::FixSettings& settings,
         listings_cli::SourceFormat from = listings_cli::SourceFormat::kAuto) {
   listings_cli::FixOptions options;
@@ -132,7 +121,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (listings_cli::WorkbookKindOf(once.out) != listings_cli::WorkbookKind::kNone) return 0;
   // A date that --date-order could not read is left as it is; the plain fix
   // that follows reads it day first, as it is told to, and may repair it.
-  if (repairs.dates && LeftADateInTheGivenOrder(once.err, settings.date_order)) return 0;
+  if (repairs.dates &&
+      listings_test::LeftADateInTheOrderGiven(
+          once.err, settings.date_order == listings_cli::DateOrder::kMdy ? "month/day/year"
+                                                                         : "year/month/day"))
+    return 0;
   settings.date_order = listings_cli::DateOrder::kDmy;  // the dates are day/month/year now
   Run twice = Fix(again, settings);
   CHECK(twice.status == once.status, twice.err);

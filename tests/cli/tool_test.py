@@ -10,6 +10,7 @@ GROUP: jsonl, output-failures, stdin, fix-writing, memory-limit, open-failures,
 import json
 import os
 import pty
+import re
 import shutil
 import signal
 import socket
@@ -358,12 +359,25 @@ def fix_writing(tool):
             time.sleep(took * i / 20)
             child.kill()
             child.wait()
-            names = os.listdir(scratch)
-            expect(names == ["in.tsv"], "killed after %.2f s: left %s" % (took * i / 20, names))
             with open(path, "rb") as f:
                 now = f.read()
             expect(now in (original, repaired), "killed after %.2f s: the file is neither "
                    "the original nor the result (%d bytes)" % (took * i / 20, len(now)))
+            # SIGKILL between the two system calls that name the result and
+            # rename it over the file (nothing can close that window) leaves
+            # the whole result under its temporary name, the file as it was.
+            names = sorted(os.listdir(scratch))
+            window = (now == original and len(names) == 2 and
+                      re.fullmatch(r"\.in\.tsv\.listings-fix-[0-9]+-[0-9]+-[0-9a-f]+\.tmp",
+                                   names[0]) is not None)
+            if window:
+                with open(os.path.join(scratch, names[0]), "rb") as f:
+                    expect(f.read() == repaired, "killed after %.2f s: %s is not the whole "
+                           "result" % (took * i / 20, names[0]))
+                os.remove(os.path.join(scratch, names[0]))
+            else:
+                expect(names == ["in.tsv"], "killed after %.2f s: left %s" %
+                       (took * i / 20, names))
             mode = stat.S_IMODE(os.stat(path).st_mode)
             expect(mode == 0o640, "killed after %.2f s: mode %o" % (took * i / 20, mode))
     finally:

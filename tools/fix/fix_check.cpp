@@ -199,6 +199,7 @@ bool ReadThroughLibrary(const std::string& path, std::string_view bytes,
 void KeepLooseRecordsOfUnchangedLines(std::string_view bytes, const LineTable& lines,
                                       const RepairedText& result, InputReading* reading) {
   std::vector<HostRecord>& loose = reading->loose;
+  if (result.unchanged) return;  // every line as it was
   const std::size_t n = lines.size();
   auto unchanged = [&](const HostRecord& r) {
     const std::size_t first = r.line - 1, last = std::min<std::size_t>(r.last_line, n);

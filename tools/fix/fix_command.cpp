@@ -233,9 +233,11 @@ int WriteResult(const FixOptions& options, const std::string& name, const Repair
   // The result is read back through the library from the file that takes
   // the target's place (beside it, so that the rename cannot cross file
   // systems), or from a private one.
+  // The result's bytes: the input's own when the repairs changed nothing.
+  const std::string_view text = in.result.unchanged ? in.bytes : std::string_view(in.result.text);
   TempFile written(ops);
   if ((replaces || !unchanged) &&
-      !WriteTempFile(replaces ? &target : nullptr, in.result.text, &written, &error))
+      !WriteTempFile(replaces ? &target : nullptr, text, &written, &error))
     return trouble(error + nothing_written);
   if (!unchanged) {
     if (!CheckResult(written.path(), in.result, in.reading, &outcome, &error))
@@ -245,21 +247,21 @@ int WriteResult(const FixOptions& options, const std::string& name, const Repair
 
   if (destination == Destination::kFile && (replaces || target.write_through)) {
     bool changed = false;
-    if (!Deliver(options, target, in.original, in.result.text, in.read_as, &written, ops, &changed,
-                 &error))
+    if (!Deliver(options, target, in.original, text, in.read_as, &written, ops, &changed, &error))
       return trouble(error + (changed || target.write_through ? "" : nothing_written));
   } else if (destination == Destination::kDiff) {
     // A real diff of the bytes, which patch takes; escaped on a terminal.
     const std::string file = options.file == "-" ? "<stdin>" : options.file;
-    const std::string diff = in.converted ? WholeDiff(file, in.original, in.result.text)
-                                          : UnifiedDiff(file, in.bytes, in.lines, in.result);
+    const std::string diff = in.converted          ? WholeDiff(file, in.original, text)
+                             : in.result.unchanged ? std::string()
+                                                   : UnifiedDiff(file, in.bytes, in.lines, in.result);
     out.Write(IsTerminal(out.stream()) ? EscapeLinesForTerminal(diff) : diff);
   } else if (destination == Destination::kStdout) {
     // Not one expression: `?:` would copy the text for either branch.
     if (IsTerminal(out.stream())) {
-      out.Write(EscapeLinesForTerminal(in.result.text));
+      out.Write(EscapeLinesForTerminal(std::string(text)));
     } else {
-      out.Write(in.result.text);
+      out.Write(text.data(), text.size());
     }
   }
   reports.Summary(in.result, outcome, options.dry_run || options.diff);
@@ -270,33 +272,36 @@ int WriteResult(const FixOptions& options, const std::string& name, const Repair
              : kClean;
 }
 
-// What the dates of the whole file say of their order: the good records'
-// dates as the library read them, and the others as written.
-void FindDateOrder(std::string_view bytes, const LineTable& lines,
-                   const InputReading& reading, FixSettings* settings) {
-  DateOrderEvidence evidence;
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (reading.kept_lines[i]) {
-      const RecordValues v = reading.kept[kept++].values();
-      evidence.AddNumbers(i + 1, v.day, v.month, v.year);
-      continue;
-    }
+// What the dates of the whole file say of their order: first each form's
+// own dates as written; then the dates the host reads after the repairs
+// made with what those say (the good records' as the library read them).
+void FindDateOrder(std::string_view bytes, const LineTable& lines, const InputReading& reading,
+                   FixSettings* settings) {
+  auto date_of = [&](std::size_t i) {
     const FixLine span = lines[i];
     std::string_view line = bytes.substr(span.begin, span.end - span.begin);
-    line = TrimSpaces(line.substr(0, line.find('\t')));
-    evidence.AddText(i + 1, line);
+    return TrimSpaces(line.substr(0, line.find('\t')));
+  };
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (reading.kept_lines[i]) continue;
+    const std::string_view date = date_of(i);
+    settings->dates_written.AddText(i + 1, date);
     WrittenValue written;
-    if (!settings->day_fractions && ReadWritten(ValueColumn::kDate, line, &written) &&
+    if (!settings->day_fractions && ReadWritten(ValueColumn::kDate, date, &written) &&
         std::strncmp(written.shape, "a spreadsheet day number", 24) == 0)
       settings->day_fractions = true;
   }
   if (settings->date_order_given || settings->date_order != DateOrder::kDmy) return;
-  settings->found_order = evidence.Decide();
-  settings->dates_both_ways = evidence.both_ways() > 0;
-  settings->dates_year_first = evidence.year_first();
-  if (settings->found_order == DateOrderEvidence::Verdict::kMdy)
-    settings->found_order_why = evidence.Why();
+  const ValueConventions conventions = ConventionsOf(*settings);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (reading.kept_lines[i]) {
+      const RecordValues v = reading.kept[kept++].values();
+      settings->dates_after.AddNumbers(i + 1, v.day, v.month, v.year);
+    } else {
+      settings->dates_after.AddAfterFix(i + 1, date_of(i), conventions);
+    }
+  }
 }
 
 // The library reads from a path: a converted input is copied to a private
@@ -400,6 +405,8 @@ int FixInput(const FixOptions& options, const std::string& given_name, const std
       },
       release, &result);
   for (const FormatReport& r : conversion.reports) ++(r.fixed ? result.fixed : result.not_fixed);
+  // The converted text is read back as the result: it is not the input.
+  if (conversion.converted && result.unchanged) result.text.assign(bytes.data(), bytes.size());
   result.fixed += cells_fixed;
   const bool unchanged = !conversion.converted && result.unchanged;
   KeepLooseRecordsOfUnchangedLines(bytes, lines, result, &reading);

@@ -133,6 +133,7 @@ struct LineRepair {
     not_fixed.clear();
     misread = 0;
     ambiguous = utf8_left = false;
+    date_options = nullptr;
     blank = broken = good = false;
     time_set = date_set = converted = duration_set = false;
     time_not_fixed = false;
@@ -143,9 +144,10 @@ struct LineRepair {
   bool good = false;    // predicted to read as a good record
   std::vector<std::string> fixes;
   std::vector<std::string> not_fixed;
-  std::size_t misread = 0;  // of not_fixed, values the host reads otherwise than meant
-  bool ambiguous = false;   // a date that reads both ways
-  bool utf8_left = false;   // UTF-8 text left as it is
+  std::size_t misread = 0;             // of not_fixed, values the host reads otherwise than meant
+  bool ambiguous = false;              // a date whose order the file's dates do not settle
+  const char* date_options = nullptr;  // the options that would rewrite it
+  bool utf8_left = false;              // UTF-8 text left as it is
   bool time_set = false, date_set = false, converted = false, duration_set = false;
   bool time_not_fixed = false;  // a repair of the time said why it is not made
   std::uint16_t hour = 0, minute = 0, day = 0, month = 0, year = 0;
@@ -245,11 +247,35 @@ void RepairDateOrder(std::string& c, Range field, DateOrder order, LineRepair* r
   c.replace(d.begin, d.end - d.begin, written);
 }
 
-// A date of a month/day/year file that no --date-order named.
-std::string MonthDayYearAdvice(const FixSettings& settings, std::string_view date) {
+// A date of a month/day/year file that no --date-order named, the order
+// of its form found from `why`.
+std::string MonthDayYearAdvice(const std::string& why, std::string_view date) {
+  const std::string quoted = "date \"" + EscapeForTerminal(std::string(date)) + "\"";
+  DateNumbers n;
+  ReadDateNumbers(date, &n);
+  if (n.first != n.second && n.first <= kLastMonth && n.second <= kLastMonth)
+    return quoted + " reads both ways, and the file writes dates month/day/year (" + why +
+           "): give --date-order mdy";
+  const std::string file = "the file writes dates month/day/year (" + why + ")";
+  if (n.first > kLastMonth)
+    return quoted + " reads only day/month/year, " + DateName(n.first, n.second, n.year) +
+           ", but " + file + ": correct it in the sheet";
+  return quoted + " is " + DateName(n.second, n.first, n.year) +
+         (n.first == n.second ? " either way" : " month/day/year") + ", and " + file +
+         ": give --date-order mdy";
+}
+
+// A date fix would rewrite into the host's form while the file's dates in
+// that form are month/day/year: it waits for --date-order mdy.
+std::string HostOrderAdvice(const FixSettings& settings, std::string_view date) {
+  ValueConventions mdy;
+  mdy.SetOrder(DateOrder::kMdy);
+  mdy.date_system_1904 = settings.date_system_1904;
+  WrittenValue meant;
+  ReadWritten(ValueColumn::kDate, date, &meant, mdy);
   return "date \"" + EscapeForTerminal(std::string(date)) +
-         "\" reads both ways, and the file writes dates month/day/year (" +
-         settings.found_order_why + "): give --date-order mdy";
+         "\" is left as it is: the file writes dates month/day/year (" +
+         settings.dates_after.Why() + "): --date-order mdy writes " + meant.replacement;
 }
 
 // Dates, times and durations written as people write them, in the digits
@@ -260,10 +286,21 @@ bool RepairValuesAsWritten(const FixSettings& settings, LineRepair* r) {
   if (values.ambiguous_date) {
     const std::string_view date =
         TrimSpaces(std::string_view(r->content).substr(0, r->content.find('\t')));
-    r->not_fixed.push_back(settings.found_order == DateOrderEvidence::Verdict::kMdy &&
-                                   !settings.dates_year_first
-                               ? MonthDayYearAdvice(settings, date)
-                               : AmbiguousDateAdvice(date));
+    DateForm form = DateForm::kHost;
+    DateNumbers n;
+    const bool numbers = ReadDateForm(date, &form, &n) && form != DateForm::kYearFirst;
+    if (HostMonthFirst(settings)) {
+      r->not_fixed.push_back(numbers ? MonthDayYearAdvice(settings.dates_after.Why(), date)
+                                     : HostOrderAdvice(settings, date));
+      r->date_options = "--date-order mdy";
+    } else if (numbers && settings.dates_written.Decide(form) == DateOrderEvidence::Verdict::kMdy) {
+      r->not_fixed.push_back(MonthDayYearAdvice(settings.dates_written.Why(form), date));
+      r->date_options = "--date-order mdy";
+    } else {
+      r->not_fixed.push_back(AmbiguousDateAdvice(date));
+      // Year first: the import lost the meaning; the sheet must give it.
+      if (numbers) r->date_options = "--date-order dmy or --date-order mdy";
+    }
     ++r->misread;
     r->ambiguous = true;
   }
@@ -296,8 +333,8 @@ bool RepairValuesAsWritten(const FixSettings& settings, LineRepair* r) {
 // duration, once repaired: fix does not say all is well while it does.
 void ReportMisreads(const std::string& c, const Fields& fields, LineRepair* r) {
   if (r->time_not_fixed) return;
-  const std::string_view time =
-      TrimSpaces(std::string_view(c).substr(fields.f[1].begin, fields.f[1].end - fields.f[1].begin));
+  const std::string_view time = TrimSpaces(
+      std::string_view(c).substr(fields.f[1].begin, fields.f[1].end - fields.f[1].begin));
   bool digits = !time.empty();
   for (char ch : time) digits = digits && IsDigit(ch);
   if (!digits) {
@@ -306,8 +343,8 @@ void ReportMisreads(const std::string& c, const Fields& fields, LineRepair* r) {
                            "; it has no one meaning: write HHMM");
     ++r->misread;
   }
-  std::string_view duration =
-      TrimSpaces(std::string_view(c).substr(fields.f[2].begin, fields.f[2].end - fields.f[2].begin));
+  std::string_view duration = TrimSpaces(
+      std::string_view(c).substr(fields.f[2].begin, fields.f[2].end - fields.f[2].begin));
   const std::string_view number = duration;
   if (!duration.empty() && (duration[0] == '-' || duration[0] == '+')) duration.remove_prefix(1);
   digits = !duration.empty();
@@ -323,14 +360,14 @@ void ReportMisreads(const std::string& c, const Fields& fields, LineRepair* r) {
 // A plain date of a month/day/year file that no --date-order named.
 void ReportMonthDayYear(const FixSettings& settings, const std::string& c, const Fields& fields,
                         LineRepair* r) {
-  const std::string_view date =
-      TrimSpaces(std::string_view(c).substr(fields.f[0].begin, fields.f[0].end - fields.f[0].begin));
+  const std::string_view date = TrimSpaces(
+      std::string_view(c).substr(fields.f[0].begin, fields.f[0].end - fields.f[0].begin));
   WrittenValue meant;
   if (!ReadMonthDayYear(date, &meant)) return;
   if (meant.meaning.day == meant.meaning.month) return;
   r->not_fixed.push_back("date \"" + EscapeForTerminal(std::string(date)) + "\" is read as " +
                          HostReading(ValueColumn::kDate, date) +
-                         "; the file writes dates month/day/year (" + settings.found_order_why +
+                         "; the file writes dates month/day/year (" + settings.dates_after.Why() +
                          "): --date-order mdy writes " + meant.replacement);
   ++r->misread;
 }
@@ -453,8 +490,7 @@ void RepairLine(const Context& cx, const FixLine& line, std::size_t index, bool 
   if (!doubt.empty() && !date_reported) r.not_fixed.push_back(doubt);
   if (r.good) {
     ReportMisreads(r.content, fields, &r);
-    if (!r.date_set && !cx.settings.date_order_given && !cx.settings.dates_year_first &&
-        cx.settings.found_order == DateOrderEvidence::Verdict::kMdy)
+    if (!r.date_set && HostMonthFirst(cx.settings))
       ReportMonthDayYear(cx.settings, r.content, fields, &r);
   }
 }
@@ -616,7 +652,6 @@ class TextRepair {
     PlanGaps();
     ChooseLineEnd();
     out_.clear();
-    out_.reserve(bytes_.size() + bytes_.size() / 16);
     result_->line_start.clear();
     std::size_t held_gap = 0;
     for (std::size_t i = 0; i < n_;) {
@@ -633,21 +668,16 @@ class TextRepair {
       RepairGap(gap);
       i = gap.end;
     }
-    result_->line_start.push_back(out_.size());
+    result_->line_start.push_back(OutSize());
     if (result_->misread > 0) {
       std::string& options = result_->options;
       if (saw_utf8_) options = "--to-cp1252";
-      if (settings_.dates_year_first) {
-        // No option gives the meaning: the sheet must.
-      } else if (!settings_.date_order_given &&
-                 settings_.found_order == DateOrderEvidence::Verdict::kMdy)
-        options += (options.empty() ? "" : " ") + std::string("--date-order mdy");
-      else if (!settings_.date_order_given && settings_.dates_both_ways && saw_ambiguous_)
-        options +=
-            (options.empty() ? "" : " ") + std::string("--date-order dmy or --date-order mdy");
+      const char* dates = HostMonthFirst(settings_) ? "--date-order mdy" : date_options_;
+      if (dates != nullptr) options += (options.empty() ? "" : " ") + std::string(dates);
     }
     PassInput(bytes_.size());
-    result_->unchanged = same_ && out_.size() == bytes_.size();
+    if (same_ && same_size_ != bytes_.size()) Materialize();  // the input cut short
+    result_->unchanged = same_;
     ReportForcedEnds();
   }
 
@@ -663,21 +693,39 @@ class TextRepair {
   void Passed(std::size_t next) {
     if (next < n_ && all_[next].begin - released_ >= kReleaseStep) PassInput(all_[next].begin);
   }
-  // The input before `offset` is written and never read here again: the
-  // result is compared with it as far as both go (so that "unchanged" needs
-  // no second look at the whole input), and then its pages go, so that the
-  // input and the result are never both held whole.
+  // The input before `offset` is written and never read here again: its
+  // pages go (a result that is so far the input is read again from the file
+  // where it is written), so that the input and the result are never both
+  // held whole.
   void PassInput(std::size_t offset) {
-    const std::size_t upto = std::min(offset, out_.size());
-    if (same_ && compared_ < upto)
-      same_ =
-          std::memcmp(out_.data() + compared_, bytes_.data() + compared_, upto - compared_) == 0;
-    if (same_) compared_ = std::max(compared_, upto);
-    const std::size_t done = same_ ? compared_ : offset;
-    if (release_ && done > released_) {
-      release_(released_, done);
-      released_ = done;
+    if (release_ && offset > released_) {
+      release_(released_, offset);
+      released_ = offset;
     }
+  }
+
+  // The result: while it is the input's bytes so far, nothing is copied
+  // (`text` stays empty); the first byte that differs copies what came
+  // before.
+  std::size_t OutSize() const { return same_ ? same_size_ : out_.size(); }
+  bool OutEmpty() const { return OutSize() == 0; }
+  void Put(const char* data, std::size_t size) {
+    if (same_) {
+      const char* at = bytes_.data() + same_size_;
+      if (size <= bytes_.size() - same_size_ &&
+          (data == at || std::memcmp(data, at, size) == 0)) {
+        same_size_ += size;
+        return;
+      }
+      Materialize();
+    }
+    out_.append(data, size);
+  }
+  void Put(std::string_view text) { Put(text.data(), text.size()); }
+  void Materialize() {
+    out_.reserve(bytes_.size() + bytes_.size() / 16);
+    out_.assign(bytes_.data(), same_size_);
+    same_ = false;
   }
 
   // The first NUL byte, and how much text after it the host will now read.
@@ -781,7 +829,10 @@ class TextRepair {
     for (const std::string& f : r.fixes) Send(i, true, f);
     for (const std::string& f : r.not_fixed) Send(i, false, f);
     result_->misread += r.misread;
-    saw_ambiguous_ = saw_ambiguous_ || r.ambiguous;
+    // The month/day/year option over the one that leaves the choice.
+    if (r.date_options != nullptr &&
+        (date_options_ == nullptr || std::strcmp(date_options_, "--date-order mdy") != 0))
+      date_options_ = r.date_options;
     saw_utf8_ = saw_utf8_ || r.utf8_left;
   }
 
@@ -803,7 +854,7 @@ class TextRepair {
   void StartLine(std::size_t i) {
     assert(result_->line_start.size() == i);
     static_cast<void>(i);
-    result_->line_start.push_back(out_.size());
+    result_->line_start.push_back(OutSize());
   }
 
   // Writes the repaired line i; its line end is kept as it is when `keep_end`.
@@ -830,8 +881,8 @@ class TextRepair {
       }
     }
     Report(i, r);
-    out_ += r.content;
-    out_ += EndBytes(end);
+    Put(r.content);
+    Put(EndBytes(end));
     UpdateKept(i, r);
   }
 
@@ -840,11 +891,8 @@ class TextRepair {
   // fields beyond the time (its date is the one the library read).
   bool EmitUntouched(std::size_t i, bool keep_end) {
     if (!(flags_[i] & InputReading::kWholeGood) || (flags_[i] & InputReading::kSixFields) ||
-        out_.empty() || settings_.to_cp1252 || settings_.utf8_lines_left ||
-        settings_.date_order != DateOrder::kDmy ||
-        (settings_.found_order == DateOrderEvidence::Verdict::kMdy &&
-         !settings_.date_order_given) ||
-        !IsKept(i))
+        OutEmpty() || settings_.to_cp1252 || settings_.utf8_lines_left ||
+        settings_.date_order != DateOrder::kDmy || HostMonthFirst(settings_) || !IsKept(i))
       return false;
     const RecordValues v = kept_[kept_index_].values();
     if (v.day > DaysInMonth(v.month, v.year)) return false;  // reported
@@ -865,8 +913,8 @@ class TextRepair {
       ++forced_ends_;
       end = target_;
     }
-    out_.append(data + l.begin, l.end - l.begin);
-    out_ += EndBytes(end);
+    Put(data + l.begin, l.end - l.begin);
+    Put(EndBytes(end));
     ++kept_index_;
     return true;
   }
@@ -875,7 +923,7 @@ class TextRepair {
   void EmitVerbatim(std::size_t i, const LineRepair& r, const std::string& why) {
     StartLine(i);
     std::size_t end = i + 1 < n_ ? all_[i + 1].begin : bytes_.size();
-    out_.append(bytes_.data() + all_[i].begin, end - all_[i].begin);
+    Put(bytes_.data() + all_[i].begin, end - all_[i].begin);
     if (r.broken) {
       report_({i + 1, false, r.not_fixed.front()});
       ++result_->not_fixed;
@@ -895,7 +943,7 @@ class TextRepair {
   // A line read whole; with `next_held` the gap after it is copied as it
   // is, so its field count and line end stay.
   void RepairWholeLine(std::size_t i, bool next_held) {
-    RepairLine(cx_, all_[i], i, out_.empty(), next_held, &line_);
+    RepairLine(cx_, all_[i], i, OutEmpty(), next_held, &line_);
     if (next_held && line_.content.size() > 0 && SplitFields(line_.content).count == 6) {
       line_.not_fixed.push_back(
           "empty column 7 not restored: the lines after it are left as they are");
@@ -914,7 +962,7 @@ class TextRepair {
           Passed(i + 1);
           continue;
         }
-        RepairLine(cx_, line, i, out_.empty(), false, &line_);
+        RepairLine(cx_, line, i, OutEmpty(), false, &line_);
         EmitRepaired(i, line_, false);
         Passed(i + 1);
       }
@@ -926,7 +974,7 @@ class TextRepair {
                                    "these lines as they are"
                              : "the records read from these lines as they are would be lost";
     for (std::size_t i = gap.begin; i < gap.end; ++i) {
-      RepairLine(cx_, all_[i], i, out_.empty(), false, &line_);
+      RepairLine(cx_, all_[i], i, OutEmpty(), false, &line_);
       EmitVerbatim(i, line_, why);
       Passed(i + 1);
     }
@@ -959,11 +1007,12 @@ class TextRepair {
   LineEnd dominant_ = LineEnd::kNone, target_ = LineEnd::kNone;
   std::size_t forced_ends_ = 0;
   std::size_t kept_index_ = 0;
-  std::size_t compared_ = 0, released_ = 0;  // input bytes compared, released
-  bool same_ = true;                         // the result so far is the input
+  std::size_t released_ = 0;                 // input bytes released
+  bool same_ = true;                         // the result so far is the input's bytes
+  std::size_t same_size_ = 0;                // ... this many of them
   LineRepair line_;                          // reused from line to line
   FixReport sent_{0, false, std::string()};  // reused from report to report
-  bool saw_ambiguous_ = false;               // a date read both ways
+  const char* date_options_ = nullptr;       // the options a date left needs
   bool saw_utf8_ = false;                    // UTF-8 text left as it is
 };
 
@@ -971,20 +1020,25 @@ class TextRepair {
 
 ValueConventions ConventionsOf(const FixSettings& settings) {
   ValueConventions c;
-  c.order = settings.date_order;
-  c.order_known =
-      settings.date_order_given || settings.found_order == DateOrderEvidence::Verdict::kDmy ||
-      (settings.found_order == DateOrderEvidence::Verdict::kUnknown && !settings.dates_both_ways);
+  if (settings.date_order_given || settings.date_order != DateOrder::kDmy) {
+    c.SetOrder(settings.date_order);
+  } else {
+    c = ReadingOf(settings.dates_written, false);
+    ApplyHostOrder(settings.dates_after, false, &c);
+  }
   c.date_system_1904 = settings.date_system_1904;
   c.day_fractions = settings.day_fractions;
-  c.year_first_swapped = !settings.date_order_given && settings.dates_year_first &&
-                         settings.found_order == DateOrderEvidence::Verdict::kMdy;
   return c;
 }
 
-void RepairText(std::string_view bytes, const LineTable& all,
-                const FixSettings& settings, InputReading* reading, const ReportSink& report,
-                const InputRelease& release, RepairedText* result) {
+bool HostMonthFirst(const FixSettings& settings) {
+  return !settings.date_order_given && settings.date_order == DateOrder::kDmy &&
+         settings.dates_after.Decide() == DateOrderEvidence::Verdict::kMdy;
+}
+
+void RepairText(std::string_view bytes, const LineTable& all, const FixSettings& settings,
+                InputReading* reading, const ReportSink& report, const InputRelease& release,
+                RepairedText* result) {
   TextRepair(bytes, all, settings, reading, report, release, result).Run();
 }
 

@@ -31,16 +31,17 @@ struct FixSettings {
   bool utf8_lines_left = false;
   bool date_system_1904 = false;  // --date-system 1904
   // What the file's dates say of their order, found before the repairs
-  // (when no order is given).
-  DateOrderEvidence::Verdict found_order = DateOrderEvidence::Verdict::kDmy;
-  bool dates_both_ways = false;   // some date reads both ways, and differently
-  bool dates_year_first = false;  // the dates are written year first
-  bool day_fractions = false;     // the dates are day numbers: times are fractions of a day
-  std::string found_order_why;    // why the file is month/day/year
+  // (when no order is given): as written, form by form, and as the host
+  // reads them after the repairs.
+  DateOrderEvidence dates_written, dates_after;
+  bool day_fractions = false;  // the dates are day numbers: times are fractions of a day
 };
 
 // The conventions the value table reads the file's cells with.
 ValueConventions ConventionsOf(const FixSettings& settings);
+// Whether the file's dates in the host's form are month/day/year, and no
+// --date-order said so.
+bool HostMonthFirst(const FixSettings& settings);
 
 // A record as the library handed it out: what the result must reproduce.
 struct RecordValues {
@@ -111,7 +112,7 @@ using ReportSink = std::function<void(const FixReport&)>;
 // (none when it was dropped), with its line end. 32 bits hold every offset:
 // the input is under 2 GiB, and no repair doubles a line.
 struct RepairedText {
-  std::string text;
+  std::string text;  // empty when `unchanged`: the result is the input's bytes
   OffsetTable line_start;
   bool unchanged = false;  // `text` is byte for byte the input
   std::size_t fixed = 0, not_fixed = 0;

@@ -107,7 +107,7 @@ void PackedSequence<Step>::Seek(std::size_t i) const {
   at_.repeats = 0;
   at_.value = ReadValue(&at_.code);
   before_at_.index = SIZE_MAX;
-  while (at_.index != i) {
+  for (std::size_t steps = i - at_.index; steps > 0; --steps) {
     before_at_ = at_;
     Advance();
   }
@@ -117,7 +117,7 @@ template <typename Step>
 typename PackedSequence<Step>::Entry PackedSequence<Step>::Find(std::size_t i) const {
   assert(i < count_);
   if (at_.index != SIZE_MAX && i > at_.index && i - at_.index <= kBlock) {
-    while (at_.index != i) {
+    for (std::size_t steps = i - at_.index; steps > 0; --steps) {
       before_at_ = at_;
       Advance();
     }

@@ -139,14 +139,12 @@ class SparseLineValues {
   void clear() { *this = SparseLineValues(); }
 
  private:
+  // Without a call: the baseline x86-64 has no popcount instruction.
   static std::size_t PopCount(std::uint64_t bits) {
-#if defined(__GNUC__)
-    return static_cast<std::size_t>(__builtin_popcountll(bits));
-#else
-    std::size_t n = 0;
-    for (; bits != 0; bits &= bits - 1) ++n;
-    return n;
-#endif
+    bits -= (bits >> 1) & 0x5555555555555555ull;
+    bits = (bits & 0x3333333333333333ull) + ((bits >> 2) & 0x3333333333333333ull);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<std::size_t>((bits * 0x0101010101010101ull) >> 56);
   }
   std::size_t lines_ = 0;
   std::size_t filled_ = 0;  // words whose rank is set

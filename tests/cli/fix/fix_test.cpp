@@ -195,6 +195,11 @@ void ExpectSafeAndIdempotent(const ScratchDir& dir, const std::string& input,
                                     listings_test::HostReads(again_path, once.out), repairs);
   ASSERT_EQ(lost, "") << what << ": a good record lost\ninput: " << Escaped(input) << "\n"
                       << once.err;
+  if (repairs.dates &&
+      listings_test::LeftADateInTheOrderGiven(
+          once.err, settings.date_order == listings_cli::DateOrder::kMdy ? "month/day/year"
+                                                                         : "year/month/day"))
+    return;
   listings_cli::FixSettings same = settings;
   same.date_order = listings_cli::DateOrder::kDmy;
   for (const listings_cli::FixSettings& again : {listings_cli::FixSettings(), same}) {
@@ -289,6 +294,37 @@ TEST(FixProperty, ByteOrderMarksAndWhatFollowsThem) {
     listings_cli::FixSettings cp1252;
     cp1252.to_cp1252 = true;
     ExpectSafeAndIdempotent(dir, input, cp1252, Escaped(input) + " (cp1252)");
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Dates fix writes in the host's form (from a month name, a year-first date,
+// a day number) never decide the order of a date it left, nor does the
+// repair of a date of a form whose order is open change what that form says:
+// fix of the result changes nothing, for each way of writing a date.
+TEST(FixProperty, DatesFixWritesDecideNoOrderTheNextTime) {
+  ScratchDir dir;
+  auto lines = [](std::initializer_list<const char*> dates) {
+    std::string text;
+    for (const char* d : dates) text += std::string(d) + "\t0930\t30\tA\tB\t\t\n";
+    return text;
+  };
+  const std::string cases[] = {
+      // Open two-digit years beside what becomes a day/month/year run.
+      lines({"4/3/19", "03-04-19", "14-Mar-19"}),
+      lines({"4/3/19", "2019/03/13", "2019/03/14"}),
+      lines({"4/3/19", "43537", "43538"}),
+      lines({"04-03-2019", "3/4/2019", "13 March 2019"}),
+      // A two-digit year's form whose order is open: none of it rewritten.
+      lines({"03/02/19", "03/03/19", "03/04/19", "13/03/19"}),
+      // Year first, swapped: the one that reads one way only tells nothing.
+      lines({"2019/04/03", "2019/03/13", "2019/05/03", "2019/06/03"}),
+      // The host's form month/day/year, found with what fix would write.
+      lines({"3/4/2019", "March 5, 2019", "3/6/2019", "3/7/2019"}),
+      lines({"3/4/2019", "3/5/2019", "3/6/2019", "Mar 7, 2019", "4/3/19"}),
+  };
+  for (const std::string& input : cases) {
+    ExpectSafeAndIdempotent(dir, input, listings_cli::FixSettings(), Escaped(input));
     if (HasFatalFailure()) return;
   }
 }
