@@ -146,10 +146,10 @@ Schedule::Entry* Schedule::MoveRoom(Entry* entries, std::size_t keep, std::size_
   }
   Entry* moved = nullptr;
   if (to >= 0) {
-    void*& free_room = small_free_[to];
-    if (free_room != nullptr) {
-      moved = static_cast<Entry*>(free_room);
-      std::memcpy(&free_room, free_room, sizeof free_room);
+    std::vector<Entry*>& given_back = small_free_[to];
+    if (!given_back.empty()) {
+      moved = given_back.back();
+      given_back.pop_back();
     } else {
       const std::size_t bytes = room * sizeof(Entry);
       if (small_left_[to] == 0) {
@@ -171,9 +171,11 @@ Schedule::Entry* Schedule::MoveRoom(Entry* entries, std::size_t keep, std::size_
   }
   if (keep != 0) std::memcpy(moved, entries, keep * sizeof(Entry));
   if (from >= 0) {
-    // A room given back holds the one given back before it.
-    std::memcpy(entries, &small_free_[from], sizeof small_free_[from]);
-    small_free_[from] = entries;
+    try {
+      small_free_[from].push_back(entries);
+    } catch (const std::bad_alloc&) {
+      // Not taken again, the room stays in its block until the end.
+    }
   } else {
     std::free(entries);
   }

@@ -253,9 +253,9 @@ class Schedule {
   Pod<Entry> incoming_;  // the file's programmes of one channel, while it is merged
   Pod<Found> found_;     // of the current file
   Pod<Back> back_;       // of the current file
-  // The small rooms: those given back, each holding the next, and what is
-  // left of the block they are cut from, for rooms of 1, 2 and 4 entries.
-  void* small_free_[3] = {};
+  // The small rooms: those given back, taken again first, and what is left
+  // of the block they are cut from, for rooms of 1, 2 and 4 entries.
+  std::vector<Entry*> small_free_[3];
   char* small_block_[3] = {};
   std::size_t small_left_[3] = {};
   std::vector<void*> small_blocks_;
