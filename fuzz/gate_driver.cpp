@@ -48,7 +48,7 @@ namespace {
 using Bytes = std::string;
 
 struct Seed {
-  std::string path, name;
+  std::string path;
   Bytes bytes;
 };
 
@@ -62,7 +62,6 @@ struct Current {
   std::size_t size = 0;
   unsigned long number = 0;  // 0: a corpus file
   const char* corpus_file = "";
-  const char* corpus_name = "";
   unsigned timeout = 0;
   unsigned long rss_limit_mb = 2048;
 };
@@ -96,15 +95,17 @@ void PutNumber(unsigned long value) {
   static volatile sig_atomic_t reported = 0;
   if (reported != 0) _exit(1);
   reported = 1;
-  char path[4096];
-  int n = g_current.number != 0
-              ? std::snprintf(path, sizeof path, "%s/%s-input-%lu", g_current.artifacts,
-                              g_current.target, g_current.number)
-              : std::snprintf(path, sizeof path, "%s/%s-%s", g_current.artifacts, g_current.target,
-                              g_current.corpus_name);
-  bool written = false;
-  if (n > 0 && static_cast<std::size_t>(n) < sizeof path) {
-    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // A corpus file is its own copy; a made input is written out.
+  char made[4096];
+  const char* path = g_current.corpus_file;
+  bool written = g_current.number == 0;
+  if (!written) {
+    int n = std::snprintf(made, sizeof made, "%s/%s-input-%lu", g_current.artifacts,
+                          g_current.target, g_current.number);
+    path = made;
+    int fd = n > 0 && static_cast<std::size_t>(n) < sizeof made
+                 ? open(made, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)
+                 : -1;
     if (fd >= 0) {
       std::size_t done = 0;
       while (done < g_current.size) {
@@ -229,7 +230,7 @@ void AddSeeds(const std::string& operand, std::vector<Seed>* seeds) {
     paths.push_back(operand);
   }
   for (const std::string& path : paths) {
-    Seed seed{path, Basename(path), {}};
+    Seed seed{path, {}};
     if (!ReadFile(path, &seed.bytes)) Usage(("cannot read " + path).c_str());
     seeds->push_back(std::move(seed));
   }
@@ -506,7 +507,6 @@ int main(int argc, char** argv) {
     if (from == 1) {
       for (const Seed& s : seeds) {
         g_current.corpus_file = s.path.c_str();
-        g_current.corpus_name = s.name.c_str();
         digest.Add(s.bytes);
         Run(s.bytes);
         ++count;
