@@ -31,9 +31,7 @@ bool ReadsAsUtf16(std::string_view after_mark, bool big_endian, bool whole) {
       if (i + 1 == units) break;
       const std::uint32_t low = unit(++i);
       if (low < 0xDC00 || low > 0xDFFF) return false;
-    } else if (c == '\t') {
-      ++structure;
-    } else if (c == '\n' || c == '\r') {
+    } else if (c == '\t' || c == '\n' || c == '\r') {
       ++structure;
     } else if ((c >= 0xDC00 && c <= 0xDFFF) || c < 0x20 || (c >= 0x7F && c <= 0x9F) ||
                c == 0xFFFE || c == 0xFFFF) {
