@@ -279,8 +279,9 @@ void FindDateOrder(std::string_view bytes, const LineTable& lines, const InputRe
                    FixSettings* settings) {
   auto date_of = [&](std::size_t i) {
     const FixLine span = lines[i];
-    std::string_view line = bytes.substr(span.begin, span.end - span.begin);
-    return TrimSpaces(line.substr(0, line.find('\t')));
+    const std::string_view line = bytes.substr(span.begin, span.end - span.begin);
+    const LineField first = CutCell(line, 0).field;
+    return line.substr(first.begin, first.end - first.begin);
   };
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (reading.kept_lines[i]) continue;
@@ -288,7 +289,7 @@ void FindDateOrder(std::string_view bytes, const LineTable& lines, const InputRe
     settings->dates_written.AddText(i + 1, date);
     WrittenValue written;
     if (!settings->day_fractions && ReadWritten(ValueColumn::kDate, date, &written) &&
-        std::strncmp(written.shape, "a spreadsheet day number", 24) == 0)
+        IsDayNumber(written.shape))
       settings->day_fractions = true;
   }
   if (settings->date_order_given || settings->date_order != DateOrder::kDmy) return;
