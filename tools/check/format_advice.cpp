@@ -164,36 +164,42 @@ ValueConventions PrefixConventions(std::string_view prefix, bool whole, bool dat
                                    ValueConventions* fix_reading) {
   // Each line's date, in line order: twice, for what the dates as written
   // say and then for what they say as fix leaves them.
-  auto each_date = [&](const std::function<void(std::size_t, std::string_view)>& use) {
-    std::size_t line = 1;
-    for (std::size_t at = 0; at < prefix.size(); ++line) {
-      std::size_t end = prefix.find_first_of("\r\n", at);
-      if (end == std::string_view::npos) {
-        if (!whole) break;
-        end = prefix.size();
-      }
-      const std::string_view text = prefix.substr(at, end - at);
-      use(line, TrimSpaces(text.substr(0, text.find('\t'))));
-      at = end + 1;
-      if (end < prefix.size() && prefix[end] == '\r' && at < prefix.size() && prefix[at] == '\n')
-        ++at;
-    }
-  };
+  auto each_date =
+      [&](const std::function<void(std::size_t, std::string_view, std::string_view)>& use) {
+        std::size_t line = 1;
+        for (std::size_t at = 0; at < prefix.size(); ++line) {
+          std::size_t end = prefix.find_first_of("\r\n", at);
+          if (end == std::string_view::npos) {
+            if (!whole) break;
+            end = prefix.size();
+          }
+          const std::string_view text = prefix.substr(at, end - at);
+          const std::size_t tab = text.find('\t');
+          std::string_view time = tab == std::string_view::npos ? "" : text.substr(tab + 1);
+          use(line, TrimSpaces(text.substr(0, tab)), TrimSpaces(time.substr(0, time.find('\t'))));
+          at = end + 1;
+          if (end < prefix.size() && prefix[end] == '\r' && at < prefix.size() &&
+              prefix[at] == '\n')
+            ++at;
+        }
+      };
   DateOrderEvidence written, after;
-  bool day_numbers = false;
-  each_date([&](std::size_t line, std::string_view date) {
+  TimeEvidence times;
+  each_date([&](std::size_t line, std::string_view date, std::string_view time) {
     written.AddText(line, date);
+    times.AddTime(time);
     WrittenValue value;
-    day_numbers = day_numbers || (ReadWritten(ValueColumn::kDate, date, &value) &&
-                                  std::strncmp(value.shape, "a spreadsheet day number", 24) == 0);
+    if (ReadWritten(ValueColumn::kDate, date, &value) &&
+        std::strncmp(value.shape, "a spreadsheet day number", 24) == 0)
+      times.AddDayNumber();
   });
   ValueConventions conventions = ReadingOf(written, true);
   *fix_reading = ReadingOf(written, false);
   for (ValueConventions* c : {&conventions, fix_reading}) {
-    c->day_fractions = day_numbers;
+    times.Apply(c);
     c->date_system_1904 = date_system_1904;
   }
-  each_date([&](std::size_t line, std::string_view date) {
+  each_date([&](std::size_t line, std::string_view date, std::string_view) {
     after.AddAfterFix(line, date, *fix_reading);
   });
   ApplyHostOrder(after, true, &conventions);

@@ -252,9 +252,10 @@ int WriteResult(const FixOptions& options, const std::string& name, const Repair
   } else if (destination == Destination::kDiff) {
     // A real diff of the bytes, which patch takes; escaped on a terminal.
     const std::string file = options.file == "-" ? "<stdin>" : options.file;
-    const std::string diff = in.converted          ? WholeDiff(file, in.original, text)
-                             : in.result.unchanged ? std::string()
-                                                   : UnifiedDiff(file, in.bytes, in.lines, in.result);
+    const std::string diff = in.converted ? WholeDiff(file, in.original, text)
+                             : in.result.unchanged
+                                 ? std::string()
+                                 : UnifiedDiff(file, in.bytes, in.lines, in.result);
     out.Write(IsTerminal(out.stream()) ? EscapeLinesForTerminal(diff) : diff);
   } else if (destination == Destination::kStdout) {
     // Not one expression: `?:` would copy the text for either branch.
@@ -282,15 +283,29 @@ void FindDateOrder(std::string_view bytes, const LineTable& lines, const InputRe
     std::string_view line = bytes.substr(span.begin, span.end - span.begin);
     return TrimSpaces(line.substr(0, line.find('\t')));
   };
+  TimeEvidence times;
   for (std::size_t i = 0; i < lines.size(); ++i) {
+    const FixLine span = lines[i];
+    const std::string_view line = bytes.substr(span.begin, span.end - span.begin);
+    // The time: only one written with a point says anything.
+    const std::size_t tab = line.find('\t');
+    if (tab != std::string_view::npos) {
+      std::string_view time = line.substr(tab + 1);
+      time = time.substr(0, time.find('\t'));
+      if (time.find_first_of(".,") != std::string_view::npos) times.AddTime(TrimSpaces(time));
+    }
     if (reading.kept_lines[i]) continue;
     const std::string_view date = date_of(i);
     settings->dates_written.AddText(i + 1, date);
     WrittenValue written;
-    if (!settings->day_fractions && ReadWritten(ValueColumn::kDate, date, &written) &&
+    if (ReadWritten(ValueColumn::kDate, date, &written) &&
         std::strncmp(written.shape, "a spreadsheet day number", 24) == 0)
-      settings->day_fractions = true;
+      times.AddDayNumber();
   }
+  ValueConventions found_times;
+  times.Apply(&found_times);
+  settings->day_fractions = found_times.day_fractions;
+  settings->times_known = found_times.times_known;
   if (settings->date_order_given || settings->date_order != DateOrder::kDmy) return;
   const ValueConventions conventions = ConventionsOf(*settings);
   std::size_t kept = 0;

@@ -206,7 +206,10 @@ bool ReadTime(std::string_view text, WrittenValue* out,
               const ValueConventions& conventions = ValueConventions()) {
   Runs r;
   unsigned hour = 0, minute = 0, fraction = 0;
-  if (ReadTwelveHour(text, &hour, &minute)) {
+  if (!conventions.times_known && TimeHintOf(text) != TimeHint::kNone) {
+    // None is rewritten: the rewriting would change what the others say.
+    return false;
+  } else if (ReadTwelveHour(text, &hour, &minute)) {
     out->shape = "a 12-hour time";
   } else if (ReadDayFraction(text, &fraction, conventions.day_fractions)) {
     out->shape = "a fraction of a day";
@@ -498,6 +501,65 @@ bool ReadTimeAfterDate(std::string_view text, const ValueConventions& convention
 }
 
 }  // namespace
+
+TimeHint TimeHintOf(std::string_view text) {
+  Runs r;
+  if (!CutRuns(text, &r) || r.count != 2 || (r.separator[0] != '.' && r.separator[0] != ','))
+    return TimeHint::kNone;
+  const bool clock = r.separator[0] == '.' && Sized(r.digits[0], 1, 2) && r.digits[1].size() == 2 &&
+                     Value(r.digits[0]) <= 23 && Value(r.digits[1]) <= 59;
+  unsigned minutes = 0;
+  const bool fraction = ReadDayFraction(text, &minutes, true) && minutes > 0;
+  return clock ? (fraction ? TimeHint::kBoth : TimeHint::kClock)
+               : (fraction ? TimeHint::kFraction : TimeHint::kNone);
+}
+
+void TimeEvidence::AddTime(std::string_view text) {
+  switch (TimeHintOf(text)) {
+    case TimeHint::kClock:
+      ++clocks_;
+      break;
+    case TimeHint::kFraction:
+      ++fractions_;
+      break;
+    case TimeHint::kBoth:
+    case TimeHint::kNone:
+      break;
+  }
+}
+
+void TimeEvidence::Apply(ValueConventions* conventions) const {
+  if (clocks_ > 0 || fractions_ > 0) {
+    conventions->day_fractions = clocks_ == 0;
+    conventions->times_known = clocks_ == 0 || fractions_ == 0;
+  } else {
+    conventions->day_fractions = day_numbers_;
+    conventions->times_known = day_numbers_;
+  }
+}
+
+std::string OpenTimeAdvice(std::string_view text) {
+  const TimeHint hint = TimeHintOf(text);
+  if (hint == TimeHint::kNone) return "";
+  Runs r;
+  CutRuns(text, &r);
+  unsigned minutes = 0;
+  ReadDayFraction(text, &minutes, true);
+  const std::string clock =
+      HourMinute(Value(r.digits[0]), Value(r.digits[1])) + " as hours.minutes";
+  const std::string fraction = HourMinute(minutes / 60, minutes % 60) + " as a fraction of a day";
+  switch (hint) {
+    case TimeHint::kBoth:
+      return "it reads both ways, " + clock + " and " + fraction +
+             ", and the file's times do not tell which: write HHMM";
+    case TimeHint::kClock:
+      return "it is " + clock + ", but other times of the file are fractions of a day: write HHMM";
+    case TimeHint::kFraction:
+    case TimeHint::kNone:
+      break;
+  }
+  return "it is " + fraction + ", but other times of the file are hours.minutes: write HHMM";
+}
 
 std::string HourMinute(unsigned hour, unsigned minute) {
   char text[48];

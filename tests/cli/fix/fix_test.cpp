@@ -329,6 +329,29 @@ TEST(FixProperty, DatesFixWritesDecideNoOrderTheNextTime) {
   }
 }
 
+// Times written with a point: those fix rewrites never decide the reading of
+// one it left.
+TEST(FixProperty, TimesWithAPointFixOnce) {
+  ScratchDir dir;
+  auto lines = [](std::initializer_list<const char*> times) {
+    std::string text;
+    for (const char* t : times) text += std::string("4/3/2019\t") + t + "\t30\tA\tB\t\t\n";
+    return text;
+  };
+  const std::string cases[] = {
+      lines({"0.25", "9.30", "0.5"}),
+      lines({"0.25", "0.395833333", "9.30"}),
+      lines({"0.25", "0.5"}),
+      lines({"0.25", "9.30"}),
+      lines({"0.25"}),
+      "43528\t0.25\t30\tA\tB\t\t\n4/3/2019\t9.30\t30\tA\tB\t\t\n",
+  };
+  for (const std::string& input : cases) {
+    ExpectSafeAndIdempotent(dir, input, listings_cli::FixSettings(), Escaped(input));
+    if (HasFatalFailure()) return;
+  }
+}
+
 // --- One line at a time: each repair and each refusal, with its report.
 
 // Settings by name: "" the defaults, else "crlf", "lf", "cp1252", "mdy", "ymd".
