@@ -225,7 +225,10 @@ class FileCheck {
       printer_.Trouble("unreadable", failure);
       return false;
     }
-    if (const WorkbookText* workbook = input.workbook()) Workbook(*workbook);
+    if (const WorkbookText* workbook = input.workbook()) {
+      Workbook(*workbook);
+      dates_typed_ = workbook->dates_typed;
+    }
     if (ForeignFormat(input.name())) return true;
     ProgressBar bar(io_.err, io_.progress, io_.width, EscapeForTerminal(input.name()), index,
                     count);
@@ -263,9 +266,16 @@ class FileCheck {
     first_bytes_ = prefix.substr(0, 3);
     format_ = RecogniseFormat(prefix, prefix.size() == size);
     ValueConventions fix_reading = converted_fix_reading_;
-    conventions_ = converted_ ? converted_conventions_
-                              : PrefixConventions(prefix, prefix.size() == size,
-                                                  options_.date_system_1904, &fix_reading);
+    if (converted_) {
+      conventions_ = converted_conventions_;
+    } else if (dates_typed_) {
+      conventions_ = ValueConventions();
+      conventions_.date_system_1904 = options_.date_system_1904;
+      fix_reading = conventions_;
+    } else {
+      conventions_ =
+          PrefixConventions(prefix, prefix.size() == size, options_.date_system_1904, &fix_reading);
+    }
     printer_.SetConventions(conventions_);
     dates_.SetFixReading(fix_reading);
     Diagnostic foreign;
@@ -281,6 +291,11 @@ class FileCheck {
     ValueConventions converted_fix_reading;
     ValueConventions converted =
         PrefixConventions(text, true, options_.date_system_1904, &converted_fix_reading);
+    if (dates_typed_) {
+      converted = ValueConventions();
+      converted.date_system_1904 = options_.date_system_1904;
+      converted_fix_reading = converted;
+    }
     std::string command = name;
     if (converted.MonthFirst()) command += " --date-order mdy";
     if (options_.date_system_1904) command += " --date-system 1904";
@@ -319,6 +334,7 @@ class FileCheck {
     FileCheck converted(options_, io_, printer_, schedule_, &counts);
     converted.converted_ = true;
     converted.converted_conventions_ = conventions;
+    converted.dates_typed_ = dates_typed_;
     converted.converted_fix_reading_ = fix_reading;
     converted.line_offset_ = offset;
     bool stopped = false;
@@ -361,7 +377,7 @@ class FileCheck {
       // The host reads no record of a converted text: the schedule is the files'.
       if (!converted_ && !MisreadsTime(found_))
         schedule_.AddRecord(read, fields_, options_.schedule_channel_column);
-      dates_.Record(read.line, fields_[0], read.record);
+      if (!dates_typed_) dates_.Record(read.line, fields_[0], read.record);
     } else if (format_.header_row && read.line == 1) {
       // The header row's error is its note.
       found_.push_back(HeaderRowNote(format_));
@@ -370,9 +386,10 @@ class FileCheck {
       found_.push_back(ExplainError(read, fields_, conventions_));
       LintTexts(read, fields_, file_, &found_, &texts_);
       const char* code = found_[0].code;
-      dates_.Error(read.line, fields_[0],
-                   SameCode(code, "invalid-month") || SameCode(code, "invalid-year") ||
-                       SameCode(code, "invalid-day") || SameCode(code, "date-format"));
+      if (!dates_typed_)
+        dates_.Error(read.line, fields_[0],
+                     SameCode(code, "invalid-month") || SameCode(code, "invalid-year") ||
+                         SameCode(code, "invalid-day") || SameCode(code, "date-format"));
     }
     AdviseCells(read, fields_, file_, &found_);
     if (found_.empty()) return;
@@ -420,6 +437,8 @@ class FileCheck {
   // The text of a UTF-16 or comma-separated file, as converted.
   bool converted_ = false;
   ValueConventions converted_conventions_, converted_fix_reading_;
+  // A workbook whose dates are all date cells: no order of theirs to find.
+  bool dates_typed_ = false;
   std::size_t line_offset_ = 0;  // lines the conversion dropped at the start
   ListingsFile file_;
   ProgressBar* bar_ = nullptr;

@@ -397,8 +397,10 @@ int FixInput(const FixOptions& options, const std::string& given_name, const std
     return trouble(error);
   const std::size_t conversion_loses = host.missing_line();
   std::vector<HostRecord>().swap(host_records);
-  // The file's conventions, from all its dates, before any line is repaired.
-  FindDateOrder(bytes, lines, reading, &settings);
+  // The file's conventions, from all its dates, before any line is repaired;
+  // a workbook's date cells are certain, and say nothing of an order.
+  if (workbook == nullptr || !workbook->dates_typed)
+    FindDateOrder(bytes, lines, reading, &settings);
   settings.date_order_given = settings.date_order_given || settings.date_order != DateOrder::kDmy;
   // The library's copy of the input goes before the result's is read, and
   // no handle of the input stays open (Windows renames no open file).

@@ -503,12 +503,14 @@ bool BecomesBlank(std::string_view bytes, const FixLine& line, bool at_start) {
   if (line.end == line.begin) return true;
   const unsigned char first = static_cast<unsigned char>(bytes[line.begin]);
   if (first != 0 && !(at_start && first == 0xEF)) return false;
-  std::string kept;
-  for (std::size_t k = line.begin; k < line.end; ++k)
-    if (bytes[k] != '\0') kept += bytes[k];
-  std::size_t marks = 0;
-  while (at_start && kept.compare(marks, 3, kBom) == 0) marks += 3;
-  return marks == kept.size();
+  // In place, whatever the line's length: its other bytes are whole marks.
+  std::size_t mark = 0;  // bytes of a mark matched
+  for (std::size_t k = line.begin; k < line.end; ++k) {
+    if (bytes[k] == '\0') continue;
+    if (!at_start || bytes[k] != kBom[mark]) return false;
+    mark = (mark + 1) % 3;
+  }
+  return mark == 0;
 }
 
 const char* EndBytes(LineEnd end) {
@@ -899,13 +901,7 @@ class TextRepair {
     if (v.day > DaysInMonth(v.month, v.year)) return false;  // reported
     const FixLine l = all_[i];
     const char* data = bytes_.data();
-    const void* tab1 = std::memchr(data + l.begin, '\t', l.end - l.begin);
-    if (tab1 == nullptr) return false;
-    const char* time = static_cast<const char*>(tab1) + 1;
-    const void* tab2 = std::memchr(time, '\t', static_cast<std::size_t>(data + l.end - time));
-    if (tab2 == nullptr ||
-        std::memchr(time, ':', static_cast<std::size_t>(static_cast<const char*>(tab2) - time)))
-      return false;
+    // Seven fields (six TABs): a time and a duration of digits need nothing.
     if (!TimeAndDurationPlain(std::string_view(data + l.begin, l.end - l.begin))) return false;
     LineEnd end = l.ending;
     if (end != LineEnd::kNone && end != target_ && (keep_end || end != dominant_)) return false;

@@ -80,8 +80,8 @@ std::uint32_t PackedSequence<Step>::ReadValue(std::size_t* at) const {
 }
 
 template <typename Step>
-void PackedSequence<Step>::Advance() const {
-  Cursor& c = at_;
+void PackedSequence<Step>::Advance(Cursor* cursor) const {
+  Cursor& c = *cursor;
   c.before += Step::Of(c.value);
   ++c.index;
   if (c.repeats > 0) {
@@ -129,6 +129,18 @@ typename PackedSequence<Step>::Entry PackedSequence<Step>::Find(std::size_t i) c
 
 template <typename Step>
 std::size_t PackedSequence<Step>::LastAtOrBefore(std::uint32_t sum) const {
+  // Near the entry read last, a few steps on from it (a copy of the cursor
+  // walks: the reads in order keep theirs).
+  if (at_.index != SIZE_MAX && at_.before <= sum) {
+    Cursor c = at_;
+    for (std::size_t steps = 0; steps < kBlock; ++steps) {
+      if (c.index + 1 == count_) return c.index;
+      Cursor next = c;
+      Advance(&next);
+      if (next.before > sum) return c.index;
+      c = next;
+    }
+  }
   const auto block = std::upper_bound(blocks_.begin(), blocks_.end(), sum,
                                       [](std::uint32_t s, const Block& b) { return s < b.before; });
   std::size_t i = static_cast<std::size_t>(block - blocks_.begin());

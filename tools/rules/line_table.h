@@ -65,7 +65,8 @@ class PackedSequence {
   std::uint32_t ReadValue(std::size_t* at) const;  // the value code at *at, passed
   void Seek(std::size_t i) const;
   Entry Find(std::size_t i) const;
-  void Advance() const;
+  void Advance() const { Advance(&at_); }
+  void Advance(Cursor* c) const;
   void PutValue(std::uint32_t value);
 
   std::vector<std::uint8_t> codes_;

@@ -3,6 +3,7 @@
 // longer than a block, alternate, and run longer than a one-byte step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,7 +37,18 @@ void ExpectSame(const LineTable& packed, const std::vector<LineSpan>& lines, con
     same(i + 1);
     same(i);
   }
-  // Every offset's line: the last one that starts at or before it.
+  // Every offset's line: the last one that starts at or before it; also
+  // just after a line is read, a few lines on from it.
+  auto line_at = [&](std::size_t offset) {
+    std::size_t i = 0;
+    while (i + 1 < lines.size() && lines[i + 1].begin <= offset) ++i;
+    return i;
+  };
+  for (std::size_t i = 0; i < lines.size(); i += 3) {
+    same(i);
+    const std::size_t offset = lines[std::min(i + 2, lines.size() - 1)].end;
+    ASSERT_EQ(packed.LineOf(offset), line_at(offset)) << what << " offset " << offset;
+  }
   std::size_t line = 0;
   const std::size_t end = lines.back().end + 3;
   for (std::size_t offset = 0; offset < end; offset += 1 + offset % 5) {
