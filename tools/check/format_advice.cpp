@@ -160,46 +160,54 @@ void DateOrderWatch::Finish(const ValueConventions& conventions, const Sink& sin
       {0, Severity::kNote, "month-day-year", note + "; run listings fix --date-order mdy", "", ""});
 }
 
+namespace {
+
+// Each line's date and time as fix's repairs see them, in line order.
+void EachDateAndTime(
+    std::string_view prefix, bool whole,
+    const std::function<void(std::size_t, std::string_view, std::string_view)>& use) {
+  std::string date_buffer, time_buffer;
+  std::size_t line = 1;
+  for (std::size_t at = 0; at < prefix.size(); ++line) {
+    std::size_t end = prefix.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) {
+      if (!whole) break;
+      end = prefix.size();
+    }
+    const std::string_view text = prefix.substr(at, end - at);
+    const std::size_t tab = text.find('\t');
+    const std::string_view time = tab == std::string_view::npos ? "" : text.substr(tab + 1);
+    use(line, FieldAsRepaired(text.substr(0, tab), &date_buffer),
+        FieldAsRepaired(time.substr(0, time.find('\t')), &time_buffer));
+    at = end + 1;
+    if (end < prefix.size() && prefix[end] == '\r' && at < prefix.size() && prefix[at] == '\n')
+      ++at;
+  }
+}
+
+}  // namespace
+
+// What the dates as written say, then what they say as fix leaves them.
 ValueConventions PrefixConventions(std::string_view prefix, bool whole, bool date_system_1904,
                                    ValueConventions* fix_reading) {
-  // Each line's date, in line order: twice, for what the dates as written
-  // say and then for what they say as fix leaves them.
-  auto each_date =
-      [&](const std::function<void(std::size_t, std::string_view, std::string_view)>& use) {
-        std::size_t line = 1;
-        for (std::size_t at = 0; at < prefix.size(); ++line) {
-          std::size_t end = prefix.find_first_of("\r\n", at);
-          if (end == std::string_view::npos) {
-            if (!whole) break;
-            end = prefix.size();
-          }
-          const std::string_view text = prefix.substr(at, end - at);
-          const std::size_t tab = text.find('\t');
-          std::string_view time = tab == std::string_view::npos ? "" : text.substr(tab + 1);
-          use(line, TrimSpaces(text.substr(0, tab)), TrimSpaces(time.substr(0, time.find('\t'))));
-          at = end + 1;
-          if (end < prefix.size() && prefix[end] == '\r' && at < prefix.size() &&
-              prefix[at] == '\n')
-            ++at;
-        }
-      };
   DateOrderEvidence written, after;
   TimeEvidence times;
-  each_date([&](std::size_t line, std::string_view date, std::string_view time) {
-    written.AddText(line, date);
-    times.AddTime(time);
-    WrittenValue value;
-    if (ReadWritten(ValueColumn::kDate, date, &value) &&
-        std::strncmp(value.shape, "a spreadsheet day number", 24) == 0)
-      times.AddDayNumber();
-  });
+  EachDateAndTime(prefix, whole,
+                  [&](std::size_t line, std::string_view date, std::string_view time) {
+                    written.AddText(line, date);
+                    times.AddTime(time);
+                    WrittenValue value;
+                    if (ReadWritten(ValueColumn::kDate, date, &value) &&
+                        std::strncmp(value.shape, "a spreadsheet day number", 24) == 0)
+                      times.AddDayNumber();
+                  });
   ValueConventions conventions = ReadingOf(written, true);
   *fix_reading = ReadingOf(written, false);
   for (ValueConventions* c : {&conventions, fix_reading}) {
     times.Apply(c);
     c->date_system_1904 = date_system_1904;
   }
-  each_date([&](std::size_t line, std::string_view date, std::string_view) {
+  EachDateAndTime(prefix, whole, [&](std::size_t line, std::string_view date, std::string_view) {
     after.AddAfterFix(line, date, *fix_reading);
   });
   ApplyHostOrder(after, true, &conventions);

@@ -278,10 +278,11 @@ int WriteResult(const FixOptions& options, const std::string& name, const Repair
 // made with what those say (the good records' as the library read them).
 void FindDateOrder(std::string_view bytes, const LineTable& lines, const InputReading& reading,
                    FixSettings* settings) {
+  std::string buffer;
   auto date_of = [&](std::size_t i) {
     const FixLine span = lines[i];
     std::string_view line = bytes.substr(span.begin, span.end - span.begin);
-    return TrimSpaces(line.substr(0, line.find('\t')));
+    return FieldAsRepaired(line.substr(0, line.find('\t')), &buffer);
   };
   TimeEvidence times;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -292,7 +293,8 @@ void FindDateOrder(std::string_view bytes, const LineTable& lines, const InputRe
     if (tab != std::string_view::npos) {
       std::string_view time = line.substr(tab + 1);
       time = time.substr(0, time.find('\t'));
-      if (time.find_first_of(".,") != std::string_view::npos) times.AddTime(TrimSpaces(time));
+      if (time.find_first_of(".,") != std::string_view::npos)
+        times.AddTime(FieldAsRepaired(time, &buffer));
     }
     if (reading.kept_lines[i]) continue;
     const std::string_view date = date_of(i);

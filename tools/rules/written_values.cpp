@@ -600,6 +600,20 @@ CellReading ReadCell(ValueColumn column, std::string_view text,
   return cell;
 }
 
+std::string_view FieldAsRepaired(std::string_view field, std::string* buffer) {
+  if (field.find('\0') != std::string_view::npos ||
+      (field.size() >= 3 && field.compare(0, 3, "\xEF\xBB\xBF") == 0)) {
+    buffer->clear();
+    for (char c : field)
+      if (c != '\0') *buffer += c;
+    std::size_t marks = 0;
+    while (buffer->compare(marks, 3, "\xEF\xBB\xBF") == 0) marks += 3;
+    buffer->erase(0, marks);
+    field = *buffer;
+  }
+  return TrimSpaces(field);
+}
+
 bool ReadDateNumbers(std::string_view text, DateNumbers* out) {
   Runs r;
   if (!CutRuns(text, &r) || r.count != 3 || r.separator[0] != r.separator[1] ||
@@ -845,8 +859,11 @@ void DateOrderEvidence::Tally::Add(std::size_t line, unsigned d, unsigned m, uns
   dmy_steps += DayAfter(first, second, year, d, m, y);
   mdy_steps += DayAfter(second, first, year, m, d, y);
   first = d, second = m, year = y;
-  if (m > kLastMonth && d >= 1 && d <= kLastMonth && mdy_only == 0) mdy_only = line;
-  if (d > kLastMonth && m >= 1 && m <= kLastMonth && dmy_only == 0) dmy_only = line;
+  // A number past any day makes no date at all.
+  if (m > kLastMonth && m <= kLastDay && d >= 1 && d <= kLastMonth && mdy_only == 0)
+    mdy_only = line;
+  if (d > kLastMonth && d <= kLastDay && m >= 1 && m <= kLastMonth && dmy_only == 0)
+    dmy_only = line;
   if (d >= 1 && d <= 12 && m >= 1 && m <= 12 && d != m) ++both_ways;
 }
 

@@ -105,6 +105,11 @@ struct CellReading {
 CellReading ReadCell(ValueColumn column, std::string_view text,
                      const ValueConventions& conventions = ValueConventions());
 
+// A date or time field as fix's repairs see it: without its NUL bytes and
+// any UTF-8 byte-order mark before it (fix removes both), and without the
+// spaces around it; `buffer` holds it where it differs from `field`.
+std::string_view FieldAsRepaired(std::string_view field, std::string* buffer);
+
 // Whether a date is written with its numbers in an order the file decides
 // (two-digit years, dashes): the numbers as written, the year expanded;
 // false for any other date.

@@ -322,6 +322,14 @@ TEST(FixProperty, DatesFixWritesDecideNoOrderTheNextTime) {
       // The host's form month/day/year, found with what fix would write.
       lines({"3/4/2019", "March 5, 2019", "3/6/2019", "3/7/2019"}),
       lines({"3/4/2019", "3/5/2019", "3/6/2019", "Mar 7, 2019", "4/3/19"}),
+      // A date whose NUL bytes and byte-order mark fix removes counts as
+      // fix reads it: the next run reads it so.
+      lines({"4/3/19"}) + std::string("1\0\0"
+                                      "4/03/19\t0930\t30\tA\tB\t\t\n",
+                                      22),
+      "\xEF\xBB\xBF"
+      "14/03/19\t0930\t30\tA\tB\t\t\n" +
+          lines({"4/3/19"}),
   };
   for (const std::string& input : cases) {
     ExpectSafeAndIdempotent(dir, input, listings_cli::FixSettings(), Escaped(input));

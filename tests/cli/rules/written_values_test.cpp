@@ -364,6 +364,7 @@ TEST(WrittenValues, DateOrderEvidence) {
       {{"04/03/19", "04/03/19"}, DateForm::kTwoDigitYear, Verdict::kUnknown},
       {{"04/03/19", "03/13/19"}, DateForm::kTwoDigitYear, Verdict::kMdy},
       {{"13/03/19", "04/03/19"}, DateForm::kTwoDigitYear, Verdict::kDmy},
+      {{"84/03/19", "04/03/19"}, DateForm::kTwoDigitYear, Verdict::kUnknown},  // no day is 84
       // A slip: one month/day/year date in a day/month/year week.
       {{"4/3/2019", "5/3/2019", "6/3/2019", "3/13/2019", "7/3/2019"},
        DateForm::kHost,
