@@ -169,19 +169,17 @@ void EachDateAndTime(
   std::string date_buffer, time_buffer;
   std::size_t line = 1;
   for (std::size_t at = 0; at < prefix.size(); ++line) {
-    std::size_t end = prefix.find_first_of("\r\n", at);
-    if (end == std::string_view::npos) {
-      if (!whole) break;
-      end = prefix.size();
-    }
-    const std::string_view text = prefix.substr(at, end - at);
-    const std::size_t tab = text.find('\t');
-    const std::string_view time = tab == std::string_view::npos ? "" : text.substr(tab + 1);
-    use(line, FieldAsRepaired(text.substr(0, tab), &date_buffer),
-        FieldAsRepaired(time.substr(0, time.find('\t')), &time_buffer));
-    at = end + 1;
-    if (end < prefix.size() && prefix[end] == '\r' && at < prefix.size() && prefix[at] == '\n')
-      ++at;
+    const LineCut cut = CutLine(prefix, at);
+    if (cut.ending == LineEnd::kNone && !whole) break;
+    const std::string_view text = prefix.substr(at, cut.end - at);
+    const CellCut date = CutCell(text, 0);
+    const LineField time = date.next == std::string_view::npos ? LineField{0, 0, 0, 0}
+                                                               : CutCell(text, date.next).field;
+    use(line,
+        FieldAsRepaired(text.substr(date.field.begin, date.field.end - date.field.begin),
+                        &date_buffer),
+        FieldAsRepaired(text.substr(time.begin, time.end - time.begin), &time_buffer));
+    at = cut.next;
   }
 }
 
@@ -197,8 +195,7 @@ ValueConventions PrefixConventions(std::string_view prefix, bool whole, bool dat
                     written.AddText(line, date);
                     times.AddTime(time);
                     WrittenValue value;
-                    if (ReadWritten(ValueColumn::kDate, date, &value) &&
-                        std::strncmp(value.shape, "a spreadsheet day number", 24) == 0)
+                    if (ReadWritten(ValueColumn::kDate, date, &value) && IsDayNumber(value.shape))
                       times.AddDayNumber();
                   });
   ValueConventions conventions = ReadingOf(written, true);
@@ -232,7 +229,7 @@ FixOfDiagnostic FixOf(const Diagnostic& d, const ValueConventions& conventions) 
           (conventions.Of(DateForm::kHost).order == DateOrder::kMdy ||
            (ReadDateForm(d.value, &form, &n) && conventions.Of(form).order == DateOrder::kMdy));
       const bool day_1904 = column == ValueColumn::kDate && conventions.date_system_1904 &&
-                            std::strstr(written.shape, "1904") != nullptr;
+                            written.shape == Shape::kDayNumber1904;
       fix.options = day_1904 ? "--date-system 1904" : mdy ? "--date-order mdy" : "";
       fix.replacement = written.replacement;
     }

@@ -281,27 +281,26 @@ void FindDateOrder(std::string_view bytes, const LineTable& lines, const InputRe
   std::string buffer;
   auto date_of = [&](std::size_t i) {
     const FixLine span = lines[i];
-    std::string_view line = bytes.substr(span.begin, span.end - span.begin);
-    return FieldAsRepaired(line.substr(0, line.find('\t')), &buffer);
+    const std::string_view line = bytes.substr(span.begin, span.end - span.begin);
+    const LineField first = CutCell(line, 0).field;
+    return FieldAsRepaired(line.substr(first.begin, first.end - first.begin), &buffer);
   };
   TimeEvidence times;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const FixLine span = lines[i];
     const std::string_view line = bytes.substr(span.begin, span.end - span.begin);
     // The time: only one written with a point says anything.
-    const std::size_t tab = line.find('\t');
-    if (tab != std::string_view::npos) {
-      std::string_view time = line.substr(tab + 1);
-      time = time.substr(0, time.find('\t'));
-      if (time.find_first_of(".,") != std::string_view::npos)
-        times.AddTime(FieldAsRepaired(time, &buffer));
+    if (const CellCut date = CutCell(line, 0); date.next != std::string_view::npos) {
+      const LineField time = CutCell(line, date.next).field;
+      const std::string_view value = line.substr(time.begin, time.end - time.begin);
+      if (value.find_first_of(".,") != std::string_view::npos)
+        times.AddTime(FieldAsRepaired(value, &buffer));
     }
     if (reading.kept_lines[i]) continue;
     const std::string_view date = date_of(i);
     settings->dates_written.AddText(i + 1, date);
     WrittenValue written;
-    if (ReadWritten(ValueColumn::kDate, date, &written) &&
-        std::strncmp(written.shape, "a spreadsheet day number", 24) == 0)
+    if (ReadWritten(ValueColumn::kDate, date, &written) && IsDayNumber(written.shape))
       times.AddDayNumber();
   }
   ValueConventions found_times;
