@@ -200,9 +200,12 @@ void ExpectSafeAndIdempotent(const ScratchDir& dir, const std::string& input,
           once.err, settings.date_order == listings_cli::DateOrder::kMdy ? "month/day/year"
                                                                          : "year/month/day"))
     return;
-  listings_cli::FixSettings same = settings;
+  // After an order given, the dates are day/month/year, and the fix after
+  // is told so (it finds no order of its own in them).
+  listings_cli::FixSettings plain, same = settings;
   same.date_order = listings_cli::DateOrder::kDmy;
-  for (const listings_cli::FixSettings& again : {listings_cli::FixSettings(), same}) {
+  plain.date_order_given = same.date_order_given = repairs.dates;
+  for (const listings_cli::FixSettings& again : {plain, same}) {
     FixOptions second = first;
     second.file = again_path;
     second.settings = again;
