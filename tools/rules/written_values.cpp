@@ -203,12 +203,12 @@ bool ReadTimeAfterDate(std::string_view text, const ValueConventions& convention
 
 bool ReadTime(std::string_view text, WrittenValue* out,
               const ValueConventions& conventions = ValueConventions()) {
+  // Where the file's times with a point are not known, none is rewritten:
+  // the rewriting would change what the others say.
+  if (!conventions.times_known && TimeHintOf(text) != TimeHint::kNone) return false;
   Runs r;
   unsigned hour = 0, minute = 0, fraction = 0;
-  if (!conventions.times_known && TimeHintOf(text) != TimeHint::kNone) {
-    // None is rewritten: the rewriting would change what the others say.
-    return false;
-  } else if (ReadTwelveHour(text, &hour, &minute)) {
+  if (ReadTwelveHour(text, &hour, &minute)) {
     out->shape = Shape::kTwelveHour;
   } else if (ReadDayFraction(text, &fraction, conventions.day_fractions)) {
     out->shape = Shape::kDayFraction;
