@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -14,15 +15,35 @@ namespace listings_cli {
 
 namespace {
 
-// FNV-1a over the title's bytes: two titles alike in 32 bits are taken as
-// the same title, and only beside the same channel and start.
+// A hash of a title or a channel's name, eight bytes to a multiply (a
+// byte at a time was a tenth of check's time): two titles alike in 32 bits
+// are taken as the same title, and only beside the same channel and start.
 std::uint32_t Hash(std::string_view text) {
-  std::uint32_t h = 2166136261u;
-  for (char c : text) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 16777619u;
+  const char* p = text.data();
+  std::size_t n = text.size();
+  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+  auto mix = [&h](std::uint64_t word) {
+    h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+  };
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    mix(word);
   }
-  return h;
+  if (n > 0 && text.size() >= 8) {
+    // The last eight bytes, over some hashed already.
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + text.size() - 8, 8);
+    mix(word);
+  } else if (n > 0) {
+    std::uint64_t word = 0;
+    for (std::size_t k = 0; k < n; ++k)
+      word |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[k])) << (8 * k);
+    mix(word);
+  }
+  h *= 0xC4CEB9FE1A85EC53ull;
+  return static_cast<std::uint32_t>(h ^ (h >> 29));
 }
 
 // "30 minutes", "1 minute", "45 seconds".
