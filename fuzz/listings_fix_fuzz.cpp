@@ -3,7 +3,6 @@
 // its result every good record it reads from the input, unchanged but for
 // what fix reports it repaired on purpose, and fix of its result changes
 // nothing. The first byte picks the settings.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -14,6 +13,7 @@
 #include "output.h"
 #include "fix_command.h"
 #include "fix_repair.h"
+#include "fuzz_work_dir.h"
 #include "host_reading.h"
 #include "workbook.h"
 
@@ -28,7 +28,7 @@ namespace {
     }                                                                                           \
   } while (0)
 
-std::string g_dir;
+bool g_entered = false;
 
 bool WriteFile(const std::string& path, const std::string& bytes) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -48,17 +48,6 @@ std::string ToCp1252(const std::string& text) {
   return listings_cli::Utf8ToCp1252(text, &out, &missing) ? out : text;
 }
 
-// Whether fix reported a date it could not read in the order it was given.
-bool LeftADateInTheGivenOrder(const std::string& err, listings_cli::DateOrder order) {
-  const char* name = order == listings_cli::DateOrder::kMdy ? "month/day/year" : "year/month/day";
-  for (std::size_t at = err.find(": not fixed: "); at != std::string::npos;
-       at = err.find(": not fixed: ", at + 1)) {
-    const std::string line = err.substr(at, err.find('\n', at) - at);
-    if (line.find(name) != std::string::npos) return true;
-  }
-  return false;
-}
-
 Run Fix(const std::string& path, const listings_cli::FixSettings& settings,
         listings_cli::SourceFormat from = listings_cli::SourceFormat::kAuto) {
   listings_cli::FixOptions options;
@@ -75,13 +64,10 @@ Run Fix(const std::string& path, const listings_cli::FixSettings& settings,
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (g_dir.empty()) {
-    // The files have the same names in every run and on every machine (the
-    // process works in a directory of its own), so that the names in fix's
-    // messages, and the code paths they take, never differ between runs.
-    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    g_dir = std::string(base) + "/listings-fix-fuzz-" + std::to_string(getpid());
-    if (mkdir(g_dir.c_str(), 0700) != 0 || chdir(g_dir.c_str()) != 0) return 0;
+  if (!g_entered) {
+    // fix's messages name the files: relative names, the same in every run.
+    fuzz_work_dir::Enter(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp", "listings-fix-fuzz");
+    g_entered = true;
   }
   if (size > 0x10000) return 0;
   std::string input(reinterpret_cast<const char*>(data), size);
@@ -132,7 +118,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (listings_cli::WorkbookKindOf(once.out) != listings_cli::WorkbookKind::kNone) return 0;
   // A date that --date-order could not read is left as it is; the plain fix
   // that follows reads it day first, as it is told to, and may repair it.
-  if (repairs.dates && LeftADateInTheGivenOrder(once.err, settings.date_order)) return 0;
+  if (repairs.dates &&
+      listings_test::LeftADateInTheOrderGiven(
+          once.err, settings.date_order == listings_cli::DateOrder::kMdy ? "month/day/year"
+                                                                         : "year/month/day"))
+    return 0;
   settings.date_order = listings_cli::DateOrder::kDmy;  // the dates are day/month/year now
   Run twice = Fix(again, settings);
   CHECK(twice.status == once.status, twice.err);

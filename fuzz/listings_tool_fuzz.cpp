@@ -6,7 +6,6 @@
 //   - every diagnostic's line lies in the file;
 //   - no raw control byte reaches the human-readable output;
 //   - the tool's view of the bytes always agrees with the library's.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -22,6 +21,7 @@
 #include "commands.h"
 #include "output.h"
 #include "fuzz_check.h"
+#include "fuzz_work_dir.h"
 #include "workbook.h"
 
 namespace {
@@ -188,13 +188,8 @@ std::string g_path;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (g_path.empty()) {
-    // One name in every run and on every machine (the process works in a
-    // directory of its own), so that the diagnostics, and the code paths
-    // their text takes, never differ between runs.
     const char* tmp = std::getenv("TMPDIR");
-    const std::string dir = std::string(tmp != nullptr ? tmp : "/tmp") + "/listings-tool-fuzz-" +
-                            std::to_string(getpid());
-    CHECK(mkdir(dir.c_str(), 0700) == 0 && chdir(dir.c_str()) == 0);
+    fuzz_work_dir::Enter(tmp != nullptr ? tmp : "/tmp", "listings-tool-fuzz");
     g_path = "input.tsv";
   }
   std::FILE* file = std::fopen(g_path.c_str(), "wb");

@@ -109,6 +109,7 @@ setup(
         Extension(
             "listings._listings",
             sources=[os.path.join("src", "_listings.c")],
+            depends=[os.path.join("src", "open_failure_cause.h")],
             include_dirs=[os.path.join(ROOT, "include"), os.path.join(ROOT, "src")],
             define_macros=[("LISTINGS_STATIC", None), ("LISTINGS_VERSION", '"%s"' % VERSION)],
         )

@@ -44,7 +44,7 @@ def page(tool, args, path):
 
 
 BLOCKS = """return Array.from(document.querySelectorAll('.p[data-line]')).map(e => ({
-  line: +e.dataset.line, channel: e.dataset.channel, minutes: +e.dataset.minutes,
+  line: +e.dataset.line, channel: e.closest('.col').dataset.channel, minutes: +e.dataset.minutes,
   title: e.querySelector('b').textContent, height: e.getBoundingClientRect().height,
   classes: e.className, hover: e.title}));"""
 
@@ -118,13 +118,17 @@ for (const e of document.querySelectorAll('.p b, .ch')) {
 }
 return broken;"""
 
-# The blocks of 30-minute programmes whose time is cut off.
+# The blocks of 30-minute programmes whose time (the block's first text,
+# "06:00–06:30") is cut off or not there.
 CUT_TIMES = """return Array.from(document.querySelectorAll('.p[data-minutes="30"]')).filter(e => {
-  const time = e.querySelector('.t');
-  if (!time) return true;
-  const b = e.getBoundingClientRect(), t = time.getBoundingClientRect();
-  return t.bottom > b.bottom + 0.5 || t.right > b.right + 0.5 || t.height === 0 ||
-    Array.from(time.children).some(c => c.getBoundingClientRect().right > b.right + 0.5);
+  const node = e.firstChild;
+  if (!node || node.nodeType !== 3 || !/^\\d\\d:\\d\\d\u2013\\d\\d:\\d\\d$/.test(node.textContent))
+    return true;
+  const r = document.createRange();
+  r.selectNodeContents(node);
+  const b = e.getBoundingClientRect(), parts = Array.from(r.getClientRects());
+  return parts.length === 0 || parts.some(t => t.bottom > b.bottom + 0.5 ||
+    t.right > b.right + 0.5 || t.height === 0);
 }).map(e => +e.dataset.line);"""
 
 
@@ -135,15 +139,24 @@ def phone(driver, tool, work):
     expect(not broken, "sample at 390 px: words broken inside: %s" % broken[:5])
     cut = driver.execute_script(CUT_TIMES)
     expect(not cut, "sample at 390 px: the time of 30-minute programmes cut off: lines %s" % cut[:5])
-    # A tap focuses a block: its FILE:LINE shows.
+    # A tap focuses a block: it opens to show its FILE:LINE under its text.
     shown = driver.execute_script(
-        "const e = document.querySelector('.p[data-line]'); e.focus();"
-        "const at = e.querySelector('.at');"
-        "if (!at) return [e.dataset.line, 'none', '', 0];"
-        "return [e.dataset.line, getComputedStyle(at).display, at.textContent,"
-        " at.getBoundingClientRect().height];")
-    expect(shown[1] != "none" and shown[3] > 0 and shown[2].endswith("sample.tsv:" + shown[0]),
+        "const e = document.querySelector('.p[data-line]');"
+        "e.focus();"
+        "const at = getComputedStyle(e, '::after'), text = document.createRange();"
+        "text.selectNodeContents(e);"
+        # The line under the block's own text, where the generated text lies.
+        "return [e.dataset.line, at.display, at.content, getComputedStyle(e).overflow,"
+        " e.getBoundingClientRect().bottom - text.getBoundingClientRect().bottom,"
+        " document.activeElement === e];")
+    expect(shown[1] == "block" and shown[2].endswith('sample.tsv:%s"' % shown[0]) and
+           shown[3] == "visible" and shown[4] >= 10 and shown[5],
            "sample at 390 px: a focused block does not show its FILE:LINE: %s" % shown)
+    # Not focused, it does not.
+    hidden = driver.execute_script(
+        "const e = document.querySelectorAll('.p[data-line]')[1];"
+        "return getComputedStyle(e, '::after').content;")
+    expect(hidden in ("none", "normal"), "sample: an unfocused block shows %r" % hidden)
     driver.set_window_size(1280, 1000)
     # Several files: each block names its own.
     driver.get(page(tool, ["input/schedule_week_a.tsv", "input/schedule_week_b.tsv"],

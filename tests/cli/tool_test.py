@@ -5,11 +5,12 @@ killed, memory limits, the installed tree and why a file cannot be opened.
 
 Usage: tool_test.py GROUP TOOL [BUILD_DIR]    (run in tests/cli)
 GROUP: jsonl, output-failures, stdin, fix-writing, memory-limit, open-failures,
-       installed-tree, escaping
+       installed-tree, escaping, changed-between-reads
 """
 import json
 import os
 import pty
+import re
 import shutil
 import signal
 import socket
@@ -187,6 +188,48 @@ def output_failures(tool):
     expect(done.returncode == 2, "check > /dev/full 2>&-: exit %d" % done.returncode)
 
 
+def changed_between_reads(tool):
+    """The XMLTV export reads its files twice (every channel comes before the
+    first programme): a file replaced between the two reads is said, exit 2,
+    whichever way it changed."""
+    # Channels enough that the tool waits on the pipe while it writes them,
+    # after its first read and before its second.
+    line = "4/3/2019\t0600\t45\t%s\tNews\t\t\n"
+    names = ["Channel %04d %s" % (i, "x" * 300) for i in range(4000)]
+    before = "".join(line % n for n in names)
+    cases = [
+        ("the same bytes again", before, 0, []),
+        ("a channel's programme gone", "".join(line % n for n in names[:-1]), 2,
+         ['listings: error: the files changed between the export\'s two reads: channel "%s" '
+          'listed in the document without a programme; export again' % names[-1]]),
+        ("a programme of a channel not listed",
+         "".join(line % n for n in names[:-1]) + line % "Another", 2,
+         [":4000: error: the file changed while it was read; the programme is not exported",
+          'channel "%s" listed in the document without a programme' % names[-1]]),
+    ]
+    with tempfile.TemporaryDirectory() as scratch:
+        path = os.path.join(scratch, "week.tsv")
+        for what, after, status, messages in cases:
+            with open(path, "w", encoding="ascii", newline="") as f:
+                f.write(before)
+            # Unbuffered: communicate() reads on past the one byte read.
+            p = subprocess.Popen([tool, "show", "--format", "xmltv", path], stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, bufsize=0)
+            # The document is written only after the first read.
+            first = p.stdout.read(1)
+            with open(path + ".new", "w", encoding="ascii", newline="") as f:
+                f.write(after)
+            os.replace(path + ".new", path)
+            out, err = p.communicate()
+            out = first + out
+            expect(p.returncode == status, "%s: exit %d, stderr %r" % (what, p.returncode, err[-300:]))
+            for message in messages:
+                expect(message.encode() in err, "%s: no %r in %r" % (what, message, err[-600:]))
+            if not messages:
+                expect(b"error" not in err, "%s: stderr %r" % (what, err[-300:]))
+            expect(out.count(b"<channel ") == len(names), "%s: channels listed" % what)
+
+
 def temp_files_of(pid, directory):
     """The files process `pid` holds open in `directory`, named or not (an
     unnamed file shows as "DIR/#INODE (deleted)"), each as its /proc path."""
@@ -316,12 +359,25 @@ def fix_writing(tool):
             time.sleep(took * i / 20)
             child.kill()
             child.wait()
-            names = os.listdir(scratch)
-            expect(names == ["in.tsv"], "killed after %.2f s: left %s" % (took * i / 20, names))
             with open(path, "rb") as f:
                 now = f.read()
             expect(now in (original, repaired), "killed after %.2f s: the file is neither "
                    "the original nor the result (%d bytes)" % (took * i / 20, len(now)))
+            # SIGKILL between the two system calls that name the result and
+            # rename it over the file (nothing can close that window) leaves
+            # the whole result under its temporary name, the file as it was.
+            names = sorted(os.listdir(scratch))
+            window = (now == original and len(names) == 2 and
+                      re.fullmatch(r"\.in\.tsv\.listings-fix-[0-9]+-[0-9]+-[0-9a-f]+\.tmp",
+                                   names[0]) is not None)
+            if window:
+                with open(os.path.join(scratch, names[0]), "rb") as f:
+                    expect(f.read() == repaired, "killed after %.2f s: %s is not the whole "
+                           "result" % (took * i / 20, names[0]))
+                os.remove(os.path.join(scratch, names[0]))
+            else:
+                expect(names == ["in.tsv"], "killed after %.2f s: left %s" %
+                       (took * i / 20, names))
             mode = stat.S_IMODE(os.stat(path).st_mode)
             expect(mode == 0o640, "killed after %.2f s: mode %o" % (took * i / 20, mode))
     finally:
@@ -556,6 +612,8 @@ def main():
         open_failures(tool)
     elif group == "escaping":
         escaping(tool)
+    elif group == "changed-between-reads":
+        changed_between_reads(tool)
     elif group == "installed-tree":
         installed_tree(tool, sys.argv[3])
     else:

@@ -123,7 +123,10 @@ class Page:
         if os.path.exists(target):
             os.remove(target)
         self.driver.find_element("id", button).click()
-        deadline = time.time() + 60
+        # On a loaded machine Chromium has taken over a minute to write a
+        # download of a few bytes: the bound only keeps a lost one from
+        # hanging the test until ctest's.
+        deadline = time.time() + 600
         while time.time() < deadline:
             if os.path.exists(target) and not any(
                     f.endswith(".crdownload") for f in os.listdir(self.downloads)):

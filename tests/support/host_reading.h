@@ -107,6 +107,20 @@ inline std::vector<std::size_t> RepairedLines(const std::string& reports) {
   return lines;
 }
 
+// Whether fix's reports say it left a date it could not read in the order
+// --date-order gave (`order`: "month/day/year" or "year/month/day"), on its
+// own or in lines left as they are. A plain fix after it reads that date
+// day first, as it is told, and may repair it or read the file's order
+// from it: that run is not held to change nothing.
+inline bool LeftADateInTheOrderGiven(const std::string& reports, const char* order) {
+  for (std::size_t at = reports.find(": not fixed: "); at != std::string::npos;
+       at = reports.find(": not fixed: ", at + 1)) {
+    const std::string line = reports.substr(at, reports.find('\n', at) - at);
+    if (line.find(order) != std::string::npos) return true;
+  }
+  return false;
+}
+
 inline std::string Describe(const HostRecord& r) {
   std::string out = "line " + std::to_string(r.first_line) + ": " + r.date + " " + r.rest;
   for (const std::string& t : r.texts) out += " [" + t + "]";

@@ -225,7 +225,10 @@ class FileCheck {
       printer_.Trouble("unreadable", failure);
       return false;
     }
-    if (const WorkbookText* workbook = input.workbook()) Workbook(*workbook);
+    if (const WorkbookText* workbook = input.workbook()) {
+      Workbook(*workbook);
+      dates_typed_ = workbook->dates_typed;
+    }
     if (ForeignFormat(input.name())) return true;
     ProgressBar bar(io_.err, io_.progress, io_.width, EscapeForTerminal(input.name()), index,
                     count);
@@ -262,10 +265,19 @@ class FileCheck {
     for (std::size_t k = 0; k < prefix.size(); ++k) prefix[k] = file_.Byte(k);
     first_bytes_ = prefix.substr(0, 3);
     format_ = RecogniseFormat(prefix, prefix.size() == size);
-    conventions_ =
-        converted_ ? converted_conventions_ : PrefixConventions(prefix, prefix.size() == size);
-    conventions_.date_system_1904 = options_.date_system_1904;
+    ValueConventions fix_reading = converted_fix_reading_;
+    if (converted_) {
+      conventions_ = converted_conventions_;
+    } else if (dates_typed_) {
+      conventions_ = ValueConventions();
+      conventions_.date_system_1904 = options_.date_system_1904;
+      fix_reading = conventions_;
+    } else {
+      conventions_ =
+          PrefixConventions(prefix, prefix.size() == size, options_.date_system_1904, &fix_reading);
+    }
     printer_.SetConventions(conventions_);
+    dates_.SetFixReading(fix_reading);
     Diagnostic foreign;
     if (converted_ || !ForeignFormatError(format_, name, &foreign)) return false;
     // The host reads none of it; fix converts it first. The converted text
@@ -276,15 +288,21 @@ class FileCheck {
     Conversion conversion;
     ConvertFormat(bytes, SourceFormat::kAuto, &conversion);
     const std::string& text = conversion.converted ? conversion.text : bytes;
-    ValueConventions converted = PrefixConventions(text, true);
-    converted.date_system_1904 = options_.date_system_1904;
+    ValueConventions converted_fix_reading;
+    ValueConventions converted =
+        PrefixConventions(text, true, options_.date_system_1904, &converted_fix_reading);
+    if (dates_typed_) {
+      converted = ValueConventions();
+      converted.date_system_1904 = options_.date_system_1904;
+      converted_fix_reading = converted;
+    }
     std::string command = name;
-    if (converted.order == DateOrder::kMdy) command += " --date-order mdy";
+    if (converted.MonthFirst()) command += " --date-order mdy";
     if (options_.date_system_1904) command += " --date-system 1904";
     ForeignFormatError(format_, command, &foreign);
     ++counts_->errors;
     printer_.Print(foreign);
-    CheckConverted(text, conversion.header_lines, converted);
+    CheckConverted(text, conversion.header_lines, converted, converted_fix_reading);
     return true;
   }
 
@@ -301,7 +319,7 @@ class FileCheck {
   // The text fix converts the file to, checked as a TSV file, its problems
   // on the input's lines; the host reads none of its records.
   void CheckConverted(const std::string& text, std::size_t offset,
-                      const ValueConventions& conventions) {
+                      const ValueConventions& conventions, const ValueConventions& fix_reading) {
     std::string error;
     TempFile copy;
     InputFile input;
@@ -316,6 +334,8 @@ class FileCheck {
     FileCheck converted(options_, io_, printer_, schedule_, &counts);
     converted.converted_ = true;
     converted.converted_conventions_ = conventions;
+    converted.dates_typed_ = dates_typed_;
+    converted.converted_fix_reading_ = fix_reading;
     converted.line_offset_ = offset;
     bool stopped = false;
     converted.Run(input, 0, 0, &stopped);
@@ -357,7 +377,7 @@ class FileCheck {
       // The host reads no record of a converted text: the schedule is the files'.
       if (!converted_ && !MisreadsTime(found_))
         schedule_.AddRecord(read, fields_, options_.schedule_channel_column);
-      dates_.Record(read.line, fields_[0], read.record);
+      if (!dates_typed_) dates_.Record(read.line, fields_[0], read.record);
     } else if (format_.header_row && read.line == 1) {
       // The header row's error is its note.
       found_.push_back(HeaderRowNote(format_));
@@ -366,9 +386,10 @@ class FileCheck {
       found_.push_back(ExplainError(read, fields_, conventions_));
       LintTexts(read, fields_, file_, &found_, &texts_);
       const char* code = found_[0].code;
-      if (SameCode(code, "invalid-month") || SameCode(code, "invalid-year") ||
-          SameCode(code, "invalid-day") || SameCode(code, "date-format"))
-        dates_.DateError(read.line, fields_[0]);
+      if (!dates_typed_)
+        dates_.Error(read.line, fields_[0],
+                     SameCode(code, "invalid-month") || SameCode(code, "invalid-year") ||
+                         SameCode(code, "invalid-day") || SameCode(code, "date-format"));
     }
     AdviseCells(read, fields_, file_, &found_);
     if (found_.empty()) return;
@@ -415,7 +436,9 @@ class FileCheck {
   Counts* counts_;
   // The text of a UTF-16 or comma-separated file, as converted.
   bool converted_ = false;
-  ValueConventions converted_conventions_;
+  ValueConventions converted_conventions_, converted_fix_reading_;
+  // A workbook whose dates are all date cells: no order of theirs to find.
+  bool dates_typed_ = false;
   std::size_t line_offset_ = 0;  // lines the conversion dropped at the start
   ListingsFile file_;
   ProgressBar* bar_ = nullptr;

@@ -1,6 +1,7 @@
 #include "format_advice.h"
 
 #include <cstring>
+#include <functional>
 
 #include "library_rules.h"
 #include "message_words.h"
@@ -86,7 +87,7 @@ void AdviseCells(const RecordRead& read, const std::string_view* f, ListingsFile
 void DateOrderWatch::Warn(std::size_t line, std::string_view text, const Sink& sink) {
   WrittenValue meant;
   ValueConventions mdy;
-  mdy.order = DateOrder::kMdy;
+  mdy.SetOrder(DateOrder::kMdy);
   if (!ReadMonthDayYear(text, &meant) && !ReadWritten(ValueColumn::kDate, text, &meant, mdy))
     return;
   ++warned_;
@@ -117,36 +118,40 @@ void DateOrderWatch::Hold(std::size_t line, std::string_view text) {
 
 void DateOrderWatch::Record(std::size_t line, std::string_view text, const ListingsRecord& r) {
   const unsigned d = r.start.wDay, m = r.start.wMonth, y = r.start.wYear;
-  evidence_.AddNumbers(line, d, m, y);
+  after_.AddNumbers(line, d, m, y);
   // Dates that read both ways, and differently.
   if (d > kLastMonth || m > kLastMonth || d == m) return;
   Hold(line, text);
 }
 
-void DateOrderWatch::DateError(std::size_t line, std::string_view text) {
-  evidence_.AddText(line, text);
+void DateOrderWatch::Error(std::size_t line, std::string_view text, bool date_error) {
+  written_.AddText(line, text);
+  after_.AddAfterFix(line, text, fix_reading_);
   DateNumbers n;
-  if (!ReadDateNumbers(text, &n)) return;
+  if (!date_error || !ReadDateNumbers(text, &n)) return;
   // A two-digit year's date that reads both ways: its advice on the line
   // took the order known then.
   if (n.two_digit_year && n.first <= 12 && n.second <= 12 && n.first != n.second) Hold(line, text);
 }
 
 void DateOrderWatch::Finish(const ValueConventions& conventions, const Sink& sink) {
-  const bool mdy =
-      evidence_.Decide() == DateOrderEvidence::Verdict::kMdy && !evidence_.year_first();
+  using Verdict = DateOrderEvidence::Verdict;
+  const bool host_mdy = after_.Decide() == Verdict::kMdy;
+  const bool two_mdy = written_.Decide(DateForm::kTwoDigitYear) == Verdict::kMdy;
   // Where the lines' advice already read the file month/day/year, the
   // warnings would repeat it.
-  const bool lines_mdy = conventions.order == DateOrder::kMdy && conventions.order_known;
+  const ValueConventions::FormOrder& two = conventions.Of(DateForm::kTwoDigitYear);
+  const bool lines_mdy = two.order == DateOrder::kMdy && two.known;
   for (const Held& h : held_) {
     const std::string_view text(h.text, h.size);
     DateNumbers n;
-    if (mdy && !(lines_mdy && ReadDateNumbers(text, &n) && n.two_digit_year))
-      Warn(h.line, text, sink);
+    const bool two_digit = ReadDateNumbers(text, &n) && n.two_digit_year;
+    if (two_digit ? (host_mdy || two_mdy) && !lines_mdy : host_mdy) Warn(h.line, text, sink);
   }
   std::vector<Held>().swap(held_);
-  if (!mdy || warned_ == 0) return;
-  std::string note = "the file writes dates month/day/year (" + evidence_.Why() +
+  if (!(host_mdy || two_mdy) || warned_ == 0) return;
+  std::string note = "the file writes dates month/day/year (" +
+                     (host_mdy ? after_.Why() : written_.Why(DateForm::kTwoDigitYear)) +
                      "), which the host reads day/month/year: " + std::to_string(warned_) +
                      (warned_ == 1 ? " date is" : " dates are") +
                      " read with day and month swapped";
@@ -155,37 +160,40 @@ void DateOrderWatch::Finish(const ValueConventions& conventions, const Sink& sin
       {0, Severity::kNote, "month-day-year", note + "; run listings fix --date-order mdy", "", ""});
 }
 
-ValueConventions PrefixConventions(std::string_view prefix, bool whole) {
-  DateOrderEvidence evidence;
+ValueConventions PrefixConventions(std::string_view prefix, bool whole, bool date_system_1904,
+                                   ValueConventions* fix_reading) {
+  // Each line's date, in line order: twice, for what the dates as written
+  // say and then for what they say as fix leaves them.
+  auto each_date = [&](const std::function<void(std::size_t, std::string_view)>& use) {
+    std::size_t line = 1;
+    for (std::size_t at = 0; at < prefix.size(); ++line) {
+      const LineCut cut = CutLine(prefix, at);
+      if (cut.ending == LineEnd::kNone && !whole) break;
+      const std::string_view text = prefix.substr(at, cut.end - at);
+      const LineField first = CutCell(text, 0).field;
+      use(line, text.substr(first.begin, first.end - first.begin));
+      at = cut.next;
+    }
+  };
+  DateOrderEvidence written, after;
   bool day_numbers = false;
-  std::size_t line = 1;
-  for (std::size_t at = 0; at < prefix.size(); ++line) {
-    const LineCut cut = CutLine(prefix, at);
-    if (cut.ending == LineEnd::kNone && !whole) break;
-    const std::string_view text = prefix.substr(at, cut.end - at);
-    const LineField first = CutCell(text, 0).field;
-    const std::string_view date = text.substr(first.begin, first.end - first.begin);
-    evidence.AddText(line, date);
-    WrittenValue written;
-    day_numbers = day_numbers ||
-                  (ReadWritten(ValueColumn::kDate, date, &written) && IsDayNumber(written.shape));
-    at = cut.next;
+  each_date([&](std::size_t line, std::string_view date) {
+    written.AddText(line, date);
+    WrittenValue value;
+    day_numbers = day_numbers || (ReadWritten(ValueColumn::kDate, date, &value) &&
+                                  IsDayNumber(value.shape));
+  });
+  ValueConventions conventions = ReadingOf(written, true);
+  *fix_reading = ReadingOf(written, false);
+  for (ValueConventions* c : {&conventions, fix_reading}) {
+    c->day_fractions = day_numbers;
+    c->date_system_1904 = date_system_1904;
   }
-  ValueConventions conventions;
-  conventions.day_fractions = day_numbers;
-  switch (evidence.Decide()) {
-    case DateOrderEvidence::Verdict::kMdy:
-      if (evidence.year_first())
-        conventions.year_first_swapped = true;
-      else
-        conventions.order = DateOrder::kMdy;
-      break;
-    case DateOrderEvidence::Verdict::kDmy:
-      break;
-    case DateOrderEvidence::Verdict::kUnknown:
-      conventions.order_known = evidence.both_ways() == 0;
-      break;
-  }
+  each_date([&](std::size_t line, std::string_view date) {
+    after.AddAfterFix(line, date, *fix_reading);
+  });
+  ApplyHostOrder(after, true, &conventions);
+  ApplyHostOrder(after, false, fix_reading);
   return conventions;
 }
 
@@ -198,7 +206,13 @@ FixOfDiagnostic FixOf(const Diagnostic& d, const ValueConventions& conventions) 
   WrittenValue written;
   auto table = [&](ValueColumn column) {
     if (ReadWritten(column, d.value, &written, conventions)) {
-      const bool mdy = column == ValueColumn::kDate && conventions.order == DateOrder::kMdy;
+      // Read month/day/year: the host's form so, or the date's own form.
+      DateForm form = DateForm::kHost;
+      DateNumbers n;
+      const bool mdy =
+          column == ValueColumn::kDate &&
+          (conventions.Of(DateForm::kHost).order == DateOrder::kMdy ||
+           (ReadDateForm(d.value, &form, &n) && conventions.Of(form).order == DateOrder::kMdy));
       const bool day_1904 = column == ValueColumn::kDate && conventions.date_system_1904 &&
                             written.shape == Shape::kDayNumber1904;
       fix.options = day_1904 ? "--date-system 1904" : mdy ? "--date-order mdy" : "";
@@ -221,7 +235,7 @@ FixOfDiagnostic FixOf(const Diagnostic& d, const ValueConventions& conventions) 
     }
   } else if (code == "date-order") {
     ValueConventions mdy;
-    mdy.order = DateOrder::kMdy;
+    mdy.SetOrder(DateOrder::kMdy);
     if (ReadMonthDayYear(d.value, &written) ||
         ReadWritten(ValueColumn::kDate, d.value, &written, mdy)) {
       fix.options = "--date-order mdy";

@@ -37,14 +37,15 @@ void AdviseCells(const RecordRead& read, const std::string_view* fields, Listing
 class DateOrderWatch {
  public:
   using Sink = std::function<void(const Diagnostic&)>;
+  // The conventions fix reads the file with (PrefixConventions' fix_reading).
+  void SetFixReading(const ValueConventions& conventions) { fix_reading_ = conventions; }
   // A good record's date, `text` as written.
   void Record(std::size_t line, std::string_view text, const ListingsRecord& record);
-  // The date of a record the host rejects for its date.
-  void DateError(std::size_t line, std::string_view text);
+  // The date of a line the host rejects; `date_error` when for its date.
+  void Error(std::size_t line, std::string_view text, bool date_error);
   // At the end of the file: the warnings, and one note. `conventions` are
   // those the advice on the lines used.
   void Finish(const ValueConventions& conventions, const Sink& sink);
-  const DateOrderEvidence& evidence() const { return evidence_; }
 
  private:
   struct Held {
@@ -55,16 +56,20 @@ class DateOrderWatch {
   void Hold(std::size_t line, std::string_view text);
   void Warn(std::size_t line, std::string_view text, const Sink& sink);
 
-  DateOrderEvidence evidence_;
-  std::vector<Held> held_;    // the dates that read both ways
-  std::size_t unlisted_ = 0;  // of them, those beyond the cap
-  std::size_t warned_ = 0;    // warned about
+  ValueConventions fix_reading_;
+  DateOrderEvidence written_;  // the dates as written
+  DateOrderEvidence after_;    // the dates as the host reads them after fix
+  std::vector<Held> held_;     // the dates that read both ways
+  std::size_t unlisted_ = 0;   // of them, those beyond the cap
+  std::size_t warned_ = 0;     // warned about
 };
 
 // The conventions of a file from its first bytes (kFormatPrefix of them at
 // most; `whole` when that is all): the order its dates are written in,
-// where they tell.
-ValueConventions PrefixConventions(std::string_view prefix, bool whole);
+// where they tell, as check's advice reads them; *fix_reading gets those
+// fix reads them with when no option is given.
+ValueConventions PrefixConventions(std::string_view prefix, bool whole, bool date_system_1904,
+                                   ValueConventions* fix_reading);
 
 // Whether `listings fix` repairs what a diagnostic names: `options` null when
 // it does not, else the options it needs ("" for none); `replacement` the

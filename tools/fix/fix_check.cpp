@@ -114,12 +114,13 @@ ReadingOptions FixReading() {
   return options;
 }
 
-bool ReadThroughLibrary(ListingsFile& file, std::string_view bytes, const std::vector<FixLine>& all,
+bool ReadThroughLibrary(ListingsFile& file, std::string_view bytes, const LineTable& all,
                         bool to_cp1252, InputReading* reading, std::string* error,
                         HostMatch* host) {
-  reading->lines.assign(all.size(), 0);
+  reading->lines.assign(all.size());
   reading->kept.clear();
-  reading->kept.reserve(all.size());
+  // A record read whole takes more than sixteen bytes.
+  reading->kept.reserve(std::min(all.size(), bytes.size() / 16 + 1));
   reading->kept_cp1252.clear();
   reading->kept_lines.assign(all.size(), false);
   reading->loose.clear();
@@ -136,9 +137,9 @@ bool ReadThroughLibrary(ListingsFile& file, std::string_view bytes, const std::v
       released = read.start;
     }
     while (li + 1 < all.size() && all[li + 1].begin <= read.start) ++li;
-    const FixLine& line = all[li];
+    const FixLine line = all[li];
     bool whole = IsWholeLine(line.begin, line.end, line.ending, read.start, read.end);
-    std::uint16_t& flags = reading->lines[li];
+    std::uint16_t flags = reading->lines[li];
     if (read.is_record) {
       ++reading->good_records;
       const ListingsRecord& r = read.record;
@@ -152,10 +153,7 @@ bool ReadThroughLibrary(ListingsFile& file, std::string_view bytes, const std::v
         loose.as_repaired = to_cp1252 ? RecordDigest(r, Cp1252Digest(r)) : loose.as_read;
         loose.line = LineNumber(li + 1);
         // The line of its last byte.
-        const auto after =
-            std::upper_bound(all.begin() + static_cast<std::ptrdiff_t>(li), all.end(), read.end - 1,
-                             [](std::size_t at, const FixLine& l) { return at < l.begin; });
-        loose.last_line = LineNumber(static_cast<std::size_t>(after - all.begin()));
+        loose.last_line = LineNumber(all.LineOf(read.end - 1) + 1);
         reading->loose.push_back(loose);
       }
       if (whole) {
@@ -173,6 +171,7 @@ bool ReadThroughLibrary(ListingsFile& file, std::string_view bytes, const std::v
       ++reading->errors;
       if (whole) flags |= InputReading::kWhole;
     }
+    reading->lines.Set(li, flags);
   }
   if (file.changed()) {
     *error = "the file changed while it was read (" + file.view_error() + ")";
@@ -182,16 +181,17 @@ bool ReadThroughLibrary(ListingsFile& file, std::string_view bytes, const std::v
 }
 
 bool ReadThroughLibrary(const std::string& path, std::string_view bytes,
-                        const std::vector<FixLine>& all, bool to_cp1252, InputReading* reading,
+                        const LineTable& all, bool to_cp1252, InputReading* reading,
                         std::string* error) {
   ListingsFile file;
   return file.Open(path, bytes, FixReading(), error) &&
          ReadThroughLibrary(file, bytes, all, to_cp1252, reading, error);
 }
 
-void KeepLooseRecordsOfUnchangedLines(std::string_view bytes, const std::vector<FixLine>& lines,
+void KeepLooseRecordsOfUnchangedLines(std::string_view bytes, const LineTable& lines,
                                       const RepairedText& result, InputReading* reading) {
   std::vector<HostRecord>& loose = reading->loose;
+  if (result.unchanged) return;  // every line as it was
   const std::size_t n = lines.size();
   auto unchanged = [&](const HostRecord& r) {
     const std::size_t first = r.line - 1, last = std::min<std::size_t>(r.last_line, n);
@@ -212,7 +212,7 @@ bool CheckResult(const std::string& path, const RepairedText& result, const Inpu
   const std::string& out = result.text;
   ListingsFile file;
   if (!file.Open(path, out, FixReading(), error)) return false;
-  const std::vector<std::uint32_t>& starts = result.line_start;
+  const OffsetTable& starts = result.line_start;
   const std::size_t n = starts.size() - 1;
   const std::vector<KeptRecord>& kept = reading.kept;
   const std::vector<bool>& kept_lines = reading.kept_lines;

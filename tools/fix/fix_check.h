@@ -77,12 +77,10 @@ ReadingOptions FixReading();
 // whole line is offered to `host` when given (the records of the input a
 // conversion must keep: the check by line then holds them). False with a
 // message on failure.
-bool ReadThroughLibrary(ListingsFile& file, std::string_view bytes,
-                        const std::vector<FixLine>& lines, bool to_cp1252, InputReading* reading,
+bool ReadThroughLibrary(ListingsFile& file, std::string_view bytes, const LineTable& lines, bool to_cp1252, InputReading* reading,
                         std::string* error, HostMatch* host = nullptr);
 // The same for the file at `path`.
-bool ReadThroughLibrary(const std::string& path, std::string_view bytes,
-                        const std::vector<FixLine>& lines, bool to_cp1252, InputReading* reading,
+bool ReadThroughLibrary(const std::string& path, std::string_view bytes, const LineTable& lines, bool to_cp1252, InputReading* reading,
                         std::string* error);
 
 struct CheckOutcome {
@@ -96,7 +94,7 @@ struct CheckOutcome {
 // are changed on purpose (the repair reports what it changed there): only
 // those of lines written as they were are held to come back, from
 // reading->loose.
-void KeepLooseRecordsOfUnchangedLines(std::string_view bytes, const std::vector<FixLine>& lines,
+void KeepLooseRecordsOfUnchangedLines(std::string_view bytes, const LineTable& lines,
                                       const RepairedText& result, InputReading* reading);
 
 // Reads the result, written to `path`, through the library and compares it

@@ -197,7 +197,7 @@ struct Repaired {
   // text does not give back; 0 when none.
   std::size_t conversion_loses;
   std::string_view bytes;  // what was repaired
-  const std::vector<FixLine>& lines;
+  const LineTable& lines;
   const InputReading& reading;
   const RepairedText& result;
   FileIdentity read_as;  // with --in-place
@@ -233,9 +233,11 @@ int WriteResult(const FixOptions& options, const std::string& name, const Repair
   // The result is read back through the library from the file that takes
   // the target's place (beside it, so that the rename cannot cross file
   // systems), or from a private one.
+  // The result's bytes: the input's own when the repairs changed nothing.
+  const std::string_view text = in.result.unchanged ? in.bytes : std::string_view(in.result.text);
   TempFile written(ops);
   if ((replaces || !unchanged) &&
-      !WriteTempFile(replaces ? &target : nullptr, in.result.text, &written, &error))
+      !WriteTempFile(replaces ? &target : nullptr, text, &written, &error))
     return trouble(error + nothing_written);
   if (!unchanged) {
     if (!CheckResult(written.path(), in.result, in.reading, &outcome, &error))
@@ -245,21 +247,21 @@ int WriteResult(const FixOptions& options, const std::string& name, const Repair
 
   if (destination == Destination::kFile && (replaces || target.write_through)) {
     bool changed = false;
-    if (!Deliver(options, target, in.original, in.result.text, in.read_as, &written, ops, &changed,
-                 &error))
+    if (!Deliver(options, target, in.original, text, in.read_as, &written, ops, &changed, &error))
       return trouble(error + (changed || target.write_through ? "" : nothing_written));
   } else if (destination == Destination::kDiff) {
     // A real diff of the bytes, which patch takes; escaped on a terminal.
     const std::string file = options.file == "-" ? "<stdin>" : options.file;
-    const std::string diff = in.converted ? WholeDiff(file, in.original, in.result.text)
-                                          : UnifiedDiff(file, in.bytes, in.lines, in.result);
+    const std::string diff = in.converted          ? WholeDiff(file, in.original, text)
+                             : in.result.unchanged ? std::string()
+                                                   : UnifiedDiff(file, in.bytes, in.lines, in.result);
     out.Write(IsTerminal(out.stream()) ? EscapeLinesForTerminal(diff) : diff);
   } else if (destination == Destination::kStdout) {
     // Not one expression: `?:` would copy the text for either branch.
     if (IsTerminal(out.stream())) {
-      out.Write(EscapeLinesForTerminal(in.result.text));
+      out.Write(EscapeLinesForTerminal(std::string(text)));
     } else {
-      out.Write(in.result.text);
+      out.Write(text.data(), text.size());
     }
   }
   reports.Summary(in.result, outcome, options.dry_run || options.diff);
@@ -270,33 +272,37 @@ int WriteResult(const FixOptions& options, const std::string& name, const Repair
              : kClean;
 }
 
-// What the dates of the whole file say of their order: the good records'
-// dates as the library read them, and the others as written.
-void FindDateOrder(std::string_view bytes, const std::vector<FixLine>& lines,
-                   const InputReading& reading, FixSettings* settings) {
-  DateOrderEvidence evidence;
-  std::size_t kept = 0;
+// What the dates of the whole file say of their order: first each form's
+// own dates as written; then the dates the host reads after the repairs
+// made with what those say (the good records' as the library read them).
+void FindDateOrder(std::string_view bytes, const LineTable& lines, const InputReading& reading,
+                   FixSettings* settings) {
+  auto date_of = [&](std::size_t i) {
+    const FixLine span = lines[i];
+    const std::string_view line = bytes.substr(span.begin, span.end - span.begin);
+    const LineField first = CutCell(line, 0).field;
+    return line.substr(first.begin, first.end - first.begin);
+  };
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (reading.kept_lines[i]) {
-      const RecordValues v = reading.kept[kept++].values();
-      evidence.AddNumbers(i + 1, v.day, v.month, v.year);
-      continue;
-    }
-    const std::string_view text = bytes.substr(lines[i].begin, lines[i].end - lines[i].begin);
-    const LineField first = CutCell(text, 0).field;
-    const std::string_view line = text.substr(first.begin, first.end - first.begin);
-    evidence.AddText(i + 1, line);
+    if (reading.kept_lines[i]) continue;
+    const std::string_view date = date_of(i);
+    settings->dates_written.AddText(i + 1, date);
     WrittenValue written;
-    if (!settings->day_fractions && ReadWritten(ValueColumn::kDate, line, &written) &&
+    if (!settings->day_fractions && ReadWritten(ValueColumn::kDate, date, &written) &&
         IsDayNumber(written.shape))
       settings->day_fractions = true;
   }
   if (settings->date_order_given || settings->date_order != DateOrder::kDmy) return;
-  settings->found_order = evidence.Decide();
-  settings->dates_both_ways = evidence.both_ways() > 0;
-  settings->dates_year_first = evidence.year_first();
-  if (settings->found_order == DateOrderEvidence::Verdict::kMdy)
-    settings->found_order_why = evidence.Why();
+  const ValueConventions conventions = ConventionsOf(*settings);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (reading.kept_lines[i]) {
+      const RecordValues v = reading.kept[kept++].values();
+      settings->dates_after.AddNumbers(i + 1, v.day, v.month, v.year);
+    } else {
+      settings->dates_after.AddAfterFix(i + 1, date_of(i), conventions);
+    }
+  }
 }
 
 // The library reads from a path: a converted input is copied to a private
@@ -308,7 +314,7 @@ bool CopyForLibrary(std::string_view bytes, TempFile* copy, std::string* error) 
 
 // Reads `bytes`, written to a private file, through the library,
 // as the input it stands for; `host` is offered its good records.
-bool ReadConverted(std::string_view bytes, const std::vector<FixLine>& lines, bool to_cp1252,
+bool ReadConverted(std::string_view bytes, const LineTable& lines, bool to_cp1252,
                    const FileOps& ops, InputReading* reading, HostMatch* host, std::string* error) {
   TempFile copy(ops);
   if (!CopyForLibrary(bytes, &copy, error)) return false;
@@ -361,7 +367,7 @@ int FixInput(const FixOptions& options, const std::string& given_name, const std
   if (conversion.converted && !ReadHostRecords(file, original, &host_records, &error))
     return trouble(error);
   HostMatch host(host_records, conversion.header_lines);
-  std::vector<FixLine> lines = SplitLines(bytes);
+  LineTable lines(bytes);
   // A file that is UTF-8 throughout is converted without being asked.
   FixSettings settings = options.settings;
   const TextEncoding encoding = FindTextEncoding(bytes);
@@ -377,8 +383,10 @@ int FixInput(const FixOptions& options, const std::string& given_name, const std
     return trouble(error);
   const std::size_t conversion_loses = host.missing_line();
   std::vector<HostRecord>().swap(host_records);
-  // The file's conventions, from all its dates, before any line is repaired.
-  FindDateOrder(bytes, lines, reading, &settings);
+  // The file's conventions, from all its dates, before any line is repaired;
+  // a workbook's date cells are certain, and say nothing of an order.
+  if (workbook == nullptr || !workbook->dates_typed)
+    FindDateOrder(bytes, lines, reading, &settings);
   settings.date_order_given = settings.date_order_given || settings.date_order != DateOrder::kDmy;
   // The library's copy of the input goes before the result's is read, and
   // no handle of the input stays open (Windows renames no open file).
@@ -400,15 +408,17 @@ int FixInput(const FixOptions& options, const std::string& given_name, const std
       },
       release, &result);
   for (const FormatReport& r : conversion.reports) ++(r.fixed ? result.fixed : result.not_fixed);
+  // The converted text is read back as the result: it is not the input.
+  if (conversion.converted && result.unchanged) result.text.assign(bytes.data(), bytes.size());
   result.fixed += cells_fixed;
   const bool unchanged = !conversion.converted && result.unchanged;
   KeepLooseRecordsOfUnchangedLines(bytes, lines, result, &reading);
   // What the result's read-back does not need goes first: the rest of the
   // input's pages and its line tables.
   file.ReleaseView();
-  std::vector<std::uint16_t>().swap(reading.lines);
+  reading.lines.clear();
   std::vector<std::uint64_t>().swap(reading.kept_cp1252);
-  if (!options.diff) std::vector<FixLine>().swap(lines);
+  if (!options.diff) lines.clear();
   return WriteResult(options, name,
                      Repaired{original, conversion.converted, conversion_loses, bytes, lines,
                               reading, result, read_as, unchanged},

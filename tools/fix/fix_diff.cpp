@@ -110,10 +110,10 @@ class HunkWriter {
 }  // namespace
 
 std::string UnifiedDiff(const std::string& name, std::string_view bytes,
-                        const std::vector<FixLine>& all, const RepairedText& result) {
+                        const LineTable& all, const RepairedText& result) {
   const std::size_t n = all.size();
   const std::string_view out = result.text;
-  const std::vector<std::uint32_t>& starts = result.line_start;
+  const OffsetTable& starts = result.line_start;
   auto in_end = [&](std::size_t i) { return i + 1 < n ? all[i + 1].begin : bytes.size(); };
   std::string body;
   HunkWriter hunks(&body);

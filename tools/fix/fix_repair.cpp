@@ -1,6 +1,7 @@
 #include "fix_repair.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 
@@ -15,6 +16,7 @@ namespace listings_cli {
 namespace {
 
 constexpr char kBom[] = "\xEF\xBB\xBF";
+constexpr char kBlankLineRemoved[] = "blank line removed";
 constexpr std::size_t kReleaseStep = 4 << 20;  // input bytes passed between releases
 
 struct Range {
@@ -106,6 +108,7 @@ struct LineRepair {
     not_fixed.clear();
     misread = 0;
     ambiguous = utf8_left = false;
+    date_options = nullptr;
     blank = broken = good = false;
     time_set = date_set = converted = duration_set = false;
     time_not_fixed = false;
@@ -116,9 +119,10 @@ struct LineRepair {
   bool good = false;    // predicted to read as a good record
   std::vector<std::string> fixes;
   std::vector<std::string> not_fixed;
-  std::size_t misread = 0;  // of not_fixed, values the host reads otherwise than meant
-  bool ambiguous = false;   // a date that reads both ways
-  bool utf8_left = false;   // UTF-8 text left as it is
+  std::size_t misread = 0;             // of not_fixed, values the host reads otherwise than meant
+  bool ambiguous = false;              // a date whose order the file's dates do not settle
+  const char* date_options = nullptr;  // the options that would rewrite it
+  bool utf8_left = false;              // UTF-8 text left as it is
   bool time_set = false, date_set = false, converted = false, duration_set = false;
   bool time_not_fixed = false;  // a repair of the time said why it is not made
   std::uint16_t hour = 0, minute = 0, day = 0, month = 0, year = 0;
@@ -217,11 +221,35 @@ void RepairDateOrder(std::string& c, Range d, DateOrder order, LineRepair* r) {
   c.replace(d.begin, d.end - d.begin, written);
 }
 
-// A date of a month/day/year file that no --date-order named.
-std::string MonthDayYearAdvice(const FixSettings& settings, std::string_view date) {
+// A date of a month/day/year file that no --date-order named, the order
+// of its form found from `why`.
+std::string MonthDayYearAdvice(const std::string& why, std::string_view date) {
+  const std::string quoted = "date \"" + EscapeForTerminal(std::string(date)) + "\"";
+  DateNumbers n;
+  ReadDateNumbers(date, &n);
+  if (n.first != n.second && n.first <= kLastMonth && n.second <= kLastMonth)
+    return quoted + " reads both ways, and the file writes dates month/day/year (" + why +
+           "): give --date-order mdy";
+  const std::string file = "the file writes dates month/day/year (" + why + ")";
+  if (n.first > kLastMonth)
+    return quoted + " reads only day/month/year, " + DateName(n.first, n.second, n.year) +
+           ", but " + file + ": correct it in the sheet";
+  return quoted + " is " + DateName(n.second, n.first, n.year) +
+         (n.first == n.second ? " either way" : " month/day/year") + ", and " + file +
+         ": give --date-order mdy";
+}
+
+// A date fix would rewrite into the host's form while the file's dates in
+// that form are month/day/year: it waits for --date-order mdy.
+std::string HostOrderAdvice(const FixSettings& settings, std::string_view date) {
+  ValueConventions mdy;
+  mdy.SetOrder(DateOrder::kMdy);
+  mdy.date_system_1904 = settings.date_system_1904;
+  WrittenValue meant;
+  ReadWritten(ValueColumn::kDate, date, &meant, mdy);
   return "date \"" + EscapeForTerminal(std::string(date)) +
-         "\" reads both ways, and the file writes dates month/day/year (" +
-         settings.found_order_why + "): give --date-order mdy";
+         "\" is left as it is: the file writes dates month/day/year (" +
+         settings.dates_after.Why() + "): --date-order mdy writes " + meant.replacement;
 }
 
 // Dates, times and durations written as people write them, in the digits
@@ -233,10 +261,21 @@ bool RepairValuesAsWritten(const FixSettings& settings, LineRepair* r) {
     const std::string_view content = r->content;
     const LineField first = CutCell(content, 0).field;
     const std::string_view date = content.substr(first.begin, first.end - first.begin);
-    r->not_fixed.push_back(settings.found_order == DateOrderEvidence::Verdict::kMdy &&
-                                   !settings.dates_year_first
-                               ? MonthDayYearAdvice(settings, date)
-                               : AmbiguousDateAdvice(date));
+    DateForm form = DateForm::kHost;
+    DateNumbers n;
+    const bool numbers = ReadDateForm(date, &form, &n) && form != DateForm::kYearFirst;
+    if (HostMonthFirst(settings)) {
+      r->not_fixed.push_back(numbers ? MonthDayYearAdvice(settings.dates_after.Why(), date)
+                                     : HostOrderAdvice(settings, date));
+      r->date_options = "--date-order mdy";
+    } else if (numbers && settings.dates_written.Decide(form) == DateOrderEvidence::Verdict::kMdy) {
+      r->not_fixed.push_back(MonthDayYearAdvice(settings.dates_written.Why(form), date));
+      r->date_options = "--date-order mdy";
+    } else {
+      r->not_fixed.push_back(AmbiguousDateAdvice(date));
+      // Year first: the import lost the meaning; the sheet must give it.
+      if (numbers) r->date_options = "--date-order dmy or --date-order mdy";
+    }
     ++r->misread;
     r->ambiguous = true;
   }
@@ -300,7 +339,7 @@ void ReportMonthDayYear(const FixSettings& settings, const std::string& c, const
   if (meant.meaning.day == meant.meaning.month) return;
   r->not_fixed.push_back("date \"" + EscapeForTerminal(std::string(date)) + "\" is read as " +
                          HostReading(ValueColumn::kDate, date) +
-                         "; the file writes dates month/day/year (" + settings.found_order_why +
+                         "; the file writes dates month/day/year (" + settings.dates_after.Why() +
                          "): --date-order mdy writes " + meant.replacement);
   ++r->misread;
 }
@@ -369,7 +408,7 @@ void RepairLine(const Context& cx, const FixLine& line, std::size_t index, bool 
   if (r.content.empty()) {
     r.blank = true;
     // Nothing after the last line end is no line.
-    if (line.ending != LineEnd::kNone) r.fixes.push_back("blank line removed");
+    if (line.ending != LineEnd::kNone) r.fixes.emplace_back(kBlankLineRemoved);
     return;
   }
   if (cx.settings.to_cp1252) {
@@ -425,8 +464,7 @@ void RepairLine(const Context& cx, const FixLine& line, std::size_t index, bool 
   if (!doubt.empty() && !date_reported) r.not_fixed.push_back(doubt);
   if (r.good) {
     ReportMisreads(r.content, fields, &r);
-    if (!r.date_set && !cx.settings.date_order_given && !cx.settings.dates_year_first &&
-        cx.settings.found_order == DateOrderEvidence::Verdict::kMdy)
+    if (!r.date_set && HostMonthFirst(cx.settings))
       ReportMonthDayYear(cx.settings, r.content, fields, &r);
   }
 }
@@ -437,12 +475,14 @@ bool BecomesBlank(std::string_view bytes, const FixLine& line, bool at_start) {
   if (line.end == line.begin) return true;
   const unsigned char first = static_cast<unsigned char>(bytes[line.begin]);
   if (first != 0 && !(at_start && first == 0xEF)) return false;
-  std::string kept;
-  for (std::size_t k = line.begin; k < line.end; ++k)
-    if (bytes[k] != '\0') kept += bytes[k];
-  std::size_t marks = 0;
-  while (at_start && kept.compare(marks, 3, kBom) == 0) marks += 3;
-  return marks == kept.size();
+  // In place, whatever the line's length: its other bytes are whole marks.
+  std::size_t mark = 0;  // bytes of a mark matched
+  for (std::size_t k = line.begin; k < line.end; ++k) {
+    if (bytes[k] == '\0') continue;
+    if (!at_start || bytes[k] != kBom[mark]) return false;
+    mark = (mark + 1) % 3;
+  }
+  return mark == 0;
 }
 
 const char* EndBytes(LineEnd end) {
@@ -567,7 +607,7 @@ struct Gap {
 // the lines written one by one.
 class TextRepair {
  public:
-  TextRepair(std::string_view bytes, const std::vector<FixLine>& all, const FixSettings& settings,
+  TextRepair(std::string_view bytes, const LineTable& all, const FixSettings& settings,
              InputReading* reading, const ReportSink& report, const InputRelease& release,
              RepairedText* result)
       : bytes_(bytes),
@@ -581,17 +621,14 @@ class TextRepair {
         release_(release),
         result_(result),
         out_(result->text),
-        cx_{bytes, settings, all.size(), 0} {
-    if (flags_.size() < n_) flags_.resize(n_, 0);
-  }
+        cx_{bytes, settings, all.size(), 0} {}
 
   void Run() {
     FindFirstNul();
     PlanGaps();
     ChooseLineEnd();
     out_.clear();
-    out_.reserve(bytes_.size() + bytes_.size() / 16);
-    result_->line_start.assign(n_ + 1, 0);
+    result_->line_start.clear();
     std::size_t held_gap = 0;
     for (std::size_t i = 0; i < n_;) {
       if (IsWhole(i)) {
@@ -607,21 +644,16 @@ class TextRepair {
       RepairGap(gap);
       i = gap.end;
     }
-    result_->line_start[n_] = static_cast<std::uint32_t>(out_.size());
+    result_->line_start.push_back(OutSize());
     if (result_->misread > 0) {
       std::string& options = result_->options;
       if (saw_utf8_) options = "--to-cp1252";
-      if (settings_.dates_year_first) {
-        // No option gives the meaning: the sheet must.
-      } else if (!settings_.date_order_given &&
-                 settings_.found_order == DateOrderEvidence::Verdict::kMdy)
-        options += (options.empty() ? "" : " ") + std::string("--date-order mdy");
-      else if (!settings_.date_order_given && settings_.dates_both_ways && saw_ambiguous_)
-        options +=
-            (options.empty() ? "" : " ") + std::string("--date-order dmy or --date-order mdy");
+      const char* dates = HostMonthFirst(settings_) ? "--date-order mdy" : date_options_;
+      if (dates != nullptr) options += (options.empty() ? "" : " ") + std::string(dates);
     }
     PassInput(bytes_.size());
-    result_->unchanged = same_ && out_.size() == bytes_.size();
+    if (same_ && same_size_ != bytes_.size()) Materialize();  // the input cut short
+    result_->unchanged = same_;
     ReportForcedEnds();
   }
 
@@ -637,31 +669,46 @@ class TextRepair {
   void Passed(std::size_t next) {
     if (next < n_ && all_[next].begin - released_ >= kReleaseStep) PassInput(all_[next].begin);
   }
-  // The input before `offset` is written and never read here again: the
-  // result is compared with it as far as both go (so that "unchanged" needs
-  // no second look at the whole input), and then its pages go, so that the
-  // input and the result are never both held whole.
+  // The input before `offset` is written and never read here again: its
+  // pages go (a result that is so far the input is read again from the file
+  // where it is written), so that the input and the result are never both
+  // held whole.
   void PassInput(std::size_t offset) {
-    const std::size_t upto = std::min(offset, out_.size());
-    if (same_ && compared_ < upto)
-      same_ =
-          std::memcmp(out_.data() + compared_, bytes_.data() + compared_, upto - compared_) == 0;
-    if (same_) compared_ = std::max(compared_, upto);
-    const std::size_t done = same_ ? compared_ : offset;
-    if (release_ && done > released_) {
-      release_(released_, done);
-      released_ = done;
+    if (release_ && offset > released_) {
+      release_(released_, offset);
+      released_ = offset;
     }
+  }
+
+  // The result: while it is the input's bytes so far, nothing is copied
+  // (`text` stays empty); the first byte that differs copies what came
+  // before.
+  std::size_t OutSize() const { return same_ ? same_size_ : out_.size(); }
+  bool OutEmpty() const { return OutSize() == 0; }
+  void Put(const char* data, std::size_t size) {
+    if (same_) {
+      const char* at = bytes_.data() + same_size_;
+      if (size <= bytes_.size() - same_size_ &&
+          (data == at || std::memcmp(data, at, size) == 0)) {
+        same_size_ += size;
+        return;
+      }
+      Materialize();
+    }
+    out_.append(data, size);
+  }
+  void Put(std::string_view text) { Put(text.data(), text.size()); }
+  void Materialize() {
+    out_.reserve(bytes_.size() + bytes_.size() / 16);
+    out_.assign(bytes_.data(), same_size_);
+    same_ = false;
   }
 
   // The first NUL byte, and how much text after it the host will now read.
   void FindFirstNul() {
     std::size_t first_nul = bytes_.find('\0');
     if (first_nul == std::string::npos) return;
-    cx_.first_nul_line = static_cast<std::size_t>(
-        std::upper_bound(all_.begin(), all_.end(), first_nul,
-                         [](std::size_t o, const FixLine& l) { return o < l.begin; }) -
-        all_.begin() - 1);
+    cx_.first_nul_line = all_.LineOf(first_nul);
     std::size_t later_nuls = 0;
     for (std::size_t i = first_nul + 1; i < bytes_.size(); ++i) later_nuls += bytes_[i] == '\0';
     cx_.bytes_after_nul = bytes_.size() - first_nul - 1 - later_nuls;
@@ -672,7 +719,12 @@ class TextRepair {
     std::size_t before = 0, after = 0;
     while (gap.end < n_ && !IsWhole(gap.end)) {
       before += flags_[gap.end] & InputReading::kCountMask;
-      RepairLine(cx_, all_[gap.end], gap.end, at_start, false, &line_);
+      const FixLine line = all_[gap.end];
+      if (line.begin == line.end) {  // blank: dropped, and neither broken nor good
+        ++gap.end;
+        continue;
+      }
+      RepairLine(cx_, line, gap.end, at_start, false, &line_);
       at_start = at_start && line_.blank;
       if (line_.broken && gap.broken_line == 0) gap.broken_line = gap.end + 1;
       if (line_.good) ++after;
@@ -722,7 +774,7 @@ class TextRepair {
       int seen = 0;
       bool text_seen = false;
       for (std::size_t i = 0; i < n_; ++i) {
-        const FixLine& line = all_[i];
+        const FixLine line = all_[i];
         if (BecomesBlank(bytes_, line, !text_seen)) continue;
         text_seen = true;
         if (line.ending == LineEnd::kNone || (held_[i] && !count_held)) continue;
@@ -740,17 +792,23 @@ class TextRepair {
     if (settings_.line_ends == LineEndChoice::kLf) target_ = LineEnd::kLf;
   }
 
+  // A report of line i, through one buffer: most lines' reports are alike.
+  void Send(std::size_t i, bool fixed, std::string_view text) {
+    sent_.line = i + 1;
+    sent_.fixed = fixed;
+    sent_.text.assign(text);
+    report_(sent_);
+    ++(fixed ? result_->fixed : result_->not_fixed);
+  }
+
   void Report(std::size_t i, const LineRepair& r) {
-    for (const std::string& f : r.fixes) {
-      report_({i + 1, true, f});
-      ++result_->fixed;
-    }
-    for (const std::string& f : r.not_fixed) {
-      report_({i + 1, false, f});
-      ++result_->not_fixed;
-    }
+    for (const std::string& f : r.fixes) Send(i, true, f);
+    for (const std::string& f : r.not_fixed) Send(i, false, f);
     result_->misread += r.misread;
-    saw_ambiguous_ = saw_ambiguous_ || r.ambiguous;
+    // The month/day/year option over the one that leaves the choice.
+    if (r.date_options != nullptr &&
+        (date_options_ == nullptr || std::strcmp(date_options_, "--date-order mdy") != 0))
+      date_options_ = r.date_options;
     saw_utf8_ = saw_utf8_ || r.utf8_left;
   }
 
@@ -768,9 +826,16 @@ class TextRepair {
     ++kept_index_;
   }
 
+  // Line i of the input starts here in the result; lines come in order.
+  void StartLine(std::size_t i) {
+    assert(result_->line_start.size() == i);
+    static_cast<void>(i);
+    result_->line_start.push_back(OutSize());
+  }
+
   // Writes the repaired line i; its line end is kept as it is when `keep_end`.
   void EmitRepaired(std::size_t i, LineRepair& r, bool keep_end) {
-    result_->line_start[i] = static_cast<std::uint32_t>(out_.size());
+    StartLine(i);
     if (r.blank) {
       Report(i, r);
       return;
@@ -792,8 +857,8 @@ class TextRepair {
       }
     }
     Report(i, r);
-    out_ += r.content;
-    out_ += EndBytes(end);
+    Put(r.content);
+    Put(EndBytes(end));
     UpdateKept(i, r);
   }
 
@@ -802,39 +867,34 @@ class TextRepair {
   // fields beyond the time (its date is the one the library read).
   bool EmitUntouched(std::size_t i, bool keep_end) {
     if (!(flags_[i] & InputReading::kWholeGood) || (flags_[i] & InputReading::kSixFields) ||
-        out_.empty() || settings_.to_cp1252 || settings_.utf8_lines_left ||
-        settings_.date_order != DateOrder::kDmy ||
-        (settings_.found_order == DateOrderEvidence::Verdict::kMdy &&
-         !settings_.date_order_given) ||
-        !IsKept(i))
+        OutEmpty() || settings_.to_cp1252 || settings_.utf8_lines_left ||
+        settings_.date_order != DateOrder::kDmy || HostMonthFirst(settings_) || !IsKept(i))
       return false;
     const RecordValues v = kept_[kept_index_].values();
     if (v.day > DaysInMonth(v.month, v.year)) return false;  // reported
-    const FixLine& l = all_[i];
+    const FixLine l = all_[i];
     const char* data = bytes_.data();
+    // Seven fields (six TABs): a time and a duration of digits need nothing.
     const std::string_view line(data + l.begin, l.end - l.begin);
-    const LineFields fields = CutLineFields(line);
-    if (fields.count < 3 || fields.Cell(line, 1).find(':') != std::string_view::npos ||
-        !TimeAndDurationPlain(line, fields))
-      return false;
+    if (!TimeAndDurationPlain(line, CutLineFields(line))) return false;
     LineEnd end = l.ending;
     if (end != LineEnd::kNone && end != target_ && (keep_end || end != dominant_)) return false;
-    result_->line_start[i] = static_cast<std::uint32_t>(out_.size());
+    StartLine(i);
     if (end != target_ && end != LineEnd::kNone) {
       ++forced_ends_;
       end = target_;
     }
-    out_.append(data + l.begin, l.end - l.begin);
-    out_ += EndBytes(end);
+    Put(data + l.begin, l.end - l.begin);
+    Put(EndBytes(end));
     ++kept_index_;
     return true;
   }
 
   // Copies line i as it is, naming what was held back and why.
   void EmitVerbatim(std::size_t i, const LineRepair& r, const std::string& why) {
-    result_->line_start[i] = static_cast<std::uint32_t>(out_.size());
+    StartLine(i);
     std::size_t end = i + 1 < n_ ? all_[i + 1].begin : bytes_.size();
-    out_.append(bytes_.data() + all_[i].begin, end - all_[i].begin);
+    Put(bytes_.data() + all_[i].begin, end - all_[i].begin);
     if (r.broken) {
       report_({i + 1, false, r.not_fixed.front()});
       ++result_->not_fixed;
@@ -854,7 +914,7 @@ class TextRepair {
   // A line read whole; with `next_held` the gap after it is copied as it
   // is, so its field count and line end stay.
   void RepairWholeLine(std::size_t i, bool next_held) {
-    RepairLine(cx_, all_[i], i, out_.empty(), next_held, &line_);
+    RepairLine(cx_, all_[i], i, OutEmpty(), next_held, &line_);
     if (next_held && line_.content.size() > 0 && CutLineFields(line_.content).count == 6) {
       line_.not_fixed.push_back(
           "empty column 7 not restored: the lines after it are left as they are");
@@ -865,7 +925,15 @@ class TextRepair {
   void RepairGap(const Gap& gap) {
     if (gap.repair) {
       for (std::size_t i = gap.begin; i < gap.end; ++i) {
-        RepairLine(cx_, all_[i], i, out_.empty(), false, &line_);
+        const FixLine line = all_[i];
+        if (line.begin == line.end) {
+          // As RepairLine has it, without a line's work: dropped.
+          StartLine(i);
+          if (line.ending != LineEnd::kNone) Send(i, true, kBlankLineRemoved);
+          Passed(i + 1);
+          continue;
+        }
+        RepairLine(cx_, line, i, OutEmpty(), false, &line_);
         EmitRepaired(i, line_, false);
         Passed(i + 1);
       }
@@ -877,7 +945,7 @@ class TextRepair {
                                    "these lines as they are"
                              : "the records read from these lines as they are would be lost";
     for (std::size_t i = gap.begin; i < gap.end; ++i) {
-      RepairLine(cx_, all_[i], i, out_.empty(), false, &line_);
+      RepairLine(cx_, all_[i], i, OutEmpty(), false, &line_);
       EmitVerbatim(i, line_, why);
       Passed(i + 1);
     }
@@ -894,10 +962,10 @@ class TextRepair {
   }
 
   const std::string_view bytes_;
-  const std::vector<FixLine>& all_;
+  const LineTable& all_;
   const std::size_t n_;
   const FixSettings& settings_;
-  std::vector<std::uint16_t>& flags_;
+  const SparseLineValues& flags_;
   std::vector<KeptRecord>& kept_;
   const std::vector<std::uint64_t>& kept_cp1252_;
   const ReportSink& report_;
@@ -910,10 +978,12 @@ class TextRepair {
   LineEnd dominant_ = LineEnd::kNone, target_ = LineEnd::kNone;
   std::size_t forced_ends_ = 0;
   std::size_t kept_index_ = 0;
-  std::size_t compared_ = 0, released_ = 0;  // input bytes compared, released
-  bool same_ = true;                         // the result so far is the input
+  std::size_t released_ = 0;                 // input bytes released
+  bool same_ = true;                         // the result so far is the input's bytes
+  std::size_t same_size_ = 0;                // ... this many of them
   LineRepair line_;                          // reused from line to line
-  bool saw_ambiguous_ = false;               // a date read both ways
+  FixReport sent_{0, false, std::string()};  // reused from report to report
+  const char* date_options_ = nullptr;       // the options a date left needs
   bool saw_utf8_ = false;                    // UTF-8 text left as it is
 };
 
@@ -921,20 +991,25 @@ class TextRepair {
 
 ValueConventions ConventionsOf(const FixSettings& settings) {
   ValueConventions c;
-  c.order = settings.date_order;
-  c.order_known =
-      settings.date_order_given || settings.found_order == DateOrderEvidence::Verdict::kDmy ||
-      (settings.found_order == DateOrderEvidence::Verdict::kUnknown && !settings.dates_both_ways);
+  if (settings.date_order_given || settings.date_order != DateOrder::kDmy) {
+    c.SetOrder(settings.date_order);
+  } else {
+    c = ReadingOf(settings.dates_written, false);
+    ApplyHostOrder(settings.dates_after, false, &c);
+  }
   c.date_system_1904 = settings.date_system_1904;
   c.day_fractions = settings.day_fractions;
-  c.year_first_swapped = !settings.date_order_given && settings.dates_year_first &&
-                         settings.found_order == DateOrderEvidence::Verdict::kMdy;
   return c;
 }
 
-void RepairText(std::string_view bytes, const std::vector<FixLine>& all,
-                const FixSettings& settings, InputReading* reading, const ReportSink& report,
-                const InputRelease& release, RepairedText* result) {
+bool HostMonthFirst(const FixSettings& settings) {
+  return !settings.date_order_given && settings.date_order == DateOrder::kDmy &&
+         settings.dates_after.Decide() == DateOrderEvidence::Verdict::kMdy;
+}
+
+void RepairText(std::string_view bytes, const LineTable& all, const FixSettings& settings,
+                InputReading* reading, const ReportSink& report, const InputRelease& release,
+                RepairedText* result) {
   TextRepair(bytes, all, settings, reading, report, release, result).Run();
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "library_rules.h"
+#include "line_table.h"
 #include "written_values.h"
 
 namespace listings_cli {
@@ -30,16 +31,17 @@ struct FixSettings {
   bool utf8_lines_left = false;
   bool date_system_1904 = false;  // --date-system 1904
   // What the file's dates say of their order, found before the repairs
-  // (when no order is given).
-  DateOrderEvidence::Verdict found_order = DateOrderEvidence::Verdict::kDmy;
-  bool dates_both_ways = false;   // some date reads both ways, and differently
-  bool dates_year_first = false;  // the dates are written year first
-  bool day_fractions = false;     // the dates are day numbers: times are fractions of a day
-  std::string found_order_why;    // why the file is month/day/year
+  // (when no order is given): as written, form by form, and as the host
+  // reads them after the repairs.
+  DateOrderEvidence dates_written, dates_after;
+  bool day_fractions = false;  // the dates are day numbers: times are fractions of a day
 };
 
 // The conventions the value table reads the file's cells with.
 ValueConventions ConventionsOf(const FixSettings& settings);
+// Whether the file's dates in the host's form are month/day/year, and no
+// --date-order said so.
+bool HostMonthFirst(const FixSettings& settings);
 
 // A record as the library handed it out: what the result must reproduce.
 struct RecordValues {
@@ -86,7 +88,7 @@ struct InputReading {
   // whole (saturating).
   static constexpr std::uint16_t kWhole = 0x8000, kWholeGood = 0x4000, kSixFields = 0x2000,
                                  kCountMask = 0x1FFF;
-  std::vector<std::uint16_t> lines;
+  SparseLineValues lines;  // most lines of a file of blank lines have none
   std::vector<KeptRecord> kept;  // the whole good records, in line order
   // Per kept record, with Windows-1252 conversion asked for: its texts'
   // digest after Utf8ToCp1252, where that converts.
@@ -110,8 +112,8 @@ using ReportSink = std::function<void(const FixReport&)>;
 // (none when it was dropped), with its line end. 32 bits hold every offset:
 // the input is under 2 GiB, and no repair doubles a line.
 struct RepairedText {
-  std::string text;
-  std::vector<std::uint32_t> line_start;
+  std::string text;  // empty when `unchanged`: the result is the input's bytes
+  OffsetTable line_start;
   bool unchanged = false;  // `text` is byte for byte the input
   std::size_t fixed = 0, not_fixed = 0;
   // Of the not fixed, values the host reads otherwise than meant: while any
@@ -129,7 +131,7 @@ using InputRelease = std::function<void(std::size_t begin, std::size_t end)>;
 // `reading` is what the library read from the same bytes; its kept records
 // are updated to what the result must read (a rewritten time or date,
 // converted texts).
-void RepairText(std::string_view bytes, const std::vector<FixLine>& lines,
+void RepairText(std::string_view bytes, const LineTable& lines,
                 const FixSettings& settings, InputReading* reading, const ReportSink& report,
                 const InputRelease& release, RepairedText* result);
 

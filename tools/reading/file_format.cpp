@@ -161,11 +161,15 @@ TextLine FirstTextLine(std::string_view text) {
     const LineCut cut = CutLine(text, pos);
     const std::size_t end = cut.end, next = cut.next;
     // Blank as fix leaves it: without NUL bytes, and (no text before it)
-    // without byte-order marks.
-    std::string line(text.substr(pos, end - pos));
-    line.erase(std::remove(line.begin(), line.end(), '\0'), line.end());
-    while (line.compare(0, 3, kUtf8Bom) == 0) line.erase(0, 3);
-    if (!line.empty()) {
+    // without byte-order marks; looked at in place, whatever its length.
+    std::size_t mark = 0;  // bytes of a mark matched
+    bool blank = true;
+    for (std::size_t k = pos; k < end && blank; ++k) {
+      if (text[k] == '\0') continue;
+      blank = text[k] == kUtf8Bom[mark];
+      mark = (mark + 1) % 3;
+    }
+    if (!blank || mark != 0) {
       t.begin = pos, t.end = end, t.next = next, t.found = true;
       return t;
     }
@@ -595,6 +599,11 @@ class Converter {
   void RemoveEndOfFileBytes();
   void RemoveHeaderRows();
   void ConvertCsv(SourceFormat from);
+  // A text the steps before made comma-separated throughout (a junk line
+  // of quotes, unquoted, is blank), unless one was converted already.
+  void ConvertUncoveredCsv(SourceFormat from) {
+    if (from == SourceFormat::kAuto && !csv_) ConvertCsv(from);
+  }
   void UnquoteQuotedCells();
   std::size_t size() const { return view_.size(); }
 
@@ -613,6 +622,7 @@ class Converter {
   Conversion* out_;
   std::string_view view_;
   bool utf16_ = false;
+  bool csv_ = false;  // comma-separated lines converted
 };
 
 void Converter::ConvertUtf16(const FileFormat& f) {
@@ -682,6 +692,7 @@ void Converter::ConvertCsv(SourceFormat from) {
   out_->reports.push_back({0, true, "comma-separated lines converted to TAB-separated"});
   AddReports(&reports, out_->header_lines);
   Take(std::move(tsv));
+  csv_ = true;
   RemoveHeaderRows();
 }
 
@@ -713,7 +724,8 @@ void ConvertFormat(std::string_view bytes, SourceFormat from, Conversion* out) {
   steps.ConvertCsv(from);
   steps.UnquoteQuotedCells();
   // What the steps above uncovered (a quoted cell holding 0x1A at the end,
-  // quotes inside quotes, a UTF-16 byte-order mark): the steps again until
+  // quotes inside quotes, a UTF-16 byte-order mark, comma-separated lines
+  // behind a line of quotes): the steps again until
   // none changes the text, so that fix of the result finds nothing. Each
   // change makes the text shorter, so this ends.
   for (std::size_t before = std::string_view::npos; before != steps.size();) {
@@ -722,6 +734,7 @@ void ConvertFormat(std::string_view bytes, SourceFormat from, Conversion* out) {
     steps.RemoveHeaderRows();
     steps.UnquoteQuotedCells();
     steps.ConvertUncoveredUtf16();
+    steps.ConvertUncoveredCsv(from);
   }
   std::stable_sort(out->reports.begin(), out->reports.end(),
                    [](const FormatReport& a, const FormatReport& b) { return a.line < b.line; });

@@ -175,6 +175,7 @@ class SheetText {
     }
     line_.clear();
     std::size_t at = 1;
+    CountDate();
     for (const auto& [column, cell] : cells_) {
       for (; at < column; ++at) line_ += '\t';
       std::string text = HostText(CellText(cell, column));
@@ -208,6 +209,23 @@ class SheetText {
     row_ = last_row_;
     return true;
   }
+  // Whether the row's date is a date cell, or a text or number that may be
+  // one written in some order (any with a digit: a header's "Date" is not).
+  void CountDate() {
+    if (cells_.front().first != 1) return;
+    const Cell& c = cells_.front().second;
+    const bool dated = c.kind == Cell::kNumber &&
+                       (c.shown == Shown::kDate || c.shown == Shown::kDateTime) &&
+                       std::fabs(c.number) < kMaxDays;
+    if (dated) {
+      ++typed_dates_;
+    } else {
+      const std::string text = CellText(c, 1);
+      if (std::any_of(text.begin(), text.end(), [](char d) { return d >= '0' && d <= '9'; }))
+        ++written_dates_;
+    }
+    out_->dates_typed = typed_dates_ > 0 && written_dates_ == 0;
+  }
   void Report(std::size_t column, const std::string& text) {
     out_->reports.push_back(
         {row_, column, "cell " + ColumnName(column) + std::to_string(row_) + " " + text});
@@ -222,6 +240,7 @@ class SheetText {
   std::size_t row_ = 0;      // the current row
   std::size_t written_ = 0;  // rows up to this one are in the text
   std::size_t last_row_ = 0, last_column_ = 0;
+  std::size_t typed_dates_ = 0, written_dates_ = 0;  // rows' column A
   std::vector<std::pair<std::size_t, Cell>> cells_;
   std::string line_;
 };

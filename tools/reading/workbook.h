@@ -43,13 +43,16 @@ struct WorkbookText {
   std::size_t sheet = 0;            // the one read
   std::string text;                 // its rows, LF after each
   std::vector<CellReport> reports;
+  // Every date of the sheet (column A) is a date cell, and none is written
+  // as text or a plain number: the dates are certain, so the file has no
+  // order of day and month to find from them, nor any to apply.
+  bool dates_typed = false;
 };
 
 // Reads the sheet `choice` names ("" the first; a number its place, from 1;
 // else its name) of the workbook `bytes`. False with the reason.
 bool ReadWorkbook(std::string_view bytes, std::string_view choice, WorkbookText* out,
                   std::string* error);
-
 
 }  // namespace listings_cli
 

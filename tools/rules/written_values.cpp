@@ -376,6 +376,16 @@ std::string Unpadded(const Meaning& m) {
 bool ReadDate(std::string_view text, WrittenValue* out, const ValueConventions& conventions,
               bool* ambiguous) {
   *ambiguous = false;
+  if (!conventions.Of(DateForm::kHost).known) {
+    // The file's dates are month/day/year and no option said so: a date
+    // that --date-order mdy would rewrite waits for it.
+    ValueConventions named = conventions;
+    named.SetOrder(DateOrder::kMdy);
+    bool unused = false;
+    *ambiguous = ReadDate(text, out, named, &unused);
+    *out = WrittenValue();
+    return false;
+  }
   Meaning& m = out->meaning;
   Runs r;
   if (!CutRuns(text, &r)) {
@@ -399,7 +409,8 @@ bool ReadDate(std::string_view text, WrittenValue* out, const ValueConventions& 
     m.month = Value(r.digits[0].substr(4, 2));
     m.day = Value(r.digits[0].substr(6, 2));
     if (!RealDate(m.day, m.month, m.year)) return false;
-    if (conventions.year_first_swapped && m.day <= 12 && m.month <= 12 && m.day != m.month) {
+    if (!conventions.Of(DateForm::kYearFirst).known && m.day <= 12 && m.month <= 12 &&
+        m.day != m.month) {
       *ambiguous = true;
       return false;
     }
@@ -418,7 +429,7 @@ bool ReadDate(std::string_view text, WrittenValue* out, const ValueConventions& 
     out->shape = sep == '-'   ? Shape::kIsoDate
                  : sep == '/' ? Shape::kYearMonthDay
                               : Shape::kYearDotMonthDay;
-    if (conventions.year_first_swapped && Value(day) <= 12 && Value(month) <= 12 &&
+    if (!conventions.Of(DateForm::kYearFirst).known && Value(day) <= 12 && Value(month) <= 12 &&
         Value(day) != Value(month)) {
       *ambiguous = RealDate(Value(day), Value(month), Value(year));
       return false;
@@ -432,19 +443,25 @@ bool ReadDate(std::string_view text, WrittenValue* out, const ValueConventions& 
              (r.digits[2].size() == 2 || (r.digits[2].size() == 4 && sep == '-'))) {
     // The order of the first two numbers is the file's.
     const bool two = r.digits[2].size() == 2;
+    const ValueConventions::FormOrder& form =
+        conventions.Of(two ? DateForm::kTwoDigitYear : DateForm::kDashed);
     std::string_view a = r.digits[0], b = r.digits[1];
-    if (!conventions.order_known && Value(a) <= 12 && Value(b) <= 12 && Value(a) != Value(b)) {
-      *ambiguous = ExpandYear(r.digits[2]) != 0;
+    if (!form.known) {
+      // None of the form's dates is rewritten: one that reads one way only
+      // may be the slip, and its repair would change what the form's dates
+      // say for the next run.
+      const unsigned y = ExpandYear(r.digits[2]);
+      *ambiguous = RealDate(Value(a), Value(b), y) || RealDate(Value(b), Value(a), y);
       return false;
     }
-    if (conventions.order == DateOrder::kMdy) std::swap(a, b);
-    if (conventions.order == DateOrder::kYmd && two) {
+    if (form.order == DateOrder::kMdy) std::swap(a, b);
+    if (form.order == DateOrder::kYmd && two) {
       year = r.digits[0], month = r.digits[1], day = r.digits[2];
     } else {
       day = a, month = b, year = r.digits[2];
     }
     out->shape = two ? Shape::kTwoDigitYear : Shape::kDayMonthYearDashes;
-    if (!two && conventions.order == DateOrder::kMdy) out->shape = Shape::kMonthDayYearDashes;
+    if (!two && form.order == DateOrder::kMdy) out->shape = Shape::kMonthDayYearDashes;
   } else {
     return false;
   }
@@ -651,18 +668,54 @@ bool ReadYearFirst(std::string_view text, DateNumbers* out) {
   return out->year >= kFirstYear && out->year <= kLastYear;
 }
 
+bool ReadDateForm(std::string_view text, DateForm* form, DateNumbers* out) {
+  if (ReadYearFirst(text, out)) {
+    *form = DateForm::kYearFirst;
+    return true;
+  }
+  if (!ReadDateNumbers(text, out)) return false;
+  const char sep = text[text.find_first_of("/-.")];
+  if (out->two_digit_year) {
+    *form = DateForm::kTwoDigitYear;
+  } else if (sep == '/') {
+    *form = DateForm::kHost;
+  } else if (sep == '-') {
+    *form = DateForm::kDashed;
+  } else {
+    return false;  // day.month.year: one order only
+  }
+  return true;
+}
+
 std::string AmbiguousDateAdvice(std::string_view text) {
   DateNumbers n;
-  if (ReadYearFirst(text, &n))
+  const bool year_first = ReadYearFirst(text, &n);  // swapped: only those that read both ways
+  const bool both = (year_first || ReadDateNumbers(text, &n)) && n.first >= 1 && n.first <= 12 &&
+                    n.second >= 1 && n.second <= 12 && n.first != n.second;
+  if (year_first && both)
     return "date " + Quote(text) + " is year/month/day, " + DateName(n.first, n.second, n.year) +
            ", but the file's dates follow one another day by day only with day and month "
            "swapped (" +
            DateName(n.second, n.first, n.year) +
            "): the sheet's import likely took day/month/year dates for month/day/year; write "
            "them day/month/year in the sheet";
-  return "date " + Quote(text) + " reads both ways, " + BothReadings(text) +
-         ", and the file's dates do not tell which: give listings fix --date-order dmy or "
-         "--date-order mdy";
+  if (both)
+    return "date " + Quote(text) + " reads both ways, " + BothReadings(text) +
+           ", and the file's dates do not tell which: give listings fix --date-order dmy or "
+           "--date-order mdy";
+  // One reading, or the same both ways: the form's order is still not known.
+  const bool dmy = RealDate(n.first, n.second, n.year), mdy = RealDate(n.second, n.first, n.year);
+  const std::string tail =
+      ", but the file's other dates written so do not tell their order: give "
+      "listings fix --date-order ";
+  if (dmy && mdy)
+    return "date " + Quote(text) + " is " + DateName(n.first, n.second, n.year) + " either way" +
+           tail + "dmy or --date-order mdy";
+  if (mdy)
+    return "date " + Quote(text) + " reads only month/day/year, " +
+           DateName(n.second, n.first, n.year) + tail + "mdy";
+  return "date " + Quote(text) + " reads only day/month/year, " +
+         DateName(n.first, n.second, n.year) + tail + "dmy";
 }
 
 std::string BothReadings(std::string_view text) {
@@ -812,47 +865,110 @@ bool DayAfter(unsigned d0, unsigned m0, unsigned y0, unsigned d, unsigned m, uns
 
 }  // namespace
 
-void DateOrderEvidence::AddNumbers(std::size_t line, unsigned first, unsigned second,
-                                   unsigned year) {
+void DateOrderEvidence::Tally::Add(std::size_t line, unsigned d, unsigned m, unsigned y) {
   // The common line repeats the date before it: it tells nothing new.
-  if (first == first_ && second == second_ && year == year_) return;
-  dmy_steps_ += DayAfter(first_, second_, year_, first, second, year);
-  mdy_steps_ += DayAfter(second_, first_, year_, second, first, year);
-  first_ = first, second_ = second, year_ = year;
-  if (second > kLastMonth && first >= 1 && first <= kLastMonth && mdy_only_ == 0) mdy_only_ = line;
-  if (first > kLastMonth && second >= 1 && second <= kLastMonth && dmy_only_ == 0) dmy_only_ = line;
-  if (first >= 1 && first <= 12 && second >= 1 && second <= 12 && first != second) ++both_ways_;
+  if (d == first && m == second && y == year) return;
+  dmy_steps += DayAfter(first, second, year, d, m, y);
+  mdy_steps += DayAfter(second, first, year, m, d, y);
+  first = d, second = m, year = y;
+  if (m > kLastMonth && d >= 1 && d <= kLastMonth && mdy_only == 0) mdy_only = line;
+  if (d > kLastMonth && m >= 1 && m <= kLastMonth && dmy_only == 0) dmy_only = line;
+  if (d >= 1 && d <= 12 && m >= 1 && m <= 12 && d != m) ++both_ways;
 }
 
-void DateOrderEvidence::AddText(std::size_t line, std::string_view text) {
-  DateNumbers n;
-  if (ReadYearFirst(text, &n)) {
-    year_first_ = true;
-    AddNumbers(line, n.first, n.second, n.year);
-  } else if (ReadDateNumbers(text, &n)) {
-    AddNumbers(line, n.first, n.second, n.year);
-    if (mdy_only_ == line && mdy_only_text_.empty()) mdy_only_text_.assign(text);
-  }
-}
-
-DateOrderEvidence::Verdict DateOrderEvidence::Decide() const {
+DateOrderEvidence::Verdict DateOrderEvidence::Tally::Decide() const {
   // Dates that follow one another day by day in one order outweigh one
   // date that can only be the other: that one is a slip.
-  if (mdy_only_ != 0 && mdy_steps_ >= dmy_steps_) return Verdict::kMdy;
-  if (mdy_steps_ >= 2 && mdy_steps_ > 2 * dmy_steps_) return Verdict::kMdy;
-  if (dmy_only_ != 0 && dmy_steps_ >= mdy_steps_) return Verdict::kDmy;
+  if (mdy_only != 0 && mdy_steps >= dmy_steps) return Verdict::kMdy;
+  if (mdy_steps >= 2 && mdy_steps > 2 * dmy_steps) return Verdict::kMdy;
+  if (dmy_only != 0 && dmy_steps >= mdy_steps) return Verdict::kDmy;
   // The host's own order needs less: one day after another, and none the
   // other way.
-  if ((dmy_steps_ >= 1 && mdy_steps_ == 0) || (dmy_steps_ >= 2 && dmy_steps_ > 2 * mdy_steps_))
+  if ((dmy_steps >= 1 && mdy_steps == 0) || (dmy_steps >= 2 && dmy_steps > 2 * mdy_steps))
     return Verdict::kDmy;
   return Verdict::kUnknown;
 }
 
-std::string DateOrderEvidence::Why() const {
-  if (mdy_only_ != 0 && mdy_steps_ >= dmy_steps_)
-    return "line " + std::to_string(mdy_only_) + " has " + Quote(mdy_only_text_) +
+void DateOrderEvidence::AddNumbers(std::size_t line, unsigned first, unsigned second,
+                                   unsigned year) {
+  tallies_[static_cast<std::size_t>(DateForm::kHost)].Add(line, first, second, year);
+}
+
+void DateOrderEvidence::AddText(std::size_t line, std::string_view text) {
+  DateForm form;
+  DateNumbers n;
+  if (!ReadDateForm(text, &form, &n)) return;
+  // A year-first date that reads one way only is read so whatever the
+  // others say (an import that swaps day and month cannot have made it):
+  // only those that read both ways tell whether the others were swapped.
+  if (form == DateForm::kYearFirst &&
+      !(n.first >= 1 && n.first <= 12 && n.second >= 1 && n.second <= 12 && n.first != n.second))
+    return;
+  Tally& t = tallies_[static_cast<std::size_t>(form)];
+  t.Add(line, n.first, n.second, n.year);
+  if (t.mdy_only == line && t.mdy_only_text.empty()) t.mdy_only_text.assign(text);
+}
+
+void DateOrderEvidence::AddAfterFix(std::size_t line, std::string_view text,
+                                    const ValueConventions& conventions) {
+  DateForm form;
+  DateNumbers n;
+  if (ReadDateForm(text, &form, &n) && form == DateForm::kHost) {
+    AddText(line, text);
+    return;
+  }
+  WrittenValue meant;
+  bool ambiguous = false;
+  if (ReadDate(text, &meant, conventions, &ambiguous))
+    AddNumbers(line, meant.meaning.day, meant.meaning.month, meant.meaning.year);
+}
+
+DateOrderEvidence::Verdict DateOrderEvidence::Decide(DateForm form) const {
+  return Of(form).Decide();
+}
+
+std::size_t DateOrderEvidence::both_ways(DateForm form) const {
+  return Of(form).both_ways;
+}
+
+std::string DateOrderEvidence::Why(DateForm form) const {
+  const Tally& t = Of(form);
+  if (t.mdy_only != 0 && t.mdy_steps >= t.dmy_steps)
+    return "line " + std::to_string(t.mdy_only) + " has " + Quote(t.mdy_only_text) +
            ", which can only be month/day/year";
   return "its dates follow one another day by day only when read month/day/year";
+}
+
+ValueConventions ReadingOf(const DateOrderEvidence& written, bool name_month_first) {
+  ValueConventions c;
+  for (DateForm form : {DateForm::kTwoDigitYear, DateForm::kDashed}) {
+    switch (written.Decide(form)) {
+      case DateOrderEvidence::Verdict::kMdy:
+        if (name_month_first)
+          c.Of(form).order = DateOrder::kMdy;
+        else
+          c.Of(form).known = false;
+        break;
+      case DateOrderEvidence::Verdict::kDmy:
+        break;
+      case DateOrderEvidence::Verdict::kUnknown:
+        c.Of(form).known = written.both_ways(form) == 0;
+        break;
+    }
+  }
+  c.Of(DateForm::kYearFirst).known =
+      written.Decide(DateForm::kYearFirst) != DateOrderEvidence::Verdict::kMdy;
+  return c;
+}
+
+void ApplyHostOrder(const DateOrderEvidence& after, bool name_month_first,
+                    ValueConventions* conventions) {
+  if (after.Decide(DateForm::kHost) != DateOrderEvidence::Verdict::kMdy) return;
+  if (name_month_first) {
+    conventions->SetOrder(DateOrder::kMdy);
+  } else {
+    conventions->Of(DateForm::kHost).known = false;
+  }
 }
 
 namespace {

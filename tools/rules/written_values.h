@@ -19,22 +19,52 @@ enum class ValueColumn { kDate, kTime, kDuration };
 // The order of a date's numbers, as a file writes them.
 enum class DateOrder { kDmy, kMdy, kYmd };
 
+// How a date is written in numbers whose order the file decides. A
+// spreadsheet writes every date of a column one way, so the dates written
+// one way tell that way's order and no other's; and fix writes every date
+// it repairs in the host's form, so its own writing never decides the
+// order of a date it left.
+enum class DateForm {
+  kHost,          // 4/3/2019: the host's form
+  kTwoDigitYear,  // 4/3/19, 04-03-19, 4.3.19
+  kDashed,        // 04-03-2019
+  kYearFirst,     // 2019/03/04, 2019-03-04, 2019.03.04, 20190304
+};
+constexpr std::size_t kDateForms = 4;
+
 // What a whole file says about how its cells are written: found once, from
 // all its dates, or named with an option.
 struct ValueConventions {
-  DateOrder order = DateOrder::kDmy;
-  // False when the file's order is not known: a date whose numbers read
-  // both ways, and differently, then has no one meaning.
-  bool order_known = true;
+  // How the dates of one form are read.
+  struct FormOrder {
+    DateOrder order = DateOrder::kDmy;
+    // False when the form's order is not known: none of its dates whose
+    // meaning depends on the order has one meaning then. For year-first
+    // dates: they follow one another day by day only with day and month
+    // swapped (an import took day/month/year for month/day/year), and one
+    // that reads both ways has no one meaning. For the host's form: its
+    // dates are month/day/year and no option said so, so no date is
+    // rewritten into that form.
+    bool known = true;
+  };
+  FormOrder forms[kDateForms];
   bool date_system_1904 = false;  // spreadsheet day numbers count from 1904
-  // The file's dates are year first, and follow one another day by day
-  // only with day and month swapped: an import took day/month/year for
-  // month/day/year. A year-first date that reads both ways has no one
-  // meaning then.
-  bool year_first_swapped = false;
   // The file's dates are spreadsheet day numbers: its times and lengths are
   // fractions of a day however few their digits ("0.25" is 0600, not 00:25).
   bool day_fractions = false;
+
+  FormOrder& Of(DateForm form) { return forms[static_cast<std::size_t>(form)]; }
+  const FormOrder& Of(DateForm form) const { return forms[static_cast<std::size_t>(form)]; }
+  // Every form in `order`, as --date-order names it.
+  void SetOrder(DateOrder order) {
+    for (FormOrder& f : forms) f = {order, true};
+  }
+  // Whether some form is read month/day/year.
+  bool MonthFirst() const {
+    for (const FormOrder& f : forms)
+      if (f.known && f.order == DateOrder::kMdy) return true;
+    return false;
+  }
 };
 
 // What a value means to the person who wrote it.
@@ -101,8 +131,10 @@ bool ReadWritten(ValueColumn column, std::string_view text, WrittenValue* out,
 // (`text`), what the host reads and what was meant. For every reader of
 // cells (a TSV line, a workbook's text cell).
 struct CellReading {
-  bool known = false;      // written one of the ways the table knows: `value` holds it
-  bool ambiguous = false;  // a date that reads both ways and the file's order is unknown
+  bool known = false;  // written one of the ways the table knows: `value` holds it
+  // A date whose meaning depends on an order the file's dates do not settle
+  // (ValueConventions::FormOrder::known).
+  bool ambiguous = false;
   WrittenValue value;
   std::string host;  // HostReading: what the host reads
 };
@@ -120,41 +152,70 @@ bool ReadDateNumbers(std::string_view text, DateNumbers* out);
 // A date written year first (2019/03/04, 2019-03-04, 2019.03.04, 20190304):
 // `first` the day, `second` the month.
 bool ReadYearFirst(std::string_view text, DateNumbers* out);
+// The form of a date written in numbers whose order the file decides, and
+// its numbers (`first` the day of a year-first date); false for any other.
+bool ReadDateForm(std::string_view text, DateForm* form, DateNumbers* out);
 
 // A date read month/day/year (three plain numbers split at '/'), rewritten
 // day/month/year keeping its digits; false when it is no such date or it
 // does not exist.
 bool ReadMonthDayYear(std::string_view text, WrittenValue* out);
 
-// What a file's dates say about their order: a date that can only be one
-// order, and dates that follow one another day by day in one order only.
-// Fed every date of the file in line order.
+// What a file's dates say about their order, form by form: a date that can
+// only be one order, and dates that follow one another day by day in one
+// order only. Fed every date of the file in line order.
 class DateOrderEvidence {
  public:
   enum class Verdict { kUnknown, kDmy, kMdy };
-  // A date read as first/second/year (a good record's day, month and year).
+  // A date in the host's form read as first/second/year (a good record's
+  // day, month and year).
   void AddNumbers(std::size_t line, unsigned first, unsigned second, unsigned year);
-  // A date as written: used when it is numbers in the file's order.
+  // A date as written: counted with its form's, when it has one.
   void AddText(std::size_t line, std::string_view text);
-  Verdict Decide() const;
-  // Why the file is month/day/year, with kMdy.
-  std::string Why() const;
-  // How many dates read both ways, and differently (a run of one date once).
-  std::size_t both_ways() const { return both_ways_; }
-  // Whether the dates are written year first.
-  bool year_first() const { return year_first_; }
+  // A date as the host reads it after fix reads the file with
+  // `conventions`: a date in the host's form as it is, one fix rewrites as
+  // meant, counted with the host's form's. That form's own order is found
+  // from these, so that a second fix finds what the first did.
+  void AddAfterFix(std::size_t line, std::string_view text, const ValueConventions& conventions);
+  Verdict Decide(DateForm form = DateForm::kHost) const;
+  // Why the form's dates are month/day/year, with kMdy.
+  std::string Why(DateForm form = DateForm::kHost) const;
+  // How many of the form's dates read both ways, and differently (a run of
+  // one date once).
+  std::size_t both_ways(DateForm form = DateForm::kHost) const;
 
  private:
-  std::size_t mdy_steps_ = 0, dmy_steps_ = 0;
-  std::size_t mdy_only_ = 0, dmy_only_ = 0;  // the first line of such a date, 0 for none
-  std::string mdy_only_text_;
-  std::size_t both_ways_ = 0;
-  bool year_first_ = false;
-  unsigned first_ = 0, second_ = 0, year_ = 0;  // the last date
+  struct Tally {
+    std::size_t mdy_steps = 0, dmy_steps = 0;
+    std::size_t mdy_only = 0, dmy_only = 0;  // the first line of such a date, 0 for none
+    std::string mdy_only_text;
+    std::size_t both_ways = 0;
+    unsigned first = 0, second = 0, year = 0;  // the last date
+    void Add(std::size_t line, unsigned first, unsigned second, unsigned year);
+    Verdict Decide() const;
+  };
+  const Tally& Of(DateForm form) const { return tallies_[static_cast<std::size_t>(form)]; }
+  Tally tallies_[kDateForms];
 };
 
-// check's advice on a date that reads both ways in a file whose order is
-// not known: both readings, and the options that choose one.
+// How a file's dates are read, from what its dates written in each form say
+// (`written`, fed the dates as written). A form whose dates read both ways
+// is known where its dates say day/month/year or none reads both ways;
+// year-first dates are known unless they follow one another only with day
+// and month swapped. A form found month/day/year is read so where
+// `name_month_first` (check's advice, which names --date-order mdy), and is
+// not known otherwise (fix applies no order it was not given).
+ValueConventions ReadingOf(const DateOrderEvidence& written, bool name_month_first);
+
+// Where the dates after fix (`after`, fed AddAfterFix's and the good
+// records') are month/day/year, the host's form is read so: in check's
+// advice every form is read month/day/year (`name_month_first`); in fix no
+// date is rewritten.
+void ApplyHostOrder(const DateOrderEvidence& after, bool name_month_first,
+                    ValueConventions* conventions);
+
+// check's advice on a date of a form whose order is not known: its
+// readings, and the options that choose one.
 std::string AmbiguousDateAdvice(std::string_view text);
 
 // "4 March 2019 day/month/year, 3 April 2019 month/day/year" of a date that
@@ -182,7 +243,7 @@ struct ValueRepair {
 };
 struct ValueRepairs {
   int count = 0;
-  bool ambiguous_date = false;  // the date reads both ways and the file's order is unknown
+  bool ambiguous_date = false;  // the date's order is not known (CellReading::ambiguous)
   ValueRepair items[3];         // in column order
 };
 void RepairWrittenValues(std::string* line, ValueRepairs* out,

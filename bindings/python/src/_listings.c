@@ -14,13 +14,9 @@
 #include <structmember.h>
 #include <errno.h>
 #include <string.h>
-#include <sys/stat.h>
-#include <fcntl.h>
-#ifndef MS_WINDOWS
-#include <unistd.h>
-#endif
 
 #include "listings.h"
+#include "open_failure_cause.h"
 
 #ifndef LISTINGS_VERSION
 #error "LISTINGS_VERSION is the library's version, defined by setup.py"
@@ -197,32 +193,6 @@ static void RaiseListingsError(PyObject* number, PyObject* message, PyObject* fi
   if (error == NULL) return;
   PyErr_SetObject((PyObject*)Py_TYPE(error), error);
   Py_DECREF(error);
-}
-
-/* Why a file the library could not open cannot be opened, as errno: the
- * library's message says only that. Asked of the file system after the
- * fact, without opening anything but a regular file. 0 when no cause is
- * found (the file is there and readable now, or is a FIFO or a device). */
-static int OpenFailureCause(const char* path) {
-#ifdef MS_WINDOWS
-  struct _stat64 status;
-  if (_stat64(path, &status) != 0) return errno;
-  if ((status.st_mode & _S_IFMT) == _S_IFDIR) return EISDIR;
-  if ((status.st_mode & _S_IFMT) != _S_IFREG) return 0;
-  int fd = _open(path, _O_RDONLY | _O_BINARY);
-  if (fd < 0) return errno;
-  _close(fd);
-  return 0;
-#else
-  struct stat status;
-  if (stat(path, &status) != 0) return errno;
-  if (S_ISDIR(status.st_mode)) return EISDIR;
-  if (!S_ISREG(status.st_mode)) return 0;
-  int fd = open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return errno;
-  close(fd);
-  return 0;
-#endif
 }
 
 static void ReleaseLibrary(ListingsFileObject* self) {

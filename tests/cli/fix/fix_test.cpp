@@ -157,12 +157,17 @@ void ExpectSafeAndIdempotent(const ScratchDir& dir, const std::string& input,
                              const listings_cli::FixSettings& settings, const std::string& what) {
   // The line cutting, a line end at a time, against a byte at a time.
   std::vector<listings_cli::FixLine> lines = listings_cli::SplitLines(input);
+  const listings_cli::LineTable packed(input);
   const std::vector<listings_cli::FixLine> expected = LinesByteByByte(input);
   ASSERT_EQ(lines.size(), expected.size()) << what;
+  ASSERT_EQ(packed.size(), expected.size()) << what;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     ASSERT_EQ(lines[i].begin, expected[i].begin) << what << " line " << i;
     ASSERT_EQ(lines[i].end, expected[i].end) << what << " line " << i;
     ASSERT_EQ(lines[i].ending, expected[i].ending) << what << " line " << i;
+    ASSERT_EQ(packed[i].begin, expected[i].begin) << what << " line " << i;
+    ASSERT_EQ(packed[i].end, expected[i].end) << what << " line " << i;
+    ASSERT_EQ(packed[i].ending, expected[i].ending) << what << " line " << i;
   }
   std::string path = dir.Write("in.tsv", input);
   FixOptions first;
@@ -190,6 +195,11 @@ void ExpectSafeAndIdempotent(const ScratchDir& dir, const std::string& input,
                                     listings_test::HostReads(again_path, once.out), repairs);
   ASSERT_EQ(lost, "") << what << ": a good record lost\ninput: " << Escaped(input) << "\n"
                       << once.err;
+  if (repairs.dates &&
+      listings_test::LeftADateInTheOrderGiven(
+          once.err, settings.date_order == listings_cli::DateOrder::kMdy ? "month/day/year"
+                                                                         : "year/month/day"))
+    return;
   listings_cli::FixSettings same = settings;
   same.date_order = listings_cli::DateOrder::kDmy;
   for (const listings_cli::FixSettings& again : {listings_cli::FixSettings(), same}) {
@@ -284,6 +294,37 @@ TEST(FixProperty, ByteOrderMarksAndWhatFollowsThem) {
     listings_cli::FixSettings cp1252;
     cp1252.to_cp1252 = true;
     ExpectSafeAndIdempotent(dir, input, cp1252, Escaped(input) + " (cp1252)");
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Dates fix writes in the host's form (from a month name, a year-first date,
+// a day number) never decide the order of a date it left, nor does the
+// repair of a date of a form whose order is open change what that form says:
+// fix of the result changes nothing, for each way of writing a date.
+TEST(FixProperty, DatesFixWritesDecideNoOrderTheNextTime) {
+  ScratchDir dir;
+  auto lines = [](std::initializer_list<const char*> dates) {
+    std::string text;
+    for (const char* d : dates) text += std::string(d) + "\t0930\t30\tA\tB\t\t\n";
+    return text;
+  };
+  const std::string cases[] = {
+      // Open two-digit years beside what becomes a day/month/year run.
+      lines({"4/3/19", "03-04-19", "14-Mar-19"}),
+      lines({"4/3/19", "2019/03/13", "2019/03/14"}),
+      lines({"4/3/19", "43537", "43538"}),
+      lines({"04-03-2019", "3/4/2019", "13 March 2019"}),
+      // A two-digit year's form whose order is open: none of it rewritten.
+      lines({"03/02/19", "03/03/19", "03/04/19", "13/03/19"}),
+      // Year first, swapped: the one that reads one way only tells nothing.
+      lines({"2019/04/03", "2019/03/13", "2019/05/03", "2019/06/03"}),
+      // The host's form month/day/year, found with what fix would write.
+      lines({"3/4/2019", "March 5, 2019", "3/6/2019", "3/7/2019"}),
+      lines({"3/4/2019", "3/5/2019", "3/6/2019", "Mar 7, 2019", "4/3/19"}),
+  };
+  for (const std::string& input : cases) {
+    ExpectSafeAndIdempotent(dir, input, listings_cli::FixSettings(), Escaped(input));
     if (HasFatalFailure()) return;
   }
 }
@@ -1056,7 +1097,7 @@ TEST(FixCheck, ResultThatChangesAWholeLineRecordIsRefused) {
       "4/3/2019\t0645\t60\tBBC One\tNews\t\t\n"
       "4/3/2019\t0700\t30\tBBC One\tWeather\t\t\n";
   std::string path = dir.Write("in.tsv", input);
-  std::vector<listings_cli::FixLine> lines = listings_cli::SplitLines(input);
+  const listings_cli::LineTable lines(input);
   const struct {
     std::string result;
     std::size_t line;

@@ -221,6 +221,17 @@ TEST(ConvertFormat, StepsAndReports) {
   EXPECT_FALSE(c.converted);
   listings_cli::ConvertFormat(csv + "x\n", listings_cli::SourceFormat::kCsv, &c);
   EXPECT_EQ(c.text, "4/3/2019\t0600\t45\tBBC One\tA, B\t\t\nx\n");
+  // A line of quotes, blank once unquoted, hides no comma-separated file:
+  // converted at once, so that converting the result finds nothing more.
+  const std::string junk = "Date,Time,Duration,Channel,Title,Sub,Desc\n\"\"\n" + csv + csv;
+  listings_cli::ConvertFormat(junk, listings_cli::SourceFormat::kAuto, &c);
+  EXPECT_EQ(c.text,
+            "\n4/3/2019\t0600\t45\tBBC One\tA, B\t\t\n4/3/2019\t0600\t45\tBBC One\tA, B\t\t\n");
+  const std::string once = c.text;
+  listings_cli::ConvertFormat(once, listings_cli::SourceFormat::kAuto, &c);
+  EXPECT_FALSE(c.converted);
+  listings_cli::ConvertFormat(junk, listings_cli::SourceFormat::kTsv, &c);
+  EXPECT_EQ(c.text.find('\t'), std::string::npos);  // unquoted, never split at commas
   // UTF-16 with a header row, comma-separated.
   listings_cli::ConvertFormat(Utf16Of("Date,Time,Duration,Channel,Title\r\n" + csv, false, true),
                               listings_cli::SourceFormat::kAuto, &c);

@@ -534,6 +534,44 @@ TEST(Ods, RefusesBrokenSheets) {
             std::string::npos);
 }
 
+// Whether the sheet's dates are all date cells, so that no order of day and
+// month is found from them (check and fix then take them as they are).
+TEST(Xlsx, DatesTypedOnlyWhereEveryDateIsADateCell) {
+  const std::string header =
+      "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Date</t></is></c></row>";
+  const std::string monthly = "<row r=\"2\">" + Number("A2", 43468, 1) + "</row>" +  // 3/1/2019
+                              "<row r=\"3\">" + Number("A3", 43499, 1) + "</row>";   // 3/2/2019
+  const struct {
+    const char* what;
+    std::string rows;
+    bool typed;
+  } cases[] = {
+      {"date cells under a header", header + monthly, true},
+      {"date cells and a date written as text",
+       monthly + "<row r=\"4\"><c r=\"A4\" t=\"inlineStr\"><is><t>3/3/2019</t></is></c></row>",
+       false},
+      {"date cells and a day number shown as a number",
+       monthly + "<row r=\"4\">" + Number("A4", 43527, 0) + "</row>", false},
+      {"a date cell past any date shown", "<row r=\"2\">" + Number("A2", 1e9, 1) + "</row>", false},
+      {"no date at all", header + "<row r=\"2\">" + Number("B2", 0.5, 2) + "</row>", false},
+  };
+  for (const auto& c : cases) {
+    Xlsx book;
+    book.formats = "<numFmt numFmtId=\"165\" formatCode=\"h:mm\"/>";
+    book.styles = {0, 14, 165};
+    book.rows = c.rows;
+    WorkbookText out;
+    Read(book.Bytes(), "", &out);
+    EXPECT_EQ(out.dates_typed, c.typed) << c.what;
+  }
+  WorkbookText ods;
+  Read(Ods(Table("Listings",
+                 "<table:table-row><table:table-cell office:value-type=\"date\" "
+                 "office:date-value=\"2019-01-03\"/></table:table-row>")),
+       "", &ods);
+  EXPECT_TRUE(ods.dates_typed) << "an .ods date cell";
+}
+
 TEST(SheetCells, NamesAsSpreadsheetsDo) {
   EXPECT_EQ(listings_cli::ColumnName(1), "A");
   EXPECT_EQ(listings_cli::ColumnName(26), "Z");

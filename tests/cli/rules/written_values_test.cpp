@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "listings.h"
@@ -260,11 +261,14 @@ TEST(WrittenValues, RepairsOneLine) {
 }
 
 // What the file's conventions change: the order of the first two numbers of
-// a date written with a two-digit year, and where day numbers count from.
+// a date, for each way of writing it, and where day numbers count from.
 TEST(WrittenValues, FileConventions) {
-  listings_cli::ValueConventions mdy, unknown, dmy_1904;
-  mdy.order = listings_cli::DateOrder::kMdy;
-  unknown.order_known = false;
+  using listings_cli::DateForm;
+  listings_cli::ValueConventions mdy, unknown, swapped, host_mdy, dmy_1904;
+  mdy.SetOrder(listings_cli::DateOrder::kMdy);
+  unknown.Of(DateForm::kTwoDigitYear).known = false;
+  swapped.Of(DateForm::kYearFirst).known = false;
+  host_mdy.Of(DateForm::kHost).known = false;
   dmy_1904.date_system_1904 = true;
   struct ConventionCase {
     const listings_cli::ValueConventions* conventions;
@@ -278,15 +282,30 @@ TEST(WrittenValues, FileConventions) {
       {&mdy, "13/3/19", nullptr, false},
       {&mdy, "2019/03/04", "04/03/2019", false},  // year first is no order of the file's
       {&unknown, "03/04/19", nullptr, true},
-      {&unknown, "13/04/19", "13/04/2019", false},  // only one order has the date
-      {&unknown, "04/04/19", "04/04/2019", false},  // both orders read it the same
+      // None of a form's dates is rewritten while its order is not known:
+      // not the one that reads one way only, nor the one that reads the same
+      // both ways (either would change what the form's dates say next time).
+      {&unknown, "13/04/19", nullptr, true},
+      {&unknown, "04/04/19", nullptr, true},
+      {&unknown, "13/13/19", nullptr, false},  // no reading at all
       {&unknown, "43528", "4/3/2019", false},
+      {&unknown, "03-04-2019", "03/04/2019", false},  // another form: its own order
+      {&unknown, "2019/03/04", "04/03/2019", false},
+      {&swapped, "2019/03/04", nullptr, true},
+      {&swapped, "20190304", nullptr, true},
+      {&swapped, "2019/03/13", "13/03/2019", false},  // no import swapped it
+      {&swapped, "2019/03/03", "03/03/2019", false},
+      {&swapped, "03/04/19", "03/04/2019", false},
+      // The host's form month/day/year, unnamed: nothing is written into it.
+      {&host_mdy, "03/04/19", nullptr, true},
+      {&host_mdy, "4 Mar 2019", nullptr, true},
+      {&host_mdy, "43528", nullptr, true},
+      {&host_mdy, "13/13/19", nullptr, false},
       {&dmy_1904, "42066", "4/3/2019", false},
       {&dmy_1904, "43528", nullptr, false},  // 2023
   };
   for (const ConventionCase& c : cases) {
-    const listings_cli::CellReading cell =
-        listings_cli::ReadCell(kDate, c.text, *c.conventions);
+    const listings_cli::CellReading cell = listings_cli::ReadCell(kDate, c.text, *c.conventions);
     EXPECT_EQ(cell.known, c.replacement != nullptr) << c.text;
     EXPECT_EQ(cell.ambiguous, c.ambiguous) << c.text;
     if (cell.known) {
@@ -314,31 +333,111 @@ TEST(WrittenValues, FileConventions) {
             "date \"03/04/19\" reads both ways, 3 April 2019 day/month/year, 4 March 2019 "
             "month/day/year, and the file's dates do not tell which: give listings fix "
             "--date-order dmy or --date-order mdy");
+  // A date of such a form that reads one way, or the same both ways: the
+  // options that read it.
+  const std::pair<const char*, const char*> advice[] = {
+      {"04/04/19",
+       "date \"04/04/19\" is 4 April 2019 either way, but the file's other dates written so do "
+       "not tell their order: give listings fix --date-order dmy or --date-order mdy"},
+      {"13/04/19",
+       "date \"13/04/19\" reads only day/month/year, 13 April 2019, but the file's other dates "
+       "written so do not tell their order: give listings fix --date-order dmy"},
+      {"04-13-2019",
+       "date \"04-13-2019\" reads only month/day/year, 13 April 2019, but the file's other "
+       "dates written so do not tell their order: give listings fix --date-order mdy"},
+  };
+  for (const auto& [text, expected] : advice)
+    EXPECT_EQ(listings_cli::AmbiguousDateAdvice(text), expected);
 }
 
 // A file's dates tell their order: by a date only one order has, or by
-// dates that follow one another day by day in one order only.
+// dates that follow one another day by day in one order only; each way of
+// writing a date by its own dates only.
 TEST(WrittenValues, DateOrderEvidence) {
+  using listings_cli::DateForm;
   using Verdict = listings_cli::DateOrderEvidence::Verdict;
   struct EvidenceCase {
     std::vector<const char*> dates;
+    DateForm form;
     Verdict verdict;
   };
   const EvidenceCase cases[] = {
-      {{"03/04/19", "03/05/19", "03/06/19"}, Verdict::kMdy},
-      {{"04/03/19", "05/03/19", "06/03/19"}, Verdict::kDmy},
-      {{"04/03/19", "04/03/19"}, Verdict::kUnknown},
-      {{"04/03/19", "03/13/19"}, Verdict::kMdy},
-      {{"13/03/19", "04/03/19"}, Verdict::kDmy},
+      {{"03/04/19", "03/05/19", "03/06/19"}, DateForm::kTwoDigitYear, Verdict::kMdy},
+      {{"04/03/19", "05/03/19", "06/03/19"}, DateForm::kTwoDigitYear, Verdict::kDmy},
+      {{"04/03/19", "04/03/19"}, DateForm::kTwoDigitYear, Verdict::kUnknown},
+      {{"04/03/19", "03/13/19"}, DateForm::kTwoDigitYear, Verdict::kMdy},
+      {{"13/03/19", "04/03/19"}, DateForm::kTwoDigitYear, Verdict::kDmy},
       // A slip: one month/day/year date in a day/month/year week.
-      {{"4/3/2019", "5/3/2019", "6/3/2019", "3/13/2019", "7/3/2019"}, Verdict::kDmy},
+      {{"4/3/2019", "5/3/2019", "6/3/2019", "3/13/2019", "7/3/2019"},
+       DateForm::kHost,
+       Verdict::kDmy},
+      // Dates written another way tell nothing of these: the week in the
+      // host's form and the one with a month name (which fix writes in the
+      // host's form) leave the two-digit year's order open.
+      {{"4/3/2019", "5/3/2019", "06/03/19", "13 Mar 2019"},
+       DateForm::kTwoDigitYear,
+       Verdict::kUnknown},
+      {{"4/3/2019", "5/3/2019", "06/03/19", "13 Mar 2019"}, DateForm::kHost, Verdict::kDmy},
+      {{"2019/03/04", "2019/03/05", "06/03/19"}, DateForm::kYearFirst, Verdict::kDmy},
+      // Year first, only the dates that read both ways tell whether an
+      // import swapped day and month: fix rewrites the others either way.
+      {{"2019/04/03", "2019/05/03", "2019/03/13", "2019/06/03"},
+       DateForm::kYearFirst,
+       Verdict::kMdy},
+      {{"2019/04/03", "2019/05/03", "2019/05/13", "2019/06/03", "2019/06/13"},
+       DateForm::kYearFirst,
+       Verdict::kMdy},
+      {{"2019/03/04", "2019/03/05", "06/03/19"}, DateForm::kTwoDigitYear, Verdict::kUnknown},
+      {{"04-03-2019", "05-03-2019", "06/03/19"}, DateForm::kDashed, Verdict::kDmy},
+      {{"04-03-2019", "05-03-2019", "06/03/19"}, DateForm::kTwoDigitYear, Verdict::kUnknown},
+      // Two-digit years are one way, whatever splits the numbers.
+      {{"04/03/19", "05-03-19", "06.03.19"}, DateForm::kTwoDigitYear, Verdict::kDmy},
   };
   for (const EvidenceCase& c : cases) {
     listings_cli::DateOrderEvidence evidence;
     std::size_t line = 0;
     for (const char* d : c.dates) evidence.AddText(++line, d);
-    EXPECT_EQ(evidence.Decide(), c.verdict) << c.dates[0] << " " << c.dates.size();
+    EXPECT_EQ(evidence.Decide(c.form), c.verdict) << c.dates[0] << " " << c.dates.size();
   }
+}
+
+// The order of the host's form is found from the dates as the host reads
+// them after fix: those fix writes in that form count with it as meant, so
+// that the second fix finds what the first found.
+TEST(WrittenValues, DateOrderAfterFix) {
+  using listings_cli::DateForm;
+  using Verdict = listings_cli::DateOrderEvidence::Verdict;
+  struct AfterCase {
+    std::vector<const char*> dates;
+    Verdict verdict;
+  };
+  const AfterCase cases[] = {
+      {{"4/3/2019", "5 Mar 2019"}, Verdict::kDmy},
+      {{"4/3/2019", "5/3/2019", "6/3/2019"}, Verdict::kDmy},
+      {{"3/4/2019", "3/5/2019", "3/6/2019", "4 Mar 2019"}, Verdict::kMdy},
+      {{"3/4/2019", "43530", "3/6/2019"}, Verdict::kUnknown},
+      // A date of a form whose order is not known is not written: it tells
+      // nothing.
+      {{"4/3/2019", "05/03/19", "4/4/19"}, Verdict::kUnknown},
+  };
+  for (const AfterCase& c : cases) {
+    listings_cli::DateOrderEvidence written, after;
+    std::size_t line = 0;
+    for (const char* d : c.dates) written.AddText(++line, d);
+    const listings_cli::ValueConventions reading = listings_cli::ReadingOf(written, false);
+    line = 0;
+    for (const char* d : c.dates) after.AddAfterFix(++line, d, reading);
+    EXPECT_EQ(after.Decide(DateForm::kHost), c.verdict) << c.dates[0] << " " << c.dates.size();
+  }
+  // In check's advice a form found month/day/year is read so, and fix does
+  // not read it.
+  listings_cli::DateOrderEvidence written;
+  written.AddText(1, "03/04/19");
+  written.AddText(2, "03/13/19");
+  EXPECT_EQ(listings_cli::ReadingOf(written, true).Of(DateForm::kTwoDigitYear).order,
+            listings_cli::DateOrder::kMdy);
+  EXPECT_FALSE(listings_cli::ReadingOf(written, false).Of(DateForm::kTwoDigitYear).known);
+  EXPECT_TRUE(listings_cli::ReadingOf(written, false).Of(DateForm::kDashed).known);
 }
 
 }  // namespace
@@ -355,7 +454,9 @@ TEST(WrittenValues, TextEncoding) {
   };
   const EncodingCase cases[] = {
       {"4/3/2019\t0600\t45\tBBC One\tNews\t\t\n", TextEncoding::kAscii},
-      {"\xEF\xBB\xBF" "4/3/2019\t0600\t45\tA\tB\t\t\n", TextEncoding::kAscii},  // a mark is no text
+      {"\xEF\xBB\xBF"
+       "4/3/2019\t0600\t45\tA\tB\t\t\n",
+       TextEncoding::kAscii},  // a mark is no text
       {"4/3/2019\t0600\t45\tA\tCaf\xC3\xA9\t\t\n", TextEncoding::kUtf8},
       {"4/3/2019\t0600\t45\tA\tCaf\xE9\t\t\n", TextEncoding::kCp1252},
       {"Caf\xC3\xA9\nCaf\xE9\n", TextEncoding::kMixed},

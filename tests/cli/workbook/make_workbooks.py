@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Makes the workbooks the workbook tests read, with the programs preparers
 use: LibreOffice (the sample imported with typed columns, en-GB, saved as
-.xlsx and .ods), Gnumeric (ssconvert of LibreOffice's .ods into .xlsx and
+.xlsx and .ods, and a sheet of monthly dates as .xlsx), Gnumeric (ssconvert of LibreOffice's .ods into .xlsx and
 .ods) and openpyxl (cells written with explicit number formats). Each
 workbook NAME.xlsx|.ods comes with NAME.source.tsv: the host's file whose
 records the sheet must give back.
@@ -16,10 +16,11 @@ import sys
 import tempfile
 
 
-def libreoffice(sample, out):
+def libreoffice(sample, out, name="libreoffice", kinds=("xlsx", "ods")):
     # A fresh profile each run: a shared one locks, and keeps settings.
+    stem = os.path.splitext(os.path.basename(sample))[0]
     with tempfile.TemporaryDirectory() as profile:
-        for kind in ("xlsx", "ods"):
+        for kind in kinds:
             # TAB-separated (9), no text delimiter... (34), UTF-8, from line 1,
             # standard column types, en-GB (2057): 4/3/2019 is 4 March.
             subprocess.run(
@@ -27,9 +28,24 @@ def libreoffice(sample, out):
                  "--infilter=Text - txt - csv (StarCalc):9,34,UTF8,1,,2057",
                  "--convert-to", kind, "--outdir", profile, sample],
                 check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=240)
-            shutil.move(os.path.join(profile, "sample." + kind),
-                        os.path.join(out, "libreoffice." + kind))
-    shutil.copy(sample, os.path.join(out, "libreoffice.source.tsv"))
+            shutil.move(os.path.join(profile, stem + "." + kind),
+                        os.path.join(out, name + "." + kind))
+    shutil.copy(sample, os.path.join(out, name + ".source.tsv"))
+
+
+# A programme on the 3rd of each month: its date cells, read as the host's
+# d/m/yyyy, follow one another day by day only when read month first, and
+# are still certain.
+MONTHLY = "".join("3/%d/2019\t2100\t60\tBBC Four\tThe Month in Review\t\t\r\n" % month
+                  for month in range(1, 13))
+
+
+def libreoffice_monthly(out):
+    with tempfile.TemporaryDirectory() as work:
+        source = os.path.join(work, "monthly.tsv")
+        with open(source, "w", newline="") as f:
+            f.write(MONTHLY)
+        libreoffice(source, out, "libreoffice_monthly", ("xlsx",))
 
 
 def gnumeric(sample, out):
@@ -87,6 +103,7 @@ def main():
     sample = os.path.abspath(sample)
     if "libreoffice" in only:
         libreoffice(sample, out)
+        libreoffice_monthly(out)
     if "gnumeric" in only:
         gnumeric(sample, out)
     if "openpyxl" in only:

@@ -137,16 +137,15 @@ const char* const kStyle =
     "border:1px solid #1d4f7a;border-radius:3px;background:#dcebf8;color:#111}\n"
     // Words are never broken inside: a column is as wide as its channel's
     // longest word, and a title's word too long for its block is cut off.
-    ".p b{display:block}\n"
-    // Start and end each whole; in a narrow column the end goes below.
-    ".p .t{display:block;font-variant-numeric:tabular-nums}.p .t span{white-space:nowrap}\n"
+    // The time is the block's first text: "06:00–06:30" breaks only after
+    // its dash, so start and end stay whole, the end below in a narrow column.
+    ".p{font-variant-numeric:tabular-nums}.p b{display:block}\n"
     ".p .f{display:block;white-space:nowrap;font-style:italic}\n"
     // FILE:LINE without a pointer: on focus (a tap) the block opens over the
-    // ones below it and shows where it comes from.
-    ".p .at{display:none;white-space:nowrap}\n"
-    ".p:focus,.p:focus-within{overflow:visible;height:auto!important;min-height:1.3em;z-index:3;"
+    // ones below it and shows its title attribute, where it comes from.
+    ".p:focus{overflow:visible;height:auto!important;min-height:1.3em;z-index:3;"
     "outline:2px solid #0a4a94}\n"
-    ".p:focus .at,.p:focus-within .at{display:block}\n"
+    ".p:focus::after{content:attr(title);display:block;white-space:nowrap}\n"
     ".p.overlap{border:2px solid #a00018;background:#fde2e5}\n"
     ".p.dup{border:2px dashed #7a3a00;background:#fbe6cf}\n"
     ".p.long{border-bottom-style:dotted}\n"
@@ -380,15 +379,13 @@ void PageWriter::Block(const HtmlProgramme& p, std::size_t lane, std::size_t wid
     page_ += place;
   }
   // The time first, so that a short programme's block shows it; where the
-  // page has several files, the file's name.
-  const std::string at = Html(s_.files[p.file]) + ":" + std::to_string(p.line);
-  page_ += "\" tabindex=\"0\" data-line=\"" + std::to_string(p.line) + "\" data-channel=\"" +
-           Html(s_.channels[p.channel]) + "\" data-minutes=\"" + std::to_string(p.minutes) +
-           "\" title=\"" + at + "\"><span class=\"t\"><span>" + Clock(p.start) +
-           "</span><wbr><span>\xE2\x80\x93" + Clock(p.start + std::int64_t{p.minutes} * 60) +
-           "</span></span><b>" + Html(p.title) + "</b>";
+  // page has several files, the file's name. The channel is its column's.
+  page_ += "\" tabindex=0 data-line=" + std::to_string(p.line) +
+           " data-minutes=" + std::to_string(p.minutes) + " title=\"" + Html(s_.files[p.file]) +
+           ":" + std::to_string(p.line) + "\">" + Clock(p.start) + "\xE2\x80\x93" +
+           Clock(p.start + std::int64_t{p.minutes} * 60) + "<b>" + Html(p.title) + "</b>";
   if (s_.files.size() > 1) page_ += "<span class=\"f\">" + Html(s_.files[p.file]) + "</span>";
-  page_ += Length(p.minutes) + "<span class=\"at\">" + at + "</span></div>\n";
+  page_ += Length(p.minutes) + "</div>\n";
 }
 
 void PageWriter::SortBands(const Days& days) {

@@ -14,6 +14,7 @@
 #include "diagnostic_renderer.h"
 #include "input_file.h"
 #include "listings.h"
+#include "message_words.h"
 #include "progress_bar.h"
 #include "text_encoding.h"
 #include "version.h"
@@ -295,6 +296,7 @@ class XmltvSink : public ShowSink {
 
   int End(int status) override {
     document_.End();
+    ReportChannelsWithoutProgramme();
     if (channels_.channels().empty()) {
       // Of the whole document: named by the program.
       diagnostics().SetFile("listings");
@@ -314,6 +316,28 @@ class XmltvSink : public ShowSink {
     document_.Begin(escaped_generator);
     for (const Channel& channel : channels_.channels())
       document_.Channel(channel.id, channel.display_name);
+  }
+
+  // Every channel is listed before the first programme, from the first
+  // read; a channel none of whose programmes the second read found (the
+  // files changed between the two) stands in the document without one.
+  void ReportChannelsWithoutProgramme() {
+    if (!document_.ok()) return;
+    std::size_t missing = 0;
+    const Channel* first = nullptr;
+    for (const Channel& channel : channels_.channels())
+      if (!channel.has_programme && missing++ == 0) first = &channel;
+    if (missing == 0) return;
+    diagnostics().SetFile("listings");
+    Emit({0, Severity::kError, "file-changed",
+          "the files changed between the export's two reads: channel " +
+              Quote(EscapeForTerminal(first->name)) +
+              (missing == 1 ? std::string()
+                            : " and " + std::to_string(missing - 1) +
+                                  (missing == 2 ? " other" : " others")) +
+              " listed in the document without a programme; export again",
+          "", ""});
+    trouble_ = true;
   }
 
   // Columns 1 to 3 of a record, which the library hands out no text for,
