@@ -209,7 +209,11 @@ void KeepLooseRecordsOfUnchangedLines(std::string_view bytes, const LineTable& l
 
 bool CheckResult(const std::string& path, const RepairedText& result, const InputReading& reading,
                  CheckOutcome* outcome, std::string* error) {
-  const std::string& out = result.text;
+  return CheckResult(path, result.text, result, reading, outcome, error);
+}
+
+bool CheckResult(const std::string& path, std::string_view out, const RepairedText& result,
+                 const InputReading& reading, CheckOutcome* outcome, std::string* error) {
   ListingsFile file;
   if (!file.Open(path, out, FixReading(), error)) return false;
   const OffsetTable& starts = result.line_start;

@@ -104,6 +104,14 @@ inline std::size_t FewBits(unsigned bits) {
   return count;
 }
 
+// The set bits of a mask of line ends, without a branch.
+inline std::size_t BitCount(std::uint64_t bits) {
+  bits -= (bits >> 1) & 0x5555555555555555ull;
+  bits = (bits & 0x3333333333333333ull) + ((bits >> 2) & 0x3333333333333333ull);
+  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<std::size_t>((bits * 0x0101010101010101ull) >> 56);
+}
+
 }  // namespace
 #endif
 
@@ -161,15 +169,40 @@ LineCut CutLine(std::string_view text, std::size_t from) {
 }
 
 std::size_t CountLineEnds(std::string_view text, std::size_t from, std::size_t to) {
-  // The byte after `to` tells a CR LF from a lone CR; nothing further is looked at.
-  const std::string_view upto = text.substr(0, to < text.size() ? to + 1 : text.size());
-  std::size_t count = 0;
-  for (std::size_t at = from; at < to;) {
-    const LineCut cut = CutLine(upto, at);
-    if (cut.ending == LineEnd::kNone || cut.next > to) break;
-    ++count;
-    at = cut.next;
+  // Every LF, and every CR not followed by an LF (the last byte of the text
+  // included): the byte after `to` tells a CR LF from a lone CR, and nothing
+  // further is looked at.
+  const char* data = text.data();
+  const std::size_t size = text.size();
+  if (to > size) to = size;
+  std::size_t count = 0, i = from;
+#if defined(__SSE2__) && defined(__GNUC__)
+  // A bit a line end of the 16 bytes at `at` (the test of a CR reads the
+  // byte after them), counted 64 bytes to a word; the bytes after the last
+  // whole block as the end of the 16 before `to`, masked to those not
+  // counted yet, since a record is only a few blocks long.
+  const auto ends = [](const char* at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
+    const __m128i is_lf = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'));
+    const __m128i is_cr = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'));
+    const __m128i lone_cr = _mm_andnot_si128(_mm_cmpeq_epi8(next, _mm_set1_epi8('\n')), is_cr);
+    return static_cast<std::uint64_t>(
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(is_lf, lone_cr))));
+  };
+  for (; i + 64 <= to && i + 64 < size; i += 64) {
+    const char* at = data + i;
+    count += BitCount(ends(at) | ends(at + 16) << 16 | ends(at + 32) << 32 | ends(at + 48) << 48);
   }
+  for (; i + 16 <= to && i + 16 < size; i += 16) count += BitCount(ends(data + i));
+  if (i < to && to >= 16 && to < size) {
+    const std::uint64_t uncounted = (0xFFFFu << (16 - (to - i))) & 0xFFFFu;
+    count += BitCount(ends(data + to - 16) & uncounted);
+    i = to;
+  }
+#endif
+  for (; i < to; ++i)
+    if (data[i] == '\n' || (data[i] == '\r' && (i + 1 == size || data[i + 1] != '\n'))) ++count;
   return count;
 }
 

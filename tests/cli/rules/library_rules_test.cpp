@@ -170,6 +170,24 @@ TEST(LibraryRules, CountLineEnds) {
         << testing::PrintToString(c.text) << " " << c.from << "-" << c.to;
 }
 
+// Over texts of many blocks, counted sixteen and sixty-four bytes at a
+// time: the whole holds the lines SplitLines finds, and split anywhere,
+// the two halves add up to it.
+TEST(LibraryRules, CountLineEndsOverLongTexts) {
+  std::mt19937 random(11);
+  const char kBytes[] = {'x', 'x', '\r', '\n', '\t', '\0'};
+  for (int round = 0; round < 200; ++round) {
+    std::string text(random() % 300, 'x');
+    for (char& c : text) c = kBytes[random() % sizeof kBytes];
+    std::size_t lines = 0;
+    for (const LineSpan& line : SplitLines(text)) lines += line.ending != LineEnd::kNone;
+    ASSERT_EQ(CountLineEnds(text, 0, text.size()), lines) << testing::PrintToString(text);
+    for (std::size_t at = 0; at <= text.size(); ++at)
+      ASSERT_EQ(CountLineEnds(text, 0, at) + CountLineEnds(text, at, text.size()), lines)
+          << testing::PrintToString(text) << " split at " << at;
+  }
+}
+
 TEST(LibraryRules, CutLineFields) {
   // Every field counted, the first eight cut: each cell between TABs, and
   // its value without the spaces (only spaces) around it.
