@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Every command's peak memory and time on the inputs that stress them: a
 generated schedule, many tiny records, many identical records at one time,
-blank lines only, commas only, one long line. Each run is a fresh process;
+blank lines only (LF, CR LF), one field a line, comma-separated records,
+commas only, one long line. Each run is a fresh process;
 its peak resident memory (the kernel's ru_maxrss) is given in MiB, per input
 byte and per record, beside the command's bound, and its time beside
 check's on the same file. Prints one Markdown table (docs/performance.md,
@@ -49,6 +50,10 @@ INPUTS = [
     ("one programme, repeated", lambda size: repeated(
         b"4/3/2019\t0600\t45\tBBC One\tBreakfast\t\t\n", size)),
     ("line feeds only", lambda size: (b"\n" * size, 0)),
+    ("CR LF blank lines only", lambda size: (b"\r\n" * (size // 2), 0)),
+    ("one field a line", lambda size: (b"x\n" * (size // 2), 0)),
+    ("comma-separated records", lambda size: repeated(
+        b"4/3/2019,0600,45,BBC One,Breakfast,,\n", size)),
     ("commas only", lambda size: (b"," * size, 0)),
     ("one long line", lambda size: (b"x" * (size - 1) + b"\n", 0)),
 ]

@@ -50,15 +50,18 @@ def make_workbook(path, rows):
     book.save(path)
 
 
-def measure(command):
-    """Seconds and peak resident kilobytes of one run."""
+def measure(command, peak_file):
+    """Seconds and peak resident kilobytes of one run. The peak is GNU
+    time's: a child of this script starts with the script's own high-water
+    mark (openpyxl's), which wait4's ru_maxrss would report instead."""
     start = time.perf_counter()
-    child = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(child.pid, 0)
+    done = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak_file] + command,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     seconds = time.perf_counter() - start
-    if os.waitstatus_to_exitcode(status) not in (0, 1):
-        sys.exit("%s: exit status %d" % (" ".join(command), os.waitstatus_to_exitcode(status)))
-    return seconds, usage.ru_maxrss
+    if done.returncode not in (0, 1):
+        sys.exit("%s: exit status %d" % (" ".join(command), done.returncode))
+    with open(peak_file) as f:
+        return seconds, int(f.read().split()[-1])
 
 
 def main():
@@ -69,6 +72,8 @@ def main():
     book = os.path.join(directory, "workbook-%d.xlsx" % rows)
     if not os.path.exists(book):
         make_workbook(book, rows)
+    if not os.access("/usr/bin/time", os.X_OK):
+        sys.exit("/usr/bin/time not found: install Debian's time (scripts/install-deps.sh bench)")
     converter = shutil.which("xlsx2csv")
     if converter is None:
         sys.exit("xlsx2csv not found: install Debian's xlsx2csv (scripts/install-deps.sh bench)")
@@ -82,7 +87,7 @@ def main():
     # Side by side: each round runs both, so both see the same machine.
     for _ in range(RUNS):
         for name, command in commands.items():
-            seconds, peak = measure(command)
+            seconds, peak = measure(command, out + ".peak")
             times[name].append(seconds)
             peaks[name] = max(peaks[name], peak)
     median = {name: sorted(t)[len(t) // 2] for name, t in times.items()}

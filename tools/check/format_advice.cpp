@@ -167,16 +167,12 @@ ValueConventions PrefixConventions(std::string_view prefix, bool whole, bool dat
   auto each_date = [&](const std::function<void(std::size_t, std::string_view)>& use) {
     std::size_t line = 1;
     for (std::size_t at = 0; at < prefix.size(); ++line) {
-      std::size_t end = prefix.find_first_of("\r\n", at);
-      if (end == std::string_view::npos) {
-        if (!whole) break;
-        end = prefix.size();
-      }
-      const std::string_view text = prefix.substr(at, end - at);
-      use(line, TrimSpaces(text.substr(0, text.find('\t'))));
-      at = end + 1;
-      if (end < prefix.size() && prefix[end] == '\r' && at < prefix.size() && prefix[at] == '\n')
-        ++at;
+      const LineCut cut = CutLine(prefix, at);
+      if (cut.ending == LineEnd::kNone && !whole) break;
+      const std::string_view text = prefix.substr(at, cut.end - at);
+      const LineField first = CutCell(text, 0).field;
+      use(line, text.substr(first.begin, first.end - first.begin));
+      at = cut.next;
     }
   };
   DateOrderEvidence written, after;
@@ -185,7 +181,7 @@ ValueConventions PrefixConventions(std::string_view prefix, bool whole, bool dat
     written.AddText(line, date);
     WrittenValue value;
     day_numbers = day_numbers || (ReadWritten(ValueColumn::kDate, date, &value) &&
-                                  std::strncmp(value.shape, "a spreadsheet day number", 24) == 0);
+                                  IsDayNumber(value.shape));
   });
   ValueConventions conventions = ReadingOf(written, true);
   *fix_reading = ReadingOf(written, false);
@@ -218,7 +214,7 @@ FixOfDiagnostic FixOf(const Diagnostic& d, const ValueConventions& conventions) 
           (conventions.Of(DateForm::kHost).order == DateOrder::kMdy ||
            (ReadDateForm(d.value, &form, &n) && conventions.Of(form).order == DateOrder::kMdy));
       const bool day_1904 = column == ValueColumn::kDate && conventions.date_system_1904 &&
-                            std::strstr(written.shape, "1904") != nullptr;
+                            written.shape == Shape::kDayNumber1904;
       fix.options = day_1904 ? "--date-system 1904" : mdy ? "--date-order mdy" : "";
       fix.replacement = written.replacement;
     }

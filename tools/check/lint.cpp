@@ -138,7 +138,7 @@ void LintDuration(const RecordRead& read, const std::string_view* f, ListingsFil
     } else if (WrittenValue written;
                ReadWritten(ValueColumn::kDuration, dur, &written, conventions)) {
       // A clock's H:MM, or a unit after the digits: the minutes to write.
-      const bool clock = std::strcmp(written.shape, "minutes with a unit") != 0;
+      const bool clock = written.shape != Shape::kMinutesWithUnit;
       out->push_back({line, Severity::kWarning, clock ? "duration-clock" : "trailing-characters",
                       WrittenAdvice(ValueColumn::kDuration, dur, written), "", std::string(dur),
                       3});

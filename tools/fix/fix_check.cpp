@@ -46,14 +46,6 @@ std::uint64_t UnquotedDigest(const ListingsRecord& r) {
   return TextsDigest(t[0].c_str(), t[1].c_str(), t[2].c_str(), t[3].c_str());
 }
 
-// How many lines end in bytes[from, to): LF, CR LF and a lone CR each end one.
-std::size_t LineEndsIn(std::string_view bytes, std::size_t from, std::size_t to) {
-  std::size_t n = 0;
-  for (std::size_t k = from; k < to && k < bytes.size(); ++k)
-    n += bytes[k] == '\n' || (bytes[k] == '\r' && (k + 1 == bytes.size() || bytes[k + 1] != '\n'));
-  return n;
-}
-
 std::uint32_t LineNumber(std::size_t line) {
   return static_cast<std::uint32_t>(std::min<std::size_t>(line, UINT32_MAX));
 }
@@ -96,7 +88,7 @@ bool ReadHostRecords(ListingsFile& file, std::string_view bytes, std::vector<Hos
       file.ReleaseView(released, read.start);
       released = read.start;
     }
-    line += LineEndsIn(bytes, counted, read.start);
+    line += CountLineEnds(bytes, counted, read.start);
     counted = std::max(counted, read.start);
     if (!read.is_record) continue;
     const ListingsRecord& r = read.record;
@@ -217,7 +209,11 @@ void KeepLooseRecordsOfUnchangedLines(std::string_view bytes, const LineTable& l
 
 bool CheckResult(const std::string& path, const RepairedText& result, const InputReading& reading,
                  CheckOutcome* outcome, std::string* error) {
-  const std::string& out = result.text;
+  return CheckResult(path, result.text, result, reading, outcome, error);
+}
+
+bool CheckResult(const std::string& path, std::string_view out, const RepairedText& result,
+                 const InputReading& reading, CheckOutcome* outcome, std::string* error) {
   ListingsFile file;
   if (!file.Open(path, out, FixReading(), error)) return false;
   const OffsetTable& starts = result.line_start;
@@ -262,15 +258,11 @@ bool CheckResult(const std::string& path, const RepairedText& result, const Inpu
       }
       continue;
     }
-    std::size_t begin = starts[li], end = starts[li + 1];
-    LineEnd ending = LineEnd::kNone;
-    if (end > begin && out[end - 1] == '\n') {
-      ending = end - 1 > begin && out[end - 2] == '\r' ? LineEnd::kCrLf : LineEnd::kLf;
-      end -= ending == LineEnd::kCrLf ? 2 : 1;
-    } else if (end > begin && out[end - 1] == '\r') {
-      ending = LineEnd::kCr;
-      --end;
-    }
+    const std::size_t begin = starts[li];
+    // The line's one line end is its last bytes.
+    const LineCut cut = CutLine(std::string_view(out).substr(0, starts[li + 1]), begin);
+    const std::size_t end = cut.end;
+    const LineEnd ending = cut.ending;
     std::string what;
     if (!read.is_record || !IsWholeLine(begin, end, ending, read.start, read.end)) {
       lose(li, read.is_record ? "its record is no longer read from its line"

@@ -103,6 +103,10 @@ void KeepLooseRecordsOfUnchangedLines(std::string_view bytes, const LineTable& l
 // False with a message when it cannot be read.
 bool CheckResult(const std::string& path, const RepairedText& result, const InputReading& reading,
                  CheckOutcome* outcome, std::string* error);
+// The same, the result's bytes being `text` (the input's own when the
+// repairs changed none of them).
+bool CheckResult(const std::string& path, std::string_view text, const RepairedText& result,
+                 const InputReading& reading, CheckOutcome* outcome, std::string* error);
 
 }  // namespace listings_cli
 

@@ -196,7 +196,7 @@ struct Repaired {
   // The first line of the input's bytes whose good record the converted
   // text does not give back; 0 when none.
   std::size_t conversion_loses;
-  std::string_view bytes;  // what was repaired
+  std::string_view bytes;  // what was repaired (none of a converted text since changed)
   const LineTable& lines;
   const InputReading& reading;
   const RepairedText& result;
@@ -240,7 +240,7 @@ int WriteResult(const FixOptions& options, const std::string& name, const Repair
       !WriteTempFile(replaces ? &target : nullptr, text, &written, &error))
     return trouble(error + nothing_written);
   if (!unchanged) {
-    if (!CheckResult(written.path(), in.result, in.reading, &outcome, &error))
+    if (!CheckResult(written.path(), text, in.result, in.reading, &outcome, &error))
       return trouble("cannot read the result back: " + error + nothing_written);
     if (!outcome.kept) return RefuseLostRecord(outcome, out, err);
   }
@@ -279,8 +279,9 @@ void FindDateOrder(std::string_view bytes, const LineTable& lines, const InputRe
                    FixSettings* settings) {
   auto date_of = [&](std::size_t i) {
     const FixLine span = lines[i];
-    std::string_view line = bytes.substr(span.begin, span.end - span.begin);
-    return TrimSpaces(line.substr(0, line.find('\t')));
+    const std::string_view line = bytes.substr(span.begin, span.end - span.begin);
+    const LineField first = CutCell(line, 0).field;
+    return line.substr(first.begin, first.end - first.begin);
   };
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (reading.kept_lines[i]) continue;
@@ -288,7 +289,7 @@ void FindDateOrder(std::string_view bytes, const LineTable& lines, const InputRe
     settings->dates_written.AddText(i + 1, date);
     WrittenValue written;
     if (!settings->day_fractions && ReadWritten(ValueColumn::kDate, date, &written) &&
-        std::strncmp(written.shape, "a spreadsheet day number", 24) == 0)
+        IsDayNumber(written.shape))
       settings->day_fractions = true;
   }
   if (settings->date_order_given || settings->date_order != DateOrder::kDmy) return;
@@ -317,10 +318,10 @@ bool ReadConverted(std::string_view bytes, const LineTable& lines, bool to_cp125
                    const FileOps& ops, InputReading* reading, HostMatch* host, std::string* error) {
   TempFile copy(ops);
   if (!CopyForLibrary(bytes, &copy, error)) return false;
-  InputFile input;
   ListingsFile file;
-  // The converted text is text, whatever its first bytes.
-  return input.Prepare(copy.path(), error, "", false) && file.Open(input, FixReading(), error) &&
+  // The converted text is text, whatever its first bytes; the tool's view of
+  // it is the text held, not a map of the copy beside it.
+  return file.Open(copy.path(), bytes, FixReading(), error) &&
          ReadThroughLibrary(file, bytes, lines, to_cp1252, reading, error, host);
 }
 
@@ -345,6 +346,9 @@ int FixInput(const FixOptions& options, const std::string& given_name, const std
   // check work on the input in the host's format.
   Conversion conversion;
   ConvertFormat(original, options.from, &conversion);
+  // Its pages go while the converted text is held (read again, a few
+  // megabytes at a time, for the host's records).
+  if (conversion.converted) file.ReleaseView();
   const std::string_view bytes = conversion.converted ? conversion.text : original;
   Reports reports(options, given_name, ReportsToStderr(options) ? err_out : out);
   for (const FormatReport& r : conversion.reports) reports.Add({r.line, r.fixed, r.text});
@@ -365,6 +369,7 @@ int FixInput(const FixOptions& options, const std::string& given_name, const std
   std::vector<HostRecord> host_records;
   if (conversion.converted && !ReadHostRecords(file, original, &host_records, &error))
     return trouble(error);
+  if (conversion.converted) file.ReleaseView();  // the converted text is what is repaired
   HostMatch host(host_records, conversion.header_lines);
   LineTable lines(bytes);
   // A file that is UTF-8 throughout is converted without being asked.
@@ -407,8 +412,6 @@ int FixInput(const FixOptions& options, const std::string& given_name, const std
       },
       release, &result);
   for (const FormatReport& r : conversion.reports) ++(r.fixed ? result.fixed : result.not_fixed);
-  // The converted text is read back as the result: it is not the input.
-  if (conversion.converted && result.unchanged) result.text.assign(bytes.data(), bytes.size());
   result.fixed += cells_fixed;
   const bool unchanged = !conversion.converted && result.unchanged;
   KeepLooseRecordsOfUnchangedLines(bytes, lines, result, &reading);
@@ -418,8 +421,15 @@ int FixInput(const FixOptions& options, const std::string& given_name, const std
   reading.lines.clear();
   std::vector<std::uint64_t>().swap(reading.kept_cp1252);
   if (!options.diff) lines.clear();
+  // A converted text the repairs changed is not read again (its diff is
+  // of the input's bytes).
+  std::string_view repaired = bytes;
+  if (conversion.converted && !result.unchanged) {
+    repaired = std::string_view();
+    std::string().swap(conversion.text);
+  }
   return WriteResult(options, name,
-                     Repaired{original, conversion.converted, conversion_loses, bytes, lines,
+                     Repaired{original, conversion.converted, conversion_loses, repaired, lines,
                               reading, result, read_as, unchanged},
                      reports, out, err, ops);
 }

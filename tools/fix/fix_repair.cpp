@@ -23,34 +23,9 @@ struct Range {
   std::size_t begin, end;
 };
 
-// A field's value: without the spaces around it, as the library trims.
-Range Trim(const std::string& s, Range r) {
-  const std::string_view value = TrimSpaces(std::string_view(s).substr(r.begin, r.end - r.begin));
-  const auto begin = static_cast<std::size_t>(value.data() - s.data());
-  return {begin, begin + value.size()};
-}
-
-// The first eight fields of a line (TAB-separated) and how many there are.
-struct Fields {
-  Range f[8];
-  std::size_t count = 0;
-};
-
-Fields SplitFields(const std::string& content) {
-  // A plain loop: the fields of a line are short, shorter than a call.
-  Fields fields;
-  const char* data = content.data();
-  const std::size_t size = content.size();
-  std::size_t begin = 0;
-  for (std::size_t i = 0; i < size; ++i) {
-    if (data[i] != '\t') continue;
-    if (fields.count < 8) fields.f[fields.count] = {begin, i};
-    ++fields.count;
-    begin = i + 1;
-  }
-  if (fields.count < 8) fields.f[fields.count] = {begin, size};
-  ++fields.count;
-  return fields;
+// A field's value, cut by the rules' one field cut.
+Range ValueOf(const LineField& field) {
+  return {field.begin, field.end};
 }
 
 std::uint32_t ConvertNumber(const std::string& s, Range r) {
@@ -78,12 +53,12 @@ const char* OrderName(DateOrder order) {
 // What the library makes of a line of seven fields (fewer: the missing ones
 // empty): whether it reads a good record, and if not, why. An impossible calendar
 // date is no error to the library; it is named in *doubt.
-bool Validate(const std::string& c, const Fields& fields, RecordError* kind, std::string* why,
+bool Validate(const std::string& c, const LineFields& fields, RecordError* kind, std::string* why,
               std::string* doubt) {
   Range f[5];
   std::string_view values[5];
   for (std::size_t i = 0; i < 5; ++i) {
-    f[i] = i < fields.count ? Trim(c, fields.f[i]) : Range{c.size(), c.size()};
+    f[i] = i < fields.count ? ValueOf(fields.f[i]) : Range{c.size(), c.size()};
     values[i] = std::string_view(c).substr(f[i].begin, f[i].end - f[i].begin);
   }
   static const char* const kColumnNames[5] = {"date", "time", "duration", "text", "text"};
@@ -161,9 +136,8 @@ struct Context {
   std::size_t bytes_after_nul;  // text the host newly reads after the first NUL
 };
 
-// A time H:MM or HH:MM of a real time of day, as HHMM.
-bool RepairTime(std::string& c, Range field, LineRepair* r) {
-  Range t = Trim(c, field);
+// A time H:MM or HH:MM of a real time of day, as HHMM; `t` is the value.
+bool RepairTime(std::string& c, Range t, LineRepair* r) {
   std::size_t n = t.end - t.begin;
   const void* found = std::memchr(c.data() + t.begin, ':', n);
   if (found == nullptr) return false;
@@ -191,9 +165,9 @@ bool RepairTime(std::string& c, Range field, LineRepair* r) {
   return true;
 }
 
-// A date in the order the person named, rewritten day/month/year.
-void RepairDateOrder(std::string& c, Range field, DateOrder order, LineRepair* r) {
-  Range d = Trim(c, field);
+// A date in the order the person named, rewritten day/month/year; `d` is
+// the value.
+void RepairDateOrder(std::string& c, Range d, DateOrder order, LineRepair* r) {
   Range p[3];
   int count = 0;
   std::size_t i = d.begin;
@@ -284,8 +258,9 @@ bool RepairValuesAsWritten(const FixSettings& settings, LineRepair* r) {
   ValueRepairs values;
   RepairWrittenValues(&r->content, &values, ConventionsOf(settings));
   if (values.ambiguous_date) {
-    const std::string_view date =
-        TrimSpaces(std::string_view(r->content).substr(0, r->content.find('\t')));
+    const std::string_view content = r->content;
+    const LineField first = CutCell(content, 0).field;
+    const std::string_view date = content.substr(first.begin, first.end - first.begin);
     DateForm form = DateForm::kHost;
     DateNumbers n;
     const bool numbers = ReadDateForm(date, &form, &n) && form != DateForm::kYearFirst;
@@ -331,10 +306,9 @@ bool RepairValuesAsWritten(const FixSettings& settings, LineRepair* r) {
 
 // What the host still reads otherwise than meant in a good line's time and
 // duration, once repaired: fix does not say all is well while it does.
-void ReportMisreads(const std::string& c, const Fields& fields, LineRepair* r) {
+void ReportMisreads(const std::string& c, const LineFields& fields, LineRepair* r) {
   if (r->time_not_fixed) return;
-  const std::string_view time = TrimSpaces(
-      std::string_view(c).substr(fields.f[1].begin, fields.f[1].end - fields.f[1].begin));
+  const std::string_view time = fields.Value(c, 1);
   bool digits = !time.empty();
   for (char ch : time) digits = digits && IsDigit(ch);
   if (!digits) {
@@ -343,8 +317,7 @@ void ReportMisreads(const std::string& c, const Fields& fields, LineRepair* r) {
                            "; it has no one meaning: write HHMM");
     ++r->misread;
   }
-  std::string_view duration = TrimSpaces(
-      std::string_view(c).substr(fields.f[2].begin, fields.f[2].end - fields.f[2].begin));
+  std::string_view duration = fields.Value(c, 2);
   const std::string_view number = duration;
   if (!duration.empty() && (duration[0] == '-' || duration[0] == '+')) duration.remove_prefix(1);
   digits = !duration.empty();
@@ -358,10 +331,9 @@ void ReportMisreads(const std::string& c, const Fields& fields, LineRepair* r) {
 }
 
 // A plain date of a month/day/year file that no --date-order named.
-void ReportMonthDayYear(const FixSettings& settings, const std::string& c, const Fields& fields,
+void ReportMonthDayYear(const FixSettings& settings, const std::string& c, const LineFields& fields,
                         LineRepair* r) {
-  const std::string_view date = TrimSpaces(
-      std::string_view(c).substr(fields.f[0].begin, fields.f[0].end - fields.f[0].begin));
+  const std::string_view date = fields.Value(c, 0);
   WrittenValue meant;
   if (!ReadMonthDayYear(date, &meant)) return;
   if (meant.meaning.day == meant.meaning.month) return;
@@ -451,7 +423,7 @@ void RepairLine(const Context& cx, const FixLine& line, std::size_t index, bool 
       r.utf8_left = true;
     }
   }
-  Fields fields = SplitFields(r.content);
+  LineFields fields = CutLineFields(r.content);
   std::size_t count = fields.count;
   if (count < 5 || count > 7) {
     r.broken = true;
@@ -464,21 +436,23 @@ void RepairLine(const Context& cx, const FixLine& line, std::size_t index, bool 
     // The last field now ends at the first added TAB; the added ones are empty.
     std::size_t end = r.content.size();
     r.content.append(7 - count, '\t');
-    for (std::size_t k = count; k < 7; ++k)
-      fields.f[k] = {end + 1 + (k - count), end + 1 + (k - count)};
+    for (std::size_t k = count; k < 7; ++k) {
+      const std::size_t at = end + 1 + (k - count);
+      fields.f[k] = {at, at, at, at};
+    }
     fields.count = 7;
     r.fixes.push_back(count == 5 ? "empty columns 6 and 7 restored" : "empty column 7 restored");
   }
-  bool rewritten = RepairTime(r.content, fields.f[1], &r);
+  bool rewritten = RepairTime(r.content, ValueOf(fields.f[1]), &r);
   rewritten = RepairValuesAsWritten(cx.settings, &r) || rewritten;
   bool date_reported = false;
   if (cx.settings.date_order != DateOrder::kDmy && !r.date_set) {
     std::size_t before = r.not_fixed.size(), fixes = r.fixes.size();
-    RepairDateOrder(r.content, SplitFields(r.content).f[0], cx.settings.date_order, &r);
+    RepairDateOrder(r.content, ValueOf(CutCell(r.content, 0).field), cx.settings.date_order, &r);
     date_reported = r.not_fixed.size() > before;
     rewritten = rewritten || r.fixes.size() > fixes;
   }
-  if (rewritten) fields = SplitFields(r.content);
+  if (rewritten) fields = CutLineFields(r.content);
   // Six fields kept as they are are read whole only in CR LF text, where the
   // LF ends an empty seventh: judge them as that record.
   std::string why, doubt;
@@ -901,7 +875,8 @@ class TextRepair {
     const FixLine l = all_[i];
     const char* data = bytes_.data();
     // Seven fields (six TABs): a time and a duration of digits need nothing.
-    if (!TimeAndDurationPlain(std::string_view(data + l.begin, l.end - l.begin))) return false;
+    const std::string_view line(data + l.begin, l.end - l.begin);
+    if (!TimeAndDurationPlain(line, CutLineFields(line))) return false;
     LineEnd end = l.ending;
     if (end != LineEnd::kNone && end != target_ && (keep_end || end != dominant_)) return false;
     StartLine(i);
@@ -940,7 +915,7 @@ class TextRepair {
   // is, so its field count and line end stay.
   void RepairWholeLine(std::size_t i, bool next_held) {
     RepairLine(cx_, all_[i], i, OutEmpty(), next_held, &line_);
-    if (next_held && line_.content.size() > 0 && SplitFields(line_.content).count == 6) {
+    if (next_held && line_.content.size() > 0 && CutLineFields(line_.content).count == 6) {
       line_.not_fixed.push_back(
           "empty column 7 not restored: the lines after it are left as they are");
     }

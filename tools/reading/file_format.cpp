@@ -38,14 +38,10 @@ bool EachLine(std::string_view text, std::size_t max, Visit visit) {
   std::size_t begin = 0, count = 0;
   while (begin < text.size()) {
     if (count == max) return false;
-    std::size_t end = begin;
-    while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
-    std::size_t after = end;
-    if (after < text.size())
-      after += text[after] == '\r' && after + 1 < text.size() && text[after + 1] == '\n' ? 2 : 1;
-    visit(text.substr(begin, end - begin), text.substr(end, after - end));
+    const LineCut cut = CutLine(text, begin);
+    visit(text.substr(begin, cut.end - begin), text.substr(cut.end, cut.next - cut.end));
     ++count;
-    begin = after;
+    begin = cut.next;
   }
   return true;
 }
@@ -106,18 +102,6 @@ bool IsColumnName(std::string_view f) {
   return f.size() <= 40;
 }
 
-std::vector<std::string> SplitTabs(std::string_view line) {
-  std::vector<std::string> fields;
-  std::size_t begin = 0;
-  for (;;) {
-    std::size_t tab = line.find('\t', begin);
-    fields.emplace_back(line.substr(begin, tab == std::string_view::npos ? tab : tab - begin));
-    if (tab == std::string_view::npos) break;
-    begin = tab + 1;
-  }
-  return fields;
-}
-
 // Whether a field holds a word that names a listings column, in any case.
 bool NamesColumn(std::string_view field) {
   static const char* const kWords[] = {
@@ -143,7 +127,8 @@ bool IsHeaderRow(std::string_view text) {
   line.erase(std::remove(line.begin(), line.end(), '\0'), line.end());
   std::vector<std::string> fields;
   if (line.find('\t') != std::string_view::npos) {
-    fields = SplitTabs(line);
+    const LineFields cells = CutLineFields(line);
+    for (std::size_t k = 0; k < cells.count && k < 3; ++k) fields.emplace_back(cells.Cell(line, k));
   } else if (!CsvFields(line, &fields)) {
     return false;
   }
@@ -173,11 +158,8 @@ TextLine FirstTextLine(std::string_view text) {
   TextLine t;
   std::size_t pos = 0;
   while (pos < text.size()) {
-    std::size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::size_t next = end;
-    if (next < text.size())
-      next += text[next] == '\r' && next + 1 < text.size() && text[next + 1] == '\n' ? 2 : 1;
+    const LineCut cut = CutLine(text, pos);
+    const std::size_t end = cut.end, next = cut.next;
     // Blank as fix leaves it: without NUL bytes, and (no text before it)
     // without byte-order marks; looked at in place, whatever its length.
     std::size_t mark = 0;  // bytes of a mark matched
@@ -562,9 +544,9 @@ std::string UnquoteCells(std::string_view text, std::vector<FormatReport>* repor
     std::size_t begin = 0, count = 0;
     std::string first;
     for (;;) {
-      std::size_t tab = line.find('\t', begin);
-      std::string_view cell =
-          line.substr(begin, tab == std::string_view::npos ? std::string_view::npos : tab - begin);
+      const CellCut cut = CutCell(line, begin);
+      const std::string_view cell =
+          line.substr(cut.field.cell_begin, cut.field.cell_end - cut.field.cell_begin);
       // Looked at as fix leaves it: its NUL bytes go.
       std::string clean;
       std::string_view test = cell;
@@ -578,15 +560,15 @@ std::string UnquoteCells(std::string_view text, std::vector<FormatReport>* repor
         test = WithoutBom(test);
       // A line's one cell that, unquoted, reads as comma-separated stays.
       if (test.find('"') != std::string_view::npos && UnquoteCell(test, &unquoted) &&
-          !(tab == std::string_view::npos && begin == 0 && ReadsAsCommaSeparated(unquoted))) {
+          !(cut.next == std::string_view::npos && begin == 0 && ReadsAsCommaSeparated(unquoted))) {
         if (count++ == 0) first = std::string(test);
         out += unquoted;
       } else {
         out += cell;
       }
-      if (tab == std::string_view::npos) break;
+      if (cut.next == std::string_view::npos) break;
       out += '\t';
-      begin = tab + 1;
+      begin = cut.next;
     }
     out += end;
     if (count > 0)
@@ -603,14 +585,6 @@ namespace {
 
 FileFormat FormatOf(std::string_view text) {
   return RecogniseFormat(text.substr(0, kFormatPrefix), text.size() <= kFormatPrefix);
-}
-
-// How many lines `lead` ends: LF, CR LF and a lone CR each end one.
-std::size_t LinesEnded(std::string_view lead) {
-  std::size_t lines = 0;
-  for (std::size_t k = 0; k < lead.size(); ++k)
-    lines += lead[k] == '\n' || (lead[k] == '\r' && (k + 1 == lead.size() || lead[k + 1] != '\n'));
-  return lines;
 }
 
 // The steps of ConvertFormat, each on the text as converted so far: the
@@ -662,7 +636,7 @@ void Converter::ConvertUtf16(const FileFormat& f) {
   // From the first code unit after the mark (and the NUL bytes inside it).
   converted += Utf16ToCp1252(view_.substr(std::min(f.utf16_text, view_.size())),
                              f.utf16 == Utf16::kBigEndian, &reports);
-  AddReports(&reports, out_->header_lines + LinesEnded(lead));
+  AddReports(&reports, out_->header_lines + CountLineEnds(lead, 0, lead.size()));
   Take(std::move(converted));
 }
 

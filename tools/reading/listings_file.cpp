@@ -4,10 +4,6 @@
 #include <cerrno>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace listings_cli {
 
 namespace {
@@ -17,13 +13,6 @@ namespace {
 constexpr std::size_t kStep = std::size_t{1} << 16;
 // Bytes behind the reading are given back this many at a time.
 constexpr std::size_t kChunk = std::size_t{1} << 20;
-#if defined(__SSE2__)
-int PopCount(unsigned bits) {
-  int count = 0;
-  for (; bits != 0; bits &= bits - 1) ++count;
-  return count;
-}
-#endif
 
 }  // namespace
 
@@ -168,7 +157,7 @@ char ListingsFile::Byte(std::size_t offset) {
 
 void ListingsFile::ScanLines() {
   if (lines_over_) return;
-  const char* data = window_;
+  const std::string_view window(window_, loaded_ - base_);
   std::size_t i = scanned_;
   auto finish = [&](std::size_t end, LineEnd ending, bool nul) {
     ++lines_done_;
@@ -177,7 +166,7 @@ void ListingsFile::ScanLines() {
   };
   if (pending_cr_ && i < loaded_) {
     pending_cr_ = false;
-    if (data[i - base_] == '\n') {
+    if (window[i - base_] == '\n') {
       finish(i - 1, LineEnd::kCrLf, false);
       ++i;
     } else {
@@ -185,59 +174,24 @@ void ListingsFile::ScanLines() {
     }
     line_begin_ = i;
   }
-  for (; i < loaded_; ++i) {
-#if defined(__SSE2__)
-    // Sixteen bytes at a time while they hold only TABs and plain bytes.
-    while (i + 16 <= loaded_) {
-      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + (i - base_)));
-      int special =
-          _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
-                                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))),
-                                         _mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
-      int tabs = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')));
-      if (special == 0) {
-        line_tabs_ += static_cast<std::size_t>(PopCount(static_cast<unsigned>(tabs)));
-        i += 16;
-        continue;
-      }
-      // The TABs before the first special byte, then that byte below.
-      unsigned before =
-          (static_cast<unsigned>(special) & (0u - static_cast<unsigned>(special))) - 1u;
-      line_tabs_ += static_cast<std::size_t>(PopCount(static_cast<unsigned>(tabs) & before));
-      i += static_cast<std::size_t>(PopCount(before));
-      break;
-    }
-    if (i >= loaded_) break;
-#endif
-    char c = data[i - base_];
-    if (static_cast<unsigned char>(c) > '\r') continue;
-    if (c == '\t') {
-      ++line_tabs_;
-    } else if (c == '\n') {
-      finish(i, LineEnd::kLf, false);
-      line_begin_ = i + 1;
-    } else if (c == '\r') {
-      if (i + 1 >= loaded_) {
-        if (loaded_ < limit_) {
-          pending_cr_ = true;  // the next chunk tells CR LF from a lone CR
-          ++i;
-          break;
-        }
-        finish(i, LineEnd::kCr, false);
-      } else if (data[i + 1 - base_] == '\n') {
-        finish(i, LineEnd::kCrLf, false);
-        ++i;
-      } else {
-        finish(i, LineEnd::kCr, false);
-      }
-      line_begin_ = i + 1;
-    } else if (c == '\0') {
-      finish(i, LineEnd::kNone, true);
+  while (i < loaded_) {
+    const LineCut cut = CutLine(window, i - base_);
+    line_tabs_ += cut.tabs;
+    if (cut.nul < cut.end) {
+      finish(base_ + cut.nul, LineEnd::kNone, true);
       nul_seen_ = true;
       lines_over_ = true;
-      scanned_ = i + 1;
+      scanned_ = base_ + cut.nul + 1;
       return;
     }
+    i = base_ + cut.next;
+    if (cut.ending == LineEnd::kNone) break;  // the line goes on in the next step
+    if (cut.ending == LineEnd::kCr && i == loaded_ && loaded_ < limit_) {
+      pending_cr_ = true;  // the next step tells CR LF from a lone CR
+      break;
+    }
+    finish(base_ + cut.end, cut.ending, false);
+    line_begin_ = i;
   }
   scanned_ = i;
   if (loaded_ >= limit_ && !pending_cr_) {
@@ -289,31 +243,11 @@ void ListingsFile::Discard() {
 std::size_t ListingsFile::CountLinesTo(std::size_t offset) {
   if (offset >= loaded_) Load(offset + 1);
   const std::size_t stop = std::min(offset, loaded_);
-  std::size_t i = counted_to_;
-  if (i < base_ || stop < i) return counted_line_;  // cannot happen: the window keeps them
-  std::size_t line = counted_line_;
-#if defined(__SSE2__)
-  while (i + 16 <= stop) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window_ + (i - base_)));
-    const auto lf =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
-    const auto cr =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))));
-    // A CR ends a line unless an LF follows it; the last one's follower is
-    // the next block's first byte.
-    unsigned lone_cr = cr & ~(lf >> 1) & 0x7FFFu;
-    line += static_cast<std::size_t>(PopCount(lf) + PopCount(lone_cr));
-    if ((cr & 0x8000u) != 0 && Byte(i + 16) != '\n') ++line;
-    i += 16;
-  }
-#endif
-  for (; i < stop; ++i) {
-    const char c = window_[i - base_];
-    if (c == '\n' || (c == '\r' && Byte(i + 1) != '\n')) ++line;
-  }
+  if (counted_to_ < base_ || stop < counted_to_) return counted_line_;  // cannot happen
+  counted_line_ +=
+      CountLineEnds(std::string_view(window_, loaded_ - base_), counted_to_ - base_, stop - base_);
   counted_to_ = stop;
-  counted_line_ = line;
-  return line;
+  return counted_line_;
 }
 
 std::size_t ListingsFile::LineOf(std::size_t offset) {
@@ -362,53 +296,6 @@ void ListingsFile::DropLines() {
 
 std::int64_t ListingsFile::position() const {
   return ListingsGetCurrentPosition();
-}
-
-// Cuts the record's fields from a mask of its delimiters, sixteen bytes at a
-// time; false when that cannot be done (no SSE2, a NUL in the record, the
-// record at the window's end), for the byte loop in Next to do it.
-bool ListingsFile::CutFields(std::size_t start, std::size_t stop, RecordRead* result,
-                             std::size_t* cursor) {
-#if defined(__SSE2__) && defined(__GNUC__)
-  if (stop >= loaded_ || start < base_) return false;
-  const char* base = window_ - base_;
-  const std::size_t last = stop + 1;
-  std::size_t ends[7];
-  int found = 0;
-  unsigned high = 0;
-  bool nul = false;
-  for (std::size_t i = start; found < 7 && i < last && i + 16 <= loaded_; i += 16) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
-    __m128i zero = _mm_cmpeq_epi8(bytes, _mm_setzero_si128());
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')),
-                                  _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
-                     _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), zero))));
-    unsigned in_record = last - i >= 16 ? 0xFFFFu : (1u << (last - i)) - 1u;
-    mask &= in_record;
-    high |= static_cast<unsigned>(_mm_movemask_epi8(bytes)) & in_record;
-    nul = nul || (static_cast<unsigned>(_mm_movemask_epi8(zero)) & in_record) != 0;
-    for (; mask != 0 && found < 7; mask &= mask - 1)
-      ends[found++] = i + static_cast<std::size_t>(__builtin_ctz(mask));
-  }
-  if (found < 7 || nul) return false;
-  std::size_t begin = start;
-  for (int k = 0; k < 7; ++k) {
-    const std::string_view value = TrimSpaces(std::string_view(base + begin, ends[k] - begin));
-    const auto value_begin = static_cast<std::size_t>(value.data() - base);
-    result->fields[k] = {value_begin, value_begin + value.size()};
-    begin = ends[k] + 1;
-  }
-  *cursor = ends[6] + 1;
-  result->high_bytes = high != 0;
-  return true;
-#else
-  (void)start;
-  (void)stop;
-  (void)result;
-  (void)cursor;
-  return false;
-#endif
 }
 
 // The library skips line breaks before a record's first field; so does the
@@ -515,33 +402,14 @@ bool ListingsFile::Next(RecordRead* result) {
 
 bool ListingsFile::Cut(RecordRead* result) {
   const std::size_t start = result->start, stop = result->end;
-  std::size_t cursor = start;
   Load(stop + 1);
-  result->high_bytes = true;
-  if (CutFields(start, stop, result, &cursor)) return cursor == stop;
-  if (start >= base_ && (stop < loaded_ || (stop == loaded_ && stop >= limit_))) {
-    // From the window, which holds the record (and the byte after it).
-    const std::string_view text(window_, (stop < loaded_ ? stop + 1 : stop) - base_);
-    std::size_t at = start - base_;
-    for (Field& field : result->fields) {
-      const FieldCut cut = CutField(text, at);
-      field = {base_ + cut.begin, base_ + cut.end};
-      at = cut.next;
-    }
-    return base_ + at == stop;
-  }
-  // Byte by byte, loading as it goes.
-  for (Field& field : result->fields) {
-    std::size_t begin = cursor;
-    while (Byte(begin) == ' ') ++begin;
-    std::size_t end = begin;
-    char c;
-    while (!IsFieldEnd(static_cast<unsigned char>(c = Byte(end)))) ++end;
-    cursor = c != '\0' ? end + 1 : end;
-    while (end > begin && Byte(end - 1) == ' ') --end;
-    field = {begin, end};
-  }
-  return cursor == stop;
+  // A view that does not hold the record is shorter than the library's text.
+  if (start < base_ || stop > loaded_) return false;
+  const RecordCut cut = CutRecord(std::string_view(window_, loaded_ - base_), start - base_);
+  for (int k = 0; k < 7; ++k)
+    result->fields[k] = {base_ + cut.fields[k].begin, base_ + cut.fields[k].end};
+  result->high_bytes = cut.high_bytes;
+  return base_ + cut.next == stop;
 }
 
 void ListingsFile::CheckEnd() {

@@ -39,10 +39,7 @@ struct Line {
 
 // A field's value as the library cuts it: [begin, end), without the spaces
 // around it.
-struct Field {
-  std::size_t begin;
-  std::size_t end;
-};
+using Field = FieldSpan;
 
 // What one read call gave.
 struct RecordRead {
@@ -145,9 +142,8 @@ class ListingsFile {
   void Load(std::size_t end);  // makes the bytes before `end` present
   void LoadMore();             // one more chunk
   void ScanLines();            // lines in the newly loaded bytes
-  bool CutFields(std::size_t start, std::size_t stop, RecordRead* result, std::size_t* cursor);
-  void Discard();    // drops bytes and lines no longer needed
-  void DropLines();  // drops lines no longer needed
+  void Discard();              // drops bytes and lines no longer needed
+  void DropLines();            // drops lines no longer needed
   bool Fail(const std::string& reason);
   void CheckEnd();
 

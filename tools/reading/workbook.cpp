@@ -702,13 +702,13 @@ bool ParseOdsDate(std::string_view text, double* days, bool* timed) {
   auto digits = [&](std::size_t n, unsigned* value) {
     *value = 0;
     for (std::size_t k = 0; k < n; ++k, ++i) {
-      if (i >= text.size() || text[i] < '0' || text[i] > '9') return false;
+      if (i >= text.size() || !IsDigit(text[i])) return false;
       *value = *value * 10 + static_cast<unsigned>(text[i] - '0');
     }
     return true;
   };
   if (!digits(4, &y) || i >= text.size() || text[i++] != '-' || !digits(2, &m) ||
-      i >= text.size() || text[i++] != '-' || !digits(2, &d) || m < 1 || m > 12 || d < 1 || d > 31)
+      i >= text.size() || text[i++] != '-' || !digits(2, &d) || !IsCalendarDate(d, m, y))
     return false;
   *days = static_cast<double>(DaysFromCivil(y, m, d) - kEpoch1899);
   *timed = false;

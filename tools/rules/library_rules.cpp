@@ -1,6 +1,10 @@
 #include "library_rules.h"
 
-#include <cstring>
+#include <algorithm>
+
+#if defined(__SSE2__) && defined(__GNUC__)
+#include <emmintrin.h>
+#endif
 
 namespace listings_cli {
 
@@ -21,6 +25,60 @@ FieldCut CutField(std::string_view text, std::size_t offset) {
   return {value_begin, value_begin + value.size(), next};
 }
 
+RecordCut CutRecord(std::string_view text, std::size_t start) {
+  RecordCut cut;
+#if defined(__SSE2__) && defined(__GNUC__)
+  // The delimiters from a mask, sixteen bytes at a time, while the record
+  // holds no NUL and lies sixteen bytes or more before the text's end.
+  const char* data = text.data();
+  std::size_t ends[7];
+  int found = 0;
+  unsigned high = 0;
+  bool nul = false;
+  for (std::size_t i = start; found < 7 && !nul && i + 16 <= text.size(); i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const __m128i zero = _mm_cmpeq_epi8(bytes, _mm_setzero_si128());
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')),
+                                  _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
+                     _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), zero))));
+    const auto zeros = static_cast<unsigned>(_mm_movemask_epi8(zero));
+    // The record's bytes in this block: up to its seventh delimiter.
+    unsigned in_record = 0xFFFFu;
+    for (unsigned m = mask; m != 0 && found < 7; m &= m - 1) {
+      const auto bit = static_cast<unsigned>(__builtin_ctz(m));
+      ends[found++] = i + bit;
+      if (found == 7) in_record = (2u << bit) - 1u;
+    }
+    high |= static_cast<unsigned>(_mm_movemask_epi8(bytes)) & in_record;
+    nul = (zeros & in_record) != 0;
+  }
+  if (found == 7 && !nul) {
+    std::size_t begin = start;
+    for (int k = 0; k < 7; ++k) {
+      const std::string_view value = TrimSpaces(text.substr(begin, ends[k] - begin));
+      const auto value_begin = static_cast<std::size_t>(value.data() - data);
+      cut.fields[k] = {value_begin, value_begin + value.size()};
+      begin = ends[k] + 1;
+    }
+    cut.next = ends[6] + 1;
+    cut.high_bytes = high != 0;
+    return cut;
+  }
+#endif
+  std::size_t at = start;
+  for (FieldSpan& field : cut.fields) {
+    const FieldCut one = CutField(text, at);
+    field = {one.begin, one.end};
+    at = one.next;
+  }
+  cut.next = at;
+  unsigned char any = 0;
+  for (std::size_t i = start; i < at; ++i) any |= static_cast<unsigned char>(text[i]);
+  cut.high_bytes = any >= 0x80;
+  return cut;
+}
+
 const char* LineEndName(LineEnd end) {
   switch (end) {
     case LineEnd::kLf:
@@ -35,41 +93,165 @@ const char* LineEndName(LineEnd end) {
   return "no line end";
 }
 
+#if defined(__SSE2__) && defined(__GNUC__)
+namespace {
+
+// Set bits of a mask that has few: no call into the compiler's library
+// where the processor has no count of its own.
+inline std::size_t FewBits(unsigned bits) {
+  std::size_t count = 0;
+  for (; bits != 0; bits &= bits - 1) ++count;
+  return count;
+}
+
+// The set bits of a mask of line ends, without a branch.
+inline std::size_t BitCount(std::uint64_t bits) {
+  bits -= (bits >> 1) & 0x5555555555555555ull;
+  bits = (bits & 0x3333333333333333ull) + ((bits >> 2) & 0x3333333333333333ull);
+  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<std::size_t>((bits * 0x0101010101010101ull) >> 56);
+}
+
+}  // namespace
+#endif
+
+LineCut CutLine(std::string_view text, std::size_t from) {
+  const char* data = text.data();
+  const std::size_t size = text.size();
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::size_t i = from < size ? from : size;
+  std::size_t tabs = 0, nul = kNone;
+#if defined(__SSE2__) && defined(__GNUC__)
+  // Sixteen bytes at a time: the line ends, the TABs and the NULs of each as masks.
+  for (; i + 16 <= size; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const auto ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')))));
+    if (nul == kNone) {
+      const auto tab =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'))));
+      const auto zero =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+      // The bytes before the first line end, and before the first NUL.
+      unsigned before = ends != 0 ? (ends & (0u - ends)) - 1u : 0xFFFFu;
+      if ((zero & before) != 0) {
+        nul = i + static_cast<std::size_t>(__builtin_ctz(zero & before));
+        before = (zero & before & (0u - (zero & before))) - 1u;
+      }
+      tabs += FewBits(tab & before);
+    }
+    if (ends != 0) {
+      i += static_cast<std::size_t>(__builtin_ctz(ends));
+      break;
+    }
+  }
+#endif
+  for (; i < size; ++i) {
+    const char c = data[i];
+    if (c == '\n' || c == '\r') break;
+    if (nul != kNone) continue;
+    if (c == '\t') {
+      ++tabs;
+    } else if (c == '\0') {
+      nul = i;
+    }
+  }
+  LineCut cut{i, i, LineEnd::kNone, tabs, nul == kNone ? i : nul};
+  if (i >= size) return cut;
+  if (data[i] == '\n') {
+    cut.next = i + 1, cut.ending = LineEnd::kLf;
+  } else if (i + 1 < size && data[i + 1] == '\n') {
+    cut.next = i + 2, cut.ending = LineEnd::kCrLf;
+  } else {
+    cut.next = i + 1, cut.ending = LineEnd::kCr;
+  }
+  return cut;
+}
+
+std::size_t CountLineEnds(std::string_view text, std::size_t from, std::size_t to) {
+  // Every LF, and every CR not followed by an LF (the last byte of the text
+  // included): the byte after `to` tells a CR LF from a lone CR, and nothing
+  // further is looked at.
+  const char* data = text.data();
+  const std::size_t size = text.size();
+  if (to > size) to = size;
+  std::size_t count = 0, i = from;
+#if defined(__SSE2__) && defined(__GNUC__)
+  // A bit a line end of the 16 bytes at `at` (the test of a CR reads the
+  // byte after them), counted 64 bytes to a word; the bytes after the last
+  // whole block as the end of the 16 before `to`, masked to those not
+  // counted yet, since a record is only a few blocks long.
+  const auto ends = [](const char* at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
+    const __m128i is_lf = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'));
+    const __m128i is_cr = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'));
+    const __m128i lone_cr = _mm_andnot_si128(_mm_cmpeq_epi8(next, _mm_set1_epi8('\n')), is_cr);
+    return static_cast<std::uint64_t>(
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(is_lf, lone_cr))));
+  };
+  for (; i + 64 <= to && i + 64 < size; i += 64) {
+    const char* at = data + i;
+    count += BitCount(ends(at) | ends(at + 16) << 16 | ends(at + 32) << 32 | ends(at + 48) << 48);
+  }
+  for (; i + 16 <= to && i + 16 < size; i += 16) count += BitCount(ends(data + i));
+  if (i < to && to >= 16 && to < size) {
+    const std::uint64_t uncounted = (0xFFFFu << (16 - (to - i))) & 0xFFFFu;
+    count += BitCount(ends(data + to - 16) & uncounted);
+    i = to;
+  }
+#endif
+  for (; i < to; ++i)
+    if (data[i] == '\n' || (data[i] == '\r' && (i + 1 == size || data[i + 1] != '\n'))) ++count;
+  return count;
+}
+
 std::vector<LineSpan> SplitLines(std::string_view bytes) {
   std::vector<LineSpan> lines;
-  const char* data = bytes.data();
-  const std::size_t size = bytes.size();
   // Room for the LF lines (lone CRs, rare, make it grow).
-  std::size_t count = 1;
-  for (std::size_t at = 0; at < size; ++at, ++count) {
-    const void* lf = std::memchr(data + at, '\n', size - at);
-    if (lf == nullptr) break;
-    at = static_cast<std::size_t>(static_cast<const char*>(lf) - data);
-  }
-  lines.reserve(count);
+  lines.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
   std::size_t begin = 0;
-  while (begin < size) {
-    const void* lf = std::memchr(data + begin, '\n', size - begin);
-    std::size_t stop =
-        lf == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(lf) - data);
-    // Lone CRs end lines of their own before the LF.
-    const void* cr;
-    while ((cr = std::memchr(data + begin, '\r', stop - begin)) != nullptr) {
-      std::size_t at = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
-      if (at + 1 == stop && lf != nullptr) break;  // the CR of a CR LF
-      lines.push_back({begin, at, LineEnd::kCr});
-      begin = at + 1;
-    }
-    if (lf == nullptr) break;
-    if (stop > begin && data[stop - 1] == '\r') {
-      lines.push_back({begin, stop - 1, LineEnd::kCrLf});
-    } else {
-      lines.push_back({begin, stop, LineEnd::kLf});
-    }
-    begin = stop + 1;
+  while (begin < bytes.size()) {
+    const LineCut cut = CutLine(bytes, begin);
+    if (cut.ending == LineEnd::kNone) break;
+    lines.push_back({begin, cut.end, cut.ending});
+    begin = cut.next;
   }
-  if (begin < size || lines.empty()) lines.push_back({begin, size, LineEnd::kNone});
+  if (begin < bytes.size() || lines.empty()) lines.push_back({begin, bytes.size(), LineEnd::kNone});
   return lines;
+}
+
+namespace {
+
+LineField FieldOf(std::string_view line, std::size_t begin, std::size_t end) {
+  const std::string_view value = TrimSpaces(line.substr(begin, end - begin));
+  const auto value_begin = static_cast<std::size_t>(value.data() - line.data());
+  return {begin, end, value_begin, value_begin + value.size()};
+}
+
+}  // namespace
+
+LineFields CutLineFields(std::string_view line) {
+  // A plain loop: the fields of a line are short, shorter than a call.
+  LineFields fields;
+  const char* data = line.data();
+  const std::size_t size = line.size();
+  std::size_t begin = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] != '\t') continue;
+    if (fields.count < LineFields::kKept) fields.f[fields.count] = FieldOf(line, begin, i);
+    ++fields.count;
+    begin = i + 1;
+  }
+  if (fields.count < LineFields::kKept) fields.f[fields.count] = FieldOf(line, begin, size);
+  ++fields.count;
+  return fields;
+}
+
+CellCut CutCell(std::string_view line, std::size_t offset) {
+  const std::size_t tab = line.find('\t', offset);
+  const std::size_t end = tab == std::string_view::npos ? line.size() : tab;
+  return {FieldOf(line, offset, end), tab == std::string_view::npos ? tab : tab + 1};
 }
 
 int DatePieceSpans(std::string_view date, std::size_t (*spans)[2], int most) {

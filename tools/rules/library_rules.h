@@ -45,6 +45,20 @@ struct FieldCut {
 };
 FieldCut CutField(std::string_view text, std::size_t offset);
 
+// A record's seven fields as the field scanner cuts them from `start` (the
+// record's first byte, past the line breaks): each value [begin, end)
+// without the spaces around it, where the scanner stops (`next`), and
+// whether a byte before there is above 0x7F.
+struct FieldSpan {
+  std::size_t begin, end;
+};
+struct RecordCut {
+  FieldSpan fields[7];
+  std::size_t next;
+  bool high_bytes;
+};
+RecordCut CutRecord(std::string_view text, std::size_t start);
+
 // Mirrors the record format's line ends: LF, CR LF and a lone CR each end a
 // line (the library reads both CR and LF as delimiters).
 enum class LineEnd : std::uint8_t { kNone, kLf, kCrLf, kCr };
@@ -63,9 +77,54 @@ struct LineSpan {
   std::uint32_t end = 0;  // offset of the line end (or of the end of the text)
   LineEnd ending = LineEnd::kNone;
 };
+// The one line splitter: from `from`, the first line end of `text` (LF,
+// CR LF or a lone CR; a CR that is the text's last byte is a lone CR) and
+// where the line after it starts. A NUL byte ends no line: it is reported in
+// `nul`, and `tabs` counts the TABs before it.
+struct LineCut {
+  std::size_t end;   // offset of the line end, or text.size() without one
+  std::size_t next;  // past the line end (text.size() without one)
+  LineEnd ending;
+  std::size_t tabs;  // TAB bytes in [from, min(nul, end))
+  std::size_t nul;   // offset of the first NUL in [from, end); `end` when none
+};
+LineCut CutLine(std::string_view text, std::size_t from);
+// How many lines end in [from, to) of `text` (a CR LF counts where its LF is).
+std::size_t CountLineEnds(std::string_view text, std::size_t from, std::size_t to);
+
 // The physical lines of `bytes`, NUL bytes and all; a last line without a
 // line end counts; an empty text is one empty line.
 std::vector<LineSpan> SplitLines(std::string_view bytes);
+
+// The one field cut of a line (a physical line without its line end): its
+// cells are the bytes between TABs, each one's value without the spaces
+// around it, as the field scanner trims. NUL bytes are the caller's: fix
+// takes them out first, and no record reaches past one.
+struct LineField {
+  std::size_t cell_begin, cell_end;  // between the TABs
+  std::size_t begin, end;            // the value: without the spaces around it
+};
+struct LineFields {
+  static constexpr std::size_t kKept = 8;
+  std::size_t count = 0;  // every field of the line: its TABs plus one
+  LineField f[kKept];     // the first kKept
+  // Field k's value (k < kKept); empty past the line's last field.
+  std::string_view Value(std::string_view line, std::size_t k) const {
+    return k < count ? line.substr(f[k].begin, f[k].end - f[k].begin) : std::string_view();
+  }
+  std::string_view Cell(std::string_view line, std::size_t k) const {
+    return k < count ? line.substr(f[k].cell_begin, f[k].cell_end - f[k].cell_begin)
+                     : std::string_view();
+  }
+};
+LineFields CutLineFields(std::string_view line);
+// Cell by cell, for a line of any number of them: the cell that starts at
+// `offset`; `next` is past its TAB, or npos after the line's last cell.
+struct CellCut {
+  LineField field;
+  std::size_t next;
+};
+CellCut CutCell(std::string_view line, std::size_t offset);
 
 // Mirrors the number conversion of columns 1 to 3: white space (space, TAB,
 // LF, VT, FF, CR), one sign, digits up to the first other byte; the value

@@ -56,22 +56,21 @@ bool RealDate(unsigned day, unsigned month, unsigned year) {
 }
 
 // Hours and minutes on a clock: H:MM, HH:MM, and either with :00 seconds.
-bool ReadClock(const Runs& r, unsigned max_hour, const char** shape, unsigned* hour,
-               unsigned* minute) {
+bool ReadClock(const Runs& r, unsigned max_hour, Shape* shape, unsigned* hour, unsigned* minute) {
   if (r.count < 2 || r.separator[0] != ':' || !Sized(r.digits[0], 1, 2) || r.digits[1].size() != 2)
     return false;
   if (r.count == 3 && (r.separator[1] != ':' || r.digits[2] != "00")) return false;
   *hour = Value(r.digits[0]);
   *minute = Value(r.digits[1]);
   if (*hour > max_hour || *minute > 59) return false;
-  *shape = r.count == 3 ? (r.digits[0].size() == 1 ? "H:MM:SS" : "HH:MM:SS")
-                        : (r.digits[0].size() == 1 ? "H:MM" : "HH:MM");
+  *shape = r.count == 3 ? (r.digits[0].size() == 1 ? Shape::kHMmSs : Shape::kHhMmSs)
+                        : (r.digits[0].size() == 1 ? Shape::kHMm : Shape::kHhMm);
   return true;
 }
 
 // A unit after the digits, in any case: minutes ("90min", "90 m") or hours
 // ("2h", "1h30", "1h30m").
-bool ReadWithUnit(std::string_view text, const char** shape, unsigned* hour, unsigned* minute) {
+bool ReadWithUnit(std::string_view text, Shape* shape, unsigned* hour, unsigned* minute) {
   std::size_t i = 0;
   while (i < text.size() && IsDigit(text[i])) ++i;
   if (i == 0 || i > 4) return false;
@@ -81,12 +80,12 @@ bool ReadWithUnit(std::string_view text, const char** shape, unsigned* hour, uns
     if (text[k] != ' ' && text[k] != '.')
       unit += static_cast<char>(text[k] >= 'A' && text[k] <= 'Z' ? text[k] - 'A' + 'a' : text[k]);
   if (unit == "m" || unit == "min" || unit == "mins" || unit == "minute" || unit == "minutes") {
-    *shape = "minutes with a unit";
+    *shape = Shape::kMinutesWithUnit;
     *hour = 0, *minute = number;
     return true;
   }
   if (unit == "h" || unit == "hr" || unit == "hrs" || unit == "hour" || unit == "hours") {
-    *shape = "hours";
+    *shape = Shape::kHours;
     *hour = number, *minute = 0;
     return true;
   }
@@ -94,7 +93,7 @@ bool ReadWithUnit(std::string_view text, const char** shape, unsigned* hour, uns
   if (unit.size() >= 3 && unit[0] == 'h' && IsDigit(unit[1]) && IsDigit(unit[2]) && i <= 2) {
     std::string rest = unit.substr(3);
     if (!rest.empty() && rest != "m" && rest != "min") return false;
-    *shape = "HhMM";
+    *shape = Shape::kHLetterMm;
     *hour = number;
     *minute = Value(std::string_view(unit).substr(1, 2));
     return *minute <= 59;
@@ -180,9 +179,9 @@ bool ReadDuration(std::string_view text, WrittenValue* out, const ValueConventio
   Runs r;
   unsigned hour = 0, minute = 0, fraction = 0;
   if (ReadTwelveHour(text, &hour, &minute)) {
-    out->shape = "a time of day";
+    out->shape = Shape::kTimeOfDay;
   } else if (ReadDayFraction(text, &fraction, conventions.day_fractions)) {
-    out->shape = "a fraction of a day";
+    out->shape = Shape::kDayFraction;
     minute = fraction;
   } else if (!(CutRuns(text, &r) && ReadClock(r, 99, &out->shape, &hour, &minute)) &&
              !ReadWithUnit(text, &out->shape, &hour, &minute)) {
@@ -200,16 +199,29 @@ bool ReadDate(std::string_view text, WrittenValue* out, const ValueConventions& 
 // The time of a spreadsheet's date and time: after the day number's point,
 // or after the date and a space.
 bool ReadTimeAfterDate(std::string_view text, const ValueConventions& conventions, unsigned* hour,
-                       unsigned* minute, const char** shape);
+                       unsigned* minute, Shape* shape);
 
 bool ReadTime(std::string_view text, WrittenValue* out,
               const ValueConventions& conventions = ValueConventions()) {
   Runs r;
   unsigned hour = 0, minute = 0, fraction = 0;
-  if (ReadTwelveHour(text, &hour, &minute)) {
-    out->shape = "a 12-hour time";
+  // Digits and colons, the common clock, are none of the first three ways
+  // (each needs a letter, a point, a comma or a space): straight to the clock.
+  bool clock = true;
+  for (char c : text) clock = clock && (IsDigit(c) || c == ':');
+  if (clock) {
+    if (!CutRuns(text, &r) || (r.count >= 2 && !ReadClock(r, 23, &out->shape, &hour, &minute)))
+      return false;
+    if (r.count == 1) {
+      if (r.digits[0].size() != 3) return false;
+      hour = Value(r.digits[0].substr(0, 1));
+      minute = Value(r.digits[0].substr(1));
+      out->shape = Shape::kHmm;
+    }
+  } else if (ReadTwelveHour(text, &hour, &minute)) {
+    out->shape = Shape::kTwelveHour;
   } else if (ReadDayFraction(text, &fraction, conventions.day_fractions)) {
-    out->shape = "a fraction of a day";
+    out->shape = Shape::kDayFraction;
     hour = fraction / 60, minute = fraction % 60;
   } else if (ReadTimeAfterDate(text, conventions, &hour, &minute, &out->shape)) {
     // A date before it, a clock after.
@@ -223,12 +235,12 @@ bool ReadTime(std::string_view text, WrittenValue* out,
     if (r.digits[0].size() != 3) return false;
     hour = Value(r.digits[0].substr(0, 1));
     minute = Value(r.digits[0].substr(1));
-    out->shape = "HMM";
+    out->shape = Shape::kHmm;
   } else if (r.count == 2 && (r.separator[0] == '.' || r.separator[0] == 'h')) {
     if (!Sized(r.digits[0], 1, 2) || r.digits[1].size() != 2) return false;
     hour = Value(r.digits[0]);
     minute = Value(r.digits[1]);
-    out->shape = r.separator[0] == '.' ? "HH.MM" : "HHhMM";
+    out->shape = r.separator[0] == '.' ? Shape::kHhDotMm : Shape::kHhLetterMm;
   }
   if (hour > 23 || minute > 59) return false;
   out->meaning.hour = hour;
@@ -378,7 +390,7 @@ bool ReadDate(std::string_view text, WrittenValue* out, const ValueConventions& 
   Runs r;
   if (!CutRuns(text, &r)) {
     if (!ReadMonthName(text, &m)) return false;
-    out->shape = "with the month's name";
+    out->shape = Shape::kMonthName;
     out->replacement = Unpadded(m);
     return true;
   }
@@ -388,8 +400,7 @@ bool ReadDate(std::string_view text, WrittenValue* out, const ValueConventions& 
     if (!DateOfDayNumber(static_cast<long>(Value(r.digits[0])), conventions.date_system_1904, &m) ||
         !RealDate(m.day, m.month, m.year))
       return false;
-    out->shape = conventions.date_system_1904 ? "a spreadsheet day number (1904 date system)"
-                                              : "a spreadsheet day number";
+    out->shape = conventions.date_system_1904 ? Shape::kDayNumber1904 : Shape::kDayNumber;
     out->replacement = Unpadded(m);
     return true;
   }
@@ -403,7 +414,7 @@ bool ReadDate(std::string_view text, WrittenValue* out, const ValueConventions& 
       *ambiguous = true;
       return false;
     }
-    out->shape = "YYYYMMDD";
+    out->shape = Shape::kYyyymmdd;
     out->replacement = std::string(r.digits[0].substr(6, 2)) + "/" +
                        std::string(r.digits[0].substr(4, 2)) + "/" +
                        std::string(r.digits[0].substr(0, 4));
@@ -415,7 +426,9 @@ bool ReadDate(std::string_view text, WrittenValue* out, const ValueConventions& 
   if (r.digits[0].size() == 4 && Sized(r.digits[1], 1, 2) && Sized(r.digits[2], 1, 2) &&
       (sep == '-' || sep == '/' || sep == '.')) {
     year = r.digits[0], month = r.digits[1], day = r.digits[2];
-    out->shape = sep == '-' ? "an ISO date" : sep == '/' ? "year/month/day" : "year.month.day";
+    out->shape = sep == '-'   ? Shape::kIsoDate
+                 : sep == '/' ? Shape::kYearMonthDay
+                              : Shape::kYearDotMonthDay;
     if (!conventions.Of(DateForm::kYearFirst).known && Value(day) <= 12 && Value(month) <= 12 &&
         Value(day) != Value(month)) {
       *ambiguous = RealDate(Value(day), Value(month), Value(year));
@@ -424,7 +437,7 @@ bool ReadDate(std::string_view text, WrittenValue* out, const ValueConventions& 
   } else if (sep == '.' && Sized(r.digits[0], 1, 2) && Sized(r.digits[1], 1, 2) &&
              r.digits[2].size() == 4) {
     day = r.digits[0], month = r.digits[1], year = r.digits[2];
-    out->shape = "day.month.year";
+    out->shape = Shape::kDayDotMonthYear;
   } else if ((sep == '/' || sep == '-' || sep == '.') && Sized(r.digits[0], 1, 2) &&
              Sized(r.digits[1], 1, 2) &&
              (r.digits[2].size() == 2 || (r.digits[2].size() == 4 && sep == '-'))) {
@@ -447,8 +460,8 @@ bool ReadDate(std::string_view text, WrittenValue* out, const ValueConventions& 
     } else {
       day = a, month = b, year = r.digits[2];
     }
-    out->shape = two ? "with a two-digit year" : "day-month-year";
-    if (!two && form.order == DateOrder::kMdy) out->shape = "month-day-year";
+    out->shape = two ? Shape::kTwoDigitYear : Shape::kDayMonthYearDashes;
+    if (!two && form.order == DateOrder::kMdy) out->shape = Shape::kMonthDayYearDashes;
   } else {
     return false;
   }
@@ -459,7 +472,7 @@ bool ReadDate(std::string_view text, WrittenValue* out, const ValueConventions& 
 }
 
 bool ReadTimeAfterDate(std::string_view text, const ValueConventions& conventions, unsigned* hour,
-                       unsigned* minute, const char** shape) {
+                       unsigned* minute, Shape* shape) {
   // 43528.395833: a day number and its time.
   std::size_t point = text.find_first_of(".,");
   if (point == 5 && text.size() >= 9) {
@@ -469,7 +482,7 @@ bool ReadTimeAfterDate(std::string_view text, const ValueConventions& convention
     unsigned minutes = 0;
     if (digits && ReadDayFraction("0." + std::string(text.substr(6)), &minutes)) {
       *hour = minutes / 60, *minute = minutes % 60;
-      *shape = "a spreadsheet day number and time";
+      *shape = Shape::kDayNumberAndTime;
       return true;
     }
     return false;
@@ -493,11 +506,94 @@ bool ReadTimeAfterDate(std::string_view text, const ValueConventions& convention
   } else if (!clock) {
     return false;
   }
-  *shape = "a date and time";
+  *shape = Shape::kDateAndTime;
   return true;
 }
 
 }  // namespace
+
+const char* ShapeName(Shape shape) {
+  switch (shape) {
+    case Shape::kHMm:
+      return "H:MM";
+    case Shape::kHhMm:
+      return "HH:MM";
+    case Shape::kHMmSs:
+      return "H:MM:SS";
+    case Shape::kHhMmSs:
+      return "HH:MM:SS";
+    case Shape::kMinutesWithUnit:
+      return "minutes with a unit";
+    case Shape::kHours:
+      return "hours";
+    case Shape::kHLetterMm:
+      return "HhMM";
+    case Shape::kTimeOfDay:
+      return "a time of day";
+    case Shape::kDayFraction:
+      return "a fraction of a day";
+    case Shape::kTwelveHour:
+      return "a 12-hour time";
+    case Shape::kHmm:
+      return "HMM";
+    case Shape::kHhDotMm:
+      return "HH.MM";
+    case Shape::kHhLetterMm:
+      return "HHhMM";
+    case Shape::kMonthName:
+      return "with the month's name";
+    case Shape::kDayNumber:
+      return "a spreadsheet day number";
+    case Shape::kDayNumber1904:
+      return "a spreadsheet day number (1904 date system)";
+    case Shape::kYyyymmdd:
+      return "YYYYMMDD";
+    case Shape::kIsoDate:
+      return "an ISO date";
+    case Shape::kYearMonthDay:
+      return "year/month/day";
+    case Shape::kYearDotMonthDay:
+      return "year.month.day";
+    case Shape::kDayDotMonthYear:
+      return "day.month.year";
+    case Shape::kTwoDigitYear:
+      return "with a two-digit year";
+    case Shape::kDayMonthYearDashes:
+      return "day-month-year";
+    case Shape::kMonthDayYearDashes:
+      return "month-day-year";
+    case Shape::kDayNumberAndTime:
+      return "a spreadsheet day number and time";
+    case Shape::kDateAndTime:
+      return "a date and time";
+    case Shape::kMonthDayYear:
+      return "month/day/year";
+    case Shape::kNone:
+      break;
+  }
+  return "";
+}
+
+bool IsKindOfValue(Shape shape) {
+  switch (shape) {
+    case Shape::kTimeOfDay:
+    case Shape::kDayFraction:
+    case Shape::kTwelveHour:
+    case Shape::kDayNumber:
+    case Shape::kDayNumber1904:
+    case Shape::kIsoDate:
+    case Shape::kDayNumberAndTime:
+    case Shape::kDateAndTime:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsDayNumber(Shape shape) {
+  return shape == Shape::kDayNumber || shape == Shape::kDayNumber1904 ||
+         shape == Shape::kDayNumberAndTime;
+}
 
 std::string HourMinute(unsigned hour, unsigned minute) {
   char text[48];
@@ -511,7 +607,7 @@ std::string HourMinute(unsigned hour, unsigned minute) {
 
 bool ReadWritten(ValueColumn column, std::string_view text, WrittenValue* out,
                  const ValueConventions& conventions) {
-  out->shape = nullptr;
+  out->shape = Shape::kNone;
   out->meaning = Meaning();
   out->replacement.clear();
   bool ambiguous = false;
@@ -638,7 +734,7 @@ bool ReadMonthDayYear(std::string_view text, WrittenValue* out) {
   Meaning& m = out->meaning;
   m.month = Value(r.digits[0]), m.day = Value(r.digits[1]), m.year = Value(r.digits[2]);
   if (!RealDate(m.day, m.month, m.year)) return false;
-  out->shape = "month/day/year";
+  out->shape = Shape::kMonthDayYear;
   out->replacement =
       std::string(r.digits[1]) + "/" + std::string(r.digits[0]) + "/" + std::string(r.digits[2]);
   return true;
@@ -682,17 +778,17 @@ std::string WrittenAdvice(ValueColumn column, std::string_view text, const Writt
     case ValueColumn::kDate:
       break;
   }
-  if (std::strcmp(value.shape, "an ISO date") == 0)
+  if (value.shape == Shape::kIsoDate)
     return "date " + Quote(text) + " is an ISO date; the host reads day/month/year: write " +
            value.replacement;
-  if (std::strcmp(value.shape, "day.month.year") == 0)
-    return "date " + Quote(text) + " is written " + value.shape +
+  if (value.shape == Shape::kDayDotMonthYear)
+    return "date " + Quote(text) + " is written " + ShapeName(value.shape) +
            "; the host splits dates at \"/\": write " + value.replacement;
   // What was meant, then what the host makes of it.
   const Meaning& m = value.meaning;
   std::string advice = "date " + Quote(text) +
-                       (std::strncmp(value.shape, "a ", 2) == 0 ? " is " : " is written ") +
-                       value.shape + ": " + DateName(m.day, m.month, m.year) + "; ";
+                       (IsKindOfValue(value.shape) ? " is " : " is written ") +
+                       ShapeName(value.shape) + ": " + DateName(m.day, m.month, m.year) + "; ";
   std::size_t spans[3][2];
   if (DatePieceSpans(text, spans, 3) < 3) {
     advice += "the host splits dates at \"/\"";
@@ -711,15 +807,8 @@ void RepairWrittenValues(std::string* line, ValueRepairs* out,
                          const ValueConventions& conventions) {
   out->count = 0;
   out->ambiguous_date = false;
-  std::size_t begin[3], end[3];
-  std::size_t at = 0;
-  for (int k = 0; k < 3; ++k) {
-    std::size_t tab = line->find('\t', at);
-    if (tab == std::string::npos && k < 2) return;
-    begin[k] = at;
-    end[k] = tab == std::string::npos ? line->size() : tab;
-    at = end[k] + 1;
-  }
+  const LineFields fields = CutLineFields(*line);
+  if (fields.count < 3) return;
   static const ValueColumn kColumns[3] = {ValueColumn::kDate, ValueColumn::kTime,
                                           ValueColumn::kDuration};
   static const char* const kNames[3] = {"date", "time", "duration"};
@@ -729,8 +818,7 @@ void RepairWrittenValues(std::string* line, ValueRepairs* out,
   } found[3];
   bool any[3] = {false, false, false};
   for (int k = 0; k < 3; ++k) {
-    std::string_view field(line->data() + begin[k], end[k] - begin[k]);
-    std::string_view value = TrimSpaces(field);
+    const std::string_view value = fields.Value(*line, static_cast<std::size_t>(k));
     // The common field, as the host reads it, needs no closer look.
     bool plain = !value.empty() && !(k == 1 && value.size() == 3);
     for (char c : value) plain = plain && (IsDigit(c) || (k == 0 && c == '/'));
@@ -755,8 +843,8 @@ void RepairWrittenValues(std::string* line, ValueRepairs* out,
     ValueRepair& r = out->items[out->count++];
     r.column = kColumns[k];
     r.meaning = found[k].value.meaning;
-    r.report = std::string(kNames[k]) + " " + Quote(value) + " (" + found[k].value.shape +
-               ") written " + found[k].value.replacement;
+    r.report = std::string(kNames[k]) + " " + Quote(value) + " (" +
+               ShapeName(found[k].value.shape) + ") written " + found[k].value.replacement;
   }
   // From the last column back, so that the earlier offsets hold.
   for (int k = 2; k >= 0; --k)
@@ -951,15 +1039,8 @@ bool IsUtf8Text(std::string_view text, char32_t* missing) {
   return multibyte;
 }
 
-bool TimeAndDurationPlain(std::string_view line) {
-  const std::size_t tab1 = line.find('\t');
-  if (tab1 == std::string_view::npos) return true;
-  const std::size_t tab2 = line.find('\t', tab1 + 1);
-  if (tab2 == std::string_view::npos) return true;
-  std::size_t tab3 = line.find('\t', tab2 + 1);
-  if (tab3 == std::string_view::npos) tab3 = line.size();
-  std::string_view time = TrimSpaces(line.substr(tab1 + 1, tab2 - tab1 - 1));
-  std::string_view duration = TrimSpaces(line.substr(tab2 + 1, tab3 - tab2 - 1));
+bool TimeAndDurationPlain(std::string_view line, const LineFields& fields) {
+  std::string_view time = fields.Value(line, 1), duration = fields.Value(line, 2);
   if (time.size() == 3) return false;
   for (char c : time)
     if (!IsDigit(c)) return false;

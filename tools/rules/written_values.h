@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "library_rules.h"
+
 namespace listings_cli {
 
 enum class ValueColumn { kDate, kTime, kDuration };
@@ -72,9 +74,48 @@ struct Meaning {
   std::int32_t minutes = 0;               // a duration
 };
 
+// How a value is written, one of the ways the table knows.
+enum class Shape : std::uint8_t {
+  kNone,
+  kHMm,                 // H:MM
+  kHhMm,                // HH:MM
+  kHMmSs,               // H:MM:SS
+  kHhMmSs,              // HH:MM:SS
+  kMinutesWithUnit,     // minutes with a unit
+  kHours,               // hours
+  kHLetterMm,           // HhMM
+  kTimeOfDay,           // a time of day
+  kDayFraction,         // a fraction of a day
+  kTwelveHour,          // a 12-hour time
+  kHmm,                 // HMM
+  kHhDotMm,             // HH.MM
+  kHhLetterMm,          // HHhMM
+  kMonthName,           // with the month's name
+  kDayNumber,           // a spreadsheet day number
+  kDayNumber1904,       // a spreadsheet day number (1904 date system)
+  kYyyymmdd,            // YYYYMMDD
+  kIsoDate,             // an ISO date
+  kYearMonthDay,        // year/month/day
+  kYearDotMonthDay,     // year.month.day
+  kDayDotMonthYear,     // day.month.year
+  kTwoDigitYear,        // with a two-digit year
+  kDayMonthYearDashes,  // day-month-year
+  kMonthDayYearDashes,  // month-day-year
+  kDayNumberAndTime,    // a spreadsheet day number and time
+  kDateAndTime,         // a date and time
+  kMonthDayYear,        // month/day/year
+};
+// Its name in the messages: "H:MM", "an ISO date".
+const char* ShapeName(Shape shape);
+// Whether the name says what the value is ("a spreadsheet day number")
+// rather than how it is written ("H:MM").
+bool IsKindOfValue(Shape shape);
+// A spreadsheet's day number, with or without a time after it.
+bool IsDayNumber(Shape shape);
+
 // A value written one of the ways the table knows.
 struct WrittenValue {
-  const char* shape = nullptr;  // how it is written, e.g. "H:MM", "an ISO date"
+  Shape shape = Shape::kNone;
   Meaning meaning;
   std::string replacement;  // what to write instead: the host reads it as meant
 };
@@ -219,8 +260,9 @@ TextEncoding FindTextEncoding(std::string_view bytes);
 bool IsUtf8Text(std::string_view text, char32_t* missing);
 
 // Whether the table has nothing to rewrite in the line's time and duration
-// (`line` without its line end): the common case, looked at without copying.
-bool TimeAndDurationPlain(std::string_view line);
+// (`line` without its line end, cut into `fields`): the common case, looked
+// at without copying.
+bool TimeAndDurationPlain(std::string_view line, const LineFields& fields);
 
 }  // namespace listings_cli
 

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
 
+#include "byte_hash.h"
 #include "calendar.h"
 #include "library_rules.h"
 
@@ -14,15 +16,17 @@ namespace listings_cli {
 
 namespace {
 
-// FNV-1a over the title's bytes: two titles alike in 32 bits are taken as
-// the same title, and only beside the same channel and start.
+// Two titles alike in the 32 bits of their hash are taken as the same
+// title, and only beside the same channel and start.
 std::uint32_t Hash(std::string_view text) {
-  std::uint32_t h = 2166136261u;
-  for (char c : text) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 16777619u;
-  }
-  return h;
+  return HashBytes(text);
+}
+
+// A run's room: the power of two at or above its size; none for no entry.
+std::size_t RoomOf(std::size_t size) {
+  std::size_t room = size == 0 ? 0 : 1;
+  while (room < size) room *= 2;
+  return room;
 }
 
 // "30 minutes", "1 minute", "45 seconds".
@@ -50,7 +54,9 @@ Schedule::Schedule(std::int64_t unit_seconds, std::int64_t max_gap_seconds)
 }
 
 Schedule::~Schedule() {
-  for (Run& run : runs_) std::free(run.entries);
+  for (Run& run : runs_)
+    if (SmallClass(RoomOf(run.size)) < 0) std::free(run.entries);
+  for (void* block : small_blocks_) std::free(block);
   std::free(table_);
 }
 
@@ -125,13 +131,55 @@ void Schedule::GrowTable() {
 void Schedule::Push(Run& run, const Entry& e) {
   // The room is full when the size is 0 or a power of two.
   const std::uint32_t n = run.size;
-  if ((n & (n - 1)) == 0) {
-    const std::size_t room = std::max<std::size_t>(1, std::size_t{n} * 2);
-    void* grown = std::realloc(run.entries, room * sizeof(Entry));
-    if (grown == nullptr) throw std::bad_alloc();
-    run.entries = static_cast<Entry*>(grown);
-  }
+  if ((n & (n - 1)) == 0)
+    run.entries = MoveRoom(run.entries, n, n, std::max<std::size_t>(1, std::size_t{n} * 2));
   run.entries[run.size++] = e;
+}
+
+Schedule::Entry* Schedule::MoveRoom(Entry* entries, std::size_t keep, std::size_t was,
+                                    std::size_t room) {
+  const int from = SmallClass(was), to = SmallClass(room);
+  if (from < 0 && to < 0 && room != 0) {
+    void* moved = std::realloc(entries, room * sizeof(Entry));
+    if (moved == nullptr) throw std::bad_alloc();
+    return static_cast<Entry*>(moved);
+  }
+  Entry* moved = nullptr;
+  if (to >= 0) {
+    std::vector<Entry*>& given_back = small_free_[to];
+    if (!given_back.empty()) {
+      moved = given_back.back();
+      given_back.pop_back();
+    } else {
+      const std::size_t bytes = room * sizeof(Entry);
+      if (small_left_[to] == 0) {
+        constexpr std::size_t kBlock = std::size_t{1} << 16;
+        small_blocks_.reserve(small_blocks_.size() + 1);
+        void* block = std::malloc(kBlock);
+        if (block == nullptr) throw std::bad_alloc();
+        small_blocks_.push_back(block);
+        small_block_[to] = static_cast<char*>(block);
+        small_left_[to] = kBlock / bytes;
+      }
+      moved = reinterpret_cast<Entry*>(small_block_[to]);
+      small_block_[to] += bytes;
+      --small_left_[to];
+    }
+  } else if (room != 0) {
+    moved = static_cast<Entry*>(std::malloc(room * sizeof(Entry)));
+    if (moved == nullptr) throw std::bad_alloc();
+  }
+  if (keep != 0) std::memcpy(moved, entries, keep * sizeof(Entry));
+  if (from >= 0) {
+    try {
+      small_free_[from].push_back(entries);
+    } catch (const std::bad_alloc&) {
+      // Not taken again, the room stays in its block until the end.
+    }
+  } else {
+    std::free(entries);
+  }
+  return moved;
 }
 
 void Schedule::BeginFile(const std::string& name) {
@@ -149,7 +197,13 @@ void Schedule::Add(std::size_t line, std::string_view channel, std::string_view 
   // Outside 1932 to 2068 is no time the library gives.
   const std::int64_t since = start - kEpoch;
   if (since < INT32_MIN || since > INT32_MAX || length <= 0 || line > UINT32_MAX) return;
-  const std::uint32_t index = ChannelIndex(channel);
+  AddToChannel(line, ChannelIndex(channel), title, start, length);
+}
+
+void Schedule::AddToChannel(std::size_t line, std::uint32_t index, std::string_view title,
+                            std::int64_t start, std::int32_t length) {
+  const std::int64_t since = start - kEpoch;
+  if (since < INT32_MIN || since > INT32_MAX || length <= 0 || line > UINT32_MAX) return;
   Run& run = runs_[index];
   const Entry e{static_cast<std::int32_t>(since), length, static_cast<std::uint32_t>(line),
                 static_cast<std::uint32_t>(files_.size() - 1), Hash(title)};
@@ -236,8 +290,7 @@ void Schedule::EndFile(const std::function<void(const ScheduleFinding&)>& found,
   SortByLine(found_runs);
   GiveInLineOrder(found_runs, current, found, line_of);
   found_.release();
-  back_.clear();
-  back_.shrink_to_fit();
+  back_.release();
   // Later files name this one's programmes by their lines.
   auto renumber = [&](const Touched& t) {
     const Run& run = runs_[t.channel];
@@ -358,16 +411,8 @@ void Schedule::DropRepeats(const Touched& t) {
   run.latest = static_cast<std::uint32_t>(latest);
   run.size = static_cast<std::uint32_t>(kept);
   // The room stays the power of two at or above the size.
-  std::size_t room = 1, was = 1;
-  while (room < kept) room *= 2;
-  while (was < end) was *= 2;
-  if (kept == 0) {
-    std::free(run.entries);
-    run.entries = nullptr;
-  } else if (room < was) {
-    void* shrunk = std::realloc(run.entries, room * sizeof(Entry));
-    if (shrunk != nullptr) run.entries = static_cast<Entry*>(shrunk);
-  }
+  const std::size_t room = RoomOf(kept), was = RoomOf(end);
+  if (room < was) run.entries = MoveRoom(run.entries, kept, was, room);
 }
 
 void Schedule::LinesFromPositions(const std::function<std::size_t(std::size_t)>& line_of) {

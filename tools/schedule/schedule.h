@@ -68,6 +68,10 @@ class Schedule {
   // schedule's clock, `length` (> 0) in units.
   void Add(std::size_t line, std::string_view channel, std::string_view title, std::int64_t start,
            std::int32_t length);
+  // The same for the channel of index `channel` from ChannelIndex, for a
+  // caller that keeps the index beside its own record of the channel.
+  void AddToChannel(std::size_t line, std::uint32_t channel, std::string_view title,
+                    std::int64_t start, std::int32_t length);
   // Adds an accepted record the way check reads one (channel in column
   // `channel_column`, title in column 5, the files' own clock); a record
   // with no place in time (hour 24, a date not in the calendar, a length not
@@ -199,6 +203,14 @@ class Schedule {
   ScheduleFinding Expand(const Back& b) const;
   std::string_view Name(std::uint32_t channel) const;
   void Push(Run& run, const Entry& e);
+  // A run's entries moved to a room of `room` entries (0: none), the first
+  // `keep` kept, from a room of `was`. Rooms of 1, 2 and 4 entries, most
+  // runs' in a file of many channels, come from blocks of their own size,
+  // without malloc's header and rounding of each; larger ones from malloc.
+  Entry* MoveRoom(Entry* entries, std::size_t keep, std::size_t was, std::size_t room);
+  static int SmallClass(std::size_t room) {
+    return room == 1 ? 0 : room == 2 ? 1 : room == 4 ? 2 : -1;
+  }
   void GrowTable();
   // EndFile's steps: the file's programmes put in place in a channel's run
   // and its problems found, found_ and back_ numbered by line, sorted by
@@ -236,11 +248,17 @@ class Schedule {
   std::size_t table_size_ = 0;
   std::uint32_t recent_ = 0;  // the channel found last
   std::vector<std::string> files_;
-  Pod<Touched> touched_;    // by the current file, in the order first touched
+  Pod<Touched> touched_;  // by the current file, in the order first touched
   std::uint32_t first_new_channel_ = 0;
-  Pod<Entry> incoming_;     // the file's programmes of one channel, while it is merged
-  Pod<Found> found_;        // of the current file
-  std::vector<Back> back_;  // of the current file
+  Pod<Entry> incoming_;  // the file's programmes of one channel, while it is merged
+  Pod<Found> found_;     // of the current file
+  Pod<Back> back_;       // of the current file
+  // The small rooms: those given back, taken again first, and what is left
+  // of the block they are cut from, for rooms of 1, 2 and 4 entries.
+  std::vector<Entry*> small_free_[3];
+  char* small_block_[3] = {};
+  std::size_t small_left_[3] = {};
+  std::vector<void*> small_blocks_;
   // What the notes count, for the current file.
   struct Group {
     std::size_t count = 0;

@@ -1,7 +1,10 @@
 #include "xmltv_channels.h"
 
+#include <cstring>
+#include <new>
 #include <utility>
 
+#include "byte_hash.h"
 #include "xmltv_text.h"
 
 namespace listings_cli {
@@ -73,33 +76,37 @@ bool IsChannelIdSuffix(const std::string& suffix) {
 }
 
 ChannelTable::ChannelTable(std::string suffix, Encoding encoding)
-    : suffix_(std::move(suffix)), encoding_(encoding) {
-  for (std::size_t& slot : recent_) slot = kNone;
-}
-
-namespace {
-
-std::size_t RecentSlot(std::string_view name, std::size_t slots) {
-  if (name.empty()) return 0;
-  const std::size_t first = static_cast<unsigned char>(name.front());
-  const std::size_t last = static_cast<unsigned char>(name.back());
-  return (name.size() * 31 + first * 7 + last) % slots;
-}
-
-}  // namespace
+    : suffix_(std::move(suffix)), encoding_(encoding), slots_(16, 0) {}
 
 std::size_t ChannelTable::Find(std::string_view name) const {
-  std::size_t& slot = recent_[RecentSlot(name, kRecentSize)];
-  if (slot != kNone && channels_[slot].name == name) return slot;
-  auto found = by_name_.find(name);
-  if (found == by_name_.end()) return kNone;
-  slot = found->second;
-  return slot;
+  return Find(name, HashBytes(name));
+}
+
+std::size_t ChannelTable::Find(std::string_view name, std::uint32_t hash) const {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash & mask; slots_[i] != 0; i = (i + 1) & mask) {
+    const std::size_t c = slots_[i] - 1;
+    if (hashes_[c] == hash && channels_[c].name == name) return c;
+  }
+  return kNone;
+}
+
+void ChannelTable::Grow() {
+  std::vector<std::uint32_t> slots(slots_.size() * 2, 0);
+  const std::size_t mask = slots.size() - 1;
+  for (std::size_t c = 0; c < hashes_.size(); ++c) {
+    std::size_t i = hashes_[c] & mask;
+    while (slots[i] != 0) i = (i + 1) & mask;
+    slots[i] = static_cast<std::uint32_t>(c + 1);
+  }
+  slots_.swap(slots);
 }
 
 std::size_t ChannelTable::Add(std::string_view name) {
-  std::size_t index = Find(name);
+  const std::uint32_t hash = HashBytes(name);
+  std::size_t index = Find(name, hash);
   if (index != kNone) return index;
+  if (channels_.size() >= UINT32_MAX / 2) throw std::bad_alloc();
   Channel channel;
   channel.name = std::string(name);
   const std::string base = ChannelIdBase(ToUtf8(channel.name, encoding_));
@@ -110,8 +117,15 @@ std::size_t ChannelTable::Add(std::string_view name) {
   channel.dropped = AppendXmlText(channel.display_name, channel.name, encoding_);
   index = channels_.size();
   channels_.push_back(std::move(channel));
-  names_.push_back(channels_.back().name);
-  by_name_.emplace(names_.back(), index);
+  hashes_.push_back(hash);
+  if (hashes_.size() * 2 > slots_.size()) {
+    Grow();
+  } else {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash & mask;
+    while (slots_[i] != 0) i = (i + 1) & mask;
+    slots_[i] = static_cast<std::uint32_t>(index + 1);
+  }
   return index;
 }
 

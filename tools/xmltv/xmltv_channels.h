@@ -5,10 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -53,16 +51,18 @@ class ChannelTable {
   const std::vector<Channel>& channels() const { return channels_; }
 
  private:
+  std::size_t Find(std::string_view name, std::uint32_t hash) const;
+  void Grow();
+
   std::string suffix_;
   Encoding encoding_;
   std::vector<Channel> channels_;
-  std::deque<std::string> names_;  // the keys below point into these
-  std::unordered_map<std::string_view, std::size_t> by_name_;
   std::unordered_set<std::string> ids_;
-  // Recently found channels by a cheap hash of the name, tried before the
-  // map: a file holds few channels and names them on every line.
-  static constexpr std::size_t kRecentSize = 64;
-  mutable std::size_t recent_[kRecentSize] = {};  // kNone when empty, set in the constructor
+  // Open addressing over the channels: a slot holds a channel's index plus
+  // one (0: empty), at most half the slots in use. A file names a channel on
+  // every line, so the look-up is a hash of the name and mostly one probe.
+  std::vector<std::uint32_t> slots_;
+  std::vector<std::uint32_t> hashes_;  // of each channel's name
 };
 
 }  // namespace listings_cli

@@ -24,23 +24,30 @@ void XmltvDocument::Channel(const std::string& id, const std::string& display_na
 void XmltvDocument::Programme(std::string_view start, std::string_view stop,
                               const std::string& channel_id, const ProgrammeTexts& texts,
                               ProgrammeDropped* dropped) {
-  PutLiteral("  <programme start=\"");
-  Put(start.data(), start.size());
-  PutLiteral("\" stop=\"");
-  Put(stop.data(), stop.size());
-  PutLiteral("\" channel=\"");
-  Put(channel_id);
-  PutLiteral("\">\n");
+  const std::size_t head = sizeof "  <programme start=\"" - 1 + start.size() + sizeof "\" stop=\"" -
+                           1 + stop.size() + sizeof "\" channel=\"" - 1 + channel_id.size() +
+                           sizeof "\">\n" - 1;
+  if (char* at = Room(head)) {
+    at = Append(Append(at, "  <programme start=\""), start);
+    at = Append(Append(at, "\" stop=\""), stop);
+    at = Append(Append(at, "\" channel=\""), channel_id);
+    at = Append(at, "\">\n");
+    used_ = static_cast<std::size_t>(at - buffer_.get());
+  } else {
+    PutLiteral("  <programme start=\"");
+    Put(start.data(), start.size());
+    PutLiteral("\" stop=\"");
+    Put(stop.data(), stop.size());
+    PutLiteral("\" channel=\"");
+    Put(channel_id);
+    PutLiteral("\">\n");
+  }
   // The DTD's order: title, sub-title, desc, then (after credits and date)
   // category.
-#define LISTINGS_ELEMENT(name, text)                                       \
-  Element("    <" name ">", sizeof("    <" name ">") - 1, "</" name ">\n", \
-          sizeof("</" name ">\n") - 1, text)
-  dropped->title = LISTINGS_ELEMENT("title", texts.title);
-  dropped->sub_title = LISTINGS_ELEMENT("sub-title", texts.sub_title);
-  dropped->desc = LISTINGS_ELEMENT("desc", texts.desc);
-  dropped->category = LISTINGS_ELEMENT("category", texts.category);
-#undef LISTINGS_ELEMENT
+  dropped->title = Element("    <title>", "</title>\n", texts.title);
+  dropped->sub_title = Element("    <sub-title>", "</sub-title>\n", texts.sub_title);
+  dropped->desc = Element("    <desc>", "</desc>\n", texts.desc);
+  dropped->category = Element("    <category>", "</category>\n", texts.category);
   PutLiteral("  </programme>\n");
 }
 
@@ -49,20 +56,12 @@ void XmltvDocument::End() {
   Flush();
 }
 
-std::size_t XmltvDocument::Element(const char* open, std::size_t open_size, const char* close,
-                                   std::size_t close_size, const char* text) {
-  std::size_t dropped = 0;
-  std::string_view xml(text, PlainXmlLength(text));
-  if (xml.size() == std::string::npos) {
-    scratch_.clear();
-    dropped = AppendXmlText(scratch_, text, std::strlen(text), encoding_);
-    xml = scratch_;
-  }
-  if (xml.empty()) return dropped;  // nothing left, or nothing there
-  Put(open, open_size);
-  Put(xml.data(), xml.size());
-  Put(close, close_size);
-  return dropped;
+std::string_view XmltvDocument::Xml(const char* text, std::size_t* dropped) {
+  const std::size_t plain = PlainXmlLength(text);
+  if (plain != std::string::npos) return std::string_view(text, plain);
+  scratch_.clear();
+  *dropped = AppendXmlText(scratch_, text, std::strlen(text), encoding_);
+  return scratch_;
 }
 
 void XmltvDocument::Flush() {

@@ -59,8 +59,6 @@ class XmltvDocument {
   void Flush();
 
  private:
-  std::size_t Element(const char* open, std::size_t open_size, const char* close,
-                      std::size_t close_size, const char* text);
   void Put(const char* text, std::size_t size) {
     if (size > kBufferSize - used_) {
       Drain();
@@ -72,6 +70,46 @@ class XmltvDocument {
     std::memcpy(buffer_.get() + used_, text, size);
     used_ += size;
   }
+  // Room for `size` more bytes at the buffer's end, draining it first
+  // when needed; null when `size` is more than the buffer holds.
+  char* Room(std::size_t size) {
+    if (size > kBufferSize - used_) {
+      Drain();
+      if (size > kBufferSize) return nullptr;
+    }
+    return buffer_.get() + used_;
+  }
+  // Copies into the room Room gave, a literal's size known here.
+  template <std::size_t N>
+  static char* Append(char* at, const char (&text)[N]) {
+    std::memcpy(at, text, N - 1);
+    return at + (N - 1);
+  }
+  static char* Append(char* at, std::string_view text) {
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+  }
+  // The element `open` text `close` with the text's XML; how many characters
+  // XML cannot hold were dropped from it.
+  template <std::size_t O, std::size_t C>
+  std::size_t Element(const char (&open)[O], const char (&close)[C], const char* text) {
+    if (*text == '\0') return 0;  // left out, as most optional elements are
+    std::size_t dropped = 0;
+    const std::string_view xml = Xml(text, &dropped);
+    if (xml.empty()) return dropped;  // nothing left
+    char* at = Room(O - 1 + xml.size() + C - 1);
+    if (at == nullptr) {
+      PutLiteral(open);
+      Put(xml.data(), xml.size());
+      PutLiteral(close);
+      return dropped;
+    }
+    at = Append(Append(Append(at, open), xml), close);
+    used_ = static_cast<std::size_t>(at - buffer_.get());
+    return dropped;
+  }
+  // The text as XML: itself when it needs nothing, else escaped into scratch_.
+  std::string_view Xml(const char* text, std::size_t* dropped);
   template <std::size_t N>
   void PutLiteral(const char (&text)[N]) {
     Put(text, N - 1);

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace listings_cli {
 
 namespace {
@@ -86,12 +90,45 @@ std::size_t AppendXmlText(std::string& out, const char* bytes, std::size_t size,
   return AppendXmlFromUtf8(out, ToUtf8(rest, encoding));
 }
 
+namespace {
+
+// Whether the `size` bytes at `text` are all printable ASCII other than the
+// four escapes.
+bool IsPlainXml(const char* text, std::size_t size) {
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: a signed byte below 0x20 is a control or above
+  // ASCII. The last block overlaps the one before; a short text is copied
+  // into a block of plain bytes first.
+  const auto ends = [](__m128i bytes) {
+    const __m128i hit =
+        _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
+                                  _mm_cmpeq_epi8(bytes, _mm_set1_epi8('&'))),
+                     _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('<')),
+                                               _mm_cmpeq_epi8(bytes, _mm_set1_epi8('>'))),
+                                  _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'))));
+    return _mm_movemask_epi8(hit) != 0;
+  };
+  if (size < 16) {
+    char block[16];
+    std::memset(block, 'x', sizeof block);
+    std::memcpy(block, text, size);
+    return !ends(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block)));
+  }
+  for (std::size_t i = 0; i + 16 < size; i += 16)
+    if (ends(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)))) return false;
+  return !ends(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + size - 16)));
+#else
+  for (std::size_t i = 0; i < size; ++i)
+    if (kRunEnds.ends[static_cast<unsigned char>(text[i])]) return false;
+  return true;
+#endif
+}
+
+}  // namespace
+
 std::size_t PlainXmlLength(const char* text) {
-  // The NUL is among the run ends: one pass finds both the length and
-  // whether anything needs more than copying.
-  std::size_t i = 0;
-  while (!kRunEnds.ends[static_cast<unsigned char>(text[i])]) ++i;
-  return text[i] == '\0' ? i : std::string::npos;
+  const std::size_t size = std::strlen(text);
+  return IsPlainXml(text, size) ? size : std::string::npos;
 }
 
 bool HasXmlText(const char* text, Encoding encoding) {

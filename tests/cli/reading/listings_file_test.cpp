@@ -140,4 +140,39 @@ TEST(ListingsFileWindow, ChangedFiles) {
   }
 }
 
+// A record's line is counted two ways: from the lines the view keeps (every
+// command that shows lines) and by counting line ends up to the record (the
+// export, which keeps none). Both give the same number over every mix of
+// LF, CR LF, lone CR and blank lines, across blocks and chunks.
+TEST(ListingsFileWindow, RecordLinesCountedAsKept) {
+  const char* const ends[] = {"\n", "\r\n", "\r", "\n\n", "\r\n\r\n", "\r\r", "\n\r"};
+  std::string bytes;
+  unsigned seed = 7;
+  while (bytes.size() < (std::size_t{3} << 20)) {
+    seed = seed * 1103515245u + 12345u;
+    bytes += "1/2/2001\t0930\t30\tChannel\t" + std::string(1 + (seed >> 16) % 61, 'x') + "\tC\tD" +
+             ends[(seed >> 8) % 7];
+  }
+  const std::string path = WriteFile("counted.tsv", bytes);
+  for (bool map : {true, false}) {
+    const Seen kept = ReadAll(path, map);
+    InputFile input;
+    std::string error;
+    ASSERT_TRUE(input.Prepare(path, &error)) << error;
+    listings_cli::ReadingOptions options;
+    options.map = map;
+    options.fields = false;
+    ListingsFile file;
+    ASSERT_TRUE(file.Open(input, options, &error)) << error;
+    std::vector<std::size_t> records, errors;
+    RecordRead read;
+    while (file.Next(&read)) (read.is_record ? records : errors).push_back(read.line);
+    EXPECT_FALSE(file.changed());
+    EXPECT_GT(records.size(), 10000u);
+    EXPECT_EQ(records, kept.record_lines) << map;
+    EXPECT_EQ(errors, kept.error_lines) << map;
+  }
+  std::remove(path.c_str());
+}
+
 }  // namespace

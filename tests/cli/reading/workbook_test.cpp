@@ -493,6 +493,13 @@ TEST(Ods, RefusesBrokenSheets) {
        "office:date-value=\"2019-3-4\"/>"
        "</table:table-row>",
        "its date is \"2019-3-4\""},
+      // A date no calendar has is no day to count from 1899.
+      {"<table:table-row><table:table-cell office:value-type=\"date\" "
+       "office:date-value=\"2019-02-29\"/></table:table-row>",
+       "its date is \"2019-02-29\""},
+      {"<table:table-row><table:table-cell office:value-type=\"date\" "
+       "office:date-value=\"2019-13-01\"/></table:table-row>",
+       "its date is \"2019-13-01\""},
       {"<table:table-row><table:table-cell office:value-type=\"date\" "
        "office:date-value=\"2019-03-04T25:00\"/></table:table-row>",
        "its date is"},

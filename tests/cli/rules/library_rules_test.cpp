@@ -3,16 +3,25 @@
 // the library itself are in listings_file_test.cpp.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "library_rules.h"
 
 namespace {
 
+using listings_cli::CountLineEnds;
+using listings_cli::CutCell;
 using listings_cli::CutField;
+using listings_cli::CutLine;
+using listings_cli::CutLineFields;
+using listings_cli::CutRecord;
 using listings_cli::FieldCut;
+using listings_cli::LineCut;
 using listings_cli::LineEnd;
+using listings_cli::LineFields;
 using listings_cli::LineSpan;
+using listings_cli::RecordCut;
 using listings_cli::RecordStart;
 using listings_cli::SplitLines;
 
@@ -100,8 +109,162 @@ TEST(LibraryRules, SplitLines) {
       {"a\r\n\r\nb", "0-1CRLF 3-3CRLF 5-6 "},
       {"\r", "0-0CR "},
       {std::string("a\0\nb", 4), "0-2LF 3-4 "},
+      // Past sixteen bytes, where the lines are found sixteen at a time.
+      {std::string(20, 'x') + "\r" + std::string(15, 'y') + "\r\n", "0-20CR 21-36CRLF "},
+      {std::string(16, 'x') + "\r", "0-16CR "},
+      {std::string(15, 'x') + "\r\n" + std::string(17, 'y'), "0-15CRLF 17-34 "},
   };
   for (const Case& c : cases) EXPECT_EQ(Lines(c.text), c.lines) << testing::PrintToString(c.text);
+}
+
+TEST(LibraryRules, CutLine) {
+  // From `from`: the line end, where the next line starts, the TABs before
+  // the first NUL, and that NUL; the same whether the bytes are looked at
+  // one at a time or sixteen (the long cases).
+  struct Case {
+    std::string text;
+    std::size_t from;
+    std::size_t end, next;
+    LineEnd ending;
+    std::size_t tabs, nul;
+  };
+  const std::string pad(20, 'x');
+  const Case cases[] = {
+      {"", 0, 0, 0, LineEnd::kNone, 0, 0},
+      {"a\tb\tc", 0, 5, 5, LineEnd::kNone, 2, 5},
+      {"a\tb\nc", 0, 3, 4, LineEnd::kLf, 1, 3},
+      {"a\tb\r\nc", 0, 3, 5, LineEnd::kCrLf, 1, 3},
+      {"a\tb\rc", 0, 3, 4, LineEnd::kCr, 1, 3},
+      {"a\r", 0, 1, 2, LineEnd::kCr, 0, 1},  // the text's last byte: a lone CR
+      {"a\nb\tc\n", 2, 5, 6, LineEnd::kLf, 1, 5},
+      {std::string("a\tb\0c\td\n", 8), 0, 7, 8, LineEnd::kLf, 1, 3},
+      {std::string("\0\t\0\n", 4), 0, 3, 4, LineEnd::kLf, 0, 0},
+      {pad + "\t" + pad + "\t\n", 0, 42, 43, LineEnd::kLf, 2, 42},
+      {"\t" + pad + pad + "\r\n", 0, 41, 43, LineEnd::kCrLf, 1, 41},
+      {pad + "\t" + std::string(1, '\0') + "\t" + pad + "\r", 0, 43, 44, LineEnd::kCr, 1, 21},
+      {std::string(15, '\t') + "\t\t\n", 0, 17, 18, LineEnd::kLf, 17, 17},
+      {pad + pad + pad, 5, 60, 60, LineEnd::kNone, 0, 60},
+  };
+  for (const Case& c : cases) {
+    const LineCut cut = CutLine(c.text, c.from);
+    EXPECT_EQ(cut.end, c.end) << testing::PrintToString(c.text);
+    EXPECT_EQ(cut.next, c.next) << testing::PrintToString(c.text);
+    EXPECT_EQ(cut.ending, c.ending) << testing::PrintToString(c.text);
+    EXPECT_EQ(cut.tabs, c.tabs) << testing::PrintToString(c.text);
+    EXPECT_EQ(cut.nul, c.nul) << testing::PrintToString(c.text);
+  }
+}
+
+TEST(LibraryRules, CountLineEnds) {
+  // A CR LF counts where its LF is: split at `to`, the halves add up.
+  struct Case {
+    std::string text;
+    std::size_t from, to, ends;
+  };
+  const Case cases[] = {
+      {"a\nb\r\nc\rd", 0, 9, 3}, {"a\r\nb", 0, 2, 0}, {"a\r\nb", 2, 4, 1}, {"a\r", 0, 2, 1},
+      {"\r\r\n\n", 0, 4, 3},     {"a\nb", 2, 3, 0},   {"\n\n\n", 1, 2, 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CountLineEnds(c.text, c.from, c.to), c.ends)
+        << testing::PrintToString(c.text) << " " << c.from << "-" << c.to;
+}
+
+// Over texts of many blocks, counted sixteen and sixty-four bytes at a
+// time: the whole holds the lines SplitLines finds, and split anywhere,
+// the two halves add up to it.
+TEST(LibraryRules, CountLineEndsOverLongTexts) {
+  std::mt19937 random(11);
+  const char kBytes[] = {'x', 'x', '\r', '\n', '\t', '\0'};
+  for (int round = 0; round < 200; ++round) {
+    std::string text(random() % 300, 'x');
+    for (char& c : text) c = kBytes[random() % sizeof kBytes];
+    std::size_t lines = 0;
+    for (const LineSpan& line : SplitLines(text)) lines += line.ending != LineEnd::kNone;
+    ASSERT_EQ(CountLineEnds(text, 0, text.size()), lines) << testing::PrintToString(text);
+    for (std::size_t at = 0; at <= text.size(); ++at)
+      ASSERT_EQ(CountLineEnds(text, 0, at) + CountLineEnds(text, at, text.size()), lines)
+          << testing::PrintToString(text) << " split at " << at;
+  }
+}
+
+TEST(LibraryRules, CutLineFields) {
+  // Every field counted, the first eight cut: each cell between TABs, and
+  // its value without the spaces (only spaces) around it.
+  struct Case {
+    std::string line;
+    std::size_t count;
+    const char* values;  // the kept values, joined by '|'
+    const char* cells;
+  };
+  const Case cases[] = {
+      {"", 1, "", ""},
+      {" 1/2/2001 \t 0930\t\t7", 4, "1/2/2001|0930||7", " 1/2/2001 | 0930||7"},
+      {"\t", 2, "|", "|"},
+      {"   ", 1, "", "   "},
+      {"\x0b"
+       "a\t b",
+       2,
+       "\x0b"
+       "a|b",
+       "\x0b"
+       "a| b"},
+      {"1\t2\t3\t4\t5\t6\t7\t8\t9\t10", 10, "1|2|3|4|5|6|7|8", "1|2|3|4|5|6|7|8"},
+  };
+  for (const Case& c : cases) {
+    const LineFields fields = CutLineFields(c.line);
+    EXPECT_EQ(fields.count, c.count) << testing::PrintToString(c.line);
+    std::string values, cells;
+    for (std::size_t k = 0; k < fields.count && k < LineFields::kKept; ++k) {
+      values += std::string(k > 0 ? "|" : "") + std::string(fields.Value(c.line, k));
+      cells += std::string(k > 0 ? "|" : "") + std::string(fields.Cell(c.line, k));
+    }
+    EXPECT_EQ(values, c.values) << testing::PrintToString(c.line);
+    EXPECT_EQ(cells, c.cells) << testing::PrintToString(c.line);
+    EXPECT_TRUE(fields.Value(c.line, fields.count).empty());
+    // Cell by cell, the same cut.
+    std::size_t k = 0;
+    for (std::size_t at = 0; at != std::string::npos; ++k) {
+      const listings_cli::CellCut cell = CutCell(c.line, at);
+      if (k < LineFields::kKept) {
+        EXPECT_EQ(cell.field.begin, fields.f[k].begin);
+        EXPECT_EQ(cell.field.end, fields.f[k].end);
+        EXPECT_EQ(cell.field.cell_begin, fields.f[k].cell_begin);
+        EXPECT_EQ(cell.field.cell_end, fields.f[k].cell_end);
+      }
+      at = cell.next;
+    }
+    EXPECT_EQ(k, c.count) << testing::PrintToString(c.line);
+  }
+}
+
+TEST(LibraryRules, CutRecordIsTheFieldScannersCut) {
+  // The record's seven fields, sixteen bytes at a time where it can, are
+  // the field scanner's seven cuts, on texts of the bytes that matter.
+  std::mt19937 random(7);
+  const char kBytes[] = {'a', ' ', '\t', '\n', '\r', '\0', '\xE9', '1'};
+  for (int round = 0; round < 4000; ++round) {
+    std::string text(random() % 90, 'a');
+    for (char& c : text) c = kBytes[random() % (round % 2 == 0 ? 8 : 5)];
+    const std::size_t start = text.empty() ? 0 : random() % text.size();
+    const RecordCut cut = CutRecord(text, start);
+    std::size_t at = start;
+    bool high = false;
+    for (int k = 0; k < 7; ++k) {
+      const listings_cli::FieldCut one = CutField(text, at);
+      ASSERT_EQ(cut.fields[k].begin, one.begin) << testing::PrintToString(text) << " " << start;
+      ASSERT_EQ(cut.fields[k].end, one.end) << testing::PrintToString(text) << " " << start;
+      at = one.next;
+    }
+    ASSERT_EQ(cut.next, at) << testing::PrintToString(text) << " " << start;
+    for (std::size_t i = start; i < at; ++i)
+      high = high || static_cast<unsigned char>(text[i]) > 0x7F;
+    ASSERT_EQ(cut.high_bytes, high) << testing::PrintToString(text);
+  }
+  const std::string ascii = "1/2/2001\t0930\t30\ta\tb\tc\td\n" + std::string(20, 'x');
+  EXPECT_FALSE(CutRecord(ascii, 0).high_bytes);
+  const std::string after = "1/2/2001\t0930\t30\ta\tb\tc\td\n\xE9" + std::string(20, 'x');
+  EXPECT_FALSE(CutRecord(after, 0).high_bytes);  // past the record
 }
 
 }  // namespace

@@ -198,7 +198,10 @@ TEST(WrittenValues, EveryAdviceReadsAsMeant) {
     EXPECT_NE(repairs.items[0].report.find(") written " + value.replacement), std::string::npos)
         << repairs.items[0].report;
     // and the fast path of fix does not pass the line by.
-    EXPECT_FALSE(listings_cli::TimeAndDurationPlain(Line(c.column, c.text)) && c.column != kDate)
+    const std::string written = Line(c.column, c.text);
+    EXPECT_FALSE(
+        listings_cli::TimeAndDurationPlain(written, listings_cli::CutLineFields(written)) &&
+        c.column != kDate)
         << c.text;
   }
 }

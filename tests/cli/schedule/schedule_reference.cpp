@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "byte_hash.h"
 #include "calendar.h"
 #include "library_rules.h"
 
@@ -12,15 +13,10 @@ using namespace listings_cli;
 
 namespace {
 
-// FNV-1a over the title's bytes: two titles alike in 32 bits are taken as
-// the same title, and only beside the same channel and start.
+// Two titles alike in the 32 bits of their hash are taken as the same
+// title, and only beside the same channel and start.
 std::uint32_t Hash(std::string_view text) {
-  std::uint32_t h = 2166136261u;
-  for (char c : text) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 16777619u;
-  }
-  return h;
+  return HashBytes(text);
 }
 
 // "30 minutes", "1 minute", "45 seconds".

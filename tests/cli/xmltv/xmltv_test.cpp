@@ -195,6 +195,30 @@ TEST(XmltvText, EscapesDecodesAndDrops) {
   }
 }
 
+// A text goes through as it is only when every byte is printable ASCII
+// other than the four escapes: each byte that needs more, at every place
+// of texts up to three blocks long, sends it the long way.
+TEST(XmltvText, PlainTextsAtEveryLengthAndPlace) {
+  EXPECT_EQ(PlainXmlLength(""), 0u);
+  for (std::size_t size = 1; size <= 48; ++size) {
+    std::string text(size, 'a');
+    for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>(' ' + (i * 7) % 95);
+    for (char& c : text)
+      if (c == '&' || c == '<' || c == '>' || c == '"') c = '~';
+    EXPECT_EQ(PlainXmlLength(text.c_str()), size) << text;
+    for (std::size_t at = 0; at < size; ++at) {
+      for (const char special : {'&', '<', '>', '"', '\x1f', '\t', '\x80', '\xE9', '\xFF'}) {
+        std::string marked = text;
+        marked[at] = special;
+        EXPECT_EQ(PlainXmlLength(marked.c_str()), std::string::npos) << size << " " << at;
+      }
+    }
+    // A NUL ends the text, and what follows it is not looked at.
+    std::string cut = text + '\0' + "&<\x01";
+    EXPECT_EQ(PlainXmlLength(cut.c_str()), size);
+  }
+}
+
 std::string Written(const std::function<void(XmltvDocument&)>& write) {
   std::string text;
   Output out(&text);
@@ -267,6 +291,38 @@ TEST(XmltvDocument, ManyProgrammesGoOutWhole) {
 }
 
 #if !defined(_WIN32)
+// A channel id or a text longer than the whole buffer goes out whole too,
+// between short programmes, whatever the buffer held before it.
+TEST(XmltvDocument, ElementsLongerThanTheBuffer) {
+  const std::string long_id(70000, 'i'), long_title(70000, 't'), long_desc(140000, 'd');
+  ProgrammeDropped dropped;
+  std::string text = Written([&](XmltvDocument& d) {
+    ProgrammeTexts texts;
+    texts.title = "short";
+    d.Programme("1", "2", "c.x", texts, &dropped);
+    d.Programme("1", "2", long_id, texts, &dropped);
+    texts.title = long_title.c_str();
+    texts.desc = long_desc.c_str();
+    d.Programme("3", "4", "c.x", texts, &dropped);
+    texts.title = "after";
+    texts.desc = "";
+    d.Programme("5", "6", "c.x", texts, &dropped);
+    d.Flush();
+  });
+  const std::string expected =
+      "  <programme start=\"1\" stop=\"2\" channel=\"c.x\">\n    <title>short</title>\n"
+      "  </programme>\n"
+      "  <programme start=\"1\" stop=\"2\" channel=\"" +
+      long_id +
+      "\">\n    <title>short</title>\n  </programme>\n"
+      "  <programme start=\"3\" stop=\"4\" channel=\"c.x\">\n    <title>" +
+      long_title + "</title>\n    <desc>" + long_desc +
+      "</desc>\n  </programme>\n"
+      "  <programme start=\"5\" stop=\"6\" channel=\"c.x\">\n    <title>after</title>\n"
+      "  </programme>\n";
+  EXPECT_TRUE(text == expected) << text.size() << " against " << expected.size();
+}
+
 TEST(XmltvDocument, AFailedWriteIsKnown) {
   std::FILE* full = std::fopen("/dev/full", "w");
   if (full == nullptr) GTEST_SKIP() << "no /dev/full";

@@ -398,7 +398,12 @@ class XmltvSink : public ShowSink {
       start_size = times_.Format(p.start, start);
       stop_size = times_.Format(p.stop, stop);
     }
-    schedule_.Add(read.line, p.channel, p.texts.title, clock, read.record.duration);
+    // The schedule's index of the channel, found once: a programme costs
+    // one look-up of its channel's name, in the table above.
+    if (index >= schedule_channels_.size()) schedule_channels_.resize(index + 1, kNoChannel);
+    std::uint32_t& in_schedule = schedule_channels_[index];
+    if (in_schedule == kNoChannel) in_schedule = schedule_.ChannelIndex(p.channel);
+    schedule_.AddToChannel(read.line, in_schedule, p.texts.title, clock, read.record.duration);
     ProgrammeDropped dropped;
     document_.Programme(std::string_view(start, start_size), std::string_view(stop, stop_size),
                         channel.id, p.texts, &dropped);
@@ -417,6 +422,8 @@ class XmltvSink : public ShowSink {
   XmltvTimeFormatter times_;
   XmltvTimeFormatter zone_starts_{0}, zone_stops_{0};  // with --timezone
   Schedule schedule_;
+  static constexpr std::uint32_t kNoChannel = UINT32_MAX;
+  std::vector<std::uint32_t> schedule_channels_;  // by the table's index; kNoChannel: not yet
   Programme p_;
   bool trouble_ = false;  // a file changed between the passes
 };
