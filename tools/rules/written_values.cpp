@@ -205,7 +205,20 @@ bool ReadTime(std::string_view text, WrittenValue* out,
               const ValueConventions& conventions = ValueConventions()) {
   Runs r;
   unsigned hour = 0, minute = 0, fraction = 0;
-  if (ReadTwelveHour(text, &hour, &minute)) {
+  // Digits and colons, the common clock, are none of the first three ways
+  // (each needs a letter, a point, a comma or a space): straight to the clock.
+  bool clock = true;
+  for (char c : text) clock = clock && (IsDigit(c) || c == ':');
+  if (clock) {
+    if (!CutRuns(text, &r) || (r.count >= 2 && !ReadClock(r, 23, &out->shape, &hour, &minute)))
+      return false;
+    if (r.count == 1) {
+      if (r.digits[0].size() != 3) return false;
+      hour = Value(r.digits[0].substr(0, 1));
+      minute = Value(r.digits[0].substr(1));
+      out->shape = Shape::kHmm;
+    }
+  } else if (ReadTwelveHour(text, &hour, &minute)) {
     out->shape = Shape::kTwelveHour;
   } else if (ReadDayFraction(text, &fraction, conventions.day_fractions)) {
     out->shape = Shape::kDayFraction;
