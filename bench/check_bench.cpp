@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -219,9 +220,52 @@ int main(int argc, char** argv) {
     }
   }
 
+  // Beside the tree before, in turn, so that both see the same load: the
+  // medians of `rounds` rounds of the library's read, check and check -q of
+  // each tree.
+  if (!before.empty()) {
+    const int rounds = std::atoi(listings_bench::FlagValue(argc, argv, "rounds", "7").c_str());
+    std::printf(
+        "\ninterleaved with the tree before: %d rounds, each the library, check and "
+        "check -q of both trees in turn; medians, wall s / CPU s (user + system), and the "
+        "ratio to the library's\n",
+        rounds);
+    std::printf("%-22s %-6s %15s %15s %11s %15s %11s\n", "file", "run", "library", "now", "ratio",
+                "before", "ratio");
+    auto median = [](std::vector<double> v) {
+      std::sort(v.begin(), v.end());
+      return v[v.size() / 2];
+    };
+    for (const std::string& path : {plain, warned}) {
+      for (const bool quiet : {false, true}) {
+        std::vector<double> lib_wall, lib_cpu, now_wall, now_cpu, then_wall, then_cpu;
+        std::vector<std::string> args;
+        if (quiet) args.push_back("-q");
+        args.push_back(path);
+        for (int r = 0; r < rounds && rounds > 0; ++r) {
+          const Run library = LibraryRun(path, 1);
+          const Run now = CheckRunArgs(tool, args, 1);
+          const Run then = CheckRunArgs(before, args, 1);
+          if (library.status != 0 || now.status < 0 || now.status > 1) status = 1;
+          lib_wall.push_back(library.seconds), lib_cpu.push_back(library.cpu_seconds);
+          now_wall.push_back(now.seconds), now_cpu.push_back(now.cpu_seconds);
+          then_wall.push_back(then.seconds), then_cpu.push_back(then.cpu_seconds);
+        }
+        if (rounds < 1) break;
+        const double lw = median(lib_wall), lc = median(lib_cpu);
+        const double nw = median(now_wall), nc = median(now_cpu);
+        const double tw = median(then_wall), tc = median(then_cpu);
+        std::printf(
+            "%-22s %-6s %6.3f / %6.3f %6.3f / %6.3f %4.2f / %4.2f %6.3f / %6.3f %4.2f / %4.2f\n",
+            path.substr(path.rfind('/') + 1).c_str(), quiet ? "-q" : "check", lw, lc, nw, nc,
+            nw / lw, nc / lc, tw, tc, tw / lw, tc / lc);
+      }
+    }
+  }
+
   // The schedule over many files and many channels.
-  const std::vector<std::string> split = WriteSplit(plain, dir + "/" + label + "-split", 400,
-                                                    generated.lines);
+  const std::vector<std::string> split =
+      WriteSplit(plain, dir + "/" + label + "-split", 400, generated.lines);
   const std::vector<std::string> links =
       WriteLinks(plain, dir + "/" + label + "-2MB", 2 * 1000 * 1000, 100);
   if (split.empty() || links.empty()) {
@@ -232,9 +276,10 @@ int main(int argc, char** argv) {
   if (stat(plain.c_str(), &info) != 0) return 1;
   const double file_mb = static_cast<double>(info.st_size) / (1024.0 * 1024.0);
   const std::size_t channels5 = DistinctInColumn(plain, 5);
-  std::printf("\nthe schedule: check of many files and channels against the one file (fastest of "
-              "%d runs)%s\n",
-              runs, before.empty() ? "" : "; before = --tool_before");
+  std::printf(
+      "\nthe schedule: check of many files and channels against the one file (fastest of "
+      "%d runs)%s\n",
+      runs, before.empty() ? "" : "; before = --tool_before");
   std::printf("%-34s %9s %7s %10s %9s %7s %10s %7s\n", "run", "check", "ratio", "check RSS",
               "before", "ratio", "before RSS", "goal");
   struct Row {
@@ -265,11 +310,11 @@ int main(int argc, char** argv) {
     std::printf("%-34s %8.3fs %6.2fx %6.0f MiB %8.3fs %6.2fx %6.0f MiB %7s\n", row.name,
                 now.seconds, now.seconds / base_now, now.peak_mb, then.seconds,
                 base_before > 0 ? then.seconds / base_before : 0.0, then.peak_mb,
-                row.goal > 0 ? ("<= " + std::to_string(row.goal).substr(0, 4) + "x").c_str()
-                             : "");
+                row.goal > 0 ? ("<= " + std::to_string(row.goal).substr(0, 4) + "x").c_str() : "");
   }
-  std::printf("--channel-column 5: %zu distinct channels; peak limit 1.3 x file + 32 MiB + 64 B a "
-              "channel = %.0f MiB\n",
-              channels5, 1.3 * file_mb + 32 + 64.0 * static_cast<double>(channels5) / 1048576.0);
+  std::printf(
+      "--channel-column 5: %zu distinct channels; peak limit 1.3 x file + 32 MiB + 64 B a "
+      "channel = %.0f MiB\n",
+      channels5, 1.3 * file_mb + 32 + 64.0 * static_cast<double>(channels5) / 1048576.0);
   return status;
 }

@@ -19,6 +19,7 @@ struct Run {
   double seconds;
   double peak_mb;  // peak resident memory, MiB
   int status;
+  double cpu_seconds = 0;  // user and system time: steadier than the wall on a busy machine
 };
 
 // The library reads the whole file, as a host does; the exit status to give.
@@ -44,8 +45,12 @@ Run Measure(Start start) {
   struct rusage usage;
   if (pid < 0 || wait4(pid, &status, 0, &usage) < 0) return {0, 0, -1};
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  const auto time = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
   return {seconds, static_cast<double>(usage.ru_maxrss) / 1024.0,
-          WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
+          WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
+          time(usage.ru_utime) + time(usage.ru_stime)};
 }
 
 }  // namespace listings_bench

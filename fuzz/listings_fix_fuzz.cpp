@@ -123,7 +123,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           once.err, settings.date_order == listings_cli::DateOrder::kMdy ? "month/day/year"
                                                                          : "year/month/day"))
     return 0;
-  settings.date_order = listings_cli::DateOrder::kDmy;  // the dates are day/month/year now
+  // The dates are day/month/year now, as the order given said: the fix after
+  // is told so, and finds no order of its own in them (a monthly run read
+  // month/day/year is a daily one read day/month/year).
+  settings.date_order = listings_cli::DateOrder::kDmy;
+  settings.date_order_given = repairs.dates;
   Run twice = Fix(again, settings);
   CHECK(twice.status == once.status, twice.err);
   CHECK(twice.out == once.out, twice.err);

@@ -1,8 +1,9 @@
 """Round trips through the spreadsheet programs people use: the sample (with
-and without a header row) and two workbooks of typed date, time and
+and without a header row) and three workbooks of typed date, time and
 duration cells (written with openpyxl: one with the formats people give
 such cells, one with none, so that the cells export as spreadsheet day
-numbers and fractions of a day) are opened in LibreOffice Calc and in
+numbers and fractions of a day, and one whose dates alone have a format, so
+that only its times and lengths export as fractions) are opened in LibreOffice Calc and in
 Gnumeric under the en-GB, en-US and de-DE locales, and saved as every text
 format they offer: CSV (UTF-8), Text (tab) in Windows-1252 and in UTF-8,
 and UTF-16 "Unicode text", with LF and with CR LF line ends. For each
@@ -80,7 +81,16 @@ def row_records():
             for d, t, m, c4, c5, c6, c7 in ROWS]
 
 
-def write_workbook(path, typed):
+# The number formats of the date, time and duration cells of each workbook:
+# as people format such cells, none at all, and the date's alone.
+BOOK_FORMATS = {
+    "typed": ("dd/mm/yyyy", "h:mm AM/PM", "[h]:mm:ss"),
+    "general": ("General", "General", "General"),
+    "dated": ("dd/mm/yyyy", "General", "General"),
+}
+
+
+def write_workbook(path, formats):
     import openpyxl
     book = openpyxl.Workbook()
     sheet = book.active
@@ -89,9 +99,7 @@ def write_workbook(path, typed):
         for column, value in enumerate(cells, start=1):
             cell = sheet.cell(row=k, column=column, value=value)
             if column <= 3:
-                # As people format such cells, or not at all.
-                cell.number_format = (["dd/mm/yyyy", "h:mm AM/PM", "[h]:mm:ss"][column - 1]
-                                      if typed else "General")
+                cell.number_format = formats[column - 1]
     book.save(path)
 
 
@@ -204,12 +212,12 @@ def main():
     shutil.copyfile(sample, os.path.join(src, "sample.tsv"))
     with open(sample, "rb") as f, open(os.path.join(src, "header.tsv"), "wb") as g:
         g.write(HEADER.encode() + b"\n" + f.read())
-    write_workbook(os.path.join(src, "typed.xlsx"), True)
-    write_workbook(os.path.join(src, "general.xlsx"), False)
-    expected = {"sample": sample_records, "header": sample_records,
-                "typed": row_records(), "general": row_records()}
+    expected = {"sample": sample_records, "header": sample_records}
+    for name, formats in BOOK_FORMATS.items():
+        write_workbook(os.path.join(src, name + ".xlsx"), formats)
+        expected[name] = row_records()
     tsv_sources = [os.path.join(src, n) for n in ("sample.tsv", "header.tsv")]
-    book_sources = [os.path.join(src, n) for n in ("typed.xlsx", "general.xlsx")]
+    book_sources = [os.path.join(src, n + ".xlsx") for n in BOOK_FORMATS]
 
     locales = os.path.join(work, "locales")
     os.makedirs(locales)

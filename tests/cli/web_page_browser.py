@@ -118,23 +118,35 @@ class Page:
         return self.wait_done(name, name)
 
     def download(self, button, name):
-        """Clicks the button; the bytes of the file it downloads as `name`."""
+        """Clicks the button once it can be clicked; the bytes of the file it
+        downloads as `name`."""
         target = os.path.join(self.downloads, name)
         if os.path.exists(target):
             os.remove(target)
-        self.driver.find_element("id", button).click()
-        # On a loaded machine Chromium has taken over a minute to write a
-        # download of a few bytes: the bound only keeps a lost one from
-        # hanging the test until ctest's.
-        deadline = time.time() + 600
-        while time.time() < deadline:
-            if os.path.exists(target) and not any(
-                    f.endswith(".crdownload") for f in os.listdir(self.downloads)):
-                with open(target, "rb") as data:
-                    return data.read()
+        # A disabled button takes a click and does nothing, as a person sees.
+        deadline = time.time() + 120
+        while self.script("return document.getElementById(arguments[0]).disabled", button):
+            if time.time() > deadline:
+                expect(False, "%s: still disabled after 120 s (%r)" % (button, self.text("status")))
+                return None
             time.sleep(0.05)
-        expect(False, "%s: no download %s (the folder has %s)" %
-               (button, name, os.listdir(self.downloads)))
+        # Headless Chromium on a loaded machine now and then drops the second
+        # of two downloads in a row, the page done and the button enabled;
+        # a second click, as a person would give, then downloads it.
+        for wait in (30, 60):
+            self.driver.find_element("id", button).click()
+            deadline = time.time() + wait
+            while time.time() < deadline:
+                if os.path.exists(target) and not any(
+                        f.endswith(".crdownload") for f in os.listdir(self.downloads)):
+                    with open(target, "rb") as data:
+                        return data.read()
+                time.sleep(0.05)
+        expect(False, "%s: no download %s (the folder has %s; the page says %r, the button "
+               "is %s)" % (button, name, os.listdir(self.downloads), self.text("status"),
+                           "disabled" if self.script(
+                               "return document.getElementById(arguments[0]).disabled", button)
+                           else "enabled"))
         return None
 
     def rows(self):

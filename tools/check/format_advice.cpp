@@ -160,36 +160,51 @@ void DateOrderWatch::Finish(const ValueConventions& conventions, const Sink& sin
       {0, Severity::kNote, "month-day-year", note + "; run listings fix --date-order mdy", "", ""});
 }
 
+namespace {
+
+// Each line's date and time as fix's repairs see them, in line order.
+void EachDateAndTime(
+    std::string_view prefix, bool whole,
+    const std::function<void(std::size_t, std::string_view, std::string_view)>& use) {
+  std::string date_buffer, time_buffer;
+  std::size_t line = 1;
+  for (std::size_t at = 0; at < prefix.size(); ++line) {
+    const LineCut cut = CutLine(prefix, at);
+    if (cut.ending == LineEnd::kNone && !whole) break;
+    const std::string_view text = prefix.substr(at, cut.end - at);
+    const CellCut date = CutCell(text, 0);
+    const LineField time = date.next == std::string_view::npos ? LineField{0, 0, 0, 0}
+                                                               : CutCell(text, date.next).field;
+    use(line,
+        FieldAsRepaired(text.substr(date.field.begin, date.field.end - date.field.begin),
+                        &date_buffer),
+        FieldAsRepaired(text.substr(time.begin, time.end - time.begin), &time_buffer));
+    at = cut.next;
+  }
+}
+
+}  // namespace
+
+// What the dates as written say, then what they say as fix leaves them.
 ValueConventions PrefixConventions(std::string_view prefix, bool whole, bool date_system_1904,
                                    ValueConventions* fix_reading) {
-  // Each line's date, in line order: twice, for what the dates as written
-  // say and then for what they say as fix leaves them.
-  auto each_date = [&](const std::function<void(std::size_t, std::string_view)>& use) {
-    std::size_t line = 1;
-    for (std::size_t at = 0; at < prefix.size(); ++line) {
-      const LineCut cut = CutLine(prefix, at);
-      if (cut.ending == LineEnd::kNone && !whole) break;
-      const std::string_view text = prefix.substr(at, cut.end - at);
-      const LineField first = CutCell(text, 0).field;
-      use(line, text.substr(first.begin, first.end - first.begin));
-      at = cut.next;
-    }
-  };
   DateOrderEvidence written, after;
-  bool day_numbers = false;
-  each_date([&](std::size_t line, std::string_view date) {
-    written.AddText(line, date);
-    WrittenValue value;
-    day_numbers = day_numbers || (ReadWritten(ValueColumn::kDate, date, &value) &&
-                                  IsDayNumber(value.shape));
-  });
+  TimeEvidence times;
+  EachDateAndTime(prefix, whole,
+                  [&](std::size_t line, std::string_view date, std::string_view time) {
+                    written.AddText(line, date);
+                    times.AddTime(time);
+                    WrittenValue value;
+                    if (ReadWritten(ValueColumn::kDate, date, &value) && IsDayNumber(value.shape))
+                      times.AddDayNumber();
+                  });
   ValueConventions conventions = ReadingOf(written, true);
   *fix_reading = ReadingOf(written, false);
   for (ValueConventions* c : {&conventions, fix_reading}) {
-    c->day_fractions = day_numbers;
+    times.Apply(c);
     c->date_system_1904 = date_system_1904;
   }
-  each_date([&](std::size_t line, std::string_view date) {
+  EachDateAndTime(prefix, whole, [&](std::size_t line, std::string_view date, std::string_view) {
     after.AddAfterFix(line, date, *fix_reading);
   });
   ApplyHostOrder(after, true, &conventions);

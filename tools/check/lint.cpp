@@ -113,6 +113,8 @@ void LintTime(const RecordRead& read, const std::string_view* f, ListingsFile& f
     if (ReadWritten(ValueColumn::kTime, t, &written, conventions)) {
       m += "; write ";
       m += written.replacement;
+    } else if (std::string open = conventions.times_known ? "" : OpenTimeAdvice(t); !open.empty()) {
+      m += "; " + open;
     } else {
       m += "; write HHMM: four digits, hour 00-23, minute 00-59";
     }

@@ -100,9 +100,18 @@ const DiagnosticCode kDiagnosticCodes[] = {
 const std::size_t kDiagnosticCodeCount = sizeof kDiagnosticCodes / sizeof kDiagnosticCodes[0];
 
 std::size_t DiagnosticCodeIndex(const char* code) {
-  for (std::size_t i = 0; i < kDiagnosticCodeCount; ++i)
-    if (std::strcmp(kDiagnosticCodes[i].code, code) == 0) return i;
-  return kDiagnosticCodeCount;
+  // A file warns of the same thing line after line: the code found last
+  // first, then the table's own texts, which the emitters' literals mostly
+  // are, before comparing text.
+  static std::size_t last_index = 0;
+  if (SameCode(kDiagnosticCodes[last_index].code, code)) return last_index;
+  std::size_t found = kDiagnosticCodeCount;
+  for (std::size_t i = 0; i < kDiagnosticCodeCount && found == kDiagnosticCodeCount; ++i)
+    if (kDiagnosticCodes[i].code == code) found = i;
+  for (std::size_t i = 0; i < kDiagnosticCodeCount && found == kDiagnosticCodeCount; ++i)
+    if (std::strcmp(kDiagnosticCodes[i].code, code) == 0) found = i;
+  if (found < kDiagnosticCodeCount) last_index = found;
+  return found;
 }
 
 const DiagnosticCode* FindDiagnosticCode(const char* code) {

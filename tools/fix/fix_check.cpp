@@ -180,9 +180,8 @@ bool ReadThroughLibrary(ListingsFile& file, std::string_view bytes, const LineTa
   return true;
 }
 
-bool ReadThroughLibrary(const std::string& path, std::string_view bytes,
-                        const LineTable& all, bool to_cp1252, InputReading* reading,
-                        std::string* error) {
+bool ReadThroughLibrary(const std::string& path, std::string_view bytes, const LineTable& all,
+                        bool to_cp1252, InputReading* reading, std::string* error) {
   ListingsFile file;
   return file.Open(path, bytes, FixReading(), error) &&
          ReadThroughLibrary(file, bytes, all, to_cp1252, reading, error);

@@ -77,11 +77,12 @@ ReadingOptions FixReading();
 // whole line is offered to `host` when given (the records of the input a
 // conversion must keep: the check by line then holds them). False with a
 // message on failure.
-bool ReadThroughLibrary(ListingsFile& file, std::string_view bytes, const LineTable& lines, bool to_cp1252, InputReading* reading,
-                        std::string* error, HostMatch* host = nullptr);
+bool ReadThroughLibrary(ListingsFile& file, std::string_view bytes, const LineTable& lines,
+                        bool to_cp1252, InputReading* reading, std::string* error,
+                        HostMatch* host = nullptr);
 // The same for the file at `path`.
-bool ReadThroughLibrary(const std::string& path, std::string_view bytes, const LineTable& lines, bool to_cp1252, InputReading* reading,
-                        std::string* error);
+bool ReadThroughLibrary(const std::string& path, std::string_view bytes, const LineTable& lines,
+                        bool to_cp1252, InputReading* reading, std::string* error);
 
 struct CheckOutcome {
   bool kept = true;                     // every whole good record came back, none fewer

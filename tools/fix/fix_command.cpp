@@ -252,9 +252,10 @@ int WriteResult(const FixOptions& options, const std::string& name, const Repair
   } else if (destination == Destination::kDiff) {
     // A real diff of the bytes, which patch takes; escaped on a terminal.
     const std::string file = options.file == "-" ? "<stdin>" : options.file;
-    const std::string diff = in.converted          ? WholeDiff(file, in.original, text)
-                             : in.result.unchanged ? std::string()
-                                                   : UnifiedDiff(file, in.bytes, in.lines, in.result);
+    const std::string diff = in.converted ? WholeDiff(file, in.original, text)
+                             : in.result.unchanged
+                                 ? std::string()
+                                 : UnifiedDiff(file, in.bytes, in.lines, in.result);
     out.Write(IsTerminal(out.stream()) ? EscapeLinesForTerminal(diff) : diff);
   } else if (destination == Destination::kStdout) {
     // Not one expression: `?:` would copy the text for either branch.
@@ -277,21 +278,35 @@ int WriteResult(const FixOptions& options, const std::string& name, const Repair
 // made with what those say (the good records' as the library read them).
 void FindDateOrder(std::string_view bytes, const LineTable& lines, const InputReading& reading,
                    FixSettings* settings) {
+  std::string buffer;
   auto date_of = [&](std::size_t i) {
     const FixLine span = lines[i];
     const std::string_view line = bytes.substr(span.begin, span.end - span.begin);
     const LineField first = CutCell(line, 0).field;
-    return line.substr(first.begin, first.end - first.begin);
+    return FieldAsRepaired(line.substr(first.begin, first.end - first.begin), &buffer);
   };
+  TimeEvidence times;
   for (std::size_t i = 0; i < lines.size(); ++i) {
+    const FixLine span = lines[i];
+    const std::string_view line = bytes.substr(span.begin, span.end - span.begin);
+    // The time: only one written with a point says anything.
+    if (const CellCut date = CutCell(line, 0); date.next != std::string_view::npos) {
+      const LineField time = CutCell(line, date.next).field;
+      const std::string_view value = line.substr(time.begin, time.end - time.begin);
+      if (value.find_first_of(".,") != std::string_view::npos)
+        times.AddTime(FieldAsRepaired(value, &buffer));
+    }
     if (reading.kept_lines[i]) continue;
     const std::string_view date = date_of(i);
     settings->dates_written.AddText(i + 1, date);
     WrittenValue written;
-    if (!settings->day_fractions && ReadWritten(ValueColumn::kDate, date, &written) &&
-        IsDayNumber(written.shape))
-      settings->day_fractions = true;
+    if (ReadWritten(ValueColumn::kDate, date, &written) && IsDayNumber(written.shape))
+      times.AddDayNumber();
   }
+  ValueConventions found_times;
+  times.Apply(&found_times);
+  settings->day_fractions = found_times.day_fractions;
+  settings->times_known = found_times.times_known;
   if (settings->date_order_given || settings->date_order != DateOrder::kDmy) return;
   const ValueConventions conventions = ConventionsOf(*settings);
   std::size_t kept = 0;

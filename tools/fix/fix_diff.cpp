@@ -109,8 +109,8 @@ class HunkWriter {
 
 }  // namespace
 
-std::string UnifiedDiff(const std::string& name, std::string_view bytes,
-                        const LineTable& all, const RepairedText& result) {
+std::string UnifiedDiff(const std::string& name, std::string_view bytes, const LineTable& all,
+                        const RepairedText& result) {
   const std::size_t n = all.size();
   const std::string_view out = result.text;
   const OffsetTable& starts = result.line_start;

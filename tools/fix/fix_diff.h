@@ -15,8 +15,8 @@ namespace listings_cli {
 // the bytes up to each LF, line ends as they are (a CR LF keeps its CR, a
 // lone CR stays inside its line), with "\ No newline at end of file" after a
 // last line without an LF; empty when nothing changed.
-std::string UnifiedDiff(const std::string& name, std::string_view bytes,
-                        const LineTable& lines, const RepairedText& result);
+std::string UnifiedDiff(const std::string& name, std::string_view bytes, const LineTable& lines,
+                        const RepairedText& result);
 
 // The diff that replaces all of `before` by `after`: for an input fix
 // converted (UTF-16, comma-separated, ...), whose lines are not the result's.

@@ -306,15 +306,17 @@ bool RepairValuesAsWritten(const FixSettings& settings, LineRepair* r) {
 
 // What the host still reads otherwise than meant in a good line's time and
 // duration, once repaired: fix does not say all is well while it does.
-void ReportMisreads(const std::string& c, const LineFields& fields, LineRepair* r) {
+void ReportMisreads(const FixSettings& settings, const std::string& c, const LineFields& fields,
+                    LineRepair* r) {
   if (r->time_not_fixed) return;
   const std::string_view time = fields.Value(c, 1);
   bool digits = !time.empty();
   for (char ch : time) digits = digits && IsDigit(ch);
   if (!digits) {
+    const std::string open = settings.times_known ? "" : OpenTimeAdvice(time);
     r->not_fixed.push_back("time \"" + EscapeForTerminal(std::string(time)) + "\" is read as " +
-                           HostReading(ValueColumn::kTime, time) +
-                           "; it has no one meaning: write HHMM");
+                           HostReading(ValueColumn::kTime, time) + "; " +
+                           (open.empty() ? "it has no one meaning: write HHMM" : open));
     ++r->misread;
   }
   std::string_view duration = fields.Value(c, 2);
@@ -463,7 +465,7 @@ void RepairLine(const Context& cx, const FixLine& line, std::size_t index, bool 
   if (!r.good && !(date_reported && about_date)) r.not_fixed.push_back(why);
   if (!doubt.empty() && !date_reported) r.not_fixed.push_back(doubt);
   if (r.good) {
-    ReportMisreads(r.content, fields, &r);
+    ReportMisreads(cx.settings, r.content, fields, &r);
     if (!r.date_set && HostMonthFirst(cx.settings))
       ReportMonthDayYear(cx.settings, r.content, fields, &r);
   }
@@ -688,8 +690,7 @@ class TextRepair {
   void Put(const char* data, std::size_t size) {
     if (same_) {
       const char* at = bytes_.data() + same_size_;
-      if (size <= bytes_.size() - same_size_ &&
-          (data == at || std::memcmp(data, at, size) == 0)) {
+      if (size <= bytes_.size() - same_size_ && (data == at || std::memcmp(data, at, size) == 0)) {
         same_size_ += size;
         return;
       }
@@ -999,6 +1000,7 @@ ValueConventions ConventionsOf(const FixSettings& settings) {
   }
   c.date_system_1904 = settings.date_system_1904;
   c.day_fractions = settings.day_fractions;
+  c.times_known = settings.times_known;
   return c;
 }
 

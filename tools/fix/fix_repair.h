@@ -34,7 +34,8 @@ struct FixSettings {
   // (when no order is given): as written, form by form, and as the host
   // reads them after the repairs.
   DateOrderEvidence dates_written, dates_after;
-  bool day_fractions = false;  // the dates are day numbers: times are fractions of a day
+  bool day_fractions = false;  // the file's times are fractions of a day
+  bool times_known = true;     // ValueConventions::times_known
 };
 
 // The conventions the value table reads the file's cells with.
@@ -88,7 +89,7 @@ struct InputReading {
   // whole (saturating).
   static constexpr std::uint16_t kWhole = 0x8000, kWholeGood = 0x4000, kSixFields = 0x2000,
                                  kCountMask = 0x1FFF;
-  SparseLineValues lines;  // most lines of a file of blank lines have none
+  SparseLineValues lines;        // most lines of a file of blank lines have none
   std::vector<KeptRecord> kept;  // the whole good records, in line order
   // Per kept record, with Windows-1252 conversion asked for: its texts'
   // digest after Utf8ToCp1252, where that converts.
@@ -131,9 +132,9 @@ using InputRelease = std::function<void(std::size_t begin, std::size_t end)>;
 // `reading` is what the library read from the same bytes; its kept records
 // are updated to what the result must read (a rewritten time or date,
 // converted texts).
-void RepairText(std::string_view bytes, const LineTable& lines,
-                const FixSettings& settings, InputReading* reading, const ReportSink& report,
-                const InputRelease& release, RepairedText* result);
+void RepairText(std::string_view bytes, const LineTable& lines, const FixSettings& settings,
+                InputReading* reading, const ReportSink& report, const InputRelease& release,
+                RepairedText* result);
 
 // Digest of a record's four texts (columns 4 to 7), for comparing records
 // read from two files.

@@ -203,9 +203,25 @@ bool ReadTimeAfterDate(std::string_view text, const ValueConventions& convention
 
 bool ReadTime(std::string_view text, WrittenValue* out,
               const ValueConventions& conventions = ValueConventions()) {
+  // Where the file's times with a point are not known, none is rewritten:
+  // the rewriting would change what the others say.
+  if (!conventions.times_known && TimeHintOf(text) != TimeHint::kNone) return false;
   Runs r;
   unsigned hour = 0, minute = 0, fraction = 0;
-  if (ReadTwelveHour(text, &hour, &minute)) {
+  // Digits and colons, the common clock, are none of the first three ways
+  // (each needs a letter, a point, a comma or a space): straight to the clock.
+  bool clock = true;
+  for (char c : text) clock = clock && (IsDigit(c) || c == ':');
+  if (clock) {
+    if (!CutRuns(text, &r) || (r.count >= 2 && !ReadClock(r, 23, &out->shape, &hour, &minute)))
+      return false;
+    if (r.count == 1) {
+      if (r.digits[0].size() != 3) return false;
+      hour = Value(r.digits[0].substr(0, 1));
+      minute = Value(r.digits[0].substr(1));
+      out->shape = Shape::kHmm;
+    }
+  } else if (ReadTwelveHour(text, &hour, &minute)) {
     out->shape = Shape::kTwelveHour;
   } else if (ReadDayFraction(text, &fraction, conventions.day_fractions)) {
     out->shape = Shape::kDayFraction;
@@ -499,6 +515,65 @@ bool ReadTimeAfterDate(std::string_view text, const ValueConventions& convention
 
 }  // namespace
 
+TimeHint TimeHintOf(std::string_view text) {
+  Runs r;
+  if (!CutRuns(text, &r) || r.count != 2 || (r.separator[0] != '.' && r.separator[0] != ','))
+    return TimeHint::kNone;
+  const bool clock = r.separator[0] == '.' && Sized(r.digits[0], 1, 2) && r.digits[1].size() == 2 &&
+                     Value(r.digits[0]) <= 23 && Value(r.digits[1]) <= 59;
+  unsigned minutes = 0;
+  const bool fraction = ReadDayFraction(text, &minutes, true) && minutes > 0;
+  return clock ? (fraction ? TimeHint::kBoth : TimeHint::kClock)
+               : (fraction ? TimeHint::kFraction : TimeHint::kNone);
+}
+
+void TimeEvidence::AddTime(std::string_view text) {
+  switch (TimeHintOf(text)) {
+    case TimeHint::kClock:
+      ++clocks_;
+      break;
+    case TimeHint::kFraction:
+      ++fractions_;
+      break;
+    case TimeHint::kBoth:
+    case TimeHint::kNone:
+      break;
+  }
+}
+
+void TimeEvidence::Apply(ValueConventions* conventions) const {
+  if (clocks_ > 0 || fractions_ > 0) {
+    conventions->day_fractions = clocks_ == 0;
+    conventions->times_known = clocks_ == 0 || fractions_ == 0;
+  } else {
+    conventions->day_fractions = day_numbers_;
+    conventions->times_known = day_numbers_;
+  }
+}
+
+std::string OpenTimeAdvice(std::string_view text) {
+  const TimeHint hint = TimeHintOf(text);
+  if (hint == TimeHint::kNone) return "";
+  Runs r;
+  CutRuns(text, &r);
+  unsigned minutes = 0;
+  ReadDayFraction(text, &minutes, true);
+  const std::string clock =
+      HourMinute(Value(r.digits[0]), Value(r.digits[1])) + " as hours.minutes";
+  const std::string fraction = HourMinute(minutes / 60, minutes % 60) + " as a fraction of a day";
+  switch (hint) {
+    case TimeHint::kBoth:
+      return "it reads both ways, " + clock + " and " + fraction +
+             ", and the file's times do not tell which: write HHMM";
+    case TimeHint::kClock:
+      return "it is " + clock + ", but other times of the file are fractions of a day: write HHMM";
+    case TimeHint::kFraction:
+    case TimeHint::kNone:
+      break;
+  }
+  return "it is " + fraction + ", but other times of the file are hours.minutes: write HHMM";
+}
+
 const char* ShapeName(Shape shape) {
   switch (shape) {
     case Shape::kHMm:
@@ -619,6 +694,20 @@ CellReading ReadCell(ValueColumn column, std::string_view text,
     cell.known = ReadWritten(column, text, &cell.value, conventions);
   }
   return cell;
+}
+
+std::string_view FieldAsRepaired(std::string_view field, std::string* buffer) {
+  if (field.find('\0') != std::string_view::npos ||
+      (field.size() >= 3 && field.compare(0, 3, "\xEF\xBB\xBF") == 0)) {
+    buffer->clear();
+    for (char c : field)
+      if (c != '\0') *buffer += c;
+    std::size_t marks = 0;
+    while (buffer->compare(marks, 3, "\xEF\xBB\xBF") == 0) marks += 3;
+    buffer->erase(0, marks);
+    field = *buffer;
+  }
+  return TrimSpaces(field);
 }
 
 bool ReadDateNumbers(std::string_view text, DateNumbers* out) {
@@ -858,8 +947,11 @@ void DateOrderEvidence::Tally::Add(std::size_t line, unsigned d, unsigned m, uns
   dmy_steps += DayAfter(first, second, year, d, m, y);
   mdy_steps += DayAfter(second, first, year, m, d, y);
   first = d, second = m, year = y;
-  if (m > kLastMonth && d >= 1 && d <= kLastMonth && mdy_only == 0) mdy_only = line;
-  if (d > kLastMonth && m >= 1 && m <= kLastMonth && dmy_only == 0) dmy_only = line;
+  // A number past any day makes no date at all.
+  if (m > kLastMonth && m <= kLastDay && d >= 1 && d <= kLastMonth && mdy_only == 0)
+    mdy_only = line;
+  if (d > kLastMonth && d <= kLastDay && m >= 1 && m <= kLastMonth && dmy_only == 0)
+    dmy_only = line;
   if (d >= 1 && d <= 12 && m >= 1 && m <= 12 && d != m) ++both_ways;
 }
 

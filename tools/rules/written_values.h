@@ -49,9 +49,14 @@ struct ValueConventions {
   };
   FormOrder forms[kDateForms];
   bool date_system_1904 = false;  // spreadsheet day numbers count from 1904
-  // The file's dates are spreadsheet day numbers: its times and lengths are
-  // fractions of a day however few their digits ("0.25" is 0600, not 00:25).
+  // The file's times are fractions of a day (its times written with a point
+  // say so, or its dates are spreadsheet day numbers): its times and lengths
+  // are fractions however few their digits ("0.25" is 0600, not 00:25).
   bool day_fractions = false;
+  // False when the file's times written with a point say both (or, with no
+  // day numbers, neither) hours.minutes and fractions of a day: none of them
+  // has one meaning then.
+  bool times_known = true;
 
   FormOrder& Of(DateForm form) { return forms[static_cast<std::size_t>(form)]; }
   const FormOrder& Of(DateForm form) const { return forms[static_cast<std::size_t>(form)]; }
@@ -141,6 +146,11 @@ struct CellReading {
 CellReading ReadCell(ValueColumn column, std::string_view text,
                      const ValueConventions& conventions = ValueConventions());
 
+// A date or time field as fix's repairs see it: without its NUL bytes and
+// any UTF-8 byte-order mark before it (fix removes both), and without the
+// spaces around it; `buffer` holds it where it differs from `field`.
+std::string_view FieldAsRepaired(std::string_view field, std::string* buffer);
+
 // Whether a date is written with its numbers in an order the file decides
 // (two-digit years, dashes): the numbers as written, the year expanded;
 // false for any other date.
@@ -221,6 +231,32 @@ std::string AmbiguousDateAdvice(std::string_view text);
 // "4 March 2019 day/month/year, 3 April 2019 month/day/year" of a date that
 // reads both ways.
 std::string BothReadings(std::string_view text);
+
+// What a time cell written with a point says of the file's times: that
+// they are hours.minutes ("9.30": no fraction of a day), fractions of a day
+// ("0.5", "0.395833333": no hours.minutes), either ("0.25"), or nothing.
+enum class TimeHint { kNone, kClock, kFraction, kBoth };
+TimeHint TimeHintOf(std::string_view text);
+
+// What a file's times written with a point say, from all of them, and its
+// dates written as day numbers: fractions of a day where the times say only
+// that, or say nothing and the dates are day numbers; hours.minutes where
+// they say only that; else not known.
+class TimeEvidence {
+ public:
+  void AddTime(std::string_view text);
+  void AddDayNumber() { day_numbers_ = true; }
+  void Apply(ValueConventions* conventions) const;
+
+ private:
+  std::size_t clocks_ = 0, fractions_ = 0;
+  bool day_numbers_ = false;
+};
+
+// Why a time written with a point has no one meaning in a file whose times
+// are not known (ValueConventions::times_known): its readings, and what to
+// write; empty for a time with no such reading.
+std::string OpenTimeAdvice(std::string_view text);
 
 // What the host reads: "1" for a duration, "00:09" for a time, "4 January
 // 2019" for a date; empty for a date the host does not accept.

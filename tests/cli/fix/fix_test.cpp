@@ -200,9 +200,12 @@ void ExpectSafeAndIdempotent(const ScratchDir& dir, const std::string& input,
           once.err, settings.date_order == listings_cli::DateOrder::kMdy ? "month/day/year"
                                                                          : "year/month/day"))
     return;
-  listings_cli::FixSettings same = settings;
+  // After an order given, the dates are day/month/year, and the fix after
+  // is told so (it finds no order of its own in them).
+  listings_cli::FixSettings plain, same = settings;
   same.date_order = listings_cli::DateOrder::kDmy;
-  for (const listings_cli::FixSettings& again : {listings_cli::FixSettings(), same}) {
+  plain.date_order_given = same.date_order_given = repairs.dates;
+  for (const listings_cli::FixSettings& again : {plain, same}) {
     FixOptions second = first;
     second.file = again_path;
     second.settings = again;
@@ -322,6 +325,37 @@ TEST(FixProperty, DatesFixWritesDecideNoOrderTheNextTime) {
       // The host's form month/day/year, found with what fix would write.
       lines({"3/4/2019", "March 5, 2019", "3/6/2019", "3/7/2019"}),
       lines({"3/4/2019", "3/5/2019", "3/6/2019", "Mar 7, 2019", "4/3/19"}),
+      // A date whose NUL bytes and byte-order mark fix removes counts as
+      // fix reads it: the next run reads it so.
+      lines({"4/3/19"}) + std::string("1\0\0"
+                                      "4/03/19\t0930\t30\tA\tB\t\t\n",
+                                      22),
+      "\xEF\xBB\xBF"
+      "14/03/19\t0930\t30\tA\tB\t\t\n" +
+          lines({"4/3/19"}),
+  };
+  for (const std::string& input : cases) {
+    ExpectSafeAndIdempotent(dir, input, listings_cli::FixSettings(), Escaped(input));
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Times written with a point: those fix rewrites never decide the reading of
+// one it left.
+TEST(FixProperty, TimesWithAPointFixOnce) {
+  ScratchDir dir;
+  auto lines = [](std::initializer_list<const char*> times) {
+    std::string text;
+    for (const char* t : times) text += std::string("4/3/2019\t") + t + "\t30\tA\tB\t\t\n";
+    return text;
+  };
+  const std::string cases[] = {
+      lines({"0.25", "9.30", "0.5"}),
+      lines({"0.25", "0.395833333", "9.30"}),
+      lines({"0.25", "0.5"}),
+      lines({"0.25", "9.30"}),
+      lines({"0.25"}),
+      "43528\t0.25\t30\tA\tB\t\t\n4/3/2019\t9.30\t30\tA\tB\t\t\n",
   };
   for (const std::string& input : cases) {
     ExpectSafeAndIdempotent(dir, input, listings_cli::FixSettings(), Escaped(input));

@@ -367,6 +367,7 @@ TEST(WrittenValues, DateOrderEvidence) {
       {{"04/03/19", "04/03/19"}, DateForm::kTwoDigitYear, Verdict::kUnknown},
       {{"04/03/19", "03/13/19"}, DateForm::kTwoDigitYear, Verdict::kMdy},
       {{"13/03/19", "04/03/19"}, DateForm::kTwoDigitYear, Verdict::kDmy},
+      {{"84/03/19", "04/03/19"}, DateForm::kTwoDigitYear, Verdict::kUnknown},  // no day is 84
       // A slip: one month/day/year date in a day/month/year week.
       {{"4/3/2019", "5/3/2019", "6/3/2019", "3/13/2019", "7/3/2019"},
        DateForm::kHost,
@@ -399,6 +400,65 @@ TEST(WrittenValues, DateOrderEvidence) {
     for (const char* d : c.dates) evidence.AddText(++line, d);
     EXPECT_EQ(evidence.Decide(c.form), c.verdict) << c.dates[0] << " " << c.dates.size();
   }
+}
+
+// A time written with a point is hours.minutes or a fraction of a day as
+// the file's other such times say; where they say both, or nothing and the
+// dates are no day numbers, one that reads both ways has no one meaning.
+TEST(WrittenValues, TimesWithAPoint) {
+  using listings_cli::TimeHint;
+  const std::pair<const char*, TimeHint> hints[] = {
+      {"0.25", TimeHint::kBoth},     {"9.30", TimeHint::kClock},
+      {"0.31", TimeHint::kClock},    {"0.5", TimeHint::kFraction},
+      {"0,25", TimeHint::kFraction}, {"0.395833333", TimeHint::kFraction},
+      {"0.0", TimeHint::kNone},      {"0930", TimeHint::kNone},
+      {"9:30", TimeHint::kNone},     {"24.00", TimeHint::kNone},
+  };
+  for (const auto& [text, hint] : hints) EXPECT_EQ(listings_cli::TimeHintOf(text), hint) << text;
+
+  struct FileCase {
+    std::vector<const char*> times;
+    bool day_numbers;
+    const char* quarter;  // what "0.25" is written as; null: no one meaning
+  };
+  const FileCase files[] = {
+      {{"0.25", "0.395833333"}, false, "0600"},
+      {{"0.25", "0.5"}, false, "0600"},
+      {{"0.25", "9.30"}, false, "0025"},
+      {{"0.25", "9.30"}, true, "0025"},  // the times tell, not the dates
+      {{"0.25"}, true, "0600"},
+      {{"0.25"}, false, nullptr},
+      {{"0.25", "9.30", "0.5"}, false, nullptr},
+  };
+  for (const FileCase& f : files) {
+    listings_cli::TimeEvidence evidence;
+    for (const char* t : f.times) evidence.AddTime(t);
+    if (f.day_numbers) evidence.AddDayNumber();
+    listings_cli::ValueConventions conventions;
+    evidence.Apply(&conventions);
+    WrittenValue value;
+    const bool read = listings_cli::ReadWritten(kTime, "0.25", &value, conventions);
+    EXPECT_EQ(read, f.quarter != nullptr) << f.times.size() << " " << f.day_numbers;
+    if (read && f.quarter != nullptr) {
+      EXPECT_EQ(value.replacement, f.quarter);
+    }
+    // Where the times are not known, none written with a point is
+    // rewritten, so that a second fix finds what the first did.
+    if (!conventions.times_known) {
+      for (const char* t : f.times)
+        EXPECT_FALSE(listings_cli::ReadWritten(kTime, t, &value, conventions)) << t;
+    }
+  }
+  EXPECT_EQ(listings_cli::OpenTimeAdvice("0.25"),
+            "it reads both ways, 00:25 as hours.minutes and 06:00 as a fraction of a day, and "
+            "the file's times do not tell which: write HHMM");
+  EXPECT_EQ(listings_cli::OpenTimeAdvice("9.30"),
+            "it is 09:30 as hours.minutes, but other times of the file are fractions of a day: "
+            "write HHMM");
+  EXPECT_EQ(listings_cli::OpenTimeAdvice("0.5"),
+            "it is 12:00 as a fraction of a day, but other times of the file are hours.minutes: "
+            "write HHMM");
+  EXPECT_EQ(listings_cli::OpenTimeAdvice("0930"), "");
 }
 
 // The order of the host's form is found from the dates as the host reads
