@@ -38,10 +38,8 @@ leg "Windows (64-bit, Wine): build and test" bash scripts/test-win32.sh 64
 # branches of src/; a floor for tools/) and the linters.
 leg "Linux: every test under AddressSanitizer and UndefinedBehaviorSanitizer" \
   bash scripts/test-sanitize.sh
-# The fix target makes fewer inputs: the first on which it still fails
-# (docs/testing.md) comes soon after.
-leg "Linux: fuzz gate, the committed corpora and 100,000 inputs made from them a target (fix: 4,000)" \
-  bash scripts/fuzz.sh --runs 100000 listings_fix_fuzz=4000
+leg "Linux: fuzz gate, the committed corpora and 100,000 inputs made from them a target" \
+  bash scripts/fuzz.sh --runs 100000
 leg "Linux: coverage of src/ and tools/" bash scripts/coverage.sh
 leg "Linux: clang-tidy and cppcheck" bash scripts/lint.sh
 

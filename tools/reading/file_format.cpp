@@ -237,7 +237,7 @@ FileFormat RecogniseFormat(std::string_view prefix, bool whole) {
     format.utf16_bom = true;
     format.utf16_text = second + 1;
     begin = mark;
-  } else {
+  } else if (!HostReadsListingLine(prefix.substr(begin))) {
     format.utf16 = Utf16Pattern(prefix.substr(begin));
   }
   if (format.utf16 != Utf16::kNone) {

@@ -11,22 +11,6 @@ namespace {
 // cells at the end), so at least four TABs.
 constexpr std::size_t kListingTabs = 4;
 
-// The lines of Windows-1252 `bytes` that hold listings fields, up to the
-// first NUL byte.
-std::size_t ListingLinesAsCp1252(std::string_view bytes) {
-  std::size_t lines = 0, tabs = 0;
-  for (char c : bytes) {
-    if (c == '\0') break;
-    if (c == '\t') {
-      ++tabs;
-    } else if (c == '\n' || c == '\r') {
-      lines += tabs >= kListingTabs;
-      tabs = 0;
-    }
-  }
-  return lines + (tabs >= kListingTabs);
-}
-
 }  // namespace
 
 bool ReadsAsUtf16(std::string_view after_mark, bool big_endian, bool whole) {
@@ -38,7 +22,8 @@ bool ReadsAsUtf16(std::string_view after_mark, bool big_endian, bool whole) {
     const auto b = static_cast<unsigned char>(after_mark[2 * i + 1]);
     return static_cast<std::uint32_t>(big_endian ? (a << 8) | b : (b << 8) | a);
   };
-  std::size_t structure = 0, listing_lines = 0, tabs = 0;
+  if (HostReadsListingLine(after_mark)) return false;
+  std::size_t structure = 0;
   for (std::size_t i = 0; i < units; ++i) {
     const std::uint32_t c = unit(i);
     if (c >= 0xD800 && c <= 0xDBFF) {
@@ -46,13 +31,8 @@ bool ReadsAsUtf16(std::string_view after_mark, bool big_endian, bool whole) {
       if (i + 1 == units) break;
       const std::uint32_t low = unit(++i);
       if (low < 0xDC00 || low > 0xDFFF) return false;
-    } else if (c == '\t') {
+    } else if (c == '\t' || c == '\n' || c == '\r') {
       ++structure;
-      ++tabs;
-    } else if (c == '\n' || c == '\r') {
-      ++structure;
-      listing_lines += tabs >= kListingTabs;
-      tabs = 0;
     } else if ((c >= 0xDC00 && c <= 0xDFFF) || c < 0x20 || (c >= 0x7F && c <= 0x9F) ||
                c == 0xFFFE || c == 0xFFFF) {
       // A low surrogate with no high one before it; or a control character:
@@ -60,8 +40,21 @@ bool ReadsAsUtf16(std::string_view after_mark, bool big_endian, bool whole) {
       return false;
     }
   }
-  listing_lines += tabs >= kListingTabs;
-  return structure > 0 && listing_lines >= ListingLinesAsCp1252(after_mark);
+  return structure > 0;
+}
+
+bool HostReadsListingLine(std::string_view bytes) {
+  std::size_t tabs = 0;
+  for (char c : bytes) {
+    if (c == '\0') return false;
+    if (c == '\t') {
+      ++tabs;
+    } else if (c == '\n' || c == '\r') {
+      if (tabs >= kListingTabs) return true;
+      tabs = 0;
+    }
+  }
+  return tabs >= kListingTabs;
 }
 
 }  // namespace listings_cli

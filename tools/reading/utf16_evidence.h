@@ -12,11 +12,16 @@ namespace listings_cli {
 // `after_mark` is what follows the mark (a prefix of it unless `whole`).
 // True when, read as UTF-16 in the mark's byte order, it decodes cleanly
 // (no unpaired surrogate, no control characters beyond TAB and line ends,
-// an even length), has the TABs or line ends of lines, and gives at least as
-// many lines of listings fields as the same bytes read as Windows-1252 up to
-// the first NUL byte, where the host stops. Empty text is UTF-16: either
-// reading gives nothing.
+// an even length), has the TABs or line ends of lines, and the same bytes
+// read as the host reads them hold no line of listings fields. Empty text is
+// UTF-16: either reading gives nothing.
 bool ReadsAsUtf16(std::string_view after_mark, bool big_endian, bool whole);
+
+// Whether `bytes`, read as Windows-1252 up to the first NUL byte (where the
+// host stops), hold a line of listings fields. Such a line is never UTF-16
+// text, in which a NUL byte stands beside every TAB: the host reads it as it
+// is, and a conversion from UTF-16 would turn it into other characters.
+bool HostReadsListingLine(std::string_view bytes);
 
 }  // namespace listings_cli
 

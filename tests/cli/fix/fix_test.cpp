@@ -1207,11 +1207,13 @@ TEST(FixSafety, WindowsTextBeginningLikeAByteOrderMarkKeepsItsProgrammes) {
 
 // A programme the host reads before a file's UTF-16 text begins (the host
 // stops at the first NUL byte): converting the file as UTF-16 would lose it,
-// so fix writes nothing, wherever the result was to go.
+// so fix writes nothing, wherever the result was to go. Its fields are on
+// lines of too few TABs to tell the host's text from UTF-16 by themselves
+// (the host takes a record's last fields from the next line).
 TEST(FixSafety, ConversionThatLosesAHostsRecordIsNotFixedAndWritesNothing) {
   std::string utf16;
   for (int i = 0; i < 40; ++i) utf16 += Utf16LittleEndian(kRepaired);
-  const std::string input = std::string("4/3/2019\t0600\t45\tBBC One\tNews\t\t\n") + utf16;
+  const std::string input = std::string("4/3/2019\t0600\n45\tBBC One\nNews\t\t\n") + utf16;
   ASSERT_EQ(listings_cli::RecogniseFormat(input.substr(0, listings_cli::kFormatPrefix), true).utf16,
             listings_cli::Utf16::kLittleEndian);
   struct Case {

@@ -49,6 +49,10 @@ TEST(RecogniseFormat, Table) {
       {"a,b,c\n", Utf16::kNone, false, false, false},    // three fields are no listing
       {" x \tBBC One\tCaf\xE9\t\t\n", Utf16::kNone, false, false, false},  // words, no names
       {"News\tBBC One\tFilm\t\t\n", Utf16::kNone, false, false, false},
+      // A line the host reads before the first NUL byte is its text, not
+      // UTF-16, however much UTF-16 text follows it.
+      {kLine + "\n" + Utf16Of(kLine + kLine + kLine + kLine + kLine + kLine, false, false),
+       Utf16::kNone, false, false, false},
   };
   for (const Case& c : cases) {
     FileFormat f = listings_cli::RecogniseFormat(c.bytes, true);
@@ -83,6 +87,9 @@ TEST(RecogniseFormat, ByteOrderMarkIsUtf16OnlyWithTheTextToShowForIt) {
       {Utf16Of(kLine, false, true), Utf16::kLittleEndian},
       {Utf16Of(kLine, true, true), Utf16::kBigEndian},
       {Utf16Of("\t\n", false, true), Utf16::kLittleEndian},  // lines, no listing either way
+      // "ÿþ", a programme, then UTF-16 text: the host reads the programme.
+      {"\xFF\xFE" + kLine + "\n" + Utf16Of(kLine + kLine, false, false), Utf16::kNone},
+      {"\xFE\xFF" + kLine + "\n" + Utf16Of(kLine + kLine, true, false), Utf16::kNone},
   };
   for (const Case& c : cases) {
     const FileFormat f = listings_cli::RecogniseFormat(c.bytes, true);
