@@ -286,10 +286,16 @@ void FindDateOrder(std::string_view bytes, const LineTable& lines, const InputRe
     return FieldAsRepaired(line.substr(first.begin, first.end - first.begin), &buffer);
   };
   TimeEvidence times;
+  std::size_t kept = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
+    // The time: only one written with a point says anything, and the host
+    // reads such a time as 00:00 to 00:23 (the digits before the point).
+    if (reading.kept_lines[i]) {
+      const RecordValues v = reading.kept[kept++].values();
+      if (v.hour != 0 || v.minute > 23) continue;
+    }
     const FixLine span = lines[i];
     const std::string_view line = bytes.substr(span.begin, span.end - span.begin);
-    // The time: only one written with a point says anything.
     if (const CellCut date = CutCell(line, 0); date.next != std::string_view::npos) {
       const LineField time = CutCell(line, date.next).field;
       const std::string_view value = line.substr(time.begin, time.end - time.begin);
@@ -308,8 +314,12 @@ void FindDateOrder(std::string_view bytes, const LineTable& lines, const InputRe
   settings->day_fractions = found_times.day_fractions;
   settings->times_known = found_times.times_known;
   if (settings->date_order_given || settings->date_order != DateOrder::kDmy) return;
-  const ValueConventions conventions = ConventionsOf(*settings);
-  std::size_t kept = 0;
+  settings->found_reading = ReadingOf(settings->dates_written, false);
+  ValueConventions conventions = settings->found_reading;
+  conventions.date_system_1904 = settings->date_system_1904;
+  conventions.day_fractions = settings->day_fractions;
+  conventions.times_known = settings->times_known;
+  kept = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (reading.kept_lines[i]) {
       const RecordValues v = reading.kept[kept++].values();
@@ -318,6 +328,8 @@ void FindDateOrder(std::string_view bytes, const LineTable& lines, const InputRe
       settings->dates_after.AddAfterFix(i + 1, date_of(i), conventions);
     }
   }
+  ApplyHostOrder(settings->dates_after, false, &settings->found_reading);
+  settings->host_month_first = settings->dates_after.Decide() == DateOrderEvidence::Verdict::kMdy;
 }
 
 // The library reads from a path: a converted input is copied to a private

@@ -995,8 +995,7 @@ ValueConventions ConventionsOf(const FixSettings& settings) {
   if (settings.date_order_given || settings.date_order != DateOrder::kDmy) {
     c.SetOrder(settings.date_order);
   } else {
-    c = ReadingOf(settings.dates_written, false);
-    ApplyHostOrder(settings.dates_after, false, &c);
+    c = settings.found_reading;
   }
   c.date_system_1904 = settings.date_system_1904;
   c.day_fractions = settings.day_fractions;
@@ -1006,7 +1005,7 @@ ValueConventions ConventionsOf(const FixSettings& settings) {
 
 bool HostMonthFirst(const FixSettings& settings) {
   return !settings.date_order_given && settings.date_order == DateOrder::kDmy &&
-         settings.dates_after.Decide() == DateOrderEvidence::Verdict::kMdy;
+         settings.host_month_first;
 }
 
 void RepairText(std::string_view bytes, const LineTable& all, const FixSettings& settings,

@@ -34,8 +34,10 @@ struct FixSettings {
   // (when no order is given): as written, form by form, and as the host
   // reads them after the repairs.
   DateOrderEvidence dates_written, dates_after;
-  bool day_fractions = false;  // the file's times are fractions of a day
-  bool times_known = true;     // ValueConventions::times_known
+  ValueConventions found_reading;  // what they say, as fix reads the dates
+  bool host_month_first = false;   // the dates after the repairs are month/day/year
+  bool day_fractions = false;      // the file's times are fractions of a day
+  bool times_known = true;         // ValueConventions::times_known
 };
 
 // The conventions the value table reads the file's cells with.

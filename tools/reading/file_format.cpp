@@ -261,7 +261,8 @@ FileFormat RecogniseFormat(std::string_view prefix, bool whole) {
         return;
       }
     }
-    if (line.empty() || looked == kFormatLines) return;
+    // Blank as fix leaves it: without its NUL bytes.
+    if (line.find_first_not_of('\0') == std::string_view::npos || looked == kFormatLines) return;
     ++looked;
     if (line.find('\t') == std::string_view::npos && CsvFields(line, &fields) &&
         fields.size() >= 5 && fields.size() <= 7) {
@@ -464,7 +465,9 @@ void WriteCsvRecord(CsvRecord& record, std::string_view bytes, std::size_t line,
   // One field that reads as comma-separated once its quotes are gone.
   if (record.fields == 1 && ReadsAsCommaSeparated(record.tsv))
     record.Refuse("reads as comma-separated once its quotes are gone");
-  if (bytes.size() != record.ending.size()) {  // not a blank line
+  // Not a blank line, as fix leaves it: without its NUL bytes.
+  if (bytes.substr(0, bytes.size() - record.ending.size()).find_first_not_of('\0') !=
+      std::string_view::npos) {
     ++stats->lines;
     if (record.fields >= 5 && record.fields <= 7 && !record.has_tab &&
         record.refused_why == nullptr)

@@ -46,7 +46,10 @@ TEST(RecogniseFormat, Table) {
            kLine,
        Utf16::kNone, false, false, true},
       {csv + kLine, Utf16::kNone, false, false, false},  // not every line
-      {"a,b,c\n", Utf16::kNone, false, false, false},    // three fields are no listing
+      // A line of NUL bytes is blank, as fix leaves it.
+      {csv + std::string("\0\0\r\n", 4) + csv + std::string(1, '\0'), Utf16::kNone, false, true,
+       false},
+      {"a,b,c\n", Utf16::kNone, false, false, false},  // three fields are no listing
       {" x \tBBC One\tCaf\xE9\t\t\n", Utf16::kNone, false, false, false},  // words, no names
       {"News\tBBC One\tFilm\t\t\n", Utf16::kNone, false, false, false},
       // A line the host reads before the first NUL byte is its text, not
@@ -226,6 +229,9 @@ TEST(ConvertFormat, StepsAndReports) {
   EXPECT_FALSE(c.converted);
   listings_cli::ConvertFormat(csv + kLine, listings_cli::SourceFormat::kAuto, &c);
   EXPECT_FALSE(c.converted);
+  // A line of NUL bytes, which fix drops, is blank here too.
+  listings_cli::ConvertFormat(csv + std::string(1, '\0'), listings_cli::SourceFormat::kAuto, &c);
+  EXPECT_EQ(c.text, "4/3/2019\t0600\t45\tBBC One\tA, B\t\t\n" + std::string(1, '\0'));
   listings_cli::ConvertFormat(csv + "x\n", listings_cli::SourceFormat::kCsv, &c);
   EXPECT_EQ(c.text, "4/3/2019\t0600\t45\tBBC One\tA, B\t\t\nx\n");
   // A line of quotes, blank once unquoted, hides no comma-separated file:
