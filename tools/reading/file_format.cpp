@@ -141,8 +141,9 @@ bool IsHeaderRow(std::string_view text) {
   return names >= 2;
 }
 
+// Every byte-order mark at the start goes, as fix removes them.
 std::string_view WithoutBom(std::string_view text) {
-  if (text.compare(0, 3, kUtf8Bom) == 0) text.remove_prefix(3);
+  while (text.compare(0, 3, kUtf8Bom) == 0) text.remove_prefix(3);
   return text;
 }
 
