@@ -214,7 +214,10 @@ bool CheckResult(const std::string& path, const RepairedText& result, const Inpu
 bool CheckResult(const std::string& path, std::string_view out, const RepairedText& result,
                  const InputReading& reading, CheckOutcome* outcome, std::string* error) {
   ListingsFile file;
-  if (!file.Open(path, out, FixReading(), error)) return false;
+  if (!file.Open(path, out, FixReading(), error)) {
+    outcome->short_of_memory = file.short_of_memory();
+    return false;
+  }
   const OffsetTable& starts = result.line_start;
   const std::size_t n = starts.size() - 1;
   const std::vector<KeptRecord>& kept = reading.kept;

@@ -89,6 +89,7 @@ struct CheckOutcome {
   std::size_t broken_line = 0;          // 1-based input line of the first record lost
   std::string what;                     // what differs
   std::size_t records = 0, errors = 0;  // as the result reads
+  bool short_of_memory = false;         // the result could not be read back for want of it
 };
 
 // The input's good records not read whole whose lines the repair rewrote

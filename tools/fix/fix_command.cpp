@@ -42,11 +42,10 @@ struct Trouble {
   const std::string& name;  // escaped
   Output& out;
   DiagnosticRenderer& err;
-  int operator()(std::string message) const {
-    // Short of memory at any step, the input is still as it was: say so.
-    if (message.find("out of memory") != std::string::npos &&
-        message.find(" is unchanged") == std::string::npos)
-      message += "; " + name + " is unchanged";
+  // Short of memory at any step, the input is still as it was: said, unless
+  // the message says so already.
+  int operator()(std::string message, bool short_of_memory = false) const {
+    if (short_of_memory) message += "; " + name + " is unchanged";
     out.Flush();
     err.Emit({0, Severity::kError, "not-written", message, "", ""});
     return kTrouble;
@@ -241,7 +240,8 @@ int WriteResult(const FixOptions& options, const std::string& name, const Repair
     return trouble(error + nothing_written);
   if (!unchanged) {
     if (!CheckResult(written.path(), text, in.result, in.reading, &outcome, &error))
-      return trouble("cannot read the result back: " + error + nothing_written);
+      return trouble("cannot read the result back: " + error + nothing_written,
+                     outcome.short_of_memory && !options.in_place);
     if (!outcome.kept) return RefuseLostRecord(outcome, out, err);
   }
 
@@ -340,16 +340,21 @@ bool CopyForLibrary(std::string_view bytes, TempFile* copy, std::string* error) 
 }
 
 // Reads `bytes`, written to a private file, through the library,
-// as the input it stands for; `host` is offered its good records.
+// as the input it stands for; `host` is offered its good records. False with
+// the reason, and *short_of_memory set when memory ran short.
 bool ReadConverted(std::string_view bytes, const LineTable& lines, bool to_cp1252,
-                   const FileOps& ops, InputReading* reading, HostMatch* host, std::string* error) {
+                   const FileOps& ops, InputReading* reading, HostMatch* host, std::string* error,
+                   bool* short_of_memory) {
   TempFile copy(ops);
   if (!CopyForLibrary(bytes, &copy, error)) return false;
   ListingsFile file;
   // The converted text is text, whatever its first bytes; the tool's view of
   // it is the text held, not a map of the copy beside it.
-  return file.Open(copy.path(), bytes, FixReading(), error) &&
-         ReadThroughLibrary(file, bytes, lines, to_cp1252, reading, error, host);
+  if (!file.Open(copy.path(), bytes, FixReading(), error)) {
+    *short_of_memory = file.short_of_memory();
+    return false;
+  }
+  return ReadThroughLibrary(file, bytes, lines, to_cp1252, reading, error, host);
 }
 
 int FixInput(const FixOptions& options, const std::string& given_name, const std::string& name,
@@ -362,12 +367,13 @@ int FixInput(const FixOptions& options, const std::string& given_name, const std
   // library, its bytes viewed whole.
   std::string error;
   InputFile input;
-  if (!input.Prepare(options.file, &error, options.sheet)) return trouble(error);
+  if (!input.Prepare(options.file, &error, options.sheet))
+    return trouble(error, input.short_of_memory());
   // The workbook is never rewritten: its result goes elsewhere.
   if (input.workbook() != nullptr && options.in_place)
     return trouble("--in-place cannot rewrite a workbook; write the host's file with -o FILE.tsv");
   ListingsFile file;
-  if (!file.Open(input, FixReading(), &error)) return trouble(error);
+  if (!file.Open(input, FixReading(), &error)) return trouble(error, file.short_of_memory());
   const std::string_view original = file.held_bytes();
   // UTF-16, comma-separated, a header row...: the repairs and the record
   // check work on the input in the host's format.
@@ -408,10 +414,12 @@ int FixInput(const FixOptions& options, const std::string& given_name, const std
   }
   settings.utf8_lines_left = encoding == TextEncoding::kMixed && !settings.to_cp1252;
   InputReading reading;
+  bool short_of_memory = false;
   if (!(conversion.converted
-            ? ReadConverted(bytes, lines, settings.to_cp1252, ops, &reading, &host, &error)
+            ? ReadConverted(bytes, lines, settings.to_cp1252, ops, &reading, &host, &error,
+                            &short_of_memory)
             : ReadThroughLibrary(file, bytes, lines, settings.to_cp1252, &reading, &error)))
-    return trouble(error);
+    return trouble(error, short_of_memory);
   const std::size_t conversion_loses = host.missing_line();
   std::vector<HostRecord>().swap(host_records);
   // The file's conventions, from all its dates, before any line is repaired;

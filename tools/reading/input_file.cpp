@@ -85,7 +85,7 @@ bool InputFile::ReadWorkbookFile(const std::string& sheet, std::string* error) {
     return false;
   }
   std::string reason;
-  if (!ReadWorkbook(bytes, sheet, &workbook_, &reason)) {
+  if (!ReadWorkbook(bytes, sheet, &workbook_, &reason, &short_of_memory_)) {
     *error = "Couldn't read workbook: " + reason;
     workbook_ = WorkbookText();
     Close();
@@ -187,7 +187,8 @@ std::FILE* InputFile::OpenView() {
   return view_;
 }
 
-std::string ExplainLibraryFailure(const std::string& path, const std::string& library_text) {
+std::string ExplainLibraryFailure(const std::string& path, const std::string& library_text,
+                                  bool* short_of_memory) {
   if (library_text == "Couldn't open file") {
     errno = 0;
     std::FILE* probe = std::fopen(path.c_str(), "rb");
@@ -204,7 +205,10 @@ std::string ExplainLibraryFailure(const std::string& path, const std::string& li
       auto size = static_cast<std::uint64_t>(info.st_size);
       if (size >= kTooLarge) return library_text + ": 2 GiB or more";
       void* room = std::malloc(static_cast<std::size_t>(size) + 1);
-      if (room == nullptr) return library_text + ": out of memory";
+      if (room == nullptr) {
+        if (short_of_memory != nullptr) *short_of_memory = true;
+        return library_text + ": out of memory";
+      }
       std::free(room);
     }
     std::FILE* probe = std::fopen(path.c_str(), "rb");

@@ -21,9 +21,10 @@ constexpr std::uint64_t kTooLarge = std::uint64_t{1} << 31;
 
 // Adds the reason to a failure text of the library's for the file at
 // `path`: for "Couldn't open file" the system's answer to opening it; for
-// "Couldn't read file" too large, out of memory, or the system's reason the
-// read fails.
-std::string ExplainLibraryFailure(const std::string& path, const std::string& library_text);
+// "Couldn't read file" too large, out of memory (*short_of_memory then set,
+// when given), or the system's reason the read fails.
+std::string ExplainLibraryFailure(const std::string& path, const std::string& library_text,
+                                  bool* short_of_memory = nullptr);
 
 class InputFile {
  public:
@@ -53,9 +54,11 @@ class InputFile {
   // temporary file, which is unlinked here; else the file opened anew.
   std::FILE* OpenView();
   // ExplainLibraryFailure for the path the library was given.
-  std::string ExplainFailure(const std::string& library_text) const {
-    return ExplainLibraryFailure(library_path_, library_text);
+  std::string ExplainFailure(const std::string& library_text, bool* short_of_memory) const {
+    return ExplainLibraryFailure(library_path_, library_text, short_of_memory);
   }
+  // After Prepare failed: whether for want of memory.
+  bool short_of_memory() const { return short_of_memory_; }
   // Removes the temporary copy, if any, and closes the view.
   void Close();
 
@@ -66,6 +69,7 @@ class InputFile {
   TempFile copy_;  // the copy, open for reading back
   std::FILE* view_ = nullptr;
   WorkbookText workbook_;  // without its text, which is in copy_
+  bool short_of_memory_ = false;
 
   bool PrepareBytes(const std::string& operand, std::string* error);
   bool ReadWorkbookFile(const std::string& sheet, std::string* error);

@@ -35,7 +35,7 @@ bool ListingsFile::Open(InputFile& input, const ReadingOptions& options, std::st
   want_lines_ = options.lines;
   keep_ = options.keep;
   if (!LoadLibrary(input.library_path(), error)) {
-    *error = input.ExplainFailure(*error);
+    *error = input.ExplainFailure(*error, &short_of_memory_);
     return false;
   }
   view_on_ = options.view;
@@ -80,7 +80,7 @@ bool ListingsFile::Open(const std::string& path, std::string_view bytes,
   cut_fields_ = options.fields;
   numbered_ = options.numbers;
   if (!LoadLibrary(path, error)) {
-    *error = ExplainLibraryFailure(path, *error);
+    *error = ExplainLibraryFailure(path, *error, &short_of_memory_);
     return false;
   }
   window_ = bytes.data();

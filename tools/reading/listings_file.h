@@ -132,6 +132,8 @@ class ListingsFile {
   // file changed between the two reads.
   bool changed() const { return changed_; }
   const std::string& view_error() const { return view_error_; }
+  // After Open failed: whether for want of memory.
+  bool short_of_memory() const { return short_of_memory_; }
   // The system reported a size of 0 for a file that has bytes: the library
   // read none of them (files of /proc, for one).
   bool size_zero() const { return size_zero_; }
@@ -184,6 +186,7 @@ class ListingsFile {
   std::size_t reads_ = 0;
 
   bool open_ = false;
+  bool short_of_memory_ = false;
   bool view_on_ = true;     // there is a view at all
   bool cut_fields_ = true;  // Next cuts every record's fields
   bool numbered_ = true;    // the records' lines are known

@@ -1029,7 +1029,7 @@ bool HasWorkbookName(std::string_view name) {
 }
 
 bool ReadWorkbook(std::string_view bytes, std::string_view choice, WorkbookText* out,
-                  std::string* error) {
+                  std::string* error, bool* short_of_memory) {
   *out = WorkbookText();
   const WorkbookKind kind = WorkbookKindOf(bytes);
   if (kind == WorkbookKind::kCompound) {
@@ -1046,18 +1046,20 @@ bool ReadWorkbook(std::string_view bytes, std::string_view choice, WorkbookText*
   }
   ZipArchive zip;
   if (!zip.Open(bytes, error)) return false;
+  bool read = false;
   if (IsOds(zip)) {
     out->kind = WorkbookKind::kOds;
-    return ReadOds(zip, choice, out, error);
-  }
-  if (zip.Find("[Content_Types].xml") != nullptr && zip.Find("_rels/.rels") != nullptr) {
+    read = ReadOds(zip, choice, out, error);
+  } else if (zip.Find("[Content_Types].xml") != nullptr && zip.Find("_rels/.rels") != nullptr) {
     out->kind = WorkbookKind::kXlsx;
-    return XlsxReader(zip, out).Read(choice, error);
+    read = XlsxReader(zip, out).Read(choice, error);
+  } else {
+    *error =
+        "the zip archive is not a workbook: it has neither an .xlsx workbook's parts nor an "
+        ".ods one's";
   }
-  *error =
-      "the zip archive is not a workbook: it has neither an .xlsx workbook's parts nor an "
-      ".ods one's";
-  return false;
+  if (!read && short_of_memory != nullptr) *short_of_memory = zip.short_of_memory();
+  return read;
 }
 
 }  // namespace listings_cli

@@ -50,9 +50,10 @@ struct WorkbookText {
 };
 
 // Reads the sheet `choice` names ("" the first; a number its place, from 1;
-// else its name) of the workbook `bytes`. False with the reason.
+// else its name) of the workbook `bytes`. False with the reason, and
+// *short_of_memory set when memory ran short.
 bool ReadWorkbook(std::string_view bytes, std::string_view choice, WorkbookText* out,
-                  std::string* error);
+                  std::string* error, bool* short_of_memory = nullptr);
 
 }  // namespace listings_cli
 

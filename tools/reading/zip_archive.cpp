@@ -170,6 +170,7 @@ bool ZipArchive::Extract(const ZipMember& m, std::string* out, std::string* erro
     const std::uint64_t made = z.total_out;
     inflateEnd(&z);
     if (status == Z_MEM_ERROR) {
+      short_of_memory_ = true;
       *error = "out of memory inflating " + m.name;
       return false;
     }

@@ -48,10 +48,13 @@ class ZipArchive {
   // The member's bytes, checked against its size and CRC-32. False with the
   // reason: encrypted, an unknown method, too large, damaged.
   bool Extract(const ZipMember& member, std::string* out, std::string* error) const;
+  // Whether an extraction failed for want of memory.
+  bool short_of_memory() const { return short_of_memory_; }
 
  private:
   std::string_view bytes_;
   std::vector<ZipMember> members_;
+  mutable bool short_of_memory_ = false;  // a fact of the reading, not of the archive
 };
 
 }  // namespace listings_cli

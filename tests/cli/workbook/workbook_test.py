@@ -139,6 +139,9 @@ def sheet_group(tool, directory, scratch):
         (["check", "--sheet", "Notes", book], 1, b"(Notes!"),
         (["check", "--sheet", "3", book], 2, b'no sheet 3: it has 2 ("Listings", "Notes")'),
         (["check", "--sheet", "Week", book], 2, b'no sheet named "Week"'),
+        # A name read in the message adds nothing to it, whatever its words.
+        (["fix", "--sheet", "out of memory", book], 2,
+         b'no sheet named "out of memory"; its sheets: "Listings", "Notes"\n'),
     ]
     for args, status, text in checks:
         done = tool.run(*args)
