@@ -184,6 +184,16 @@ bool IsHeaderAt(std::string_view text, TextLine* line) {
   return line->found && IsHeaderRow(WithoutBom(text.substr(line->begin, line->end - line->begin)));
 }
 
+// Where the text begins as fix leaves it: its first line with text, past
+// the byte-order marks it begins with; *lines_before gets the lines before.
+std::size_t TextStart(std::string_view text, std::size_t* lines_before = nullptr) {
+  const TextLine line = FirstTextLine(text);
+  std::size_t start = line.found ? line.begin : 0;
+  while (text.compare(start, 3, kUtf8Bom) == 0) start += 3;
+  if (lines_before != nullptr) *lines_before = line.found ? line.before : 0;
+  return start;
+}
+
 Utf16 Utf16Pattern(std::string_view prefix) {
   std::size_t le = 0, be = 0, pairs = 0;
   for (std::size_t i = 0; i + 1 < prefix.size() && pairs < 256; i += 2, ++pairs) {
@@ -247,12 +257,17 @@ FileFormat RecogniseFormat(std::string_view prefix, bool whole) {
   }
 
   const std::string_view text = WithoutBom(prefix);
+  // The byte-order marks that begin the text after blank lines go, as fix
+  // leaves them.
+  const std::size_t start = TextStart(text);
   std::vector<std::string> fields;
   std::size_t looked = 0, comma = 0;
   bool first = true;
   EachLine(text, 4 * kFormatLines, [&](std::string_view line, std::string_view end) {
     // The prefix's last line may be cut short.
     if (end.empty() && !whole) return;
+    const auto at = static_cast<std::size_t>(line.data() - text.data());
+    if (at < start && start < at + line.size()) line.remove_prefix(start - at);
     if (first) {
       first = false;
       if (IsHeaderRow(line)) {
@@ -690,10 +705,15 @@ void Converter::ConvertCsv(SourceFormat from) {
   if (!forced && !(from == SourceFormat::kAuto && FormatOf(view_).comma_separated)) return;
   std::vector<FormatReport> reports;
   CsvStats stats;
-  std::string tsv = CsvToTsv(view_, &reports, &stats);
+  // Blank lines and byte-order marks before the text, which fix drops, are
+  // kept as they are: a mark is no part of the first field.
+  std::size_t lines_before = 0;
+  const std::size_t start = TextStart(view_, &lines_before);
+  std::string tsv(view_.substr(0, start));
+  tsv += CsvToTsv(view_.substr(start), &reports, &stats);
   if (!forced && !(stats.consistent > 0 && stats.consistent >= stats.lines)) return;
   out_->reports.push_back({0, true, "comma-separated lines converted to TAB-separated"});
-  AddReports(&reports, out_->header_lines);
+  AddReports(&reports, out_->header_lines + lines_before);
   Take(std::move(tsv));
   csv_ = true;
   RemoveHeaderRows();

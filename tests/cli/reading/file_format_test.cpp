@@ -229,6 +229,16 @@ TEST(ConvertFormat, StepsAndReports) {
   EXPECT_FALSE(c.converted);
   listings_cli::ConvertFormat(csv + kLine, listings_cli::SourceFormat::kAuto, &c);
   EXPECT_FALSE(c.converted);
+  // A byte-order mark, after blank lines or not, is no part of the first
+  // field (fix drops both): a quoted cell after it is read as quoted.
+  const std::string named = "\"March 4, 2019\",0600,45,BBC One,News,,\r\n";
+  for (const std::string lead : {"", "\r\n", "\n\n"}) {
+    listings_cli::ConvertFormat(lead + "\xEF\xBB\xBF" + named + named,
+                                listings_cli::SourceFormat::kAuto, &c);
+    EXPECT_EQ(c.text, lead + "\xEF\xBB\xBFMarch 4, 2019\t0600\t45\tBBC One\tNews\t\t\r\n" +
+                          "March 4, 2019\t0600\t45\tBBC One\tNews\t\t\r\n")
+        << lead.size() << " bytes before the mark";
+  }
   // A line of NUL bytes, which fix drops, is blank here too.
   listings_cli::ConvertFormat(csv + std::string(1, '\0'), listings_cli::SourceFormat::kAuto, &c);
   EXPECT_EQ(c.text, "4/3/2019\t0600\t45\tBBC One\tA, B\t\t\n" + std::string(1, '\0'));
