@@ -303,10 +303,11 @@ void FindDateOrder(std::string_view bytes, const LineTable& lines, const InputRe
         times.AddTime(FieldAsRepaired(value, &buffer));
     }
     if (reading.kept_lines[i]) continue;
+    // A date written in numbers of an order is no day number.
     const std::string_view date = date_of(i);
-    settings->dates_written.AddText(i + 1, date);
     WrittenValue written;
-    if (ReadWritten(ValueColumn::kDate, date, &written) && IsDayNumber(written.shape))
+    if (!settings->dates_written.AddText(i + 1, date) &&
+        ReadWritten(ValueColumn::kDate, date, &written) && IsDayNumber(written.shape))
       times.AddDayNumber();
   }
   ValueConventions found_times;

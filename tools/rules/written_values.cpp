@@ -973,10 +973,16 @@ void DateOrderEvidence::AddNumbers(std::size_t line, unsigned first, unsigned se
   tallies_[static_cast<std::size_t>(DateForm::kHost)].Add(line, first, second, year);
 }
 
-void DateOrderEvidence::AddText(std::size_t line, std::string_view text) {
+bool DateOrderEvidence::AddText(std::size_t line, std::string_view text) {
   DateForm form;
   DateNumbers n;
-  if (!ReadDateForm(text, &form, &n)) return;
+  if (!ReadDateForm(text, &form, &n)) return false;
+  Add(line, text, form, n);
+  return true;
+}
+
+void DateOrderEvidence::Add(std::size_t line, std::string_view text, DateForm form,
+                            const DateNumbers& n) {
   // A year-first date that reads one way only is read so whatever the
   // others say (an import that swaps day and month cannot have made it):
   // only those that read both ways tell whether the others were swapped.
@@ -992,8 +998,9 @@ void DateOrderEvidence::AddAfterFix(std::size_t line, std::string_view text,
                                     const ValueConventions& conventions) {
   DateForm form;
   DateNumbers n;
-  if (ReadDateForm(text, &form, &n) && form == DateForm::kHost) {
-    AddText(line, text);
+  const bool numbers = ReadDateForm(text, &form, &n);
+  if (numbers && form == DateForm::kHost) {
+    Add(line, text, form, n);
     return;
   }
   WrittenValue meant;

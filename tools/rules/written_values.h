@@ -180,8 +180,9 @@ class DateOrderEvidence {
   // A date in the host's form read as first/second/year (a good record's
   // day, month and year).
   void AddNumbers(std::size_t line, unsigned first, unsigned second, unsigned year);
-  // A date as written: counted with its form's, when it has one.
-  void AddText(std::size_t line, std::string_view text);
+  // A date as written: counted with its form's, when it has one (false
+  // when it has none).
+  bool AddText(std::size_t line, std::string_view text);
   // A date as the host reads it after fix reads the file with
   // `conventions`: a date in the host's form as it is, one fix rewrites as
   // meant, counted with the host's form's. That form's own order is found
@@ -204,6 +205,7 @@ class DateOrderEvidence {
     void Add(std::size_t line, unsigned first, unsigned second, unsigned year);
     Verdict Decide() const;
   };
+  void Add(std::size_t line, std::string_view text, DateForm form, const DateNumbers& n);
   const Tally& Of(DateForm form) const { return tallies_[static_cast<std::size_t>(form)]; }
   Tally tallies_[kDateForms];
 };
