@@ -7,28 +7,12 @@
 #include <string>
 
 #include "listings.h"
+#include "win32_file_holder.h"
 #include "win32_temp_file.h"
 
 namespace {
 
 const char kRecord[] = "1/2/2001\t930\t30\tNews\tBBC One\tHD\tS\r\n";
-
-// Holds the file open with the given access and sharing for as long as it lives.
-class Holder {
- public:
-  Holder(const char* path, DWORD access, DWORD share)
-      : handle_(CreateFileA(path, access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                            nullptr)) {}
-  ~Holder() {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-  }
-  Holder(const Holder&) = delete;
-  Holder& operator=(const Holder&) = delete;
-  bool ok() const { return handle_ != INVALID_HANDLE_VALUE; }
-
- private:
-  HANDLE handle_;
-};
 
 class FileLayer : public ::testing::Test {
  protected:
@@ -60,7 +44,7 @@ TEST_F(FileLayer, OpensOnlyBesideHandlesThatOnlyRead) {
   ASSERT_TRUE(file.ok());
   for (const ShareCase& c : kShareCases) {
     SCOPED_TRACE(c.what);
-    Holder holder(file.path(), c.access, c.share);
+    Win32FileHolder holder(file.path(), c.access, c.share);
     ASSERT_TRUE(holder.ok());
     if (c.opens) {
       EXPECT_EQ(ListingsOpenFileA(file.path()), 1) << ListingsGetLastErrorStringA();
@@ -77,7 +61,7 @@ TEST_F(FileLayer, HoldsNoHandleAfterTheOpen) {
   Win32TempFile file(kRecord);
   ASSERT_TRUE(file.ok());
   ASSERT_EQ(ListingsOpenFileA(file.path()), 1);
-  Holder exclusive(file.path(), GENERIC_READ | GENERIC_WRITE, 0);
+  Win32FileHolder exclusive(file.path(), GENERIC_READ | GENERIC_WRITE, 0);
   EXPECT_TRUE(exclusive.ok()) << "the library still holds the file, error " << GetLastError();
   // The text stays readable: it was loaded whole.
   ListingsRecord r{};
@@ -90,10 +74,10 @@ TEST_F(FileLayer, HoldsNoHandleAfterAFailedOpen) {
   Win32TempFile file(kRecord);
   ASSERT_TRUE(file.ok());
   {
-    Holder writer(file.path(), GENERIC_WRITE, FILE_SHARE_READ);
+    Win32FileHolder writer(file.path(), GENERIC_WRITE, FILE_SHARE_READ);
     ASSERT_EQ(ListingsOpenFileA(file.path()), 0);
   }
-  Holder exclusive(file.path(), GENERIC_READ | GENERIC_WRITE, 0);
+  Win32FileHolder exclusive(file.path(), GENERIC_READ | GENERIC_WRITE, 0);
   EXPECT_TRUE(exclusive.ok());
 }
 

@@ -15,6 +15,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "win32_file_holder.h"
 #else
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,31 +63,13 @@ TEST(OpenFailureCause, NamesTheCauseOfEachFailedOpen) {
 }
 
 #ifdef _WIN32
-// Holds the file open with the given access and sharing while it lives, as
-// a spreadsheet or an editor that has the file open does.
-class Holder {
- public:
-  Holder(const std::string& path, DWORD access, DWORD share)
-      : handle_(CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr)) {}
-  ~Holder() {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-  }
-  Holder(const Holder&) = delete;
-  Holder& operator=(const Holder&) = delete;
-  bool ok() const { return handle_ != INVALID_HANDLE_VALUE; }
-
- private:
-  HANDLE handle_;
-};
-
 TEST(OpenFailureCause, NamesAFileAnotherProgramHoldsAsPermission) {
   listings_test::ScratchDir dir("open-failure-cause");
   const std::string file = dir.Write("guide.tsv", kRecord);
   ASSERT_FALSE(file.empty());
   {
     // Not shared at all: PermissionError.
-    Holder holder(file, GENERIC_READ | GENERIC_WRITE, 0);
+    Win32FileHolder holder(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0);
     ASSERT_TRUE(holder.ok());
     EXPECT_EQ(CauseOfFailedOpen(file), EACCES);
   }
@@ -93,7 +77,7 @@ TEST(OpenFailureCause, NamesAFileAnotherProgramHoldsAsPermission) {
     // Written by another program that lets others read and write: the
     // library does not read beside a writer, and nothing else refuses, so
     // no cause is named (the module raises the plain ListingsError).
-    Holder holder(file, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    Win32FileHolder holder(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
     ASSERT_TRUE(holder.ok());
     EXPECT_EQ(CauseOfFailedOpen(file), 0);
   }
