@@ -27,7 +27,8 @@ set(ZLIB_USE_STATIC_LIBS ON)
 # program. Without Wine the build still works; only the tests cannot run.
 find_program(LISTINGS_WINE wine)
 if(LISTINGS_WINE)
+  # wine-run.sh starts again a program Wine failed to start.
   set(CMAKE_CROSSCOMPILING_EMULATOR
-      env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEARCH=${LISTINGS_WINEARCH} WINEDEBUG=-all
+      sh ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEARCH=${LISTINGS_WINEARCH} WINEDEBUG=-all
       WINEDLLOVERRIDES=mscoree,mshtml= ${LISTINGS_WINE})
 endif()
