@@ -4,7 +4,8 @@
 # only its own launch error ("ShellExecuteEx failed", "wine client error").
 # Such a launch, and only that, is tried again, up to three times in all.
 # The program's output is held until it ends, so that the text of a failed
-# launch never reaches the test.
+# launch never reaches the test (nor a word of the retry: tests compare
+# every byte of stderr).
 out=$(mktemp) && err=$(mktemp) || exit 125
 trap 'rm -f "$out" "$err"' EXIT
 trap 'exit 129' HUP INT TERM
@@ -16,7 +17,6 @@ while :; do
   if [ "$status" -ne 0 ] && [ "$try" -lt 3 ] &&
     grep -Eq "$launch_error" "$out" "$err" &&
     ! grep -Evq "^[[:space:]]*\$|$launch_error" "$out" "$err"; then
-    echo "wine-run.sh: Wine did not start $*; trying again" >&2
     try=$((try + 1))
     sleep 1
     continue
