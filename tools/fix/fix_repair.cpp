@@ -540,28 +540,50 @@ RecordValues KeptRecord::values() const {
   return v;
 }
 
+namespace {
+
+constexpr std::uint64_t kDigestPrime = 0x9E3779B97F4A7C15ull;
+constexpr std::uint64_t kDigestPrime2 = 0xC2B2AE3D27D4EB4Full;
+
+std::uint64_t Word(const char* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, 8);
+  return word;
+}
+
+// One text's digest, from its length and `seed`: multiply-xor over eight
+// bytes at a time in two lanes, the last word overlapping the one before it.
+// No text's depends on another's, so that the four are worked on at once.
+std::uint64_t TextDigest(const char* text, std::uint64_t seed) {
+  const std::size_t n = std::strlen(text);
+  std::uint64_t a = seed ^ static_cast<std::uint64_t>(n), b = ~seed;
+  if (n < 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text, n);
+    a = (a ^ word) * kDigestPrime;
+  } else {
+    std::size_t i = 0;
+    for (; i + 16 < n; i += 16) {
+      a = (a ^ Word(text + i)) * kDigestPrime;
+      b = (b ^ Word(text + i + 8)) * kDigestPrime2;
+    }
+    if (i + 8 < n) a = (a ^ Word(text + i)) * kDigestPrime;
+    b = (b ^ Word(text + n - 8)) * kDigestPrime2;
+  }
+  const std::uint64_t h = (a ^ (b >> 29 | b << 35)) * kDigestPrime;
+  return h ^ h >> 31;
+}
+
+}  // namespace
+
 std::uint64_t TextsDigest(const char* column4, const char* column5, const char* column6,
                           const char* column7) {
-  // Multiply-xor over eight bytes at a time, each text closed by its length;
-  // the last word of a text overlaps the one before it.
-  constexpr std::uint64_t kPrime = 0x9E3779B97F4A7C15ull;
-  std::uint64_t h = 0;
-  for (const char* text : {column4, column5, column6, column7}) {
-    const std::size_t n = std::strlen(text);
-    std::uint64_t word = 0;
-    if (n < 8) {
-      std::memcpy(&word, text, n);
-    } else {
-      for (std::size_t i = 0; i + 8 < n; i += 8) {
-        std::memcpy(&word, text + i, 8);
-        h = (h ^ word) * kPrime;
-      }
-      std::memcpy(&word, text + n - 8, 8);
-    }
-    h = (h ^ word ^ (static_cast<std::uint64_t>(n) << 56)) * kPrime;
-    h ^= h >> 31;
-  }
-  return h;
+  const std::uint64_t d4 = TextDigest(column4, 4), d5 = TextDigest(column5, 5),
+                      d6 = TextDigest(column6, 6), d7 = TextDigest(column7, 7);
+  std::uint64_t h = (d4 ^ (d5 >> 17 | d5 << 47)) * kDigestPrime;
+  h = (h ^ d6) * kDigestPrime2;
+  h = (h ^ (d7 >> 41 | d7 << 23)) * kDigestPrime;
+  return h ^ h >> 29;
 }
 
 bool Utf8ToCp1252(const std::string& text, std::string* out, char32_t* missing) {
