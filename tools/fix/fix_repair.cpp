@@ -471,6 +471,36 @@ void RepairLine(const Context& cx, const FixLine& line, std::size_t index, bool 
   }
 }
 
+// What the plan of a gap needs of a line's repair: whether it is broken, and
+// whether it reads as a good record. Found without the repair for the common
+// line that no repair but its missing TABs changes: no NUL, no byte-order
+// mark where it would go, no text to convert or report as UTF-8, and a date,
+// a time and a duration the host reads as written. False when the line is
+// not such a line: RepairLine then says.
+bool PlanPlainLine(const Context& cx, const FixLine& line, bool at_start, bool* broken,
+                   bool* good) {
+  const std::string_view content = cx.bytes.substr(line.begin, line.end - line.begin);
+  if (content.empty() || content.find('\0') != std::string_view::npos ||
+      (at_start && static_cast<unsigned char>(content[0]) == 0xEF) ||
+      cx.settings.date_order != DateOrder::kDmy)
+    return false;
+  if (cx.settings.to_cp1252 || cx.settings.utf8_lines_left)
+    for (char c : content)
+      if (static_cast<unsigned char>(c) >= 0x80) return false;
+  const LineFields fields = CutLineFields(content);
+  if (fields.count < 5 || fields.count > 7) {
+    *broken = true;
+    *good = false;
+    return true;
+  }
+  if (!ValuesPlain(content, fields)) return false;
+  std::string_view values[5];
+  for (std::size_t i = 0; i < 5; ++i) values[i] = fields.Value(content, i);
+  *broken = false;
+  *good = CheckRecord(values).error == RecordError::kNone;
+  return true;
+}
+
 // Whether the line is blank once its NUL bytes are gone, and, when nothing is
 // written before it (`at_start`), its byte-order marks.
 bool BecomesBlank(std::string_view bytes, const FixLine& line, bool at_start) {
@@ -747,10 +777,21 @@ class TextRepair {
         ++gap.end;
         continue;
       }
-      RepairLine(cx_, line, gap.end, at_start, false, &line_);
-      at_start = at_start && line_.blank;
-      if (line_.broken && gap.broken_line == 0) gap.broken_line = gap.end + 1;
-      if (line_.good) ++after;
+      bool broken = false, good = false;
+      if (PlanPlainLine(cx_, line, at_start, &broken, &good)) {
+        at_start = false;
+#ifndef NDEBUG
+        RepairLine(cx_, line, gap.end, at_start, false, &line_);
+        assert(line_.broken == broken && line_.good == good && !line_.blank);
+#endif
+      } else {
+        RepairLine(cx_, line, gap.end, at_start, false, &line_);
+        at_start = at_start && line_.blank;
+        broken = line_.broken;
+        good = line_.good;
+      }
+      if (broken && gap.broken_line == 0) gap.broken_line = gap.end + 1;
+      if (good) ++after;
       ++gap.end;
     }
     gap.repair = gap.broken_line == 0 && after >= before;

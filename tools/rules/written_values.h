@@ -301,6 +301,11 @@ bool IsUtf8Text(std::string_view text, char32_t* missing);
 // (`line` without its line end, cut into `fields`): the common case, looked
 // at without copying.
 bool TimeAndDurationPlain(std::string_view line, const LineFields& fields);
+// Whether the value of `column` is plain as the host reads it (digits; a
+// date's with "/" and a four-digit year last): the table rewrites nothing
+// of it. ValuesPlain: the line's date, time and duration all are.
+bool ValuePlain(ValueColumn column, std::string_view value);
+bool ValuesPlain(std::string_view line, const LineFields& fields);
 
 }  // namespace listings_cli
 
