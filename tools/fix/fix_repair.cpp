@@ -398,8 +398,8 @@ void ConvertToCp1252(LineRepair* r) {
 // Every repair of the line with index `index`; `at_start` when nothing is
 // written before it, `keep_structure` to leave its field count alone (the
 // lines after it are read as they are).
-void RepairLine(const Context& cx, const FixLine& line, std::size_t index, bool at_start,
-                bool keep_structure, LineRepair* out) {
+void RepairLineFully(const Context& cx, const FixLine& line, std::size_t index, bool at_start,
+                     bool keep_structure, LineRepair* out) {
   LineRepair& r = *out;
   r.Reset();
   r.content.assign(cx.bytes.data() + line.begin, line.end - line.begin);
@@ -471,34 +471,62 @@ void RepairLine(const Context& cx, const FixLine& line, std::size_t index, bool 
   }
 }
 
-// What the plan of a gap needs of a line's repair: whether it is broken, and
-// whether it reads as a good record. Found without the repair for the common
-// line that no repair but its missing TABs changes: no NUL, no byte-order
-// mark where it would go, no text to convert or report as UTF-8, and a date,
-// a time and a duration the host reads as written. False when the line is
-// not such a line: RepairLine then says.
-bool PlanPlainLine(const Context& cx, const FixLine& line, bool at_start, bool* broken,
-                   bool* good) {
+// The common line that no repair changes but its missing TABs, repaired as
+// RepairLineFully would, without its work: no NUL, no byte-order mark where
+// one would go, no text to convert or to report as UTF-8, 5 to 7 fields, a
+// date, a time and a duration the host reads as written, and a good record
+// of a date that exists. False, with *out unspecified, for any other line.
+bool RepairPlainLine(const Context& cx, const FixLine& line, bool at_start, bool keep_structure,
+                     LineRepair* out) {
+  const FixSettings& settings = cx.settings;
   const std::string_view content = cx.bytes.substr(line.begin, line.end - line.begin);
-  if (content.empty() || content.find('\0') != std::string_view::npos ||
-      (at_start && static_cast<unsigned char>(content[0]) == 0xEF) ||
-      cx.settings.date_order != DateOrder::kDmy)
+  if (content.empty() || (at_start && static_cast<unsigned char>(content[0]) == 0xEF) ||
+      settings.date_order != DateOrder::kDmy || HostMonthFirst(settings) ||
+      std::memchr(content.data(), '\0', content.size()) != nullptr)
     return false;
-  if (cx.settings.to_cp1252 || cx.settings.utf8_lines_left)
+  if (settings.to_cp1252 || settings.utf8_lines_left)
     for (char c : content)
       if (static_cast<unsigned char>(c) >= 0x80) return false;
   const LineFields fields = CutLineFields(content);
-  if (fields.count < 5 || fields.count > 7) {
-    *broken = true;
-    *good = false;
-    return true;
-  }
-  if (!ValuesPlain(content, fields)) return false;
+  if (fields.count < 5 || fields.count > 7 || !ValuesPlain(content, fields)) return false;
   std::string_view values[5];
   for (std::size_t i = 0; i < 5; ++i) values[i] = fields.Value(content, i);
-  *broken = false;
-  *good = CheckRecord(values).error == RecordError::kNone;
+  const RecordCheck check = CheckRecord(values);
+  if (check.error != RecordError::kNone || !check.calendar_date) return false;
+  LineRepair& r = *out;
+  r.Reset();
+  r.content.assign(content.data(), content.size());
+  if (fields.count < 7 && !keep_structure) {
+    r.content.append(7 - fields.count, '\t');
+    r.fixes.emplace_back(fields.count == 5 ? "empty columns 6 and 7 restored"
+                                           : "empty column 7 restored");
+  }
+  r.good = true;
   return true;
+}
+
+#ifndef NDEBUG
+bool SameRepair(const LineRepair& a, const LineRepair& b) {
+  return a.content == b.content && a.blank == b.blank && a.broken == b.broken && a.good == b.good &&
+         a.fixes == b.fixes && a.not_fixed == b.not_fixed && a.misread == b.misread &&
+         a.ambiguous == b.ambiguous && a.date_options == b.date_options &&
+         a.utf8_left == b.utf8_left && a.time_set == b.time_set && a.date_set == b.date_set &&
+         a.converted == b.converted && a.duration_set == b.duration_set &&
+         a.time_not_fixed == b.time_not_fixed;
+}
+#endif
+
+void RepairLine(const Context& cx, const FixLine& line, std::size_t index, bool at_start,
+                bool keep_structure, LineRepair* out) {
+  if (!RepairPlainLine(cx, line, at_start, keep_structure, out)) {
+    RepairLineFully(cx, line, index, at_start, keep_structure, out);
+    return;
+  }
+#ifndef NDEBUG
+  LineRepair fully;
+  RepairLineFully(cx, line, index, at_start, keep_structure, &fully);
+  assert(SameRepair(*out, fully));
+#endif
 }
 
 // Whether the line is blank once its NUL bytes are gone, and, when nothing is
@@ -581,39 +609,48 @@ std::uint64_t Word(const char* at) {
   return word;
 }
 
-// One text's digest, from its length and `seed`: multiply-xor over eight
-// bytes at a time in two lanes, the last word overlapping the one before it.
-// No text's depends on another's, so that the four are worked on at once.
-std::uint64_t TextDigest(const char* text, std::uint64_t seed) {
-  const std::size_t n = std::strlen(text);
-  std::uint64_t a = seed ^ static_cast<std::uint64_t>(n), b = ~seed;
+// The digest of `n` bytes: multiply-xor over eight bytes at a time in two
+// lanes, the last word overlapping the one before it.
+std::uint64_t SpanDigest(const char* p, std::size_t n) {
+  std::uint64_t a = static_cast<std::uint64_t>(n) * kDigestPrime2,
+                b = ~static_cast<std::uint64_t>(n);
   if (n < 8) {
     std::uint64_t word = 0;
-    std::memcpy(&word, text, n);
+    std::memcpy(&word, p, n);
     a = (a ^ word) * kDigestPrime;
   } else {
     std::size_t i = 0;
     for (; i + 16 < n; i += 16) {
-      a = (a ^ Word(text + i)) * kDigestPrime;
-      b = (b ^ Word(text + i + 8)) * kDigestPrime2;
+      a = (a ^ Word(p + i)) * kDigestPrime;
+      b = (b ^ Word(p + i + 8)) * kDigestPrime2;
     }
-    if (i + 8 < n) a = (a ^ Word(text + i)) * kDigestPrime;
-    b = (b ^ Word(text + n - 8)) * kDigestPrime2;
+    if (i + 8 < n) a = (a ^ Word(p + i)) * kDigestPrime;
+    b = (b ^ Word(p + n - 8)) * kDigestPrime2;
   }
   const std::uint64_t h = (a ^ (b >> 29 | b << 35)) * kDigestPrime;
-  return h ^ h >> 31;
+  return h ^ h >> 32;
 }
 
 }  // namespace
 
 std::uint64_t TextsDigest(const char* column4, const char* column5, const char* column6,
                           const char* column7) {
-  const std::uint64_t d4 = TextDigest(column4, 4), d5 = TextDigest(column5, 5),
-                      d6 = TextDigest(column6, 6), d7 = TextDigest(column7, 7);
-  std::uint64_t h = (d4 ^ (d5 >> 17 | d5 << 47)) * kDigestPrime;
-  h = (h ^ d6) * kDigestPrime2;
-  h = (h ^ (d7 >> 41 | d7 << 23)) * kDigestPrime;
-  return h ^ h >> 29;
+  // Of the four texts one after another, each but the last closed by its
+  // NUL: where they lie so in memory, as the library leaves a record's
+  // texts, digested where they are, in one pass (a pass a text cost more
+  // than the library's read of the record).
+  const std::size_t n4 = std::strlen(column4), n5 = std::strlen(column5), n6 = std::strlen(column6),
+                    n7 = std::strlen(column7);
+  const std::size_t n = n4 + n5 + n6 + n7 + 3;
+  if (column4 + n4 + 1 == column5 && column5 + n5 + 1 == column6 && column6 + n6 + 1 == column7)
+    return SpanDigest(column4, n);
+  std::string joined;
+  joined.reserve(n);
+  joined.append(column4, n4 + 1)
+      .append(column5, n5 + 1)
+      .append(column6, n6 + 1)
+      .append(column7, n7);
+  return SpanDigest(joined.data(), joined.size());
 }
 
 bool Utf8ToCp1252(const std::string& text, std::string* out, char32_t* missing) {
@@ -742,7 +779,12 @@ class TextRepair {
   void Put(const char* data, std::size_t size) {
     if (same_) {
       const char* at = bytes_.data() + same_size_;
-      if (size <= bytes_.size() - same_size_ && (data == at || std::memcmp(data, at, size) == 0)) {
+      // A line end is a byte or two: compared here, not in a call.
+      const bool same = size <= bytes_.size() - same_size_ &&
+                        (data == at || (size == 1   ? *data == *at
+                                        : size == 2 ? data[0] == at[0] && data[1] == at[1]
+                                                    : std::memcmp(data, at, size) == 0));
+      if (same) {
         same_size_ += size;
         return;
       }
@@ -777,19 +819,9 @@ class TextRepair {
         ++gap.end;
         continue;
       }
-      bool broken = false, good = false;
-      if (PlanPlainLine(cx_, line, at_start, &broken, &good)) {
-        at_start = false;
-#ifndef NDEBUG
-        RepairLine(cx_, line, gap.end, at_start, false, &line_);
-        assert(line_.broken == broken && line_.good == good && !line_.blank);
-#endif
-      } else {
-        RepairLine(cx_, line, gap.end, at_start, false, &line_);
-        at_start = at_start && line_.blank;
-        broken = line_.broken;
-        good = line_.good;
-      }
+      RepairLine(cx_, line, gap.end, at_start, false, &line_);
+      at_start = at_start && line_.blank;
+      const bool broken = line_.broken, good = line_.good;
       if (broken && gap.broken_line == 0) gap.broken_line = gap.end + 1;
       if (good) ++after;
       ++gap.end;
@@ -940,7 +972,7 @@ class TextRepair {
     const char* data = bytes_.data();
     // Seven fields (six TABs): a time and a duration of digits need nothing.
     const std::string_view line(data + l.begin, l.end - l.begin);
-    if (!TimeAndDurationPlain(line, CutLineFields(line))) return false;
+    if (!TimeAndDurationPlain(line, CutLeadingFields(line, 3))) return false;
     LineEnd end = l.ending;
     if (end != LineEnd::kNone && end != target_ && (keep_end || end != dominant_)) return false;
     StartLine(i);

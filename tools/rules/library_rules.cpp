@@ -258,6 +258,20 @@ LineFields CutLineFields(std::string_view line) {
   return fields;
 }
 
+LineFields CutLeadingFields(std::string_view line, std::size_t n) {
+  // A byte at a time: the first fields are a few bytes each.
+  LineFields fields;
+  const std::size_t most = std::min(n, LineFields::kKept);
+  for (std::size_t begin = 0; fields.count < most;) {
+    std::size_t end = begin;
+    while (end < line.size() && line[end] != '\t') ++end;
+    fields.f[fields.count++] = FieldOf(line, begin, end);
+    if (end == line.size()) break;
+    begin = end + 1;
+  }
+  return fields;
+}
+
 CellCut CutCell(std::string_view line, std::size_t offset) {
   const std::size_t tab = line.find('\t', offset);
   const std::size_t end = tab == std::string_view::npos ? line.size() : tab;

@@ -160,6 +160,9 @@ struct LineFields {
   }
 };
 LineFields CutLineFields(std::string_view line);
+// Only the first `n` fields (n at most kKept), cut the same, and nothing
+// after them looked at: `count` is n, or the line's fields if fewer.
+LineFields CutLeadingFields(std::string_view line, std::size_t n);
 // Cell by cell, for a line of any number of them: the cell that starts at
 // `offset`; `next` is past its TAB, or npos after the line's last cell.
 struct CellCut {

@@ -1142,6 +1142,17 @@ TEST(FixCheck, TextsDigestTellsEveryChangedByte) {
         changed[column][at] = 'b';
         EXPECT_NE(kept(changed), digest) << n << " " << column << " " << at;
       }
+      // Texts one after another in memory, as the library leaves them, are
+      // digested where they lie: the same digest.
+      std::string together;
+      std::size_t at[4];
+      for (std::size_t k = 0; k < 4; ++k) {
+        at[k] = together.size();
+        together += texts[k] + '\0';
+      }
+      const char* d = together.data();
+      EXPECT_EQ(listings_cli::TextsDigest(d + at[0], d + at[1], d + at[2], d + at[3]) >> 16, digest)
+          << n << " " << column;
       std::string longer[4] = {texts[0], texts[1], texts[2], texts[3]};
       longer[column] += 'a';
       EXPECT_NE(kept(longer), digest) << n << " " << column;

@@ -160,6 +160,17 @@ TEST(LibraryRules, LinesAndFieldsOverLongTexts) {
         at = cell.next;
       }
       ASSERT_EQ(fields.count, k) << testing::PrintToString(part);
+      // The first fields alone, cut the same.
+      for (std::size_t n = 1; n <= LineFields::kKept; ++n) {
+        const LineFields leading = listings_cli::CutLeadingFields(part, n);
+        ASSERT_EQ(leading.count, std::min(n, fields.count)) << testing::PrintToString(part);
+        for (std::size_t j = 0; j < leading.count; ++j) {
+          ASSERT_EQ(leading.f[j].begin, fields.f[j].begin) << testing::PrintToString(part);
+          ASSERT_EQ(leading.f[j].end, fields.f[j].end) << testing::PrintToString(part);
+          ASSERT_EQ(leading.f[j].cell_begin, fields.f[j].cell_begin);
+          ASSERT_EQ(leading.f[j].cell_end, fields.f[j].cell_end);
+        }
+      }
     }
   }
 }
