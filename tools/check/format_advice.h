@@ -65,8 +65,8 @@ class DateOrderWatch {
   std::size_t held_line_ = 0;  // of the last one held
   char held_text_[kHeldText] = {};
   std::size_t held_size_ = 0;
-  std::size_t unlisted_ = 0;   // of them, those beyond the cap
-  std::size_t warned_ = 0;     // warned about
+  std::size_t unlisted_ = 0;  // of them, those beyond the cap
+  std::size_t warned_ = 0;    // warned about
 };
 
 // The conventions of a file from its first bytes (kFormatPrefix of them at

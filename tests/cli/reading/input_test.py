@@ -169,16 +169,17 @@ def line_breaks_only(tool, scratch):
         os.remove(path)
 
 
-# Files whose records each leave something for the end of the file: what
-# is kept must stay within the command's bound (bytes per input byte, MiB).
+# Files of one record repeated, as large as to pass the bound's fixed part:
+# the command stays within its bound (bytes per input byte, MiB).
 RECORD_SHAPES = [
-    # Every record a duplicate of the one before, its date read both ways.
-    ("repeated", b"4/3/2019\t0600\t45\tBBC One\tBreakfast\t\t\n", ["check"], (1.3, 32)),
+    # A spreadsheet's comma-separated export: check converts it as fix does
+    # and reads the converted text.
+    ("comma-separated", b"2019-03-04,06:00,45,BBC One,Breakfast,,\n", ["check"], (1.3, 32)),
 ]
 
 
 def record_shapes(tool, scratch):
-    """Memory is bounded by the file's size when every record has a finding."""
+    """Memory is bounded by the file's size whatever its records are."""
     if not os.path.exists("/usr/bin/time"):
         print("/usr/bin/time missing: record shapes skipped")
         return
