@@ -509,16 +509,21 @@ void WriteCsvRecord(CsvRecord& record, std::string_view bytes, std::size_t line,
 
 std::string CsvToTsv(std::string_view text, std::vector<FormatReport>* reports, CsvStats* stats) {
   std::string out;
-  out.reserve(text.size());
+  CsvToTsv(text, reports, stats, &out);
+  return out;
+}
+
+void CsvToTsv(std::string_view text, std::vector<FormatReport>* reports, CsvStats* stats,
+              std::string* out) {
+  out->reserve(out->size() + text.size());
   CsvCursor at{text};
   CsvRecord record;
   while (at.More()) {
     const std::size_t record_start = at.pos, record_line = at.line;
     ReadCsvRecord(&at, &record);
-    WriteCsvRecord(record, text.substr(record_start, at.pos - record_start), record_line, &out,
+    WriteCsvRecord(record, text.substr(record_start, at.pos - record_start), record_line, out,
                    reports, stats);
   }
-  return out;
 }
 
 namespace {
@@ -715,7 +720,7 @@ void Converter::ConvertCsv(SourceFormat from) {
   std::size_t lines_before = 0;
   const std::size_t start = TextStart(view_, &lines_before);
   std::string tsv(view_.substr(0, start));
-  tsv += CsvToTsv(view_.substr(start), &reports, &stats);
+  CsvToTsv(view_.substr(start), &reports, &stats, &tsv);
   if (!forced && !(stats.consistent > 0 && stats.consistent >= stats.lines)) return;
   out_->reports.push_back({0, true, "comma-separated lines converted to TAB-separated"});
   AddReports(&reports, out_->header_lines + lines_before);

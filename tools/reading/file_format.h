@@ -90,6 +90,9 @@ struct CsvStats {
   std::size_t refused = 0;
 };
 std::string CsvToTsv(std::string_view text, std::vector<FormatReport>* reports, CsvStats* stats);
+// The same, appended to *out: a large text is held once, not twice.
+void CsvToTsv(std::string_view text, std::vector<FormatReport>* reports, CsvStats* stats,
+              std::string* out);
 
 // Whether `cell` is written as a spreadsheet quotes a cell: in double quotes,
 // every quote inside doubled, and its text not written so again; *unquoted
