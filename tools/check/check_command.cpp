@@ -270,7 +270,9 @@ class FileCheck {
     std::string prefix(std::min(size, kFormatPrefix), '\0');
     for (std::size_t k = 0; k < prefix.size(); ++k) prefix[k] = file_.Byte(k);
     first_bytes_ = prefix.substr(0, 3);
-    format_ = RecogniseFormat(prefix, prefix.size() == size);
+    // The view holds what it looks at, so as far as a prefix's length.
+    format_ = RecogniseFormatOf(
+        size, [this](std::size_t k) { return file_.Byte(k); }, kFormatPrefix);
     ValueConventions fix_reading = converted_fix_reading_;
     if (converted_) {
       conventions_ = converted_conventions_;

@@ -264,7 +264,8 @@ FileFormat RecogniseFormat(std::string_view prefix, bool whole) {
   std::vector<std::string> fields;
   std::size_t looked = 0, comma = 0;
   bool first = true;
-  EachLine(text, 4 * kFormatLines, [&](std::string_view line, std::string_view end) {
+  // Every line of the prefix: blank ones, which fix drops, are not counted.
+  EachLine(text, kFormatPrefix, [&](std::string_view line, std::string_view end) {
     // The prefix's last line may be cut short.
     if (end.empty() && !whole) return;
     const auto at = static_cast<std::size_t>(line.data() - text.data());
@@ -611,7 +612,7 @@ std::string UnquoteCells(std::string_view text, std::vector<FormatReport>* repor
 namespace {
 
 FileFormat FormatOf(std::string_view text) {
-  return RecogniseFormat(text.substr(0, kFormatPrefix), text.size() <= kFormatPrefix);
+  return RecogniseFormatOf(text.size(), [text](std::size_t k) { return text[k]; });
 }
 
 // The steps of ConvertFormat, each on the text as converted so far: the
