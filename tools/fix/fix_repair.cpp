@@ -471,15 +471,14 @@ void RepairLineFully(const Context& cx, const FixLine& line, std::size_t index, 
   }
 }
 
-// The common line that no repair changes but its missing TABs, repaired as
-// RepairLineFully would, without its work: no NUL, no byte-order mark where
-// one would go, no text to convert or to report as UTF-8, 5 to 7 fields, a
-// date, a time and a duration the host reads as written, and a good record
-// of a date that exists. False, with *out unspecified, for any other line.
-bool RepairPlainLine(const Context& cx, const FixLine& line, bool at_start, bool keep_structure,
-                     LineRepair* out) {
+// The common line that no repair changes but its missing TABs: no NUL, no
+// byte-order mark where one would go, no text to convert or to report as
+// UTF-8, 5 to 7 fields, a date, a time and a duration the host reads as
+// written, and a good record of a date that exists. *fields gets its
+// fields.
+bool IsPlainGoodLine(const Context& cx, std::string_view content, bool at_start,
+                     LineFields* fields) {
   const FixSettings& settings = cx.settings;
-  const std::string_view content = cx.bytes.substr(line.begin, line.end - line.begin);
   if (content.empty() || (at_start && static_cast<unsigned char>(content[0]) == 0xEF) ||
       settings.date_order != DateOrder::kDmy || HostMonthFirst(settings) ||
       std::memchr(content.data(), '\0', content.size()) != nullptr)
@@ -487,21 +486,39 @@ bool RepairPlainLine(const Context& cx, const FixLine& line, bool at_start, bool
   if (settings.to_cp1252 || settings.utf8_lines_left)
     for (char c : content)
       if (static_cast<unsigned char>(c) >= 0x80) return false;
-  const LineFields fields = CutLineFields(content);
-  if (fields.count < 5 || fields.count > 7 || !ValuesPlain(content, fields)) return false;
+  *fields = CutLineFields(content);
+  if (fields->count < 5 || fields->count > 7 || !ValuesPlain(content, *fields)) return false;
   std::string_view values[5];
-  for (std::size_t i = 0; i < 5; ++i) values[i] = fields.Value(content, i);
+  for (std::size_t i = 0; i < 5; ++i) values[i] = fields->Value(content, i);
   const RecordCheck check = CheckRecord(values);
-  if (check.error != RecordError::kNone || !check.calendar_date) return false;
+  return check.error == RecordError::kNone && check.calendar_date;
+}
+
+// Such a line, of `count` fields, repaired as RepairLineFully would,
+// without its work.
+void RepairPlainGoodLine(std::string_view content, std::size_t count, bool keep_structure,
+                         LineRepair* out) {
   LineRepair& r = *out;
+  // The report's text keeps its buffer from line to line.
+  std::string restored = r.fixes.empty() ? std::string() : std::move(r.fixes.front());
   r.Reset();
   r.content.assign(content.data(), content.size());
-  if (fields.count < 7 && !keep_structure) {
-    r.content.append(7 - fields.count, '\t');
-    r.fixes.emplace_back(fields.count == 5 ? "empty columns 6 and 7 restored"
-                                           : "empty column 7 restored");
+  if (count < 7 && !keep_structure) {
+    r.content.append(7 - count, '\t');
+    restored.assign(count == 5 ? "empty columns 6 and 7 restored" : "empty column 7 restored");
+    r.fixes.push_back(std::move(restored));
   }
   r.good = true;
+}
+
+// The same for a line found to be such here. False, with *out unspecified,
+// for any other line.
+bool RepairPlainLine(const Context& cx, const FixLine& line, bool at_start, bool keep_structure,
+                     LineRepair* out) {
+  const std::string_view content = cx.bytes.substr(line.begin, line.end - line.begin);
+  LineFields fields;
+  if (!IsPlainGoodLine(cx, content, at_start, &fields)) return false;
+  RepairPlainGoodLine(content, fields.count, keep_structure, out);
   return true;
 }
 
@@ -819,9 +836,21 @@ class TextRepair {
         ++gap.end;
         continue;
       }
-      RepairLine(cx_, line, gap.end, at_start, false, &line_);
-      at_start = at_start && line_.blank;
-      const bool broken = line_.broken, good = line_.good;
+      // What the plan needs of a line's repair: whether it breaks the gap,
+      // and whether it reads as a good record.
+      bool broken = false, good = true;
+      LineFields fields;
+      const bool plain =
+          IsPlainGoodLine(cx_, bytes_.substr(line.begin, line.end - line.begin), at_start, &fields);
+      PushPlain(plain ? fields.count : 0);
+      if (plain) {
+        at_start = false;
+      } else {
+        RepairLine(cx_, line, gap.end, at_start, false, &line_);
+        at_start = at_start && line_.blank;
+        broken = line_.broken;
+        good = line_.good;
+      }
       if (broken && gap.broken_line == 0) gap.broken_line = gap.end + 1;
       if (good) ++after;
       ++gap.end;
@@ -1029,7 +1058,9 @@ class TextRepair {
           Passed(i + 1);
           continue;
         }
-        RepairLine(cx_, line, i, OutEmpty(), false, &line_);
+        const std::size_t plain = NextPlain();
+        if (plain == 0 || !RepairPlanned(line, plain))
+          RepairLine(cx_, line, i, OutEmpty(), false, &line_);
         EmitRepaired(i, line_, false);
         Passed(i + 1);
       }
@@ -1041,10 +1072,40 @@ class TextRepair {
                                    "these lines as they are"
                              : "the records read from these lines as they are would be lost";
     for (std::size_t i = gap.begin; i < gap.end; ++i) {
+      if (all_[i].begin != all_[i].end) NextPlain();
       RepairLine(cx_, all_[i], i, OutEmpty(), false, &line_);
       EmitVerbatim(i, line_, why);
       Passed(i + 1);
     }
+  }
+
+  // The plan's word on each line of a gap that is not blank, in order, two
+  // bits a line: 0, or the field count of a plain good line (IsPlainGoodLine),
+  // so that such a line is not looked through again to be written.
+  void PushPlain(std::size_t count) {
+    const std::size_t code = count == 0 ? 0 : count - 4;  // 5 to 7: 1 to 3
+    if (plain_written_ % 4 == 0) plain_.push_back(0);
+    plain_.back() = static_cast<std::uint8_t>(plain_.back() | code << (plain_written_ % 4 * 2));
+    ++plain_written_;
+  }
+  std::size_t NextPlain() {
+    const std::size_t code = plain_[plain_read_ / 4] >> (plain_read_ % 4 * 2) & 3u;
+    ++plain_read_;
+    return code == 0 ? 0 : code + 4;
+  }
+  // The repair of a line the plan found plain and good, with `count`
+  // fields, into line_, as RepairLine makes it; false where the line would
+  // now be the result's first and starts as a byte-order mark does.
+  bool RepairPlanned(const FixLine& line, std::size_t count) {
+    const std::string_view content = bytes_.substr(line.begin, line.end - line.begin);
+    if (OutEmpty() && static_cast<unsigned char>(content[0]) == 0xEF) return false;
+    RepairPlainGoodLine(content, count, false, &line_);
+#ifndef NDEBUG
+    LineRepair fully;
+    RepairLineFully(cx_, line, 0, OutEmpty(), false, &fully);
+    assert(SameRepair(line_, fully));
+#endif
+    return true;
   }
 
   // The line ends rewritten only because the person named another: one
@@ -1071,6 +1132,8 @@ class TextRepair {
   Context cx_;
   std::vector<bool> held_;
   std::vector<std::uint32_t> held_broken_line_;  // files under 2 GiB: fewer lines
+  std::vector<std::uint8_t> plain_;              // PushPlain
+  std::size_t plain_written_ = 0, plain_read_ = 0;
   LineEnd dominant_ = LineEnd::kNone, target_ = LineEnd::kNone;
   std::size_t forced_ends_ = 0;
   std::size_t kept_index_ = 0;

@@ -183,6 +183,9 @@ class DateOrderEvidence {
   // A date as written: counted with its form's, when it has one (false
   // when it has none).
   bool AddText(std::size_t line, std::string_view text);
+  // The same for a date ReadDateForm has read: `form` and `n` are what it
+  // gave (AddAfterFix adds a date in the host's form so too).
+  void Add(std::size_t line, std::string_view text, DateForm form, const DateNumbers& n);
   // A date as the host reads it after fix reads the file with
   // `conventions`: a date in the host's form as it is, one fix rewrites as
   // meant, counted with the host's form's. That form's own order is found
@@ -205,7 +208,6 @@ class DateOrderEvidence {
     void Add(std::size_t line, unsigned first, unsigned second, unsigned year);
     Verdict Decide() const;
   };
-  void Add(std::size_t line, std::string_view text, DateForm form, const DateNumbers& n);
   const Tally& Of(DateForm form) const { return tallies_[static_cast<std::size_t>(form)]; }
   Tally tallies_[kDateForms];
 };
