@@ -335,7 +335,7 @@ void FindDateOrder(std::string_view bytes, const LineTable& lines, const InputRe
   if (settings->date_order_given || settings->date_order != DateOrder::kDmy) return;
   settings->found_reading = ReadingOf(settings->dates_written, false);
   if (after_found) {
-    settings->dates_after = std::move(after);
+    settings->dates_after.swap(after);
   } else {
     ValueConventions conventions = settings->found_reading;
     conventions.date_system_1904 = settings->date_system_1904;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "library_rules.h"
 
@@ -192,6 +193,7 @@ class DateOrderEvidence {
   // from these, so that a second fix finds what the first did.
   void AddAfterFix(std::size_t line, std::string_view text, const ValueConventions& conventions);
   Verdict Decide(DateForm form = DateForm::kHost) const;
+  void swap(DateOrderEvidence& other) noexcept { std::swap(tallies_, other.tallies_); }
   // Why the form's dates are month/day/year, with kMdy.
   std::string Why(DateForm form = DateForm::kHost) const;
   // How many of the form's dates read both ways, and differently (a run of
