@@ -62,6 +62,10 @@ struct ReadingOptions {
   bool view = true;     // without: only the library is read (no fields, lines or checks)
   bool fields = true;   // every record's fields are cut and held against the library's
   bool numbers = true;  // every record's physical line is known
+  // A record that is the rest of its line gives that line from its cut
+  // (else every line is found by a scan of its own); the tests hold the
+  // two alike.
+  bool lines_from_cuts = true;
 };
 
 // The one loop over the library's six functions, for every command: each
@@ -141,11 +145,13 @@ class ListingsFile {
   std::size_t reads() const { return reads_; }
 
  private:
-  void Load(std::size_t end);  // makes the bytes before `end` present
-  void LoadMore();             // one more chunk
-  void ScanLines();            // lines in the newly loaded bytes
-  void Discard();              // drops bytes and lines no longer needed
-  void DropLines();            // drops lines no longer needed
+  void Load(std::size_t end);        // makes the bytes before `end` present
+  void LoadMore();                   // one more chunk
+  void ScanLines(std::size_t upto);  // lines of the loaded bytes, to the one holding `upto`
+  void Discard();                    // drops bytes and lines no longer needed
+  void DropLines();                  // drops lines no longer needed
+  // The line of a record that is one whole line, from its cut.
+  bool TakeRecordLine(const RecordCut& cut, RecordRead* result);
   bool Fail(const std::string& reason);
   void CheckEnd();
 
@@ -173,6 +179,8 @@ class ListingsFile {
   std::string view_error_;
 
   // Line scanning state.
+  // Lines are found as they are needed (LineOf, NextLine), or taken from
+  // the record cut that holds one whole.
   std::size_t scanned_ = 0;  // bytes looked at for line ends
   std::size_t line_begin_ = 0;
   std::size_t line_tabs_ = 0;
@@ -187,11 +195,12 @@ class ListingsFile {
 
   bool open_ = false;
   bool short_of_memory_ = false;
-  bool view_on_ = true;     // there is a view at all
-  bool cut_fields_ = true;  // Next cuts every record's fields
-  bool numbered_ = true;    // the records' lines are known
-  bool whole_ = false;      // window_ holds the whole file from the start
-  bool keep_ = false;       // nothing of the view is given back
+  bool view_on_ = true;          // there is a view at all
+  bool cut_fields_ = true;       // Next cuts every record's fields
+  bool numbered_ = true;         // the records' lines are known
+  bool whole_ = false;           // window_ holds the whole file from the start
+  bool keep_ = false;            // nothing of the view is given back
+  bool lines_from_cuts_ = true;  // ReadingOptions::lines_from_cuts
   bool changed_ = false;
   bool size_zero_ = false;
   bool finished_ = false;  // the library's end of data was reached

@@ -33,7 +33,7 @@ RecordCut CutRecord(std::string_view text, std::size_t start) {
   const char* data = text.data();
   std::size_t ends[7];
   int found = 0;
-  unsigned high = 0;
+  unsigned high = 0, tabs = 0;
   bool nul = false;
   for (std::size_t i = start; found < 7 && !nul && i + 16 <= text.size(); i += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
@@ -43,10 +43,13 @@ RecordCut CutRecord(std::string_view text, std::size_t start) {
                                   _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
                      _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), zero))));
     const auto zeros = static_cast<unsigned>(_mm_movemask_epi8(zero));
+    const auto tab_bits =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'))));
     // The record's bytes in this block: up to its seventh delimiter.
     unsigned in_record = 0xFFFFu;
     for (unsigned m = mask; m != 0 && found < 7; m &= m - 1) {
       const auto bit = static_cast<unsigned>(__builtin_ctz(m));
+      tabs += (tab_bits >> bit) & 1u;
       ends[found++] = i + bit;
       if (found == 7) in_record = (2u << bit) - 1u;
     }
@@ -63,6 +66,8 @@ RecordCut CutRecord(std::string_view text, std::size_t start) {
     }
     cut.next = ends[6] + 1;
     cut.high_bytes = high != 0;
+    // Six TABs, so the seventh delimiter (no NUL: checked) is a CR or LF.
+    cut.one_line = tabs == 7 - 1 && data[ends[6]] != '\t';
     return cut;
   }
 #endif
@@ -73,6 +78,7 @@ RecordCut CutRecord(std::string_view text, std::size_t start) {
     at = one.next;
   }
   cut.next = at;
+  cut.one_line = false;  // the caller's scan tells
   unsigned char any = 0;
   for (std::size_t i = start; i < at; ++i) any |= static_cast<unsigned char>(text[i]);
   cut.high_bytes = any >= 0x80;

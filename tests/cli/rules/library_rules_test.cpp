@@ -3,6 +3,7 @@
 // the library itself are in listings_file_test.cpp.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -260,7 +261,30 @@ TEST(LibraryRules, CutRecordIsTheFieldScannersCut) {
     for (std::size_t i = start; i < at; ++i)
       high = high || static_cast<unsigned char>(text[i]) > 0x7F;
     ASSERT_EQ(cut.high_bytes, high) << testing::PrintToString(text);
+    // One line: six TABs, then a CR or LF, and no NUL before it.
+    if (cut.one_line) {
+      ASSERT_EQ(std::count(text.begin() + start, text.begin() + at, '\t'), 6);
+      ASSERT_EQ(std::count(text.begin() + start, text.begin() + at, '\0'), 0);
+      ASSERT_TRUE(text[at - 1] == '\n' || text[at - 1] == '\r') << testing::PrintToString(text);
+    }
   }
+  // Where it is told (sixteen bytes past the record's last block), whether
+  // the record is the rest of its line.
+  const std::string pad(20, 'x');
+  const struct {
+    std::string text;
+    bool one_line;
+  } kLines[] = {
+      {"1/2/2001\t0930\t30\ta\tb\tc\td\n" + pad, true},
+      {"1/2/2001\t0930\t30\ta\tb\tc\td\r\n" + pad, true},
+      {"1/2/2001\t0930\t30\ta\tb\tc\td\r" + pad, true},
+      {"1/2/2001\t0930\t30\ta\tb\tc\td\te\n" + pad, false},   // an eighth field
+      {"1/2/2001\t0930\t30\ta\tb\n\tc\td\n" + pad, false},    // two lines
+      {"1/2/2001\t0930\t30\ta\tb\tc\r\n\td\n" + pad, false},  // CR LF as two fields
+      {"1/2/2001\t0930\t30\ta\tb\tc\td" + std::string(1, '\0') + pad, false},
+  };
+  for (const auto& c : kLines)
+    EXPECT_EQ(CutRecord(c.text, 0).one_line, c.one_line) << testing::PrintToString(c.text);
   const std::string ascii = "1/2/2001\t0930\t30\ta\tb\tc\td\n" + std::string(20, 'x');
   EXPECT_FALSE(CutRecord(ascii, 0).high_bytes);
   const std::string after = "1/2/2001\t0930\t30\ta\tb\tc\td\n\xE9" + std::string(20, 'x');
