@@ -277,8 +277,11 @@ FileFormat RecogniseFormat(std::string_view prefix, bool whole) {
         return;
       }
     }
-    // Blank as fix leaves it: without its NUL bytes.
-    if (line.find_first_not_of('\0') == std::string_view::npos || looked == kFormatLines) return;
+    // Blank as fix leaves it: without its NUL bytes; a line before the
+    // text's first (NUL bytes and byte-order marks only) goes.
+    if (at + line.size() < start || line.find_first_not_of('\0') == std::string_view::npos ||
+        looked == kFormatLines)
+      return;
     ++looked;
     if (line.find('\t') == std::string_view::npos && CsvFields(line, &fields) &&
         fields.size() >= 5 && fields.size() <= 7) {
