@@ -72,13 +72,17 @@ RecordCut CutRecord(std::string_view text, std::size_t start) {
   }
 #endif
   std::size_t at = start;
-  for (FieldSpan& field : cut.fields) {
+  cut.one_line = true;
+  for (int k = 0; k < 7; ++k) {
     const FieldCut one = CutField(text, at);
-    field = {one.begin, one.end};
+    cut.fields[k] = {one.begin, one.end};
+    // Past a delimiter, which a NUL or the text's end is not: the scanner
+    // stays put there.
+    const bool past = one.next > at && IsFieldEnd(static_cast<unsigned char>(text[one.next - 1]));
+    cut.one_line = cut.one_line && past && (text[one.next - 1] == '\t') == (k < 6);
     at = one.next;
   }
   cut.next = at;
-  cut.one_line = false;  // the caller's scan tells
   unsigned char any = 0;
   for (std::size_t i = start; i < at; ++i) any |= static_cast<unsigned char>(text[i]);
   cut.high_bytes = any >= 0x80;

@@ -50,8 +50,7 @@ FieldCut CutField(std::string_view text, std::size_t offset);
 // without the spaces around it, where the scanner stops (`next`), and
 // whether a byte before there is above 0x7F. `one_line`: the record is the
 // rest of its line, its first six delimiters TABs, the seventh (at next - 1)
-// a CR or LF, no NUL before; false may also mean not looked at (the cut
-// near the text's end, or without SSE2), so that the caller scans the line.
+// a CR or LF, no NUL before.
 struct FieldSpan {
   std::size_t begin, end;
 };

@@ -262,14 +262,16 @@ TEST(LibraryRules, CutRecordIsTheFieldScannersCut) {
       high = high || static_cast<unsigned char>(text[i]) > 0x7F;
     ASSERT_EQ(cut.high_bytes, high) << testing::PrintToString(text);
     // One line: six TABs, then a CR or LF, and no NUL before it.
-    if (cut.one_line) {
-      ASSERT_EQ(std::count(text.begin() + start, text.begin() + at, '\t'), 6);
-      ASSERT_EQ(std::count(text.begin() + start, text.begin() + at, '\0'), 0);
-      ASSERT_TRUE(text[at - 1] == '\n' || text[at - 1] == '\r') << testing::PrintToString(text);
-    }
+    const auto count = [&](char c) {
+      return std::count(text.begin() + start, text.begin() + at, c);
+    };
+    const bool one_line = at > start && count('\t') == 6 && count('\0') == 0 &&
+                          count('\n') + count('\r') == 1 &&
+                          (text[at - 1] == '\n' || text[at - 1] == '\r');
+    ASSERT_EQ(cut.one_line, one_line) << testing::PrintToString(text) << " " << start;
   }
-  // Where it is told (sixteen bytes past the record's last block), whether
-  // the record is the rest of its line.
+  // Whether the record is the rest of its line, sixteen bytes at a time
+  // and byte by byte near the text's end.
   const std::string pad(20, 'x');
   const struct {
     std::string text;
@@ -283,8 +285,11 @@ TEST(LibraryRules, CutRecordIsTheFieldScannersCut) {
       {"1/2/2001\t0930\t30\ta\tb\tc\r\n\td\n" + pad, false},  // CR LF as two fields
       {"1/2/2001\t0930\t30\ta\tb\tc\td" + std::string(1, '\0') + pad, false},
   };
-  for (const auto& c : kLines)
+  for (const auto& c : kLines) {
     EXPECT_EQ(CutRecord(c.text, 0).one_line, c.one_line) << testing::PrintToString(c.text);
+    const std::string near_end = c.text.substr(0, c.text.size() - pad.size() + 1);
+    EXPECT_EQ(CutRecord(near_end, 0).one_line, c.one_line) << testing::PrintToString(near_end);
+  }
   const std::string ascii = "1/2/2001\t0930\t30\ta\tb\tc\td\n" + std::string(20, 'x');
   EXPECT_FALSE(CutRecord(ascii, 0).high_bytes);
   const std::string after = "1/2/2001\t0930\t30\ta\tb\tc\td\n\xE9" + std::string(20, 'x');
