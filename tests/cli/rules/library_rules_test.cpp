@@ -244,9 +244,14 @@ TEST(LibraryRules, CutRecordIsTheFieldScannersCut) {
   // the field scanner's seven cuts, on texts of the bytes that matter.
   std::mt19937 random(7);
   const char kBytes[] = {'a', ' ', '\t', '\n', '\r', '\0', '\xE9', '1'};
-  for (int round = 0; round < 4000; ++round) {
-    std::string text(random() % 90, 'a');
-    for (char& c : text) c = kBytes[random() % (round % 2 == 0 ? 8 : 5)];
+  for (int round = 0; round < 6000; ++round) {
+    // A third of the texts long, their delimiters few, so that a record
+    // spans blocks.
+    const bool sparse = round % 3 == 2;
+    std::string text(random() % (sparse ? 400 : 90), 'a');
+    for (char& c : text)
+      c = sparse && random() % 12 != 0 ? "ab \xE9"[random() % 4]
+                                       : kBytes[random() % (round % 2 == 0 ? 8 : 5)];
     const std::size_t start = text.empty() ? 0 : random() % text.size();
     const RecordCut cut = CutRecord(text, start);
     std::size_t at = start;
