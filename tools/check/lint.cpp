@@ -19,19 +19,21 @@ const char* const kPieceNames[3] = {"day", "month", "year"};
 // The common date, three runs of one to four digits between single
 // slashes, needs no closer look.
 bool PlainDate(std::string_view date) {
-  int runs = 0, run = 0;
-  bool plain_date = true;
-  for (char c : date) {
+  const std::size_t n = date.size();
+  if (n < 5 || n > 14) return false;
+  std::size_t slash[2] = {0, 0};
+  int slashes = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = date[i];
     if (c == '/') {
-      plain_date = plain_date && run > 0 && run <= 4;
-      run = 0;
-    } else {
-      runs += run == 0;
-      plain_date = plain_date && IsDigit(c);
-      ++run;
+      if (slashes == 2) return false;
+      slash[slashes++] = i;
+    } else if (!IsDigit(c)) {
+      return false;
     }
   }
-  return plain_date && run > 0 && run <= 4 && runs == 3;
+  // Each run one to four digits long.
+  return slashes == 2 && slash[0] - 1 < 4 && slash[1] - slash[0] - 2 < 4 && n - slash[1] - 2 < 4;
 }
 
 // The common time: HHMM of a real time of day.

@@ -65,10 +65,19 @@ RecordCut CutRecord(std::string_view text, std::size_t start) {
   if (!nul) {
     std::size_t begin = start;
     for (int k = 0; k < 7; ++k) {
-      const std::string_view value = TrimSpaces(text.substr(begin, ends[k] - begin));
-      const auto value_begin = static_cast<std::size_t>(value.data() - data);
-      cut.fields[k] = {value_begin, value_begin + value.size()};
-      begin = ends[k] + 1;
+      const std::size_t end = ends[k];
+      // Mostly no space at either end: one test, without a branch on an
+      // empty field (its first byte is the delimiter, and so is the last
+      // byte looked at).
+      const bool spaced = (data[begin] == ' ') | (data[end - (end > begin)] == ' ');
+      if (spaced) {
+        const std::string_view value = TrimSpaces(text.substr(begin, end - begin));
+        const auto value_begin = static_cast<std::size_t>(value.data() - data);
+        cut.fields[k] = {value_begin, value_begin + value.size()};
+      } else {
+        cut.fields[k] = {begin, end};
+      }
+      begin = end + 1;
     }
     cut.next = ends[6] + 1;
     cut.high_bytes = high != 0;
