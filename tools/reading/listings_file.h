@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -52,6 +51,36 @@ struct RecordRead {
   std::size_t end;    // where the next call starts skipping line breaks
   Field fields[7];    // its seven fields in the file's bytes
   bool high_bytes;    // whether the record may hold bytes above 0x7F
+};
+
+// The view's kept lines and reads, oldest first: a vector whose front is
+// dropped in bulk, so that an index is one addition (a deque's is not).
+template <typename T>
+class FrontQueue {
+ public:
+  bool empty() const { return head_ == items_.size(); }
+  std::size_t size() const { return items_.size() - head_; }
+  const T& operator[](std::size_t i) const { return items_[head_ + i]; }
+  const T& front() const { return items_[head_]; }
+  const T& back() const { return items_.back(); }
+  typename std::vector<T>::const_iterator begin() const {
+    return items_.begin() + static_cast<std::ptrdiff_t>(head_);
+  }
+  typename std::vector<T>::const_iterator end() const { return items_.end(); }
+  void push_back(const T& item) { items_.push_back(item); }
+  void pop_front() {
+    if (++head_ == items_.size()) {
+      items_.clear();
+      head_ = 0;
+    } else if (head_ >= 1024 && head_ * 2 >= items_.size()) {
+      items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(head_));
+      head_ = 0;
+    }
+  }
+
+ private:
+  std::vector<T> items_;
+  std::size_t head_ = 0;
 };
 
 // How a file is read: what the caller needs of the tool's view.
@@ -189,10 +218,10 @@ class ListingsFile {
   std::size_t line_begin_ = 0;
   std::size_t line_tabs_ = 0;
   std::size_t lines_done_ = 0;    // whole lines found
-  std::deque<Line> lines_;        // kept lines, from the oldest still needed
+  FrontQueue<Line> lines_;        // kept lines, from the oldest still needed
   std::size_t hint_ = 0;          // index in lines_ of the line LineOf found last
   std::size_t next_line_ = 1;     // the number NextLine gives next
-  std::deque<Field> spans_;       // [start, end) of recent reads, for inside_record
+  FrontQueue<Field> spans_;       // [start, end) of recent reads, for inside_record
   std::size_t record_start_ = 0;  // of the current record: bytes before it may go
   std::size_t position_ = 0;      // the library's position after the last read
   std::size_t reads_ = 0;
