@@ -36,7 +36,7 @@ RecordCut CutRecord(std::string_view text, std::size_t start) {
   std::uint64_t high = 0;
   for (std::size_t i = start; found < 7 && i + 64 <= text.size(); i += 64) {
     std::uint64_t delimiters = 0, highs = 0;
-    for (int b = 0; b < 4; ++b) {
+    for (std::size_t b = 0; b < 4; ++b) {
       const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 16 * b));
       // TAB and CR are the only bytes that give CR with bit 2 set.
       const __m128i tab_or_cr =
