@@ -301,6 +301,33 @@ TEST(FixProperty, ByteOrderMarksAndWhatFollowsThem) {
   }
 }
 
+// Blank lines before the text, which fix drops, hide nothing behind them
+// from the format's recognition, however many there are (the prefix it
+// looks at is far shorter than some of these).
+TEST(FixProperty, BlankLinesBeforeTheTextHideItsFormat) {
+  ScratchDir dir;
+  const std::string csv = "4/3/2019,0600,45,BBC One,\"Breakfast, live\",Signed,\r\n";
+  std::string utf16;
+  for (char c : std::string("4/3/2019\t0600\t45\tBBC One\tBreakfast\t\t\r\n"))
+    utf16 += std::string(1, c) + '\0';
+  const std::string cases[] = {
+      std::string(91, '\r') + std::string(11, '\n') + ",,,,",
+      std::string(100, '\n') + csv + csv,
+      std::string(70000, '\n') + csv + csv,
+      [] {
+        std::string lines;
+        for (int k = 0; k < 40000; ++k) lines += "\r\n";
+        return lines;
+      }() + csv,
+      std::string(70000, '\n') + "\xFF\xFE" + utf16 + utf16,
+  };
+  for (const std::string& input : cases) {
+    ExpectSafeAndIdempotent(dir, input, listings_cli::FixSettings(),
+                            Escaped(input.substr(input.size() - 40)));
+    if (HasFatalFailure()) return;
+  }
+}
+
 // Dates fix writes in the host's form (from a month name, a year-first date,
 // a day number) never decide the order of a date it left, nor does the
 // repair of a date of a form whose order is open change what that form says:
