@@ -254,7 +254,7 @@ Schedule::Entry* Schedule::MoveRoom(Entry* entries, std::size_t keep, std::size_
     moved = static_cast<Entry*>(std::malloc(room * sizeof(Entry)));
     if (moved == nullptr) throw std::bad_alloc();
   }
-  if (keep != 0) std::memcpy(moved, entries, keep * sizeof(Entry));
+  if (keep != 0 && moved != nullptr) std::memcpy(moved, entries, keep * sizeof(Entry));
   if (from >= 0) {
     try {
       small_free_[from].push_back(entries);
@@ -312,13 +312,13 @@ void Schedule::AddToChannel(std::size_t line, std::uint32_t index, std::string_v
 void Schedule::AddEntry(std::uint32_t index, const Entry& e) {
   Run& run = runs_[index];
   // The current file's programmes of the channel are the last ones, as read.
-  const std::uint32_t size = SizeOf(run);
-  if (size != 0 && EntriesOf(run)[size - 1].file == e.file) {
-    const Entry& last = EntriesOf(run)[size - 1];
+  const std::uint32_t had = SizeOf(run);
+  if (had != 0 && EntriesOf(run)[had - 1].file == e.file) {
+    const Entry& last = EntriesOf(run)[had - 1];
     if (e.start < last.start)
       back_.push_back({e.line, last.line, index, e.start, last.start, last.length});
   } else if (index < first_new_channel_) {
-    touched_.push_back({index, size});
+    touched_.push_back({index, had});
   }
   Push(run, e);
 }

@@ -185,17 +185,20 @@ class Schedule {
   }
   static Entry* EntriesOf(Run& run) {
     if (!IsFar(run)) return &run.held;
-    std::uintptr_t address;
-    std::memcpy(&address, &run.held, sizeof address);
-    return reinterpret_cast<Entry*>(address);
+    Entry* entries;
+    // The address's bytes, where the held programme's first are.
+    std::memcpy(static_cast<void*>(&entries), static_cast<const void*>(&run.held),
+                sizeof(Entry*));  // NOLINT(bugprone-sizeof-expression)
+    return entries;
   }
   static const Entry* EntriesOf(const Run& run) { return EntriesOf(const_cast<Run&>(run)); }
   // A run of two or more in `entries`.
   static void SetFar(Run& run, Entry* entries, std::size_t size) {
-    static_assert(sizeof(std::uintptr_t) <= offsetof(Entry, line), "the room before the rest");
+    static_assert(sizeof(Entry*) <= offsetof(Entry, line),  // NOLINT(bugprone-sizeof-expression)
+                  "the room before the rest");
     run.name |= kFar;
-    const auto address = reinterpret_cast<std::uintptr_t>(entries);
-    std::memcpy(&run.held, &address, sizeof address);
+    std::memcpy(static_cast<void*>(&run.held), static_cast<const void*>(&entries),
+                sizeof(Entry*));  // NOLINT(bugprone-sizeof-expression)
     run.held.file = static_cast<std::uint32_t>(size);
   }
   static std::uint32_t LatestOf(const Run& run) { return IsFar(run) ? run.held.line : 0; }
@@ -310,7 +313,7 @@ class Schedule {
   std::uint32_t* table_ = nullptr;  // calloc'd
   std::size_t table_size_ = 0;
   unsigned table_bits_ = 0;
-  Waiting waiting_[kWaiting];
+  Waiting waiting_[kWaiting] = {};
   std::size_t waiting_count_ = 0;
   std::uint32_t recent_ = 0;  // the channel found last
   std::vector<std::string> files_;
