@@ -376,6 +376,18 @@ int FixInput(const FixOptions& options, const std::string& given_name, const std
   ListingsFile file;
   if (!file.Open(input, FixReading(), &error)) return trouble(error, file.short_of_memory());
   const std::string_view original = file.held_bytes();
+  // A converted input's good records as the host reads them from its bytes:
+  // the converted text must give each back. Of an input that is UTF-16 or
+  // comma-separated, they are read first, so that the library's copy of it
+  // goes before the converted text is made.
+  std::vector<HostRecord> host_records;
+  const FileFormat format =
+      RecogniseFormatOf(original.size(), [original](std::size_t k) { return original[k]; });
+  const bool foreign = format.utf16 != Utf16::kNone || format.comma_separated;
+  if (foreign) {
+    if (!ReadHostRecords(file, original, &host_records, &error)) return trouble(error);
+    file.CloseLibrary();
+  }
   // UTF-16, comma-separated, a header row...: the repairs and the record
   // check work on the input in the host's format.
   Conversion conversion;
@@ -398,10 +410,8 @@ int FixInput(const FixOptions& options, const std::string& given_name, const std
       ++cells_fixed;
     }
 
-  // A converted input's good records as the host reads them from its bytes:
-  // the converted text must give each back.
-  std::vector<HostRecord> host_records;
-  if (conversion.converted && !ReadHostRecords(file, original, &host_records, &error))
+  if (!conversion.converted) host_records.clear();  // nothing to give back
+  if (conversion.converted && !foreign && !ReadHostRecords(file, original, &host_records, &error))
     return trouble(error);
   if (conversion.converted) file.ReleaseView();  // the converted text is what is repaired
   HostMatch host(host_records, conversion.header_lines);
@@ -416,9 +426,11 @@ int FixInput(const FixOptions& options, const std::string& given_name, const std
   settings.utf8_lines_left = encoding == TextEncoding::kMixed && !settings.to_cp1252;
   InputReading reading;
   bool short_of_memory = false;
-  if (!(conversion.converted
-            ? ReadConverted(bytes, lines, settings.to_cp1252, ops, &reading, &host, &error,
-                            &short_of_memory)
+  // An input read for its host records already, and not converted after
+  // all, is read again from a copy.
+  if (!(conversion.converted || foreign
+            ? ReadConverted(bytes, lines, settings.to_cp1252, ops, &reading,
+                            conversion.converted ? &host : nullptr, &error, &short_of_memory)
             : ReadThroughLibrary(file, bytes, lines, settings.to_cp1252, &reading, &error)))
     return trouble(error, short_of_memory);
   const std::size_t conversion_loses = host.missing_line();
