@@ -175,6 +175,8 @@ RECORD_SHAPES = [
     # A spreadsheet's comma-separated export: check converts it as fix does
     # and reads the converted text.
     ("comma-separated", b"2019-03-04,06:00,45,BBC One,Breakfast,,\n", ["check"], (1.3, 32)),
+    # A line rejected a line: the page lists the first of them only.
+    ("blank CR LF lines", b"\r\n", ["show", "--format", "html"], (1.3, 32)),
 ]
 
 
