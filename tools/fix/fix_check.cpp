@@ -217,6 +217,7 @@ bool ReadThroughLibrary(ListingsFile& file, std::string_view bytes, const LineTa
         // The line of its last byte.
         loose.last_line = LineNumber(all.LineOf(read.end - 1) + 1);
         reading->loose.push_back(loose);
+        if (read.start > line.begin) flags |= InputReading::kGoodInside;
       }
       if (whole) {
         flags |= InputReading::kWhole | InputReading::kWholeGood;
