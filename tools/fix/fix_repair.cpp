@@ -829,33 +829,42 @@ class TextRepair {
   Gap PlanGap(std::size_t begin, bool at_start) {
     Gap gap{begin, begin, true, 0};
     std::size_t before = 0, after = 0;
+    // A good record that starts inside a line the repair leaves as it is,
+    // after a line it changes: it would be read from elsewhere, unasked.
+    bool changed = false, moved = false;
     while (gap.end < n_ && !IsWhole(gap.end)) {
-      before += flags_[gap.end] & InputReading::kCountMask;
+      const std::uint16_t flags = flags_[gap.end];
+      before += flags & InputReading::kCountMask;
       const FixLine line = all_[gap.end];
       if (line.begin == line.end) {  // blank: dropped, and neither broken nor good
+        changed = changed || line.ending != LineEnd::kNone;
         ++gap.end;
         continue;
       }
       // What the plan needs of a line's repair: whether it breaks the gap,
-      // and whether it reads as a good record.
-      bool broken = false, good = true;
+      // whether it reads as a good record, and whether it stays as it is.
+      bool broken = false, good = true, same = false;
       LineFields fields;
-      const bool plain =
-          IsPlainGoodLine(cx_, bytes_.substr(line.begin, line.end - line.begin), at_start, &fields);
+      const std::string_view content = bytes_.substr(line.begin, line.end - line.begin);
+      const bool plain = IsPlainGoodLine(cx_, content, at_start, &fields);
       PushPlain(plain ? fields.count : 0);
       if (plain) {
         at_start = false;
+        same = fields.count == 7;  // else its missing TABs are added
       } else {
         RepairLine(cx_, line, gap.end, at_start, false, &line_);
+        same = line_.content == content;
         at_start = at_start && line_.blank;
         broken = line_.broken;
         good = line_.good;
       }
+      moved = moved || (changed && same && (flags & InputReading::kGoodInside) != 0);
+      changed = changed || !same;
       if (broken && gap.broken_line == 0) gap.broken_line = gap.end + 1;
       if (good) ++after;
       ++gap.end;
     }
-    gap.repair = gap.broken_line == 0 && after >= before;
+    gap.repair = gap.broken_line == 0 && after >= before && !moved;
     return gap;
   }
 
