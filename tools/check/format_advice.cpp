@@ -249,6 +249,14 @@ ValueConventions PrefixConventions(std::string_view prefix, bool whole, bool dat
   return conventions;
 }
 
+bool ReadCellWritten(ValueColumn column, std::string_view cell, WrittenValue* written,
+                     const ValueConventions& conventions) {
+  if (ReadWritten(column, cell, written, conventions)) return true;
+  std::string unquoted;
+  return cell.size() > 2 && cell.front() == '"' && UnquoteCell(cell, &unquoted) &&
+         ReadWritten(column, unquoted, written, conventions);
+}
+
 FixOfDiagnostic FixOf(const Diagnostic& d, const ValueConventions& conventions) {
   FixOfDiagnostic fix;
   struct Code {
@@ -257,7 +265,7 @@ FixOfDiagnostic FixOf(const Diagnostic& d, const ValueConventions& conventions) 
   } code{d.code};
   WrittenValue written;
   auto table = [&](ValueColumn column) {
-    if (ReadWritten(column, d.value, &written, conventions)) {
+    if (ReadCellWritten(column, d.value, &written, conventions)) {
       // Read month/day/year: the host's form so, or the date's own form.
       DateForm form = DateForm::kHost;
       DateNumbers n;

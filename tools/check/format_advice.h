@@ -15,6 +15,7 @@
 #include "file_format.h"
 #include "lint.h"
 #include "listings_file.h"
+#include "written_values.h"
 
 namespace listings_cli {
 
@@ -75,6 +76,12 @@ class DateOrderWatch {
 // fix reads them with when no option is given.
 ValueConventions PrefixConventions(std::string_view prefix, bool whole, bool date_system_1904,
                                    ValueConventions* fix_reading);
+
+// What a value cell means as written, or, quoted as a spreadsheet quotes a
+// cell, once unquoted: fix unquotes it before it reads the value (the host
+// reads the quote, a time as 00:00).
+bool ReadCellWritten(ValueColumn column, std::string_view cell, WrittenValue* written,
+                     const ValueConventions& conventions);
 
 // Whether `listings fix` repairs what a diagnostic names: `options` null when
 // it does not, else the options it needs ("" for none); `replacement` the
