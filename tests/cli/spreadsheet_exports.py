@@ -18,9 +18,10 @@ export:
   of a day/month/year sheet reads 4/3/2019 as 3 April), the records cannot
   come back: the export is named as such, and check must name its ambiguous
   lines and fix must not report success;
-- where the host reads good records from the export's bytes as they are
-  that the converted text would not give back, fix refuses to write, and
-  the export is named as such.
+- a record the host reads from the export's bytes as they are comes back
+  too: a comma-separated file with LF line ends, which the host reads a
+  line a field, as the rows it is made of; a time cell in quotes, which the
+  host reads as 00:00, as the time it says.
 
     spreadsheet_exports.py TOOL SAMPLE WORKDIR
 
@@ -167,12 +168,10 @@ def verdict(tool, path, expected, work):
             return "FAIL: check names another file: " + commands[0][0]
         fix = run([tool, "fix"] + commands[0][1].split() + [path, "-o", out])
         said = (fix.stdout + fix.stderr).decode("utf-8", "replace")
-        if fix.returncode == 2 and "would not give back" in said:
-            # The host reads records from the export's bytes as they are
-            # (a comma-separated line read with the next ones as fields)
-            # that the converted text does not give: fix writes nothing
-            # rather than lose them, and says so.
-            return "refused: fix keeps the records the host reads from the bytes as they are"
+        # A record the host reads from the export's bytes as they are
+        # comes back: as the rows it is made of when it was read a line a
+        # field, with its cells unquoted when they were quoted. fix refusing
+        # one ("would not give back") is a failure too.
         if fix.returncode == 2:
             return "FAIL: fix failed: " + said
     else:

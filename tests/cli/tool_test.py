@@ -596,6 +596,36 @@ def installed_tree(tool, build):
         shutil.rmtree(scratch)
 
 
+def html_lists(tool):
+    """Each list under the page's grid holds its first 1000 items, then says
+    how many more there are and that check lists them all."""
+    scratch = tempfile.mkdtemp(prefix="listings-html-lists-")
+    try:
+        cases = [
+            # 1002 copies of one programme: 1001 duplicates.
+            ("warnings", "issues", b"4/3/2019\t0600\t45\tBBC One\tBreakfast\t\t\n" * 1002,
+             1000, "Only the first 1000 are listed: 1 more warning;", 0),
+            ("undrawn", "undrawn", b"4/3/2019\t2400\t45\tBBC One\tBreakfast\t\t\n" * 1002,
+             1000, "Only the first 1000 are listed: 2 more records;", 0),
+            ("rejected", "rejected", b"x\tx\tx\tx\tx\t\t\n" * 1001, 1000,
+             "Only the first 1000 are listed: 1 more line;", 1),
+        ]
+        for name, section, data, items, more, status in cases:
+            path = os.path.join(scratch, "%s file.tsv" % name)
+            with open(path, "wb") as f:
+                f.write(data)
+            done = run([tool, "show", "--format", "html", "-q", path])
+            page = done.stdout.decode()
+            part = page[page.find('<section class="%s">' % section):]
+            part = part[:part.find("</section>")]
+            expect(done.returncode == status and part.count("<li>") == items,
+                   "%s: exit %d, %d items" % (name, done.returncode, part.count("<li>")))
+            command = "<code>listings check &#39;%s&#39;</code> lists them all." % path
+            expect(more in part and command in part, "%s: %r" % (name, part[-300:]))
+    finally:
+        shutil.rmtree(scratch)
+
+
 def main():
     group, tool = sys.argv[1], sys.argv[2]
     if group == "jsonl":
@@ -614,6 +644,8 @@ def main():
         escaping(tool)
     elif group == "changed-between-reads":
         changed_between_reads(tool)
+    elif group == "html-lists":
+        html_lists(tool)
     elif group == "installed-tree":
         installed_tree(tool, sys.argv[3])
     else:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <string>
 #include <utility>
@@ -229,7 +230,12 @@ class FileCheck {
       Workbook(*workbook);
       dates_typed_ = workbook->dates_typed;
     }
-    if (ForeignFormat(input.name())) return true;
+    if (ForeignFormat(input.name())) {
+      if (!file_.changed()) return true;
+      printer_.Trouble("file-changed", "the file changed while it was read (" + file_.view_error() +
+                                           "); check it again");
+      return false;
+    }
     ProgressBar bar(io_.err, io_.progress, io_.width, EscapeForTerminal(input.name()), index,
                     count);
     bar_ = &bar;
@@ -264,7 +270,9 @@ class FileCheck {
     std::string prefix(std::min(size, kFormatPrefix), '\0');
     for (std::size_t k = 0; k < prefix.size(); ++k) prefix[k] = file_.Byte(k);
     first_bytes_ = prefix.substr(0, 3);
-    format_ = RecogniseFormat(prefix, prefix.size() == size);
+    // The view holds what it looks at, so as far as a prefix's length.
+    format_ = RecogniseFormatOf(
+        size, [this](std::size_t k) { return file_.Byte(k); }, kFormatPrefix);
     ValueConventions fix_reading = converted_fix_reading_;
     if (converted_) {
       conventions_ = converted_conventions_;
@@ -282,12 +290,13 @@ class FileCheck {
     if (converted_ || !ForeignFormatError(format_, name, &foreign)) return false;
     // The host reads none of it; fix converts it first. The converted text
     // is checked as a TSV file is, with the conventions of all its dates.
-    std::string bytes = prefix;
-    bytes.reserve(size);
-    for (std::size_t k = prefix.size(); k < size; ++k) bytes += file_.Byte(k);
+    // Of the file, only its view is needed from here on: at most the file
+    // and its converted text are held at once.
+    const std::string_view bytes = file_.WholeText();
+    file_.CloseLibrary();
     Conversion conversion;
     ConvertFormat(bytes, SourceFormat::kAuto, &conversion);
-    const std::string& text = conversion.converted ? conversion.text : bytes;
+    const std::string_view text = conversion.converted ? conversion.text : bytes;
     ValueConventions converted_fix_reading;
     ValueConventions converted =
         PrefixConventions(text, true, options_.date_system_1904, &converted_fix_reading);
@@ -302,7 +311,11 @@ class FileCheck {
     ForeignFormatError(format_, command, &foreign);
     ++counts_->errors;
     printer_.Print(foreign);
-    CheckConverted(text, conversion.header_lines, converted, converted_fix_reading);
+    CheckConverted(text, conversion.header_lines, converted, converted_fix_reading,
+                   [&conversion, this] {
+                     std::string().swap(conversion.text);
+                     file_.ReleaseView();
+                   });
     return true;
   }
 
@@ -318,14 +331,17 @@ class FileCheck {
 
   // The text fix converts the file to, checked as a TSV file, its problems
   // on the input's lines; the host reads none of its records.
-  void CheckConverted(const std::string& text, std::size_t offset,
-                      const ValueConventions& conventions, const ValueConventions& fix_reading) {
+  // `written` lets go of the text once it is in the copy.
+  void CheckConverted(std::string_view text, std::size_t offset,
+                      const ValueConventions& conventions, const ValueConventions& fix_reading,
+                      const std::function<void()>& written) {
     std::string error;
     TempFile copy;
     InputFile input;
-    if (!copy.Create("", "listings-converted-", &error) || !copy.WriteAll(text, &error) ||
-        (!copy.unnamed() && !copy.Close(&error)) ||
-        !input.Prepare(copy.path(), &error, "", false)) {
+    const bool copied = copy.Create("", "listings-converted-", &error) &&
+                        copy.WriteAll(text, &error) && (copy.unnamed() || copy.Close(&error));
+    written();
+    if (!copied || !input.Prepare(copy.path(), &error, "", false)) {
       printer_.Print({0, Severity::kNote, "not-checked",
                       "the converted text is not checked: " + error, "", ""});
       return;

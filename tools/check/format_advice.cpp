@@ -11,8 +11,26 @@ namespace listings_cli {
 
 namespace {
 
-// Held ambiguous dates at most, before the file's order is known: 16 MiB.
+// Held ambiguous dates at most, before the file's order is known; those
+// after them are counted in the note.
 constexpr std::size_t kMaxHeld = 16u << 20 >> 5;
+
+void PutVarint(std::uint64_t value, std::vector<unsigned char>* out) {
+  while (value >= 0x80) {
+    out->push_back(static_cast<unsigned char>(value | 0x80));
+    value >>= 7;
+  }
+  out->push_back(static_cast<unsigned char>(value));
+}
+
+std::uint64_t TakeVarint(const unsigned char*& at) {
+  std::uint64_t value = 0;
+  for (int shift = 0;; shift += 7) {
+    const unsigned char byte = *at++;
+    value |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+    if (byte < 0x80) return value;
+  }
+}
 
 }  // namespace
 
@@ -107,10 +125,19 @@ void DateOrderWatch::Warn(std::size_t line, std::string_view text, const Sink& s
 }
 
 void DateOrderWatch::Hold(std::size_t line, std::string_view text) {
-  if (text.size() <= sizeof(Held::text) && held_.size() < kMaxHeld) {
-    Held h{line, {}, static_cast<unsigned char>(text.size())};
-    std::memcpy(h.text, text.data(), text.size());
-    held_.push_back(h);
+  if (text.size() <= kHeldText && held_count_ < kMaxHeld) {
+    // Lines come in order; the step wraps around should one not.
+    const std::uint64_t step = static_cast<std::uint64_t>(line - held_line_);
+    const bool same = text == std::string_view(held_text_, held_size_);
+    PutVarint(step, &held_);
+    held_.push_back(same ? 0 : static_cast<unsigned char>(text.size() + 1));
+    if (!same) {
+      held_.insert(held_.end(), text.begin(), text.end());
+      std::memcpy(held_text_, text.data(), text.size());
+      held_size_ = text.size();
+    }
+    held_line_ = line;
+    ++held_count_;
   } else {
     ++unlisted_;
   }
@@ -142,13 +169,23 @@ void DateOrderWatch::Finish(const ValueConventions& conventions, const Sink& sin
   // warnings would repeat it.
   const ValueConventions::FormOrder& two = conventions.Of(DateForm::kTwoDigitYear);
   const bool lines_mdy = two.order == DateOrder::kMdy && two.known;
-  for (const Held& h : held_) {
-    const std::string_view text(h.text, h.size);
-    DateNumbers n;
-    const bool two_digit = ReadDateNumbers(text, &n) && n.two_digit_year;
-    if (two_digit ? (host_mdy || two_mdy) && !lines_mdy : host_mdy) Warn(h.line, text, sink);
+  const unsigned char* at = held_.data();
+  std::size_t line = 0;
+  std::string_view text;
+  bool two_digit = false;
+  for (std::size_t k = 0; k < held_count_; ++k) {
+    line += static_cast<std::size_t>(TakeVarint(at));
+    if (const std::size_t mark = *at++; mark != 0) {
+      const std::size_t size = mark - 1;
+      text = std::string_view(reinterpret_cast<const char*>(at), size);
+      at += size;
+      DateNumbers n;
+      two_digit = ReadDateNumbers(text, &n) && n.two_digit_year;
+    }
+    if (two_digit ? (host_mdy || two_mdy) && !lines_mdy : host_mdy) Warn(line, text, sink);
   }
-  std::vector<Held>().swap(held_);
+  std::vector<unsigned char>().swap(held_);
+  held_count_ = 0;
   if (!(host_mdy || two_mdy) || warned_ == 0) return;
   std::string note = "the file writes dates month/day/year (" +
                      (host_mdy ? after_.Why() : written_.Why(DateForm::kTwoDigitYear)) +
@@ -212,6 +249,14 @@ ValueConventions PrefixConventions(std::string_view prefix, bool whole, bool dat
   return conventions;
 }
 
+bool ReadCellWritten(ValueColumn column, std::string_view cell, WrittenValue* written,
+                     const ValueConventions& conventions) {
+  if (ReadWritten(column, cell, written, conventions)) return true;
+  std::string unquoted;
+  return cell.size() > 2 && cell.front() == '"' && UnquoteCell(cell, &unquoted) &&
+         ReadWritten(column, unquoted, written, conventions);
+}
+
 FixOfDiagnostic FixOf(const Diagnostic& d, const ValueConventions& conventions) {
   FixOfDiagnostic fix;
   struct Code {
@@ -220,7 +265,7 @@ FixOfDiagnostic FixOf(const Diagnostic& d, const ValueConventions& conventions) 
   } code{d.code};
   WrittenValue written;
   auto table = [&](ValueColumn column) {
-    if (ReadWritten(column, d.value, &written, conventions)) {
+    if (ReadCellWritten(column, d.value, &written, conventions)) {
       // Read month/day/year: the host's form so, or the date's own form.
       DateForm form = DateForm::kHost;
       DateNumbers n;

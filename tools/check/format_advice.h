@@ -15,6 +15,7 @@
 #include "file_format.h"
 #include "lint.h"
 #include "listings_file.h"
+#include "written_values.h"
 
 namespace listings_cli {
 
@@ -48,20 +49,25 @@ class DateOrderWatch {
   void Finish(const ValueConventions& conventions, const Sink& sink);
 
  private:
-  struct Held {
-    std::size_t line;
-    char text[11];
-    unsigned char size;
-  };
+  // The longest date held; a longer one is only counted.
+  static constexpr std::size_t kHeldText = 11;
   void Hold(std::size_t line, std::string_view text);
   void Warn(std::size_t line, std::string_view text, const Sink& sink);
 
   ValueConventions fix_reading_;
   DateOrderEvidence written_;  // the dates as written
   DateOrderEvidence after_;    // the dates as the host reads them after fix
-  std::vector<Held> held_;     // the dates that read both ways
-  std::size_t unlisted_ = 0;   // of them, those beyond the cap
-  std::size_t warned_ = 0;     // warned about
+  // The dates that read both ways, in the order read, a few bytes each
+  // (a file may have one a line): each the step from the line before as a
+  // varint, then 0 when its text is the one before's, else the text's size
+  // + 1 and its bytes.
+  std::vector<unsigned char> held_;
+  std::size_t held_count_ = 0;
+  std::size_t held_line_ = 0;  // of the last one held
+  char held_text_[kHeldText] = {};
+  std::size_t held_size_ = 0;
+  std::size_t unlisted_ = 0;  // of them, those beyond the cap
+  std::size_t warned_ = 0;    // warned about
 };
 
 // The conventions of a file from its first bytes (kFormatPrefix of them at
@@ -70,6 +76,12 @@ class DateOrderWatch {
 // fix reads them with when no option is given.
 ValueConventions PrefixConventions(std::string_view prefix, bool whole, bool date_system_1904,
                                    ValueConventions* fix_reading);
+
+// What a value cell means as written, or, quoted as a spreadsheet quotes a
+// cell, once unquoted: fix unquotes it before it reads the value (the host
+// reads the quote, a time as 00:00).
+bool ReadCellWritten(ValueColumn column, std::string_view cell, WrittenValue* written,
+                     const ValueConventions& conventions);
 
 // Whether `listings fix` repairs what a diagnostic names: `options` null when
 // it does not, else the options it needs ("" for none); `replacement` the

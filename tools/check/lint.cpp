@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "format_advice.h"
 #include "record_errors.h"
 #include "text_encoding.h"
 #include "written_values.h"
@@ -110,7 +111,7 @@ void LintTime(const RecordRead& read, const std::string_view* f, ListingsFile& f
       m += HourMinute(r.start.wHour, r.start.wMinute);
     }
     WrittenValue written;
-    if (ReadWritten(ValueColumn::kTime, t, &written, conventions)) {
+    if (ReadCellWritten(ValueColumn::kTime, t, &written, conventions)) {
       m += "; write ";
       m += written.replacement;
     } else if (std::string open = conventions.times_known ? "" : OpenTimeAdvice(t); !open.empty()) {

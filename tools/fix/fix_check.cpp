@@ -78,9 +78,54 @@ std::uint64_t RecordDigest(const ListingsRecord& r, std::uint64_t texts) {
   return h ^ (h >> 29);
 }
 
+namespace {
+
+// How many whole lines the good record read from [start, end) of `bytes`
+// has for its fields, a line a field; 0 when it is not so. It starts a line
+// and holds no TAB; each delimiter is a line end of one byte (LF or a lone
+// CR: the CR of a CR LF inside it ends an empty field), seven of them, or
+// fewer where the text ends (the fields after it empty).
+std::size_t LinesAsFields(std::string_view bytes, std::size_t start, std::size_t end) {
+  if (start > 0 && bytes[start - 1] != '\n' && bytes[start - 1] != '\r') return 0;
+  end = std::min(end, bytes.size());
+  std::size_t delimiters = 0;
+  for (std::size_t i = start; i < end; ++i) {
+    const char c = bytes[i];
+    if (c == '\t' || (c == '\r' && i + 1 < end && bytes[i + 1] == '\n')) return 0;
+    delimiters += c == '\n' || c == '\r';
+  }
+  if (end < bytes.size()) return delimiters == 7 ? 7 : 0;
+  return end > start && (bytes[end - 1] == '\n' || bytes[end - 1] == '\r') ? delimiters
+                                                                           : delimiters + 1;
+}
+
+// The record's digest as the conversion of the file's format makes it: its
+// quoted cells unquoted. A quoted time reads as 00:00 (the number stops at
+// the quote) and unquoted as its text says; a quoted date or duration gives
+// no good record (its day or its length is 0).
+std::uint64_t UnquotedRecordDigest(std::string_view bytes, const ListingsRecord& r,
+                                   std::size_t start) {
+  ListingsRecord unquoted = r;
+  if (r.start.wHour == 0 && r.start.wMinute == 0) {
+    const RecordCut cut = CutRecord(bytes, start);
+    const std::string_view time =
+        bytes.substr(cut.fields[1].begin, cut.fields[1].end - cut.fields[1].begin);
+    std::string text;
+    if (time.find('"') != std::string_view::npos && UnquoteCell(time, &text)) {
+      const std::int32_t t = ConvertNumber(text).value;
+      unquoted.start.wHour = static_cast<std::uint16_t>(t / 100);
+      unquoted.start.wMinute = static_cast<std::uint16_t>(t % 100);
+    }
+  }
+  return RecordDigest(unquoted, UnquotedDigest(r));
+}
+
+}  // namespace
+
 bool ReadHostRecords(ListingsFile& file, std::string_view bytes, std::vector<HostRecord>* host,
-                     std::string* error) {
+                     std::vector<HostRows>* rows, std::string* error) {
   host->clear();
+  rows->clear();
   std::size_t line = 1, counted = 0, released = 0;
   RecordRead read;
   while (file.Next(&read)) {
@@ -92,10 +137,14 @@ bool ReadHostRecords(ListingsFile& file, std::string_view bytes, std::vector<Hos
     counted = std::max(counted, read.start);
     if (!read.is_record) continue;
     const ListingsRecord& r = read.record;
+    if (const std::size_t n = LinesAsFields(bytes, read.start, read.end); n != 0) {
+      rows->push_back({LineNumber(line), static_cast<std::uint32_t>(n)});
+      continue;
+    }
     HostRecord h;
     h.as_read =
         RecordDigest(r, TextsDigest(r.column4Text, r.column5Text, r.column6Text, r.column7Text));
-    h.as_repaired = RecordDigest(r, UnquotedDigest(r));
+    h.as_repaired = UnquotedRecordDigest(bytes, r, read.start);
     h.line = LineNumber(line);
     host->push_back(h);
   }
@@ -104,6 +153,19 @@ bool ReadHostRecords(ListingsFile& file, std::string_view bytes, std::vector<Hos
     return false;
   }
   return true;
+}
+
+std::size_t RecordNotRows(const std::vector<HostRows>& rows, const InputReading& reading,
+                          std::size_t line_offset) {
+  for (const HostRows& r : rows) {
+    for (std::size_t k = 0; k < r.lines; ++k) {
+      const std::size_t line = r.line + k;  // 1-based, in the input
+      if (line <= line_offset || line - line_offset > reading.lines.size() ||
+          (reading.lines[line - line_offset - 1] & InputReading::kWhole) == 0)
+        return r.line;
+    }
+  }
+  return 0;
 }
 
 ReadingOptions FixReading() {
@@ -155,6 +217,7 @@ bool ReadThroughLibrary(ListingsFile& file, std::string_view bytes, const LineTa
         // The line of its last byte.
         loose.last_line = LineNumber(all.LineOf(read.end - 1) + 1);
         reading->loose.push_back(loose);
+        if (read.start > line.begin) flags |= InputReading::kGoodInside;
       }
       if (whole) {
         flags |= InputReading::kWhole | InputReading::kWholeGood;

@@ -61,11 +61,27 @@ class HostMatch {
 // The digest of a good record's values and of its texts' TextsDigest.
 std::uint64_t RecordDigest(const ListingsRecord& r, std::uint64_t texts);
 
+// A good record the host reads a line a field: lines `line` (1-based) to
+// `line + lines - 1` of the input, each one of its fields.
+struct HostRows {
+  std::uint32_t line, lines;
+};
+
 // Reads every good record of the file open in `file` (whose bytes are
 // `bytes`) into *host, each also as the conversion of the file's format makes
-// it (its quoted cells unquoted), into *host. False with a message on failure.
+// it (its quoted cells unquoted). A good record whose fields are whole lines
+// without a TAB, a line a field (comma-separated rows, as the host reads a
+// file of them), goes to *rows instead: it comes back as those rows, each a
+// record of its own (RecordNotRows). False with a message on failure.
 bool ReadHostRecords(ListingsFile& file, std::string_view bytes, std::vector<HostRecord>* host,
-                     std::string* error);
+                     std::vector<HostRows>* rows, std::string* error);
+
+// Of the records in `rows` (ReadHostRecords), the first line of the first
+// whose lines the converted text, read into `reading`, does not read each as
+// a whole record of its own; 0 when none. The converted text's line N is the
+// input's line N + `line_offset`.
+std::size_t RecordNotRows(const std::vector<HostRows>& rows, const InputReading& reading,
+                          std::size_t line_offset);
 
 // How fix reads a file through the library: its bytes held whole, and of
 // each record only where it starts and ends (fix compares the values).

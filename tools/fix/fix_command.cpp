@@ -376,6 +376,19 @@ int FixInput(const FixOptions& options, const std::string& given_name, const std
   ListingsFile file;
   if (!file.Open(input, FixReading(), &error)) return trouble(error, file.short_of_memory());
   const std::string_view original = file.held_bytes();
+  // A converted input's good records as the host reads them from its bytes:
+  // the converted text must give each back. Of an input that is UTF-16 or
+  // comma-separated, they are read first, so that the library's copy of it
+  // goes before the converted text is made.
+  std::vector<HostRecord> host_records;
+  std::vector<HostRows> host_rows;  // good records read a line a field
+  const FileFormat format =
+      RecogniseFormatOf(original.size(), [original](std::size_t k) { return original[k]; });
+  const bool foreign = format.utf16 != Utf16::kNone || format.comma_separated;
+  if (foreign) {
+    if (!ReadHostRecords(file, original, &host_records, &host_rows, &error)) return trouble(error);
+    file.CloseLibrary();
+  }
   // UTF-16, comma-separated, a header row...: the repairs and the record
   // check work on the input in the host's format.
   Conversion conversion;
@@ -398,10 +411,12 @@ int FixInput(const FixOptions& options, const std::string& given_name, const std
       ++cells_fixed;
     }
 
-  // A converted input's good records as the host reads them from its bytes:
-  // the converted text must give each back.
-  std::vector<HostRecord> host_records;
-  if (conversion.converted && !ReadHostRecords(file, original, &host_records, &error))
+  if (!conversion.converted) {  // nothing to give back
+    host_records.clear();
+    host_rows.clear();
+  }
+  if (conversion.converted && !foreign &&
+      !ReadHostRecords(file, original, &host_records, &host_rows, &error))
     return trouble(error);
   if (conversion.converted) file.ReleaseView();  // the converted text is what is repaired
   HostMatch host(host_records, conversion.header_lines);
@@ -416,13 +431,29 @@ int FixInput(const FixOptions& options, const std::string& given_name, const std
   settings.utf8_lines_left = encoding == TextEncoding::kMixed && !settings.to_cp1252;
   InputReading reading;
   bool short_of_memory = false;
-  if (!(conversion.converted
-            ? ReadConverted(bytes, lines, settings.to_cp1252, ops, &reading, &host, &error,
-                            &short_of_memory)
+  // An input read for its host records already, and not converted after
+  // all, is read again from a copy.
+  if (!(conversion.converted || foreign
+            ? ReadConverted(bytes, lines, settings.to_cp1252, ops, &reading,
+                            conversion.converted ? &host : nullptr, &error, &short_of_memory)
             : ReadThroughLibrary(file, bytes, lines, settings.to_cp1252, &reading, &error)))
     return trouble(error, short_of_memory);
-  const std::size_t conversion_loses = host.missing_line();
+  // A record the host reads a line a field, of comma-separated rows, is no
+  // programme: it comes back as the rows it is made of, each a record of
+  // its own, which the check by line then holds.
+  const std::size_t not_rows = RecordNotRows(host_rows, reading, conversion.header_lines);
+  std::size_t conversion_loses = host.missing_line();  // the first line of either
+  if (not_rows != 0 && (conversion_loses == 0 || not_rows < conversion_loses))
+    conversion_loses = not_rows;
+  if (conversion_loses == 0)
+    for (const HostRows& r : host_rows)
+      reports.Add({r.line, true,
+                   "the host reads lines " + std::to_string(r.line) + " to " +
+                       std::to_string(r.line + r.lines - 1) +
+                       " as one record, a line a field; they are " + std::to_string(r.lines) +
+                       " comma-separated rows, each written as a record of its own"});
   std::vector<HostRecord>().swap(host_records);
+  std::vector<HostRows>().swap(host_rows);
   // The file's conventions, from all its dates, before any line is repaired;
   // a workbook's date cells are certain, and say nothing of an order.
   if (workbook == nullptr || !workbook->dates_typed)

@@ -718,20 +718,28 @@ class TextRepair {
   Gap PlanGap(std::size_t begin, bool at_start) {
     Gap gap{begin, begin, true, 0};
     std::size_t before = 0, after = 0;
+    // A good record that starts inside a line the repair leaves as it is,
+    // after a line it changes: it would be read from elsewhere, unasked.
+    bool changed = false, moved = false;
     while (gap.end < n_ && !IsWhole(gap.end)) {
-      before += flags_[gap.end] & InputReading::kCountMask;
+      const std::uint16_t flags = flags_[gap.end];
+      before += flags & InputReading::kCountMask;
       const FixLine line = all_[gap.end];
       if (line.begin == line.end) {  // blank: dropped, and neither broken nor good
+        changed = changed || line.ending != LineEnd::kNone;
         ++gap.end;
         continue;
       }
       RepairLine(cx_, line, gap.end, at_start, false, &line_);
+      const bool same = line_.content == bytes_.substr(line.begin, line.end - line.begin);
+      moved = moved || (changed && same && (flags & InputReading::kGoodInside) != 0);
+      changed = changed || !same;
       at_start = at_start && line_.blank;
       if (line_.broken && gap.broken_line == 0) gap.broken_line = gap.end + 1;
       if (line_.good) ++after;
       ++gap.end;
     }
-    gap.repair = gap.broken_line == 0 && after >= before;
+    gap.repair = gap.broken_line == 0 && after >= before && !moved;
     return gap;
   }
 

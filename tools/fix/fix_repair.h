@@ -86,11 +86,12 @@ struct InputReading {
   // Per line: kWhole when a record was read from exactly this whole line,
   // kWholeGood when that record was good (its values are the next of
   // `kept`), kSixFields when it may have had fewer than seven fields of the
-  // line (the LF of a CR LF or the end of the text read as the seventh); the
-  // low bits count the good records that start on the line without being
-  // whole (saturating).
+  // line (the LF of a CR LF or the end of the text read as the seventh),
+  // kGoodInside when a good record starts inside it (after the line's start:
+  // where it starts depends on the lines before); the low bits count the
+  // good records that start on the line without being whole (saturating).
   static constexpr std::uint16_t kWhole = 0x8000, kWholeGood = 0x4000, kSixFields = 0x2000,
-                                 kCountMask = 0x1FFF;
+                                 kGoodInside = 0x1000, kCountMask = 0x0FFF;
   SparseLineValues lines;        // most lines of a file of blank lines have none
   std::vector<KeptRecord> kept;  // the whole good records, in line order
   // Per kept record, with Windows-1252 conversion asked for: its texts'

@@ -264,7 +264,8 @@ FileFormat RecogniseFormat(std::string_view prefix, bool whole) {
   std::vector<std::string> fields;
   std::size_t looked = 0, comma = 0;
   bool first = true;
-  EachLine(text, 4 * kFormatLines, [&](std::string_view line, std::string_view end) {
+  // Every line of the prefix: blank ones, which fix drops, are not counted.
+  EachLine(text, kFormatPrefix, [&](std::string_view line, std::string_view end) {
     // The prefix's last line may be cut short.
     if (end.empty() && !whole) return;
     const auto at = static_cast<std::size_t>(line.data() - text.data());
@@ -277,8 +278,11 @@ FileFormat RecogniseFormat(std::string_view prefix, bool whole) {
         return;
       }
     }
-    // Blank as fix leaves it: without its NUL bytes.
-    if (line.find_first_not_of('\0') == std::string_view::npos || looked == kFormatLines) return;
+    // Blank as fix leaves it: without its NUL bytes; a line before the
+    // text's first (NUL bytes and byte-order marks only) goes.
+    if (at + line.size() < start || line.find_first_not_of('\0') == std::string_view::npos ||
+        looked == kFormatLines)
+      return;
     ++looked;
     if (line.find('\t') == std::string_view::npos && CsvFields(line, &fields) &&
         fields.size() >= 5 && fields.size() <= 7) {
@@ -505,16 +509,21 @@ void WriteCsvRecord(CsvRecord& record, std::string_view bytes, std::size_t line,
 
 std::string CsvToTsv(std::string_view text, std::vector<FormatReport>* reports, CsvStats* stats) {
   std::string out;
-  out.reserve(text.size());
+  CsvToTsv(text, reports, stats, &out);
+  return out;
+}
+
+void CsvToTsv(std::string_view text, std::vector<FormatReport>* reports, CsvStats* stats,
+              std::string* out) {
+  out->reserve(out->size() + text.size());
   CsvCursor at{text};
   CsvRecord record;
   while (at.More()) {
     const std::size_t record_start = at.pos, record_line = at.line;
     ReadCsvRecord(&at, &record);
-    WriteCsvRecord(record, text.substr(record_start, at.pos - record_start), record_line, &out,
+    WriteCsvRecord(record, text.substr(record_start, at.pos - record_start), record_line, out,
                    reports, stats);
   }
-  return out;
 }
 
 namespace {
@@ -603,7 +612,7 @@ std::string UnquoteCells(std::string_view text, std::vector<FormatReport>* repor
 namespace {
 
 FileFormat FormatOf(std::string_view text) {
-  return RecogniseFormat(text.substr(0, kFormatPrefix), text.size() <= kFormatPrefix);
+  return RecogniseFormatOf(text.size(), [text](std::size_t k) { return text[k]; });
 }
 
 // The steps of ConvertFormat, each on the text as converted so far: the
@@ -711,7 +720,7 @@ void Converter::ConvertCsv(SourceFormat from) {
   std::size_t lines_before = 0;
   const std::size_t start = TextStart(view_, &lines_before);
   std::string tsv(view_.substr(0, start));
-  tsv += CsvToTsv(view_.substr(start), &reports, &stats);
+  CsvToTsv(view_.substr(start), &reports, &stats, &tsv);
   if (!forced && !(stats.consistent > 0 && stats.consistent >= stats.lines)) return;
   out_->reports.push_back({0, true, "comma-separated lines converted to TAB-separated"});
   AddReports(&reports, out_->header_lines + lines_before);

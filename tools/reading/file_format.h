@@ -40,6 +40,30 @@ struct FileFormat {
 // of them; `whole` when that is the whole file).
 FileFormat RecogniseFormat(std::string_view prefix, bool whole);
 
+// The format of a text of `size` bytes, `byte_at(k)` its k-th, recognised
+// from kFormatPrefix bytes past the line ends it begins with (up to
+// `max_skip` of them): fix drops them, however many there are, so they hide
+// nothing behind them.
+template <typename ByteAt>
+FileFormat RecogniseFormatOf(std::size_t size, ByteAt byte_at,
+                             std::size_t max_skip = static_cast<std::size_t>(-1)) {
+  std::size_t skip = 0;
+  while (skip < size && skip < max_skip && (byte_at(skip) == '\r' || byte_at(skip) == '\n'))
+    ++skip;
+  std::string prefix(size - skip < kFormatPrefix ? size - skip : kFormatPrefix, '\0');
+  for (std::size_t k = 0; k < prefix.size(); ++k) prefix[k] = byte_at(skip + k);
+  FileFormat format = RecogniseFormat(prefix, skip + prefix.size() == size);
+  if (skip > 0) {
+    format.utf16_begin += skip;
+    format.utf16_text += skip;
+    // A header row is the file's first line or none (fix removes one after
+    // blank lines too, and it is no comma-separated line).
+    format.header_row = false;
+    format.header.clear();
+  }
+  return format;
+}
+
 // "UTF-16 little-endian text with a byte-order mark".
 std::string Utf16Name(const FileFormat& format);
 
@@ -66,6 +90,9 @@ struct CsvStats {
   std::size_t refused = 0;
 };
 std::string CsvToTsv(std::string_view text, std::vector<FormatReport>* reports, CsvStats* stats);
+// The same, appended to *out: a large text is held once, not twice.
+void CsvToTsv(std::string_view text, std::vector<FormatReport>* reports, CsvStats* stats,
+              std::string* out);
 
 // Whether `cell` is written as a spreadsheet quotes a cell: in double quotes,
 // every quote inside doubled, and its text not written so again; *unquoted

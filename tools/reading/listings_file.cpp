@@ -73,6 +73,33 @@ void ListingsFile::ReadWhole() {
   whole_ = true;
 }
 
+std::string_view ListingsFile::WholeText() {
+  want_lines_ = false;
+  if (!whole_) {
+    // Nothing is discarded before the first record.
+    if (base_ != 0 || view_ == nullptr) {
+      Fail("the view was read past");
+      return {};
+    }
+    const std::size_t old = data_.size();
+    data_.resize(limit_);
+    errno = 0;
+    const std::size_t got =
+        old >= limit_ ? 0 : std::fread(data_.data() + old, 1, limit_ - old, view_);
+    if (old + got < limit_) {
+      Fail(std::ferror(view_)
+               ? std::string("the second read failed: ") + std::strerror(errno != 0 ? errno : EIO)
+               : std::string("the file got shorter between the library's read and the tool's"));
+      data_.resize(old + got);
+      limit_ = old + got;
+    }
+    window_ = data_.data();
+    whole_ = true;
+  }
+  loaded_ = limit_;
+  return {window_, limit_};
+}
+
 bool ListingsFile::Open(const std::string& path, std::string_view bytes,
                         const ReadingOptions& options, std::string* error) {
   keep_ = true;

@@ -113,6 +113,10 @@ class ListingsFile {
   // The whole view, with ReadingOptions::keep (or the bytes the caller
   // gave); shorter when the file got shorter (changed()).
   std::string_view held_bytes() const;
+  // The whole view at once, for a text the tool converts before it reads
+  // it: before any record is read, and no line is scanned from here on.
+  // Shorter when the file got shorter (changed()).
+  std::string_view WholeText();
   // The byte at `offset`, at or after the current record's start (or the
   // first line NextLine has not given); NUL from the end of the file on.
   char Byte(std::size_t offset);

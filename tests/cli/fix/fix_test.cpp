@@ -301,6 +301,33 @@ TEST(FixProperty, ByteOrderMarksAndWhatFollowsThem) {
   }
 }
 
+// Blank lines before the text, which fix drops, hide nothing behind them
+// from the format's recognition, however many there are (the prefix it
+// looks at is far shorter than some of these).
+TEST(FixProperty, BlankLinesBeforeTheTextHideItsFormat) {
+  ScratchDir dir;
+  const std::string csv = "4/3/2019,0600,45,BBC One,\"Breakfast, live\",Signed,\r\n";
+  std::string utf16;
+  for (char c : std::string("4/3/2019\t0600\t45\tBBC One\tBreakfast\t\t\r\n"))
+    utf16 += std::string(1, c) + '\0';
+  const std::string cases[] = {
+      std::string(91, '\r') + std::string(11, '\n') + ",,,,",
+      std::string(100, '\n') + csv + csv,
+      std::string(70000, '\n') + csv + csv,
+      [] {
+        std::string lines;
+        for (int k = 0; k < 40000; ++k) lines += "\r\n";
+        return lines;
+      }() + csv,
+      std::string(70000, '\n') + "\xFF\xFE" + utf16 + utf16,
+  };
+  for (const std::string& input : cases) {
+    ExpectSafeAndIdempotent(dir, input, listings_cli::FixSettings(),
+                            Escaped(input.substr(input.size() - 40)));
+    if (HasFatalFailure()) return;
+  }
+}
+
 // Dates fix writes in the host's form (from a month name, a year-first date,
 // a day number) never decide the order of a date it left, nor does the
 // repair of a date of a form whose order is open change what that form says:
@@ -1246,6 +1273,69 @@ TEST(FixSafety, ConversionThatLosesAHostsRecordIsNotFixedAndWritesNothing) {
     }
     EXPECT_EQ(ReadFile(path), input);
     EXPECT_EQ(FilesIn(dir.path()), 1u);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A comma-separated export with LF line ends, which the host reads a line a
+// field: each record it reads there is no programme but the rows it is made
+// of, and comes back as those rows, each a record of its own. A record of
+// other lines than such rows still stops the conversion.
+TEST(FixSafety, ARecordReadALineAFieldComesBackAsTheRowsItIsMadeOf) {
+  auto row = [](int day, const char* time) {
+    return std::to_string(day) + "/3/2019," + time + ",45,BBC One,News " + std::to_string(day) +
+           ",,\n";
+  };
+  auto rows = [&](int from, int to) {
+    std::string out;
+    for (int day = from; day <= to; ++day) out += row(day, "0600");
+    return out;
+  };
+  const std::string seven = rows(4, 10);
+  struct Case {
+    const char* what;
+    std::string input;
+    int status;
+    std::size_t records;  // the result's good records; 0 when nothing is written
+    const char* report;
+  } cases[] = {
+      {"seven rows", seven, 0, 7, "in.tsv:1: fixed: the host reads lines 1 to 7 as one record"},
+      {"two records of seven rows", seven + rows(11, 17), 0, 14,
+       "in.tsv:8: fixed: the host reads lines 8 to 14 as one record"},
+      {"six rows, the record ending the text", rows(4, 9), 0, 6,
+       "in.tsv:1: fixed: the host reads lines 1 to 6 as one record"},
+      {"six rows, the last without a line end", rows(4, 9).substr(0, rows(4, 9).size() - 1), 0, 6,
+       "they are 6 comma-separated rows"},
+      // The row with an error is written as it is, and not fixed.
+      {"a row with an error", rows(4, 7) + row(8, "21") + rows(9, 10), 1, 6,
+       "in.tsv:5: not fixed: time \"21\" is shorter than three characters"},
+      // Its sixth field is a blank line, no row.
+      {"a blank line among the rows", rows(4, 8) + "\n" + rows(9, 9), 2, 0,
+       "in.tsv:1: error: not fixed: the host reads a good record from this line"},
+      // Its fields are not whole lines: the CR LF's LF is one of them.
+      {"a CR LF among the rows", rows(4, 7) + "8/3/2019,0600,45,BBC One,News,,\r\n" + rows(9, 10),
+       2, 0, "in.tsv:1: error: not fixed: the host reads a good record from this line"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    const std::string path = dir.Write("in.tsv", c.input);
+    ASSERT_GE(listings_test::HostReads(path, c.input).size(), 1u);
+    FixOptions o;
+    o.file = path;
+    o.output = dir.PathOf("out.tsv");
+    FixRun run = RunOn(o);
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    EXPECT_NE((run.out + run.err).find(c.report), std::string::npos) << run.out << run.err;
+    if (c.records == 0) {
+      EXPECT_EQ(FilesIn(dir.path()), 1u);
+      continue;
+    }
+    const std::string out = ReadFile(dir.PathOf("out.tsv"));
+    EXPECT_EQ(listings_test::HostReads(dir.PathOf("out.tsv"), out).size(), c.records);
   }
 }
 

@@ -68,6 +68,27 @@ TEST(RecogniseFormat, Table) {
   EXPECT_TRUE(listings_cli::RecogniseFormat(csv + "4/3/2019,06", false).comma_separated);
 }
 
+// Line ends before the text, which fix drops, do not hide its format,
+// however many there are; a UTF-16 text's place is the file's.
+TEST(RecogniseFormat, PastTheLineEndsTheTextBeginsWith) {
+  const std::string csv = "4/3/2019,0600,45,BBC One,Breakfast,Signed,\r\n";
+  for (std::size_t blank : {0, 100, 70000}) {
+    for (const char* end : {"\n", "\r\n", "\r"}) {
+      std::string lead;
+      for (std::size_t k = 0; k < blank; ++k) lead += end;
+      const std::string text = lead + csv + csv;
+      const FileFormat f = listings_cli::RecogniseFormatOf(
+          text.size(), [&text](std::size_t k) { return text[k]; });
+      EXPECT_TRUE(f.comma_separated) << blank;
+      const std::string wide = lead + Utf16Of(kLine + kLine, false, true);
+      const FileFormat w = listings_cli::RecogniseFormatOf(
+          wide.size(), [&wide](std::size_t k) { return wide[k]; });
+      EXPECT_EQ(w.utf16, Utf16::kLittleEndian) << blank;
+      EXPECT_EQ(w.utf16_text, lead.size() + 2) << blank;
+    }
+  }
+}
+
 // The two bytes of a UTF-16 byte-order mark are also the Windows-1252 text
 // "ÿþ" or "þÿ": the rest decides. A real UTF-16 text gives its lines
 // of fields; the host's text gives nothing as UTF-16 (no TAB, no line end,

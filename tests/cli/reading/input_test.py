@@ -169,13 +169,42 @@ def line_breaks_only(tool, scratch):
         os.remove(path)
 
 
+# Files of one record repeated, as large as to pass the bound's fixed part:
+# the command stays within its bound (bytes per input byte, MiB).
+RECORD_SHAPES = [
+    # A spreadsheet's comma-separated export: check converts it as fix does
+    # and reads the converted text.
+    ("comma-separated", b"2019-03-04,06:00,45,BBC One,Breakfast,,\n", ["check"], (1.3, 32)),
+    # A line rejected a line: the page lists the first of them only.
+    ("blank CR LF lines", b"\r\n", ["show", "--format", "html"], (1.3, 32)),
+]
+
+
+def record_shapes(tool, scratch):
+    """Memory is bounded by the file's size whatever its records are."""
+    if not os.path.exists("/usr/bin/time"):
+        print("/usr/bin/time missing: record shapes skipped")
+        return
+    size = 30 * 1000 * 1000
+    for name, line, command, (per_byte, fixed) in RECORD_SHAPES:
+        path = os.path.join(scratch, name + ".tsv")
+        with open(path, "wb") as f:
+            f.write(line * (size // len(line)))
+        bound = (per_byte * os.path.getsize(path) + (fixed << 20)) / 1024
+        status, kib = peak_kib([tool] + command + [path])
+        expect(status in (0, 1) and kib <= bound,
+               "%s of %s: exit %d, %d KiB (bound %d KiB)" %
+               (" ".join(command), name, status, kib, bound))
+        os.remove(path)
+
+
 def main():
     tool = sys.argv[1]
     scratch = tempfile.mkdtemp(prefix="listings-input-test-")
     try:
         tests = [operands, shrinking, too_large]
         if "--no-memory" not in sys.argv[2:]:
-            tests += [out_of_memory, line_breaks_only]
+            tests += [out_of_memory, line_breaks_only, record_shapes]
         for test in tests:
             test(tool, scratch)
     finally:

@@ -114,6 +114,27 @@ TEST(ListingsFileWindow, CrLfSplitAtChunkEnd) {
   std::remove(path.c_str());
 }
 
+// The whole text at once, after the first bytes were looked at, as check
+// takes a file it converts: every byte, mapped or read in chunks.
+TEST(ListingsFileWindow, WholeTextAfterFirstBytes) {
+  std::string bytes;
+  for (int i = 0; bytes.size() < (std::size_t{3} << 20) / 2; ++i)
+    bytes += "2019-03-04,06:00,45,BBC One," + std::to_string(i) + ",,\n";
+  const std::string path = WriteFile("whole.csv", bytes);
+  for (bool map : {true, false}) {
+    InputFile input;
+    std::string error;
+    ASSERT_TRUE(input.Prepare(path, &error)) << error;
+    ListingsFile file;
+    ASSERT_TRUE(file.Open(input, true, &error, map)) << error;
+    EXPECT_EQ(file.Byte(70000), bytes[70000]) << map;
+    EXPECT_EQ(file.WholeText(), bytes) << map;
+    EXPECT_FALSE(file.changed()) << map;
+    file.CloseLibrary();
+  }
+  std::remove(path.c_str());
+}
+
 // A file that grows or shrinks after the library read it is told apart.
 TEST(ListingsFileWindow, ChangedFiles) {
   const std::string text = "1/2/2001\t0930\t30\tA\tB\tC\tD\n2/2/2001\t0930\t30\tA\tB\tC\tD\n";

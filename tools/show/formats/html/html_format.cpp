@@ -65,23 +65,29 @@ class HtmlSink : public ShowSink {
                                   r.duration, 0});
       return;
     }
-    page_.undrawn.push_back({file_index_, read.line, NoPlaceInTime(read.record)});
-    Emit({read.line, Severity::kWarning, "not-drawn",
-          page_.undrawn.back().message + "; the programme is not drawn", "", ""});
+    std::string why = NoPlaceInTime(read.record);
+    if (page_.undrawn_count++ < kHtmlListed) page_.undrawn.push_back({file_index_, read.line, why});
+    Emit(
+        {read.line, Severity::kWarning, "not-drawn", why + "; the programme is not drawn", "", ""});
   }
 
   void Rejected(int pass, ListingsFile& file, RecordRead& read) override {
     const Diagnostic error = Explain(pass, file, read);
-    page_.rejected.push_back({file_index_, read.line, ToUtf8(error.message, settings_.encoding)});
+    if (page_.rejected_count++ < kHtmlListed)
+      page_.rejected.push_back({file_index_, read.line, ToUtf8(error.message, settings_.encoding)});
     Emit(error);
   }
 
   void EndFile(int, const InputFile&) override {
     schedule_.EndFile([&](const ScheduleFinding& f) {
       const Diagnostic warning = schedule_.Describe(f);
-      page_.findings.push_back(f);
-      page_.finding_files.push_back(file_index_);
-      page_.finding_texts.push_back(ToUtf8(warning.message, settings_.encoding));
+      // Each marks the grid: at most two a programme drawn. A page refused
+      // keeps none.
+      if (past_limit_ == 0) {
+        page_.findings.push_back(f);
+        page_.finding_files.push_back(file_index_);
+        page_.finding_texts.push_back(ToUtf8(warning.message, settings_.encoding));
+      }
       Emit(warning);
     });
   }

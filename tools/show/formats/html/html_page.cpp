@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <queue>
@@ -77,6 +78,18 @@ std::string Clock(std::int64_t seconds) {
 }
 
 // "1 channel", "2 channels".
+// A file name as a shell takes it: in single quotes unless plain.
+std::string ShellWord(const std::string& name) {
+  bool plain = !name.empty();
+  for (char c : name)
+    plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      std::strchr("/._-+,:@%", c) != nullptr);
+  if (plain) return name;
+  std::string quoted = "'";
+  for (char c : name) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 std::string Counted(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -259,6 +272,7 @@ class PageWriter {
   void SortBands(const Days& days);
   void Lists();
   void Item(std::size_t file, std::size_t line, const std::string& text);
+  void More(std::size_t left, const char* one, const char* many);
 
   const HtmlSchedule& s_;
   std::string page_;
@@ -289,10 +303,10 @@ void PageWriter::Header(const Days& days) {
            Counted(s_.channels.size(), "channel", "channels") + " over " +
            Counted(days.size(), "day", "days") + "; " +
            Counted(s_.findings.size(), "schedule warning", "schedule warnings") + ", " +
-           Counted(s_.rejected.size(), "line rejected", "lines rejected") +
-           (s_.undrawn.empty()
+           Counted(s_.rejected_count, "line rejected", "lines rejected") +
+           (s_.undrawn_count == 0
                 ? std::string()
-                : ", " + Counted(s_.undrawn.size(), "record not drawn", "records not drawn")) +
+                : ", " + Counted(s_.undrawn_count, "record not drawn", "records not drawn")) +
            ".</p>\n";
   if (!days.empty()) {
     page_ += "<nav>Days:";
@@ -427,9 +441,12 @@ void PageWriter::Bands(std::size_t channel, const DaySection& section) {
 void PageWriter::Lists() {
   if (!s_.findings.empty()) {
     page_ += "<section class=\"issues\">\n<h2>Schedule warnings</h2>\n<ol class=\"issues\">\n";
-    for (std::size_t k = 0; k < s_.findings.size(); ++k)
+    const std::size_t listed = std::min(s_.findings.size(), kHtmlListed);
+    for (std::size_t k = 0; k < listed; ++k)
       Item(s_.finding_files[k], s_.findings[k].line, s_.finding_texts[k]);
-    page_ += "</ol>\n</section>\n";
+    page_ += "</ol>\n";
+    More(s_.findings.size() - listed, "warning", "warnings");
+    page_ += "</section>\n";
   }
   page_ += "<section class=\"rejected\">\n<h2>Lines the library rejects</h2>\n";
   if (s_.rejected.empty()) {
@@ -438,13 +455,28 @@ void PageWriter::Lists() {
     page_ += "<ol class=\"rejected\">\n";
     for (const HtmlRejected& r : s_.rejected) Item(r.file, r.line, r.message);
     page_ += "</ol>\n";
+    More(s_.rejected_count - s_.rejected.size(), "line", "lines");
   }
   page_ += "</section>\n";
   if (!s_.undrawn.empty()) {
     page_ += "<section class=\"undrawn\">\n<h2>Records with no place in time</h2>\n<ol>\n";
     for (const HtmlRejected& r : s_.undrawn) Item(r.file, r.line, r.message);
-    page_ += "</ol>\n</section>\n";
+    page_ += "</ol>\n";
+    More(s_.undrawn_count - s_.undrawn.size(), "record", "records");
+    page_ += "</section>\n";
   }
+}
+
+// After a list cut at kHtmlListed: how many are not in it, and the command
+// that lists every one.
+void PageWriter::More(std::size_t left, const char* one, const char* many) {
+  if (left == 0) return;
+  std::string command = "listings check";
+  for (const std::string& file : s_.files)
+    command += " " + ShellWord(file == "<stdin>" ? "-" : file);
+  page_ += "<p class=\"more\">Only the first " + std::to_string(kHtmlListed) +
+           " are listed: " + std::to_string(left) + " more " + (left == 1 ? one : many) +
+           "; <code>" + Html(command) + "</code> lists them all.</p>\n";
 }
 
 // "<li><code>FILE:LINE</code> text</li>"

@@ -17,6 +17,12 @@ namespace listings_cli {
 // Pixels a minute of programme takes on the page.
 constexpr int kHtmlPixelsPerMinute = 2;
 
+// Items each list under the grid holds at most (the schedule's warnings,
+// the lines rejected, the records not drawn); a line says how many more
+// there are, and that check lists them all. It bounds the page's memory on
+// a file of rejected lines, a record of memory each.
+constexpr std::size_t kHtmlListed = 1000;
+
 struct HtmlProgramme {
   std::size_t file;
   std::size_t line;
@@ -43,10 +49,15 @@ struct HtmlSchedule {
   std::vector<ScheduleFinding> findings;
   std::vector<std::size_t> finding_files;  // the file each finding is reported in
   std::vector<std::string> finding_texts;  // its warning, UTF-8
+  // The first kHtmlListed lines the library rejects, and how many it
+  // rejects in all.
   std::vector<HtmlRejected> rejected;
+  std::size_t rejected_count = 0;
   // Records the library accepts with no place in time (hour 24, a date not
-  // in the calendar, a length not above 0), and why.
+  // in the calendar, a length not above 0), and why: the first kHtmlListed,
+  // and the count of all.
   std::vector<HtmlRejected> undrawn;
+  std::size_t undrawn_count = 0;
 };
 
 // The page of `schedule`.
