@@ -22,11 +22,28 @@ std::uint32_t Hash(std::string_view text) {
   return HashBytes(text);
 }
 
-// A run's room: the power of two at or above its size; none for no entry.
+// A run's room from two programmes on: the first of 2, 3, 4, 6, 8, 12, ...
+// 32, 48, 64, 128, 256, ... at or above its size. The small runs of a file
+// of many channels leave at most a third of their room unused; a large
+// run doubles, so that it is copied less often.
 std::size_t RoomOf(std::size_t size) {
-  std::size_t room = size == 0 ? 0 : 1;
-  while (room < size) room *= 2;
+  std::size_t room = 2;
+  while (room < size) {
+    if (room >= 64) {
+      room *= 2;
+    } else if ((room & (room - 1)) == 0) {
+      room += room / 2;
+    } else {
+      room = room / 3 * 4;
+    }
+  }
   return room;
+}
+
+// Whether a run of `size` (2 or more) fills its room: RoomOf(size) == size.
+bool FillsRoom(std::size_t size) {
+  auto power_of_two = [](std::size_t n) { return (n & (n - 1)) == 0; };
+  return power_of_two(size) || (size < 64 && size % 3 == 0 && power_of_two(size / 3));
 }
 
 // "30 minutes", "1 minute", "45 seconds".
@@ -50,12 +67,12 @@ Schedule::Schedule(std::int64_t unit_seconds, std::int64_t max_gap_seconds)
   // has the measure).
   static_assert(sizeof(Entry) == 20, "a programme of the schedule takes 20 bytes");
   static_assert(sizeof(Found) == 20, "a problem found takes 20 bytes");
-  static_assert(sizeof(Run) <= 24, "a channel's run takes 24 bytes besides its programmes");
+  static_assert(sizeof(Run) == 24, "a channel's run takes 24 bytes besides its programmes");
 }
 
 Schedule::~Schedule() {
   for (Run& run : runs_)
-    if (SmallClass(RoomOf(run.size)) < 0) std::free(run.entries);
+    if (IsFar(run) && SmallClass(RoomOf(SizeOf(run))) < 0) std::free(EntriesOf(run));
   for (void* block : small_blocks_) std::free(block);
   std::free(table_);
 }
@@ -73,41 +90,59 @@ void Schedule::HintHugePages(void* block, std::size_t bytes) {
 }
 
 std::string_view Schedule::Name(std::uint32_t channel) const {
-  const std::size_t begin = runs_[channel].name;
-  const std::size_t end = channel + 1 < runs_.size() ? runs_[channel + 1].name : names_.size();
+  const std::size_t begin = runs_[channel].name & ~kFar;
+  const std::size_t end =
+      channel + 1 < runs_.size() ? runs_[channel + 1].name & ~kFar : names_.size();
   return {names_.begin() + begin, end - begin};
 }
 
 namespace {
 
 // A table slot's start for a name's hash: its high bits mixed into the low.
-std::size_t Slot(std::uint32_t hash, std::size_t mask) {
+std::size_t SlotOf(std::uint32_t hash, std::size_t mask) {
   return (hash ^ (hash >> 15)) & mask;
 }
 
 }  // namespace
 
+namespace {
+
+// Asks for the cache line at `address` to be fetched, where the compiler can.
+inline void Prefetch(const void* address) {
+#if defined(__GNUC__)
+  __builtin_prefetch(address);
+#else
+  (void)address;
+#endif
+}
+
+}  // namespace
+
 std::uint32_t Schedule::ChannelIndex(std::string_view channel) {
+  Settle();
+  return FindOrAdd(channel, Hash(channel));
+}
+
+std::uint32_t Schedule::FindOrAdd(std::string_view channel, std::uint32_t hash) {
   // Lines of one channel mostly come together.
   if (recent_ < runs_.size() && Name(recent_) == channel) return recent_;
   if (table_ == nullptr) GrowTable();
   const std::size_t mask = table_size_ - 1;
-  const std::uint32_t hash = Hash(channel);
-  std::size_t i = Slot(hash, mask);
+  std::size_t i = SlotOf(hash, mask);
   for (; table_[i] != 0; i = (i + 1) & mask) {
-    const std::uint32_t c = table_[i] - 1;
-    if (runs_[c].hash == hash && Name(c) == channel) return recent_ = c;
+    if (!SlotMay(table_[i], hash)) continue;
+    const std::uint32_t c = SlotChannel(table_[i]);
+    if (Name(c) == channel) return recent_ = c;
   }
-  if (runs_.size() >= UINT32_MAX - 1 || names_.size() + channel.size() > UINT32_MAX)
+  if (runs_.size() >= UINT32_MAX - 1 || names_.size() + channel.size() >= kFar)
     throw std::bad_alloc();
   const auto index = static_cast<std::uint32_t>(runs_.size());
   Run run;
   run.name = static_cast<std::uint32_t>(names_.size());
-  run.hash = hash;
   names_.append(channel.data(), channel.size());
   runs_.push_back(run);
-  table_[i] = index + 1;
-  if (runs_.size() * 2 > table_size_) GrowTable();
+  table_[i] = SlotValue(hash, index);
+  if (runs_.size() * 5 > table_size_ * 4) GrowTable();
   return recent_ = index;
 }
 
@@ -120,20 +155,70 @@ void Schedule::GrowTable() {
   std::free(table_);
   table_ = table;
   table_size_ = slots;
+  table_bits_ = 0;
+  while ((std::size_t{1} << table_bits_) < slots) ++table_bits_;
+  // The names are read in the order kept, so hashing them again costs less
+  // than keeping every hash.
   const std::size_t mask = slots - 1;
   for (std::uint32_t c = 0; c < runs_.size(); ++c) {
-    std::size_t i = Slot(runs_[c].hash, mask);
+    const std::uint32_t hash = Hash(Name(c));
+    std::size_t i = SlotOf(hash, mask);
     while (table_[i] != 0) i = (i + 1) & mask;
-    table_[i] = c + 1;
+    table_[i] = SlotValue(hash, c);
+  }
+}
+
+// Three passes over the records that wait: each one's slot (fetched when
+// it was added) read and the header of the channel it names fetched; that
+// header read and the channel's name and last programme fetched; then each
+// looked up and added in turn, as if at once, from what is now cached.
+void Schedule::Settle() {
+  const std::size_t count = waiting_count_;
+  if (count == 0) return;
+  waiting_count_ = 0;
+  const std::size_t mask = table_size_ - 1;
+  for (std::size_t k = 0; k < count; ++k) {
+    Waiting& w = waiting_[k];
+    w.guess = UINT32_MAX;
+    for (std::size_t i = SlotOf(w.hash, mask); table_[i] != 0; i = (i + 1) & mask) {
+      if (SlotMay(table_[i], w.hash)) {
+        w.guess = SlotChannel(table_[i]);
+        Prefetch(&runs_[w.guess]);
+        break;
+      }
+    }
+  }
+  for (std::size_t k = 0; k < count; ++k) {
+    const Waiting& w = waiting_[k];
+    if (w.guess == UINT32_MAX) continue;
+    const Run& run = runs_[w.guess];
+    Prefetch(names_.begin() + (run.name & ~kFar));
+    if (IsFar(run)) Prefetch(EntriesOf(run) + SizeOf(run) - 1);
+  }
+  for (std::size_t k = 0; k < count; ++k) {
+    const Waiting& w = waiting_[k];
+    AddEntry(FindOrAdd({w.channel, w.channel_size}, w.hash), w.entry);
   }
 }
 
 void Schedule::Push(Run& run, const Entry& e) {
-  // The room is full when the size is 0 or a power of two.
-  const std::uint32_t n = run.size;
-  if ((n & (n - 1)) == 0)
-    run.entries = MoveRoom(run.entries, n, n, std::max<std::size_t>(1, std::size_t{n} * 2));
-  run.entries[run.size++] = e;
+  const std::uint32_t n = SizeOf(run);
+  if (n == 0) {
+    run.held = e;
+    return;
+  }
+  if (n == 1) {
+    Entry* const room = MoveRoom(nullptr, 0, 0, 2);
+    room[0] = run.held;
+    room[1] = e;
+    SetFar(run, room, 2);
+    SetLatest(run, 0);
+    return;
+  }
+  Entry* entries = EntriesOf(run);
+  if (FillsRoom(n)) entries = MoveRoom(entries, n, n, RoomOf(std::size_t{n} + 1));
+  entries[n] = e;
+  SetFar(run, entries, std::size_t{n} + 1);
 }
 
 Schedule::Entry* Schedule::MoveRoom(Entry* entries, std::size_t keep, std::size_t was,
@@ -169,7 +254,7 @@ Schedule::Entry* Schedule::MoveRoom(Entry* entries, std::size_t keep, std::size_
     moved = static_cast<Entry*>(std::malloc(room * sizeof(Entry)));
     if (moved == nullptr) throw std::bad_alloc();
   }
-  if (keep != 0) std::memcpy(moved, entries, keep * sizeof(Entry));
+  if (keep != 0 && moved != nullptr) std::memcpy(moved, entries, keep * sizeof(Entry));
   if (from >= 0) {
     try {
       small_free_[from].push_back(entries);
@@ -183,6 +268,7 @@ Schedule::Entry* Schedule::MoveRoom(Entry* entries, std::size_t keep, std::size_
 }
 
 void Schedule::BeginFile(const std::string& name) {
+  Settle();
   files_.push_back(name);
   found_.clear();
   back_.clear();
@@ -197,26 +283,44 @@ void Schedule::Add(std::size_t line, std::string_view channel, std::string_view 
   // Outside 1932 to 2068 is no time the library gives.
   const std::int64_t since = start - kEpoch;
   if (since < INT32_MIN || since > INT32_MAX || length <= 0 || line > UINT32_MAX) return;
-  AddToChannel(line, ChannelIndex(channel), title, start, length);
+  if (waiting_count_ == 0 && table_size_ < kWaitFromSlots) {
+    AddToChannel(line, ChannelIndex(channel), title, start, length);
+    return;
+  }
+  if (channel.size() > UINT32_MAX) throw std::bad_alloc();
+  Waiting& w = waiting_[waiting_count_++];
+  w.channel = channel.data();
+  w.channel_size = static_cast<std::uint32_t>(channel.size());
+  w.hash = Hash(channel);
+  w.entry = {static_cast<std::int32_t>(since), length, static_cast<std::uint32_t>(line),
+             static_cast<std::uint32_t>(files_.size() - 1), Hash(title)};
+  Prefetch(&table_[SlotOf(w.hash, table_size_ - 1)]);
+  ++size_;
+  if (waiting_count_ == kWaiting) Settle();
 }
 
 void Schedule::AddToChannel(std::size_t line, std::uint32_t index, std::string_view title,
                             std::int64_t start, std::int32_t length) {
   const std::int64_t since = start - kEpoch;
   if (since < INT32_MIN || since > INT32_MAX || length <= 0 || line > UINT32_MAX) return;
+  Settle();
+  AddEntry(index, {static_cast<std::int32_t>(since), length, static_cast<std::uint32_t>(line),
+                   static_cast<std::uint32_t>(files_.size() - 1), Hash(title)});
+  ++size_;
+}
+
+void Schedule::AddEntry(std::uint32_t index, const Entry& e) {
   Run& run = runs_[index];
-  const Entry e{static_cast<std::int32_t>(since), length, static_cast<std::uint32_t>(line),
-                static_cast<std::uint32_t>(files_.size() - 1), Hash(title)};
   // The current file's programmes of the channel are the last ones, as read.
-  if (run.size != 0 && run.entries[run.size - 1].file == e.file) {
-    const Entry& last = run.entries[run.size - 1];
+  const std::uint32_t had = SizeOf(run);
+  if (had != 0 && EntriesOf(run)[had - 1].file == e.file) {
+    const Entry& last = EntriesOf(run)[had - 1];
     if (e.start < last.start)
       back_.push_back({e.line, last.line, index, e.start, last.start, last.length});
   } else if (index < first_new_channel_) {
-    touched_.push_back({index, run.size});
+    touched_.push_back({index, had});
   }
   Push(run, e);
-  ++size_;
 }
 
 void Schedule::AddRecord(const RecordRead& read, const std::string_view* fields,
@@ -231,8 +335,8 @@ void Schedule::AddRecord(const RecordRead& read, const std::string_view* fields,
 }
 
 ScheduleFinding Schedule::Expand(const Found& f) const {
-  const Entry& r = runs_[f.channel].entries[f.reported];
-  const Entry& o = runs_[f.channel].entries[f.other];
+  const Entry& r = EntriesOf(runs_[f.channel])[f.reported];
+  const Entry& o = EntriesOf(runs_[f.channel])[f.other];
   const Entry& first = r.start <= o.start ? r : o;
   const Entry& second = r.start <= o.start ? o : r;
   ScheduleFinding out{f.problem, f.channel, f.line, Start(r.start),
@@ -272,6 +376,7 @@ bool Schedule::ByLine(const Found& a, const Found& b) {
 
 void Schedule::EndFile(const std::function<void(const ScheduleFinding&)>& found,
                        const std::function<std::size_t(std::size_t)>& line_of, bool more_files) {
+  Settle();
   const auto current = static_cast<std::uint32_t>(files_.size() - 1);
   // The findings come a run a channel, each mostly in the order of lines.
   std::vector<std::size_t> found_runs(1, 0);
@@ -293,9 +398,10 @@ void Schedule::EndFile(const std::function<void(const ScheduleFinding&)>& found,
   back_.release();
   // Later files name this one's programmes by their lines.
   auto renumber = [&](const Touched& t) {
-    const Run& run = runs_[t.channel];
-    for (std::size_t k = t.first; k < run.size; ++k) {
-      Entry& e = run.entries[k];
+    Run& run = runs_[t.channel];
+    Entry* const entries = EntriesOf(run);
+    for (std::size_t k = t.first, end = SizeOf(run); k < end; ++k) {
+      Entry& e = entries[k];
       if (e.file == current) e.line = static_cast<std::uint32_t>(line_of(e.line));
     }
   };
@@ -316,8 +422,8 @@ void Schedule::EndFile(const std::function<void(const ScheduleFinding&)>& found,
 // there on, with what the run's check left; else the whole run again.
 void Schedule::PlaceAndCheck(Touched& t, std::uint32_t current) {
   Run& run = runs_[t.channel];
-  Entry* const r = run.entries;
-  const std::size_t settled = t.first, end = run.size;
+  Entry* const r = EntriesOf(run);
+  const std::size_t settled = t.first, end = SizeOf(run);
   // A file in time order needs no sort.
   if (!std::is_sorted(r + settled, r + end, InRunOrder))
     std::sort(r + settled, r + end, InRunOrder);
@@ -330,7 +436,7 @@ void Schedule::PlaceAndCheck(Touched& t, std::uint32_t current) {
   if (r[settled - 1].start <= r[settled].start) {
     std::size_t same_start = settled - 1;
     while (same_start > 0 && r[same_start - 1].start == r[settled - 1].start) --same_start;
-    Sweep(t.channel, settled, run.latest, same_start, current);
+    Sweep(t.channel, settled, LatestOf(run), same_start, current);
     return;
   }
   // Merged from the back, with the file's programmes set aside.
@@ -355,7 +461,7 @@ void Schedule::PlaceAndCheck(Touched& t, std::uint32_t current) {
 void Schedule::Sweep(std::uint32_t channel, std::size_t from, std::size_t latest,
                      std::size_t same_start, std::uint32_t current) {
   Run& run_header = runs_[channel];
-  const Entry* const run = run_header.entries;
+  const Entry* const run = EntriesOf(run_header);
   auto report = [&](ScheduleProblem problem, std::size_t x, std::size_t y) {
     // Told once, on the line read later of the two, when its file ends.
     const bool x_later = ReadOrder(run[x]) > ReadOrder(run[y]);
@@ -364,7 +470,7 @@ void Schedule::Sweep(std::uint32_t channel, std::size_t from, std::size_t latest
     found_.push_back({run[reported].line, channel, static_cast<std::uint32_t>(reported),
                       static_cast<std::uint32_t>(other), problem});
   };
-  const std::size_t end = run_header.size;
+  const std::size_t end = SizeOf(run_header);
   for (std::size_t k = from; k < end; ++k) {
     const Entry& e = run[k];
     if (e.start != run[same_start].start) same_start = k;
@@ -383,7 +489,7 @@ void Schedule::Sweep(std::uint32_t channel, std::size_t from, std::size_t latest
     }
     if (Stop(e) > before_stop) latest = k;
   }
-  run_header.latest = static_cast<std::uint32_t>(latest);
+  SetLatest(run_header, latest);
 }
 
 // A programme with the start, length and title of one before it in the run
@@ -392,12 +498,14 @@ void Schedule::Sweep(std::uint32_t channel, std::size_t from, std::size_t latest
 // so that the same file given again and again costs its programmes once.
 void Schedule::DropRepeats(const Touched& t) {
   Run& run = runs_[t.channel];
-  Entry* const r = run.entries;
-  const std::size_t end = run.size;
+  const std::size_t end = SizeOf(run);
+  if (end <= 1) return;
+  Entry* const r = EntriesOf(run);
   std::size_t kept = t.first;
   std::size_t same_start = t.first;
   while (same_start > 0 && r[same_start - 1].start == r[t.first].start) --same_start;
-  std::size_t latest = run.latest;
+  const std::size_t was_latest = LatestOf(run);
+  std::size_t latest = was_latest;
   for (std::size_t k = t.first; k < end; ++k) {
     const Entry e = r[k];
     if (kept != 0 && e.start != r[same_start].start) same_start = kept;
@@ -405,14 +513,22 @@ void Schedule::DropRepeats(const Touched& t) {
     for (std::size_t j = same_start; j < kept && !repeat; ++j)
       repeat = r[j].start == e.start && r[j].title == e.title && r[j].length == e.length;
     if (repeat) continue;
-    if (k == run.latest) latest = kept;
+    if (k == was_latest) latest = kept;
     r[kept++] = e;
   }
-  run.latest = static_cast<std::uint32_t>(latest);
-  run.size = static_cast<std::uint32_t>(kept);
-  // The room stays the power of two at or above the size.
-  const std::size_t room = RoomOf(kept), was = RoomOf(end);
-  if (room < was) run.entries = MoveRoom(run.entries, kept, was, room);
+  const std::size_t was = RoomOf(end);
+  if (kept == 1) {
+    // Back into the header.
+    const Entry only = r[0];
+    MoveRoom(r, 0, was, 0);
+    run.name &= ~kFar;
+    run.held = only;
+    return;
+  }
+  // The room stays the one for the size.
+  const std::size_t room = RoomOf(kept);
+  SetFar(run, room < was ? MoveRoom(r, kept, was, room) : r, kept);
+  SetLatest(run, latest);
 }
 
 void Schedule::LinesFromPositions(const std::function<std::size_t(std::size_t)>& line_of) {

@@ -6,7 +6,8 @@
 // Memory grows with the programmes only here: 20 bytes each (a hash of the
 // title stands for it), in a run a channel, and 20 for each problem found
 // in a file until its warnings are given; and with the channels: a run's
-// header of 24 bytes, its name once and a slot of the look-up table.
+// header of 24 bytes, which holds a channel's one programme in place, its
+// name once and a slot of 4 bytes in a look-up table at most 4/5 full.
 //
 // Each file's programmes are checked against the files before it in time
 // linear in the file's programmes where a channel's new programmes start
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <string>
@@ -26,7 +28,6 @@
 #include <vector>
 
 #include "diagnostics.h"
-#include "listings_file.h"
 #include "listings_file.h"
 
 namespace listings_cli {
@@ -65,7 +66,10 @@ class Schedule {
   // The next file, named `name` in messages about it from later files.
   void BeginFile(const std::string& name);
   // A good programme of the current file: `start` in seconds on the
-  // schedule's clock, `length` (> 0) in units.
+  // schedule's clock, `length` (> 0) in units. With many channels the
+  // programme waits among a few others for its channel to be looked up, so
+  // the channel's text must stay in place until the next call of another
+  // kind than these two (the file's own text does).
   void Add(std::size_t line, std::string_view channel, std::string_view title, std::int64_t start,
            std::int32_t length);
   // The same for the channel of index `channel` from ChannelIndex, for a
@@ -75,7 +79,8 @@ class Schedule {
   // Adds an accepted record the way check reads one (channel in column
   // `channel_column`, title in column 5, the files' own clock); a record
   // with no place in time (hour 24, a date not in the calendar, a length not
-  // above 0) is left out, as its own warnings say.
+  // above 0) is left out, as its own warnings say. As with Add, the
+  // channel's text must stay in place until the next call of another kind.
   void AddRecord(const RecordRead& read, const std::string_view* fields, int channel_column);
   // The problems the current file adds to the files before it, by line.
   // Where Add was given other positions than lines (the export gives the
@@ -89,7 +94,9 @@ class Schedule {
   Diagnostic Describe(const ScheduleFinding& f) const;
   void Notes(DiagnosticList* out) const;
 
+  // The programmes added, those waiting for their channel among them.
   std::size_t size() const { return size_; }
+  // The channels known once EndFile or ChannelIndex has been called.
   std::size_t channel_count() const { return runs_.size(); }
   std::string channel_name(std::uint32_t channel) const { return std::string(Name(channel)); }
   // The channel's index, adding it when new.
@@ -161,16 +168,70 @@ class Schedule {
   };
   // A channel: its programmes, ordered by start and then as read, except
   // those of the current file, which follow in the order read until the
-  // file ends. Its room is the power of two at or above its size.
+  // file ends. A single programme is held in the header itself: most
+  // channels of a file with a channel a title have one, and no room of
+  // their own to look up. From two on (`kFar` set in `name`), `held` keeps
+  // where they are, the programme that ends last (the earliest of them)
+  // among those before the current file's, in `held.line`, and the size,
+  // in `held.file`. The room is the one RoomOf gives for the size.
   struct Run {
-    Entry* entries = nullptr;
-    std::uint32_t size = 0;
-    // The programme that ends last, the earliest of them, among those
-    // before the current file's.
-    std::uint32_t latest = 0;
-    std::uint32_t name = 0;  // where its name starts in names_
-    std::uint32_t hash = 0;  // of its name
+    std::uint32_t name = 0;  // where its name starts in names_, and kFar
+    Entry held{};            // no programme while its length is 0
   };
+  static constexpr std::uint32_t kFar = std::uint32_t{1} << 31;
+  static bool IsFar(const Run& run) { return (run.name & kFar) != 0; }
+  static std::uint32_t SizeOf(const Run& run) {
+    return IsFar(run) ? run.held.file : run.held.length != 0 ? 1 : 0;
+  }
+  static Entry* EntriesOf(Run& run) {
+    if (!IsFar(run)) return &run.held;
+    Entry* entries;
+    // The address's bytes, where the held programme's first are.
+    std::memcpy(static_cast<void*>(&entries), static_cast<const void*>(&run.held),
+                sizeof(Entry*));  // NOLINT(bugprone-sizeof-expression)
+    return entries;
+  }
+  static const Entry* EntriesOf(const Run& run) { return EntriesOf(const_cast<Run&>(run)); }
+  // A run of two or more in `entries`.
+  static void SetFar(Run& run, Entry* entries, std::size_t size) {
+    static_assert(sizeof(Entry*) <= offsetof(Entry, line),  // NOLINT(bugprone-sizeof-expression)
+                  "the room before the rest");
+    run.name |= kFar;
+    std::memcpy(static_cast<void*>(&run.held), static_cast<const void*>(&entries),
+                sizeof(Entry*));  // NOLINT(bugprone-sizeof-expression)
+    run.held.file = static_cast<std::uint32_t>(size);
+  }
+  static std::uint32_t LatestOf(const Run& run) { return IsFar(run) ? run.held.line : 0; }
+  static void SetLatest(Run& run, std::size_t latest) {
+    if (IsFar(run)) run.held.line = static_cast<std::uint32_t>(latest);
+  }
+  // A slot of the channels' table of 2^bits slots: the channel's index + 1
+  // in the low bits (0: free), the top bits of its name's hash above them,
+  // so that a probe reads a run's header only where those match.
+  std::uint32_t SlotValue(std::uint32_t hash, std::uint32_t channel) const {
+    return static_cast<std::uint32_t>(
+        ((std::uint64_t{hash} >> table_bits_) << table_bits_ | (channel + 1)) & UINT32_MAX);
+  }
+  bool SlotMay(std::uint32_t slot, std::uint32_t hash) const {
+    return (std::uint64_t{slot} >> table_bits_) == (std::uint64_t{hash} >> table_bits_);
+  }
+  std::uint32_t SlotChannel(std::uint32_t slot) const {
+    return static_cast<std::uint32_t>((slot & ((std::uint64_t{1} << table_bits_) - 1)) - 1);
+  }
+  // A programme given to Add while its channel is looked up: a few are
+  // looked up together, so that the misses of the caches of one overlap
+  // those of the others.
+  struct Waiting {
+    const char* channel;
+    std::uint32_t channel_size;
+    std::uint32_t hash;
+    std::uint32_t guess;  // the channel its slot names, as far as seen
+    Entry entry;
+  };
+  static constexpr std::size_t kWaiting = 32;
+  // Below this many slots the table and the runs stay in the caches and a
+  // record is added at once.
+  static constexpr std::size_t kWaitFromSlots = std::size_t{1} << 15;
   // A channel seen before the current file that the file adds to: its size
   // before the file, and once the file's programmes are in place, the index
   // of the first of them. The channels first seen in the file are all from
@@ -199,6 +260,11 @@ class Schedule {
   };
   std::int64_t Start(std::int32_t start) const { return start + kEpoch; }
   std::int64_t Stop(const Entry& e) const { return Start(e.start) + e.length * unit_; }
+  // The channel of `channel`, added when new, without settling what waits.
+  std::uint32_t FindOrAdd(std::string_view channel, std::uint32_t hash);
+  // The records that wait, looked up and added in the order given.
+  void Settle();
+  void AddEntry(std::uint32_t channel, const Entry& e);
   ScheduleFinding Expand(const Found& f) const;
   ScheduleFinding Expand(const Back& b) const;
   std::string_view Name(std::uint32_t channel) const;
@@ -207,10 +273,9 @@ class Schedule {
   // `keep` kept, from a room of `was`. Rooms of 1, 2 and 4 entries, most
   // runs' in a file of many channels, come from blocks of their own size,
   // without malloc's header and rounding of each; larger ones from malloc.
+  // A room of one is the run's header.
   Entry* MoveRoom(Entry* entries, std::size_t keep, std::size_t was, std::size_t room);
-  static int SmallClass(std::size_t room) {
-    return room == 1 ? 0 : room == 2 ? 1 : room == 4 ? 2 : -1;
-  }
+  static int SmallClass(std::size_t room) { return room >= 2 && room <= 4 ? int(room) - 2 : -1; }
   void GrowTable();
   // EndFile's steps: the file's programmes put in place in a channel's run
   // and its problems found, found_ and back_ numbered by line, sorted by
@@ -242,10 +307,14 @@ class Schedule {
   // The channels' names one after another; a channel's ends where the next
   // one's starts.
   Pod<char> names_;
-  // Open addressing: a channel's index + 1 in the slot its name hashes to
-  // or the next free one after it; 0 is free. Never more than half full.
+  // Open addressing: a channel in the slot its name hashes to or the next
+  // free one after it. Never more than 4/5 full: the hashes' bits in the
+  // slots keep the probes from the runs' headers.
   std::uint32_t* table_ = nullptr;  // calloc'd
   std::size_t table_size_ = 0;
+  unsigned table_bits_ = 0;
+  Waiting waiting_[kWaiting] = {};
+  std::size_t waiting_count_ = 0;
   std::uint32_t recent_ = 0;  // the channel found last
   std::vector<std::string> files_;
   Pod<Touched> touched_;  // by the current file, in the order first touched
@@ -254,7 +323,7 @@ class Schedule {
   Pod<Found> found_;     // of the current file
   Pod<Back> back_;       // of the current file
   // The small rooms: those given back, taken again first, and what is left
-  // of the block they are cut from, for rooms of 1, 2 and 4 entries.
+  // of the block they are cut from, for rooms of 2, 3 and 4 entries.
   std::vector<Entry*> small_free_[3];
   char* small_block_[3] = {};
   std::size_t small_left_[3] = {};

@@ -1,7 +1,9 @@
 // The schedule against the one that sorted and checked every channel's
 // whole run again at the end of each file (schedule_reference.h): the same
 // findings, in the same order, with the same messages and notes, for files
-// in time order, out of order, given again and again, and interleaved.
+// in time order, out of order, given again and again, and interleaved, and
+// for files of tens of thousands of channels, where programmes wait for
+// their channels to be looked up together.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -78,7 +80,7 @@ File RandomFile(Random& random, std::int64_t from, bool in_order) {
     minute += random.OneIn(3) ? 0 : 5 * random.Below(12);
     p.start = (in_order ? minute : from + 5 * static_cast<std::int64_t>(random.Below(60))) * 60;
     p.length = static_cast<std::int32_t>(random.OneIn(8) ? 1 + random.Below(400)
-                                                          : 5 * (1 + random.Below(12)));
+                                                         : 5 * (1 + random.Below(12)));
     file.push_back(p);
   }
   return file;
@@ -105,6 +107,50 @@ TEST(ScheduleDifferential, RandomFiles) {
     ASSERT_EQ(Told<listings_cli::Schedule>(files, max_gap, positions),
               Told<listings_reference::Schedule>(files, max_gap, positions))
         << "round " << round;
+  }
+}
+
+// Files of many channels, most with one or two programmes: channels that
+// come back in later files, in time order or before what is there, files
+// given again (so that runs shrink back to one programme), and starts close
+// enough for copies, overlaps and gaps.
+TEST(ScheduleDifferential, ManyChannels) {
+  Random random(20270102u);
+  for (int round = 0; round < 4; ++round) {
+    const std::uint32_t channels = 20000 + random.Below(30000);
+    std::vector<File> files;
+    const std::uint32_t count = 2 + random.Below(4);
+    for (std::uint32_t f = 0; f < count; ++f) {
+      if (f > 0 && random.OneIn(3)) {
+        files.push_back(files[random.Below(f)]);
+        continue;
+      }
+      File file;
+      const std::uint32_t programmes = channels + random.Below(channels);
+      for (std::uint32_t i = 0; i < programmes; ++i) {
+        Programme p;
+        p.line = i + 1;
+        // Most channels once; a few of them often.
+        const std::uint32_t c = random.OneIn(8) ? random.Below(64) : random.Below(channels);
+        p.channel = "channel " + std::to_string(c);
+        p.title = random.OneIn(2) ? "x" : "y";
+        p.start = (static_cast<std::int64_t>(f) * 40 + 5 * random.Below(60)) * 60;
+        p.length = static_cast<std::int32_t>(5 * (1 + random.Below(6)));
+        file.push_back(p);
+      }
+      files.push_back(file);
+    }
+    const std::int64_t max_gap = random.OneIn(2) ? 0 : 60 * 5 * random.Below(6);
+    const bool positions = random.OneIn(2);
+    // The first line that differs: a whole text would be megabytes.
+    const std::string told = Told<listings_cli::Schedule>(files, max_gap, positions);
+    const std::string reference = Told<listings_reference::Schedule>(files, max_gap, positions);
+    std::size_t at = 0;
+    while (at < told.size() && at < reference.size() && told[at] == reference[at]) ++at;
+    const std::size_t line =
+        told.rfind('\n', at) == std::string::npos ? 0 : told.rfind('\n', at) + 1;
+    ASSERT_EQ(told.substr(line, 200), reference.substr(line, 200))
+        << "round " << round << ", " << told.size() << " and " << reference.size() << " bytes";
   }
 }
 
