@@ -186,7 +186,10 @@ void Schedule::Settle() {
     const Waiting& w = waiting_[k];
     if (w.guess == UINT32_MAX) continue;
     const Run& run = runs_[w.guess];
-    Prefetch(names_.begin() + (run.name & ~kFar));
+    // The name where it starts and, if it is the same, where it ends.
+    const char* const name = names_.begin() + (run.name & ~kFar);
+    Prefetch(name);
+    Prefetch(name + w.channel_size);
     if (IsFar(run)) Prefetch(EntriesOf(run) + SizeOf(run) - 1);
   }
   for (std::size_t k = 0; k < count; ++k) {
@@ -641,7 +644,14 @@ Diagnostic Schedule::Describe(const ScheduleFinding& f) const {
   Diagnostic d{f.line, Severity::kWarning, "", "", "", ""};
   std::string& m = d.message;
   m.reserve(160);
-  const std::string channel(Name(f.channel));
+  const std::string_view channel = Name(f.channel);
+  // Appended piece by piece: a file with a problem on every line asks for
+  // millions of these.
+  auto on_channel = [&](const char* before, const char* after) {
+    m += before;
+    m += channel;
+    m += after;
+  };
   switch (f.problem) {
     case ScheduleProblem::kOverlap:
       d.code = "overlap";
@@ -651,13 +661,14 @@ Diagnostic Schedule::Describe(const ScheduleFinding& f) const {
       AppendWhere(f.other_file, f.other_line, &m);
       m += " (";
       AppendInterval(f.other_start, f.other_stop, &m);
-      m += ") on \"" + channel + "\" by " + Span(f.band_end - f.band_begin);
+      on_channel(") on \"", "\" by ");
+      m += Span(f.band_end - f.band_begin);
       break;
     case ScheduleProblem::kDuplicate:
       d.code = "duplicate-programme";
       m += "the same programme as ";
       AppendWhere(f.other_file, f.other_line, &m);
-      m += ": \"" + channel + "\" at ";
+      on_channel(": \"", "\" at ");
       AppendTime(f.start, &m);
       m += " with the same title";
       break;
@@ -667,12 +678,14 @@ Diagnostic Schedule::Describe(const ScheduleFinding& f) const {
       AppendTime(f.start, &m);
       m += ", earlier than ";
       AppendWhere(f.other_file, f.other_line, &m);
-      m += " before it on \"" + channel + "\", which starts at ";
+      on_channel(" before it on \"", "\", which starts at ");
       AppendTime(f.other_start, &m);
       break;
     case ScheduleProblem::kGap:
       d.code = "gap";
-      m += "gap of " + Span(f.band_end - f.band_begin) + " on \"" + channel + "\" from ";
+      m += "gap of ";
+      m += Span(f.band_end - f.band_begin);
+      on_channel(" on \"", "\" from ");
       AppendInterval(f.band_begin, f.band_end, &m);
       m += ", between this programme and the one on ";
       AppendWhere(f.other_file, f.other_line, &m);
