@@ -222,7 +222,10 @@ class FileCheck {
   // False when the file cannot be read to the end; *stopped at --max-errors.
   bool Run(InputFile& input, int index, int count, bool* stopped) {
     std::string failure;
-    if (!file_.Open(input, true, &failure)) {
+    ReadingOptions reading;
+    reading.lines = true;
+    reading.lines_from_cuts = options_.fast_paths;
+    if (!file_.Open(input, reading, &failure)) {
       printer_.Trouble("unreadable", failure);
       return false;
     }
@@ -295,7 +298,9 @@ class FileCheck {
     const std::string_view bytes = file_.WholeText();
     file_.CloseLibrary();
     Conversion conversion;
-    ConvertFormat(bytes, SourceFormat::kAuto, &conversion);
+    // The view's pages go behind the conversion as it passes them.
+    ConvertFormat(bytes, SourceFormat::kAuto, &conversion,
+                  [this](std::size_t end) { file_.ReleaseView(0, end); });
     const std::string_view text = conversion.converted ? conversion.text : bytes;
     ValueConventions converted_fix_reading;
     ValueConventions converted =
@@ -387,6 +392,13 @@ class FileCheck {
   void Record(const RecordRead& read) {
     for (int k = 0; k < 7; ++k) fields_[k] = file_.View(read.fields[k]);
     found_.clear();
+    if (read.is_record && options_.fast_paths && PlainRecord(read, fields_, file_.size())) {
+      // Nothing to say of it: only what the file's end tells.
+      ++counts_->records;
+      if (!converted_) schedule_.AddRecord(read, fields_, options_.schedule_channel_column);
+      if (!dates_typed_) dates_.Record(read.line, fields_[0], read.record);
+      return;
+    }
     if (read.is_record) {
       ++counts_->records;
       LintRecord(read, fields_, file_, &found_, &texts_, conventions_);

@@ -16,6 +16,9 @@ struct CheckSettings : CommandSettings {
   int schedule_channel_column = 4;    // --channel-column N
   unsigned long max_gap_minutes = 0;  // --max-gap MINUTES; 0: no gap is checked
   bool date_system_1904 = false;      // --date-system 1904
+  // Not an option: the common clean record cleared by one test, and its
+  // line taken from its cut; the tests compare the output without them.
+  bool fast_paths = true;
 };
 
 extern const OptionSpec kCheckOptions[];

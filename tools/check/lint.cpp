@@ -17,25 +17,45 @@ const char* const kMonthNames[12] = {"January",   "February", "March",    "April
                                      "September", "October",  "November", "December"};
 const char* const kPieceNames[3] = {"day", "month", "year"};
 
+// The common date, three runs of one to four digits between single
+// slashes, needs no closer look.
+bool PlainDate(std::string_view date) {
+  const std::size_t n = date.size();
+  if (n < 5 || n > 14) return false;
+  std::size_t slash[2] = {0, 0};
+  int slashes = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = date[i];
+    if (c == '/') {
+      if (slashes == 2) return false;
+      slash[slashes++] = i;
+    } else if (!IsDigit(c)) {
+      return false;
+    }
+  }
+  // Each run one to four digits long.
+  return slashes == 2 && slash[0] - 1 < 4 && slash[1] - slash[0] - 2 < 4 && n - slash[1] - 2 < 4;
+}
+
+// The common time: HHMM of a real time of day.
+bool PlainTime(std::string_view t) {
+  return t.size() == 4 && IsDigit(t[0]) && IsDigit(t[1]) && IsDigit(t[2]) && IsDigit(t[3]) &&
+         (t[0] - '0') * 10 + (t[1] - '0') <= 23 && (t[2] - '0') * 10 + (t[3] - '0') <= 59;
+}
+
+// The common length: up to nine digits, nothing else.
+bool PlainDuration(std::string_view dur) {
+  bool plain_duration = !dur.empty() && dur.size() <= 9;
+  for (char c : dur) plain_duration = plain_duration && IsDigit(c);
+  return plain_duration;
+}
+
 // The date's pieces: bytes after the digits, values cut to 16 bits, more
 // than three pieces, a day the month does not have.
 void LintDate(const RecordRead& read, const std::string_view* f, ListingsFile& file,
               DiagnosticList* out) {
   const ListingsRecord& r = read.record;
-  // The common date, three runs of one to four digits, needs no closer look.
-  int runs = 0, run = 0;
-  bool plain_date = true;
-  for (char c : f[0]) {
-    if (c == '/') {
-      plain_date = plain_date && run > 0 && run <= 4;
-      run = 0;
-    } else {
-      runs += run == 0;
-      plain_date = plain_date && IsDigit(c);
-      ++run;
-    }
-  }
-  plain_date = plain_date && run > 0 && run <= 4 && runs == 3;
+  const bool plain_date = PlainDate(f[0]);
   std::size_t spans[4][2];
   const int pieces = plain_date ? 3 : DatePieceSpans(f[0], spans, 4);
   for (int k = 0; k < 3 && k < pieces && !plain_date; ++k) {
@@ -80,9 +100,7 @@ void LintTime(const RecordRead& read, const std::string_view* f, ListingsFile& f
               DiagnosticList* out, const ValueConventions& conventions) {
   const ListingsRecord& r = read.record;
   const std::string_view t = f[1];
-  bool hhmm = t.size() == 4 && IsDigit(t[0]) && IsDigit(t[1]) && IsDigit(t[2]) && IsDigit(t[3]) &&
-              (t[0] - '0') * 10 + (t[1] - '0') <= 23 && (t[2] - '0') * 10 + (t[3] - '0') <= 59;
-  if (!hhmm) {
+  if (!PlainTime(t)) {
     Diagnostic& d =
         out->Add(file.LineOf(read.fields[1].begin), Severity::kWarning, "time-not-hhmm");
     d.value.assign(t.data(), t.size());
@@ -128,9 +146,7 @@ void LintDuration(const RecordRead& read, const std::string_view* f, ListingsFil
                   DiagnosticList* out, const ValueConventions& conventions) {
   const ListingsRecord& r = read.record;
   const std::string_view dur = f[2];
-  bool plain_duration = !dur.empty() && dur.size() <= 9;
-  for (char c : dur) plain_duration = plain_duration && IsDigit(c);
-  if (!plain_duration) {
+  if (!PlainDuration(dur)) {
     Number duration = ConvertNumber(dur);
     const std::size_t line = file.LineOf(read.fields[2].begin);
     if (duration.overflows) {
@@ -235,6 +251,15 @@ bool TextTallyWarning(const TextTally& tally, Diagnostic* warning) {
                 ""};
   }
   return true;
+}
+
+bool PlainRecord(const RecordRead& read, const std::string_view* f, std::int64_t size) {
+  if (read.high_bytes || static_cast<std::int64_t>(read.end) >= size) return false;
+  for (int k = 0; k < 7; ++k)
+    if (!f[k].empty() && f[k].front() == '"') return false;
+  const ListingsRecord& r = read.record;
+  return PlainTime(f[1]) && PlainDuration(f[2]) && PlainDate(f[0]) &&
+         r.start.wDay <= DaysInMonth(r.start.wMonth, r.start.wYear);
 }
 
 void LintRecord(const RecordRead& read, const std::string_view* f, ListingsFile& file,

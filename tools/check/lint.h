@@ -31,6 +31,12 @@ struct TextTally {
 void LintRecord(const RecordRead& read, const std::string_view* fields, ListingsFile& file,
                 DiagnosticList* out, TextTally* tally = nullptr,
                 const ValueConventions& conventions = ValueConventions());
+// Whether an accepted record is the common clean one, of which neither
+// LintRecord nor AdviseCells has anything to say: ASCII, a date of three
+// runs of digits that the calendar has, an HHMM time, a length of digits,
+// no cell that opens with a quote, and not at the end of the file (`size`).
+// One cheap test in place of theirs; the tests hold the two alike.
+bool PlainRecord(const RecordRead& read, const std::string_view* fields, std::int64_t size);
 // The same for the texts (columns 4 to 7) alone: of a record with an error too.
 void LintTexts(const RecordRead& read, const std::string_view* fields, ListingsFile& file,
                DiagnosticList* out, TextTally* tally);

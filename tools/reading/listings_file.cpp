@@ -40,6 +40,7 @@ bool ListingsFile::Open(InputFile& input, const ReadingOptions& options, std::st
   }
   view_on_ = options.view;
   cut_fields_ = options.fields;
+  lines_from_cuts_ = options.lines_from_cuts;
   numbered_ = options.numbers || options.lines;
   if (!view_on_) return true;
   view_ = input.OpenView();
@@ -105,6 +106,7 @@ bool ListingsFile::Open(const std::string& path, std::string_view bytes,
   keep_ = true;
   want_lines_ = options.lines;  // else every line is held to the end
   cut_fields_ = options.fields;
+  lines_from_cuts_ = options.lines_from_cuts;
   numbered_ = options.numbers;
   if (!LoadLibrary(path, error)) {
     *error = ExplainLibraryFailure(path, *error, &short_of_memory_);
@@ -140,15 +142,11 @@ bool ListingsFile::Fail(const std::string& reason) {
 
 void ListingsFile::LoadMore() {
   if (changed_) return;
-  if (loaded_ >= limit_) {
-    if (want_lines_) ScanLines();  // the last line
-    return;
-  }
+  if (loaded_ >= limit_) return;
   Discard();
   std::size_t want = std::min(kStep, limit_ - loaded_);
   if (whole_) {
-    loaded_ += want;  // the window holds it all; this only paces the scanning
-    if (want_lines_) ScanLines();
+    loaded_ += want;  // the window holds it all; this only paces the reading
     return;
   }
   std::size_t old = data_.size();
@@ -166,7 +164,6 @@ void ListingsFile::LoadMore() {
     }
     limit_ = loaded_;  // what there is, for the lines
   }
-  if (want_lines_) ScanLines();
 }
 
 void ListingsFile::Load(std::size_t end) {
@@ -182,7 +179,9 @@ char ListingsFile::Byte(std::size_t offset) {
   return window_[offset - base_];
 }
 
-void ListingsFile::ScanLines() {
+// Scans on from scanned_ through the line that holds `upto` (or to the end
+// of the loaded bytes).
+void ListingsFile::ScanLines(std::size_t upto) {
   if (lines_over_) return;
   const std::string_view window(window_, loaded_ - base_);
   std::size_t i = scanned_;
@@ -201,7 +200,7 @@ void ListingsFile::ScanLines() {
     }
     line_begin_ = i;
   }
-  while (i < loaded_) {
+  while (i < loaded_ && i <= upto) {
     const LineCut cut = CutLine(window, i - base_);
     line_tabs_ += cut.tabs;
     if (cut.nul < cut.end) {
@@ -221,7 +220,7 @@ void ListingsFile::ScanLines() {
     line_begin_ = i;
   }
   scanned_ = i;
-  if (loaded_ >= limit_ && !pending_cr_) {
+  if (i >= loaded_ && loaded_ >= limit_ && !pending_cr_) {
     if (line_begin_ < limit_ || lines_done_ == 0) finish(limit_, LineEnd::kNone, false);
     lines_over_ = true;
   }
@@ -279,6 +278,7 @@ std::size_t ListingsFile::CountLinesTo(std::size_t offset) {
 
 std::size_t ListingsFile::LineOf(std::size_t offset) {
   if (offset >= loaded_) Load(offset + 1);
+  if (want_lines_ && offset >= scanned_) ScanLines(offset);
   // The line found last, or the one after it.
   if (hint_ < lines_.size() && lines_[hint_].begin <= offset) {
     if (hint_ + 1 < lines_.size()) {
@@ -346,7 +346,10 @@ std::size_t ListingsFile::SkipLineBreaks(std::size_t from) {
     if (at >= limit_ || changed_) return at;
     record_start_ = at;
     breaks_end_ = at;
-    if (want_lines_ && take_lines_ && lines_.size() > kLinesWaiting) take_lines_();
+    if (want_lines_) {
+      ScanLines(static_cast<std::size_t>(-1));
+      if (take_lines_ && lines_.size() > kLinesWaiting) take_lines_();
+    }
     LoadMore();
   }
 }
@@ -396,6 +399,7 @@ bool ListingsFile::Next(RecordRead* result) {
   result->start = start;
   const std::size_t stop = after < 0 ? start : static_cast<std::size_t>(after);
   result->end = stop;
+  result->line = 0;
   if (!cut_fields_) {
     for (Field& field : result->fields) field = {start, start};
     result->high_bytes = true;
@@ -422,7 +426,13 @@ bool ListingsFile::Next(RecordRead* result) {
     }
   }
   position_ = stop;
-  result->line = !numbered_ ? 0 : want_lines_ ? LineOf(start) : CountLinesTo(start);
+  if (!numbered_) {
+    result->line = 0;
+  } else if (!want_lines_) {
+    result->line = CountLinesTo(start);
+  } else if (result->line == 0) {
+    result->line = LineOf(start);  // else the cut gave its line (TakeRecordLine)
+  }
   if (want_lines_) spans_.push_back({start, stop});
   return true;
 }
@@ -436,7 +446,36 @@ bool ListingsFile::Cut(RecordRead* result) {
   for (int k = 0; k < 7; ++k)
     result->fields[k] = {base_ + cut.fields[k].begin, base_ + cut.fields[k].end};
   result->high_bytes = cut.high_bytes;
-  return base_ + cut.next == stop;
+  if (base_ + cut.next != stop) return false;
+  if (cut.one_line && want_lines_ && lines_from_cuts_) TakeRecordLine(cut, result);
+  return true;
+}
+
+// A record that is the rest of its line, and starts it: the line as a scan
+// would find it (the tests compare the two), without a scan of its own.
+bool ListingsFile::TakeRecordLine(const RecordCut& cut, RecordRead* result) {
+  const std::size_t start = result->start, stop = result->end;
+  if (start > scanned_) ScanLines(start - 1);  // the lines before it
+  if (lines_over_ || pending_cr_ || scanned_ != start || line_begin_ != start) return false;
+  LineEnd ending = LineEnd::kLf;
+  std::size_t next = stop;
+  if (window_[cut.next - 1] == '\r') {
+    // CR LF, or a lone CR; a CR at the loaded bytes' end is told by the scan.
+    if (stop < loaded_ && window_[stop - base_] == '\n') {
+      ending = LineEnd::kCrLf;
+      next = stop + 1;
+    } else if (stop < loaded_ || stop >= limit_) {
+      ending = LineEnd::kCr;
+    } else {
+      return false;
+    }
+  }
+  ++lines_done_;
+  lines_.push_back({lines_done_, start, stop - 1, ending, 7, false, false});
+  line_begin_ = scanned_ = next;
+  hint_ = lines_.size() - 1;
+  result->line = lines_done_;
+  return true;
 }
 
 void ListingsFile::CheckEnd() {
@@ -464,7 +503,11 @@ bool ListingsFile::NextLine(std::size_t last, Line* line) {
   if (!want_lines_ || next_line_ > last) return false;
   while (lines_.empty() || lines_.back().number < next_line_) {
     if (lines_over_ || changed_) return false;
-    LoadMore();
+    if (scanned_ < loaded_ || loaded_ >= limit_) {
+      ScanLines(scanned_);
+    } else {
+      LoadMore();
+    }
   }
   if (lines_.front().number > next_line_) return false;  // dropped: cannot happen
   const Line* it = &lines_[next_line_ - lines_.front().number];

@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -54,6 +53,36 @@ struct RecordRead {
   bool high_bytes;    // whether the record may hold bytes above 0x7F
 };
 
+// The view's kept lines and reads, oldest first: a vector whose front is
+// dropped in bulk, so that an index is one addition (a deque's is not).
+template <typename T>
+class FrontQueue {
+ public:
+  bool empty() const { return head_ == items_.size(); }
+  std::size_t size() const { return items_.size() - head_; }
+  const T& operator[](std::size_t i) const { return items_[head_ + i]; }
+  const T& front() const { return items_[head_]; }
+  const T& back() const { return items_.back(); }
+  typename std::vector<T>::const_iterator begin() const {
+    return items_.begin() + static_cast<std::ptrdiff_t>(head_);
+  }
+  typename std::vector<T>::const_iterator end() const { return items_.end(); }
+  void push_back(const T& item) { items_.push_back(item); }
+  void pop_front() {
+    if (++head_ == items_.size()) {
+      items_.clear();
+      head_ = 0;
+    } else if (head_ >= 1024 && head_ * 2 >= items_.size()) {
+      items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(head_));
+      head_ = 0;
+    }
+  }
+
+ private:
+  std::vector<T> items_;
+  std::size_t head_ = 0;
+};
+
 // How a file is read: what the caller needs of the tool's view.
 struct ReadingOptions {
   bool lines = false;   // NextLine gives every physical line (else passed lines go at once)
@@ -62,6 +91,10 @@ struct ReadingOptions {
   bool view = true;     // without: only the library is read (no fields, lines or checks)
   bool fields = true;   // every record's fields are cut and held against the library's
   bool numbers = true;  // every record's physical line is known
+  // A record that is the rest of its line gives that line from its cut
+  // (else every line is found by a scan of its own); the tests hold the
+  // two alike.
+  bool lines_from_cuts = true;
 };
 
 // The one loop over the library's six functions, for every command: each
@@ -145,11 +178,13 @@ class ListingsFile {
   std::size_t reads() const { return reads_; }
 
  private:
-  void Load(std::size_t end);  // makes the bytes before `end` present
-  void LoadMore();             // one more chunk
-  void ScanLines();            // lines in the newly loaded bytes
-  void Discard();              // drops bytes and lines no longer needed
-  void DropLines();            // drops lines no longer needed
+  void Load(std::size_t end);        // makes the bytes before `end` present
+  void LoadMore();                   // one more chunk
+  void ScanLines(std::size_t upto);  // lines of the loaded bytes, to the one holding `upto`
+  void Discard();                    // drops bytes and lines no longer needed
+  void DropLines();                  // drops lines no longer needed
+  // The line of a record that is one whole line, from its cut.
+  bool TakeRecordLine(const RecordCut& cut, RecordRead* result);
   bool Fail(const std::string& reason);
   void CheckEnd();
 
@@ -177,25 +212,28 @@ class ListingsFile {
   std::string view_error_;
 
   // Line scanning state.
+  // Lines are found as they are needed (LineOf, NextLine), or taken from
+  // the record cut that holds one whole.
   std::size_t scanned_ = 0;  // bytes looked at for line ends
   std::size_t line_begin_ = 0;
   std::size_t line_tabs_ = 0;
   std::size_t lines_done_ = 0;    // whole lines found
-  std::deque<Line> lines_;        // kept lines, from the oldest still needed
+  FrontQueue<Line> lines_;        // kept lines, from the oldest still needed
   std::size_t hint_ = 0;          // index in lines_ of the line LineOf found last
   std::size_t next_line_ = 1;     // the number NextLine gives next
-  std::deque<Field> spans_;       // [start, end) of recent reads, for inside_record
+  FrontQueue<Field> spans_;       // [start, end) of recent reads, for inside_record
   std::size_t record_start_ = 0;  // of the current record: bytes before it may go
   std::size_t position_ = 0;      // the library's position after the last read
   std::size_t reads_ = 0;
 
   bool open_ = false;
   bool short_of_memory_ = false;
-  bool view_on_ = true;     // there is a view at all
-  bool cut_fields_ = true;  // Next cuts every record's fields
-  bool numbered_ = true;    // the records' lines are known
-  bool whole_ = false;      // window_ holds the whole file from the start
-  bool keep_ = false;       // nothing of the view is given back
+  bool view_on_ = true;          // there is a view at all
+  bool cut_fields_ = true;       // Next cuts every record's fields
+  bool numbered_ = true;         // the records' lines are known
+  bool whole_ = false;           // window_ holds the whole file from the start
+  bool keep_ = false;            // nothing of the view is given back
+  bool lines_from_cuts_ = true;  // ReadingOptions::lines_from_cuts
   bool changed_ = false;
   bool size_zero_ = false;
   bool finished_ = false;  // the library's end of data was reached

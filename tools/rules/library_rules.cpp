@@ -28,48 +28,73 @@ FieldCut CutField(std::string_view text, std::size_t offset) {
 RecordCut CutRecord(std::string_view text, std::size_t start) {
   RecordCut cut;
 #if defined(__SSE2__) && defined(__GNUC__)
-  // The delimiters from a mask, sixteen bytes at a time, while the record
-  // holds no NUL and lies sixteen bytes or more before the text's end.
+  // The delimiters from a mask, sixty-four bytes at a time, while the
+  // record lies sixty-four bytes or more before the text's end.
   const char* data = text.data();
   std::size_t ends[7];
   int found = 0;
-  unsigned high = 0;
-  bool nul = false;
-  for (std::size_t i = start; found < 7 && !nul && i + 16 <= text.size(); i += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    const __m128i zero = _mm_cmpeq_epi8(bytes, _mm_setzero_si128());
-    auto mask = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')),
-                                  _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
-                     _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), zero))));
-    const auto zeros = static_cast<unsigned>(_mm_movemask_epi8(zero));
-    // The record's bytes in this block: up to its seventh delimiter.
-    unsigned in_record = 0xFFFFu;
-    for (unsigned m = mask; m != 0 && found < 7; m &= m - 1) {
-      const auto bit = static_cast<unsigned>(__builtin_ctz(m));
-      ends[found++] = i + bit;
-      if (found == 7) in_record = (2u << bit) - 1u;
+  std::uint64_t high = 0;
+  for (std::size_t i = start; found < 7 && i + 64 <= text.size(); i += 64) {
+    std::uint64_t delimiters = 0, highs = 0;
+    for (std::size_t b = 0; b < 4; ++b) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 16 * b));
+      // TAB and CR are the only bytes that give CR with bit 2 set.
+      const __m128i tab_or_cr =
+          _mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x04)), _mm_set1_epi8('\r'));
+      const __m128i lf_or_nul = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
+                                             _mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
+      delimiters |= static_cast<std::uint64_t>(static_cast<unsigned>(
+                        _mm_movemask_epi8(_mm_or_si128(tab_or_cr, lf_or_nul))))
+                    << (16 * b);
+      highs |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(bytes)))
+               << (16 * b);
     }
-    high |= static_cast<unsigned>(_mm_movemask_epi8(bytes)) & in_record;
-    nul = (zeros & in_record) != 0;
+    for (; delimiters != 0 && found < 7; delimiters &= delimiters - 1)
+      ends[found++] = i + static_cast<std::size_t>(__builtin_ctzll(delimiters));
+    // The record's bytes in this block: up to its seventh delimiter.
+    const std::size_t last = found == 7 ? ends[6] - i : 63;
+    high |= highs & (last == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << last) - 1);
   }
-  if (found == 7 && !nul) {
+  // A NUL among the seven stops the field scanner there: byte by byte, below.
+  bool nul = found < 7;
+  unsigned tabs = 0;
+  for (int k = 0; k < found; ++k) {
+    nul = nul || data[ends[k]] == '\0';
+    tabs += data[ends[k]] == '\t';
+  }
+  if (!nul) {
     std::size_t begin = start;
     for (int k = 0; k < 7; ++k) {
-      const std::string_view value = TrimSpaces(text.substr(begin, ends[k] - begin));
-      const auto value_begin = static_cast<std::size_t>(value.data() - data);
-      cut.fields[k] = {value_begin, value_begin + value.size()};
-      begin = ends[k] + 1;
+      const std::size_t end = ends[k];
+      // Mostly no space at either end: one test, without a branch on an
+      // empty field (its first byte is the delimiter, and so is the last
+      // byte looked at).
+      const bool spaced = (data[begin] == ' ') | (data[end - (end > begin)] == ' ');
+      if (spaced) {
+        const std::string_view value = TrimSpaces(text.substr(begin, end - begin));
+        const auto value_begin = static_cast<std::size_t>(value.data() - data);
+        cut.fields[k] = {value_begin, value_begin + value.size()};
+      } else {
+        cut.fields[k] = {begin, end};
+      }
+      begin = end + 1;
     }
     cut.next = ends[6] + 1;
     cut.high_bytes = high != 0;
+    // Six TABs, so the seventh delimiter (no NUL) is a CR or LF.
+    cut.one_line = tabs == 7 - 1 && data[ends[6]] != '\t';
     return cut;
   }
 #endif
   std::size_t at = start;
-  for (FieldSpan& field : cut.fields) {
+  cut.one_line = true;
+  for (int k = 0; k < 7; ++k) {
     const FieldCut one = CutField(text, at);
-    field = {one.begin, one.end};
+    cut.fields[k] = {one.begin, one.end};
+    // Past a delimiter, which a NUL or the text's end is not: the scanner
+    // stays put there.
+    const bool past = one.next > at && IsFieldEnd(static_cast<unsigned char>(text[one.next - 1]));
+    cut.one_line = cut.one_line && past && (text[one.next - 1] == '\t') == (k < 6);
     at = one.next;
   }
   cut.next = at;

@@ -48,7 +48,9 @@ FieldCut CutField(std::string_view text, std::size_t offset);
 // A record's seven fields as the field scanner cuts them from `start` (the
 // record's first byte, past the line breaks): each value [begin, end)
 // without the spaces around it, where the scanner stops (`next`), and
-// whether a byte before there is above 0x7F.
+// whether a byte before there is above 0x7F. `one_line`: the record is the
+// rest of its line, its first six delimiters TABs, the seventh (at next - 1)
+// a CR or LF, no NUL before.
 struct FieldSpan {
   std::size_t begin, end;
 };
@@ -56,6 +58,7 @@ struct RecordCut {
   FieldSpan fields[7];
   std::size_t next;
   bool high_bytes;
+  bool one_line;
 };
 RecordCut CutRecord(std::string_view text, std::size_t start);
 

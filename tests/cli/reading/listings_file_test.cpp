@@ -197,3 +197,90 @@ TEST(ListingsFileWindow, RecordLinesCountedAsKept) {
 }
 
 }  // namespace
+
+namespace {
+
+// Everything a command sees of a reading: each read call's record and
+// error, where its fields lie and their lines, and every line as NextLine
+// gives it.
+std::string Reading(const std::string& path, bool map, bool lines_from_cuts) {
+  InputFile input;
+  std::string error;
+  EXPECT_TRUE(input.Prepare(path, &error)) << error;
+  listings_cli::ReadingOptions options;
+  options.lines = true;
+  options.map = map;
+  options.lines_from_cuts = lines_from_cuts;
+  ListingsFile file;
+  EXPECT_TRUE(file.Open(input, options, &error)) << error;
+  std::string seen;
+  auto put = [&seen](std::size_t n) { seen += std::to_string(n) + " "; };
+  auto lines = [&](std::size_t last) {
+    Line line;
+    while (file.NextLine(last, &line)) {
+      seen += "line ";
+      for (std::size_t n : {line.number, line.begin, line.end, line.fields}) put(n);
+      put(static_cast<std::size_t>(line.ending));
+      put(line.has_nul);
+      put(line.inside_record);
+      seen += "\n";
+    }
+  };
+  RecordRead read;
+  while (file.Next(&read)) {
+    seen += read.is_record ? "record " : "error " + read.error + " ";
+    for (std::size_t n : {read.line, read.start, read.end}) put(n);
+    for (const auto& field : read.fields) {
+      put(field.begin);
+      put(field.end);
+      put(file.LineOf(field.begin));
+    }
+    seen += "\n";
+    lines(file.LineOf(read.end > read.start ? read.end - 1 : read.start));
+  }
+  lines(static_cast<std::size_t>(-1));
+  put(file.changed());
+  return seen;
+}
+
+}  // namespace
+
+// A record that is one whole line gives its line from its cut; every other
+// line is found by a scan. Both give the same lines and records, over
+// every line end, blank lines, lines of other field counts, spaces, 8-bit
+// texts, a byte-order mark, records across the 64 KiB steps, a NUL, and
+// the file's end with and without a line end.
+TEST(ListingsFileWindow, LinesFromCutsAsScanned) {
+  const char* const ends[] = {"\n", "\r\n", "\r", "\n\n", "\r\n\r\n", "\r\r", "\n\r", ""};
+  const char* const texts[] = {"x", " padded ", "caf\xC3\xA9", "\x80\x9D",
+                               "",  "a\tb",     "\"quoted\"",  "12:30"};
+  std::vector<std::string> files;
+  unsigned seed = 11;
+  auto next = [&seed](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int kind = 0; kind < 4; ++kind) {
+    std::string bytes = kind == 1 ? "\xEF\xBB\xBF" : "";
+    while (bytes.size() < (std::size_t{1} << 18) + 4096) {
+      // Long lines now and then, so that records meet the steps' ends.
+      const std::size_t width = next(50) == 0 ? 70000 : 1 + next(40);
+      bytes += std::to_string(1 + next(28)) + "/2/2001\t" + (next(9) == 0 ? "930" : "0930") +
+               "\t30\tChannel\t" + std::string(width, 'x') + "\t" + texts[next(8)] + "\tD";
+      // A line end of any kind, one of them none (the record takes the next line's fields).
+      bytes += kind == 2 ? "\r\n" : ends[next(kind == 0 ? 7 : 8)];
+    }
+    if (kind == 3) bytes += std::string("1/2/2001\t0930\t30\tA\tB\tC\tD\n") + '\0' + "after\n";
+    files.push_back(bytes);
+    files.push_back(bytes.substr(0, bytes.size() - 1));  // the last line end gone
+  }
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    const std::string path = WriteFile("cuts-" + std::to_string(k) + ".tsv", files[k]);
+    for (bool map : {true, false}) {
+      const std::string scanned = Reading(path, map, false);
+      EXPECT_GT(scanned.size(), 10000u);
+      EXPECT_EQ(Reading(path, map, true), scanned) << "file " << k << " map " << map;
+    }
+    std::remove(path.c_str());
+  }
+}

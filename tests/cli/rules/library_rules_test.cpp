@@ -3,6 +3,7 @@
 // the library itself are in listings_file_test.cpp.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -243,9 +244,14 @@ TEST(LibraryRules, CutRecordIsTheFieldScannersCut) {
   // the field scanner's seven cuts, on texts of the bytes that matter.
   std::mt19937 random(7);
   const char kBytes[] = {'a', ' ', '\t', '\n', '\r', '\0', '\xE9', '1'};
-  for (int round = 0; round < 4000; ++round) {
-    std::string text(random() % 90, 'a');
-    for (char& c : text) c = kBytes[random() % (round % 2 == 0 ? 8 : 5)];
+  for (int round = 0; round < 6000; ++round) {
+    // A third of the texts long, their delimiters few, so that a record
+    // spans blocks.
+    const bool sparse = round % 3 == 2;
+    std::string text(random() % (sparse ? 400 : 90), 'a');
+    for (char& c : text)
+      c = sparse && random() % 12 != 0 ? "ab \xE9"[random() % 4]
+                                       : kBytes[random() % (round % 2 == 0 ? 8 : 5)];
     const std::size_t start = text.empty() ? 0 : random() % text.size();
     const RecordCut cut = CutRecord(text, start);
     std::size_t at = start;
@@ -260,6 +266,34 @@ TEST(LibraryRules, CutRecordIsTheFieldScannersCut) {
     for (std::size_t i = start; i < at; ++i)
       high = high || static_cast<unsigned char>(text[i]) > 0x7F;
     ASSERT_EQ(cut.high_bytes, high) << testing::PrintToString(text);
+    // One line: six TABs, then a CR or LF, and no NUL before it.
+    const auto count = [&](char c) {
+      return std::count(text.begin() + start, text.begin() + at, c);
+    };
+    const bool one_line = at > start && count('\t') == 6 && count('\0') == 0 &&
+                          count('\n') + count('\r') == 1 &&
+                          (text[at - 1] == '\n' || text[at - 1] == '\r');
+    ASSERT_EQ(cut.one_line, one_line) << testing::PrintToString(text) << " " << start;
+  }
+  // Whether the record is the rest of its line, sixteen bytes at a time
+  // and byte by byte near the text's end.
+  const std::string pad(20, 'x');
+  const struct {
+    std::string text;
+    bool one_line;
+  } kLines[] = {
+      {"1/2/2001\t0930\t30\ta\tb\tc\td\n" + pad, true},
+      {"1/2/2001\t0930\t30\ta\tb\tc\td\r\n" + pad, true},
+      {"1/2/2001\t0930\t30\ta\tb\tc\td\r" + pad, true},
+      {"1/2/2001\t0930\t30\ta\tb\tc\td\te\n" + pad, false},   // an eighth field
+      {"1/2/2001\t0930\t30\ta\tb\n\tc\td\n" + pad, false},    // two lines
+      {"1/2/2001\t0930\t30\ta\tb\tc\r\n\td\n" + pad, false},  // CR LF as two fields
+      {"1/2/2001\t0930\t30\ta\tb\tc\td" + std::string(1, '\0') + pad, false},
+  };
+  for (const auto& c : kLines) {
+    EXPECT_EQ(CutRecord(c.text, 0).one_line, c.one_line) << testing::PrintToString(c.text);
+    const std::string near_end = c.text.substr(0, c.text.size() - pad.size() + 1);
+    EXPECT_EQ(CutRecord(near_end, 0).one_line, c.one_line) << testing::PrintToString(near_end);
   }
   const std::string ascii = "1/2/2001\t0930\t30\ta\tb\tc\td\n" + std::string(20, 'x');
   EXPECT_FALSE(CutRecord(ascii, 0).high_bytes);
