@@ -270,6 +270,8 @@ FileFormat RecogniseFormat(std::string_view prefix, bool whole) {
     // The prefix's last line may be cut short.
     if (end.empty() && !whole) return;
     const auto at = static_cast<std::size_t>(line.data() - text.data());
+    // A line before the text's first (NUL bytes and byte-order marks only).
+    const bool before_text = at + line.size() < start;
     if (at < start && start < at + line.size()) line.remove_prefix(start - at);
     if (first) {
       first = false;
@@ -280,8 +282,8 @@ FileFormat RecogniseFormat(std::string_view prefix, bool whole) {
       }
     }
     // Blank as fix leaves it: without its NUL bytes; a line before the
-    // text's first (NUL bytes and byte-order marks only) goes.
-    if (at + line.size() < start || line.find_first_not_of('\0') == std::string_view::npos ||
+    // text's first goes.
+    if (before_text || line.find_first_not_of('\0') == std::string_view::npos ||
         looked == kFormatLines)
       return;
     ++looked;
@@ -638,7 +640,8 @@ class Converter {
     if (from == SourceFormat::kAuto && !csv_) ConvertCsv(from);
   }
   void UnquoteQuotedCells();
-  std::size_t size() const { return view_.size(); }
+  // How many times a step has changed the text.
+  std::size_t changes() const { return changes_; }
 
  private:
   void Take(std::string&& changed) {
@@ -647,6 +650,7 @@ class Converter {
     out_->text.swap(changed);
     view_ = out_->text;
     out_->converted = true;
+    ++changes_;
   }
   // A step's reports, its line numbers made the input's.
   void AddReports(std::vector<FormatReport>* reports, std::size_t lines_before) {
@@ -660,6 +664,7 @@ class Converter {
   std::size_t input_size_;
   bool utf16_ = false;
   bool csv_ = false;  // comma-separated lines converted
+  std::size_t changes_ = 0;
 };
 
 void Converter::ConvertUtf16(const FileFormat& f) {
@@ -773,10 +778,11 @@ void ConvertFormat(std::string_view bytes, SourceFormat from, Conversion* out,
   // What the steps above uncovered (a quoted cell holding 0x1A at the end,
   // quotes inside quotes, a UTF-16 byte-order mark, comma-separated lines
   // behind a line of quotes): the steps again until
-  // none changes the text, so that fix of the result finds nothing. Each
-  // change makes the text shorter, so this ends.
-  for (std::size_t before = std::string_view::npos; before != steps.size();) {
-    before = steps.size();
+  // none changes the text, so that fix of the result finds nothing. A
+  // conversion of commas to TABs keeps the text's length; each other change
+  // makes it shorter, and each conversion is made once, so this ends.
+  for (std::size_t before = std::string_view::npos; before != steps.changes();) {
+    before = steps.changes();
     steps.RemoveEndOfFileBytes();
     steps.RemoveHeaderRows();
     steps.UnquoteQuotedCells();
