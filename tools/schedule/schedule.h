@@ -4,7 +4,7 @@
 // HTML page feed it the same way, so they give the same warnings.
 //
 // Memory grows with the programmes only here: 20 bytes each (a hash of the
-// title stands for it), in a run a channel, and 20 for each problem found
+// title stands for it), in a run a channel, and 12 for each problem found
 // in a file until its warnings are given; and with the channels: a run's
 // header of 24 bytes, which holds a channel's one programme in place, its
 // name once and a slot of 4 bytes in a look-up table at most 4/5 full.
