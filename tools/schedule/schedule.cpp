@@ -387,7 +387,10 @@ void Schedule::EndFile(const std::function<void(const ScheduleFinding&)>& found,
   };
   for (Touched& t : touched_) place_and_check(t);
   const auto channels = static_cast<std::uint32_t>(runs_.size());
+  // A channel first seen in this file with one programme has nothing to
+  // check, and most of a file of many channels are such.
   for (std::uint32_t c = first_new_channel_; c < channels; ++c) {
+    if (!IsFar(runs_[c])) continue;
     Touched t{c, 0};
     place_and_check(t);
   }
@@ -413,7 +416,7 @@ void Schedule::EndFile(const std::function<void(const ScheduleFinding&)>& found,
   for (std::uint32_t c = first_new_channel_; c < channels; ++c) {
     const Touched t{c, 0};
     if (line_of && more_files) renumber(t);
-    DropRepeats(t);
+    if (IsFar(runs_[c])) DropRepeats(t);
   }
   touched_.release();
 }
