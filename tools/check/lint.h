@@ -31,6 +31,9 @@ struct TextTally {
 void LintRecord(const RecordRead& read, const std::string_view* fields, ListingsFile& file,
                 DiagnosticList* out, TextTally* tally = nullptr,
                 const ValueConventions& conventions = ValueConventions());
+// The common date, which needs no closer look: three runs of one to four
+// ASCII digits between single slashes, nothing else.
+bool PlainDate(std::string_view date);
 // Whether an accepted record is the common clean one, of which neither
 // LintRecord nor AdviseCells has anything to say: ASCII, a date of three
 // runs of digits that the calendar has, an HHMM time, a length of digits,
