@@ -134,13 +134,14 @@ void LintDate(const RecordRead& read, const std::string_view* f, ListingsFile& f
 
 // A time that is not HHMM of a real time of day.
 void LintTime(const RecordRead& read, const std::string_view* f, ListingsFile& file,
-              DiagnosticList* out, const ValueConventions& conventions) {
+              DiagnosticList* out, const ValueConventions& conventions, bool messages) {
   const ListingsRecord& r = read.record;
   const std::string_view t = f[1];
   if (!PlainTime(t)) {
     Diagnostic& d =
         out->Add(file.LineOf(read.fields[1].begin), Severity::kWarning, "time-not-hhmm");
     d.value.assign(t.data(), t.size());
+    if (!messages) return;  // counted, not shown: its text is not needed
     std::string& m = d.message;
     char text[96];
     char* p = text;
@@ -300,9 +301,10 @@ bool PlainRecord(const RecordRead& read, const std::string_view* f, std::int64_t
 }
 
 void LintRecord(const RecordRead& read, const std::string_view* f, ListingsFile& file,
-                DiagnosticList* out, TextTally* tally, const ValueConventions& conventions) {
+                DiagnosticList* out, TextTally* tally, const ValueConventions& conventions,
+                bool messages) {
   LintDate(read, f, file, out);
-  LintTime(read, f, file, out, conventions);
+  LintTime(read, f, file, out, conventions, messages);
   LintDuration(read, f, file, out, conventions);
   if (read.high_bytes) LintTexts(read, f, file, out, tally);
 }
