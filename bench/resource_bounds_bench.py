@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """Every command's peak memory and time on the inputs that stress them: a
-generated schedule, many tiny records, many identical records at one time,
+generated schedule, many tiny records, many identical records at one time
+(of a usual length and of the shortest),
 blank lines only (LF, CR LF), one field a line, comma-separated records,
 commas only, one long line. Each run is a fresh process;
 its peak resident memory (the kernel's ru_maxrss) is given in MiB, per input
-byte and per record, beside the command's bound, and its time beside
+byte and per record, beside the command's bound (the HTML page's has a part
+for each programme it may draw: 400 bytes each, at most --max-programmes'
+100,000), and its time beside
 check's on the same file. Prints one Markdown table (docs/performance.md,
 "Resource bounds").
 
@@ -49,6 +52,9 @@ INPUTS = [
     ("tiny records", lambda size: repeated(b"1/1/2001\t0\t1\ta\tb\t\t\n", size)),
     ("one programme, repeated", lambda size: repeated(
         b"4/3/2019\t0600\t45\tBBC One\tBreakfast\t\t\n", size)),
+    # The shortest records the schedule keeps, each a duplicate.
+    ("one tiny programme, repeated", lambda size: repeated(
+        b"1/2/2001\t0600\t1\ta\tb\t\t\n", size)),
     ("line feeds only", lambda size: (b"\n" * size, 0)),
     ("CR LF blank lines only", lambda size: (b"\r\n" * (size // 2), 0)),
     ("one field a line", lambda size: (b"x\n" * (size // 2), 0)),
@@ -60,14 +66,16 @@ INPUTS = [
     ("one long line", lambda size: (b"x" * (size - 1) + b"\n", 0)),
 ]
 
-# (label, arguments before the file, bound: (bytes per input byte, MiB))
+# (label, arguments before the file, bound: (bytes per input byte, MiB,
+# bytes per programme drawn, at most MAX_DRAWN of them))
+MAX_DRAWN = 100000
 COMMANDS = [
-    ("check", ["check", "-q"], (1.3, 32)),
-    ("show", ["show", "-q"], (1.3, 32)),
-    ("show --format jsonl", ["show", "--format", "jsonl", "-q"], (1.3, 32)),
-    ("show --format xmltv", ["show", "--format", "xmltv", "-q"], (1.3, 32)),
-    ("show --format html", ["show", "--format", "html", "-q"], None),
-    ("fix -o", ["fix", "-q", "-o", None], (2.2, 32)),
+    ("check", ["check", "-q"], (1.3, 32, 0)),
+    ("show", ["show", "-q"], (1.3, 32, 0)),
+    ("show --format jsonl", ["show", "--format", "jsonl", "-q"], (1.3, 32, 0)),
+    ("show --format xmltv", ["show", "--format", "xmltv", "-q"], (1.3, 32, 0)),
+    ("show --format html", ["show", "--format", "html", "-q"], (1.3, 32, 400)),
+    ("fix -o", ["fix", "-q", "-o", None], (2.2, 32, 0)),
 ]
 
 
@@ -113,11 +121,12 @@ def main():
                     check_time = seconds
                 per_byte = peak * MIB / length
                 per_record = "%.0f B" % (peak * MIB / records) if records else "-"
-                limit = "-"
-                if bound is not None:
-                    allowed = bound[0] * length / MIB + bound[1]
-                    limit = "%.1f × + %d MiB = %.0f MiB%s" % (
-                        bound[0], bound[1], allowed, "" if peak <= allowed else " **over**")
+                # The records stand for the programmes drawn: there are no more.
+                drawn = bound[2] * min(records, MAX_DRAWN) / MIB
+                allowed = bound[0] * length / MIB + bound[1] + drawn
+                limit = "%.1f × + %d MiB%s = %.0f MiB%s" % (
+                    bound[0], bound[1], " + %.0f MiB" % drawn if bound[2] else "", allowed,
+                    "" if peak <= allowed else " **over**")
                 print("| %s, %.0f MB | %s | %d | %.0f MiB | %.2f | %s | %s | %.2f s | %.1f |" % (
                     name, length / 1e6, label, code, peak, per_byte, per_record, limit,
                     seconds, seconds / check_time if check_time > 0 else 0))

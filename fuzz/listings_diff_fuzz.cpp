@@ -1,6 +1,7 @@
 // Differential fuzz target: each input is a whole file, cut into fields by
-// the library's scanner and read record by record by its record reader, and
-// both compared with the reference reader step by step; any difference is a
+// the library's scanners (with one 64-bit mask and with two 32-bit masks, as
+// 32-bit builds have it) and read record by record by its record reader, and
+// all compared with the reference reader step by step; any difference is a
 // finding.
 #include <cstdint>
 #include <cstdio>
@@ -22,11 +23,13 @@ namespace {
   std::abort();
 }
 
-// Cuts the text as the record reader does (a fresh FieldScanner for each
-// record: SkipLineBreaks, then seven fields) and with the reference, and
-// compares fields, cursors and every byte of the text after each step.
-// `limit` is the end of the copy's memory, as for a loaded file.
-void CompareScanners(const std::uint8_t* data, std::size_t size) {
+// Cuts the text as the record reader does (a scanner for each record, going
+// on with the marks the last one left: SkipLineBreaks, then seven fields)
+// and with the reference, and compares fields, cursors and every byte of the
+// text after each step. `limit` is the end of the copy's memory, as for a
+// loaded file.
+template <typename Scanner>
+void CompareScanner(const std::uint8_t* data, std::size_t size) {
   std::string file(reinterpret_cast<const char*>(data), size);
   std::vector<char> fast(file.begin(), file.end());
   fast.push_back('\0');
@@ -40,8 +43,9 @@ void CompareScanners(const std::uint8_t* data, std::size_t size) {
     if (std::memcmp(fast.data(), reference.bytes().data(), fast.size()) != 0)
       Finding("buffer contents", offset);
   };
-  for (;;) {
-    listings::FieldScanner scanner(fastCursor, limit);
+  typename Scanner::Marks marks;
+  for (bool first = true;; first = false) {
+    Scanner scanner = first ? Scanner(fastCursor, limit) : Scanner(fastCursor, limit, marks);
     bool fastLeft = scanner.SkipLineBreaks();
     fastCursor = scanner.cursor();
     if (fastLeft != reference.SkipLineBreaks()) Finding("text left", 0);
@@ -55,6 +59,7 @@ void CompareScanners(const std::uint8_t* data, std::size_t size) {
       if (start != want.start) Finding("field start", start);
       check("cursor after field");
     }
+    marks = scanner.marks();
   }
 }
 
@@ -63,7 +68,8 @@ void CompareScanners(const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static seam::Seam* const s = new seam::Seam();  // for the whole run
   static listings::ReaderState* const state = new listings::ReaderState{};
-  CompareScanners(data, size);
+  CompareScanner<listings::BasicFieldScanner<std::uint64_t>>(data, size);
+  CompareScanner<listings::BasicFieldScanner<std::uint32_t>>(data, size);
   std::string file(reinterpret_cast<const char*>(data), size);
   unsigned sizeSeed = size != 0 ? data[size - 1] : 0;
   s->ResetCounters();  // keeps the call trace from growing over many files

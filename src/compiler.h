@@ -26,10 +26,19 @@
 #define LISTINGS_COLD
 #endif
 
+// An inline function always inlined, whatever the optimisation level.
+#if defined(__GNUC__) || defined(__clang__)
+#define LISTINGS_ALWAYS_INLINE __attribute__((always_inline)) inline
+#elif defined(_MSC_VER)
+#define LISTINGS_ALWAYS_INLINE __forceinline
+#else
+#define LISTINGS_ALWAYS_INLINE inline
+#endif
+
 // LISTINGS_SCANNER_SSE2 is 1 where the field scanner uses SSE2. The
-// function through which the library's own code enters the scanner carries
-// LISTINGS_SSE2_FUNCTION, the scanner's functions LISTINGS_SSE2_INLINE, so
-// that they are inlined into it.
+// functions through which the library's own code enters the scanner (the
+// record reader's) carry LISTINGS_SSE2_FUNCTION, the scanner's functions
+// LISTINGS_SSE2_INLINE, so that they are inlined into them.
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #define LISTINGS_SCANNER_SSE2 1
 #define LISTINGS_SSE2_FUNCTION

@@ -1,15 +1,15 @@
 // Cuts loaded text into fields in place: a field ends at TAB, CR, LF or NUL,
 // loses its surrounding spaces and is handed on as a pointer into the text.
 //
-// Where the build has SSE2, FieldScanner marks the delimiters of a window of
-// 64 bytes (32 with 32-bit registers) at a time in a bit mask and takes
-// field after field from it; elsewhere, and within the last window of the
-// text's memory, it goes byte by byte.
+// Where the build has SSE2, FieldScanner marks the delimiters of 64 bytes at
+// a time in bit masks and takes field after field from them; elsewhere, and
+// within the last 64 bytes of the text's memory, it goes byte by byte.
 #ifndef LISTINGS_SRC_FIELD_SCANNER_H
 #define LISTINGS_SRC_FIELD_SCANNER_H
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "compiler.h"
 
@@ -23,7 +23,12 @@ namespace listings {
 // The delimiters among 16 bytes, one bit each. TAB and CR are the only bytes
 // that give CR when bit 2 is set.
 LISTINGS_SSE2_INLINE inline std::uint32_t DelimiterMask16(const char* p) noexcept {
-  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+#if defined(__i386__) && (defined(__GNUC__) || defined(__clang__))
+  // With eight vector registers GCC loads the same 16 bytes again for each
+  // compare rather than copy them; an empty asm keeps the one load.
+  __asm__("" : "+x"(bytes));
+#endif
   const __m128i tabOrCr =
       _mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x04)), _mm_set1_epi8('\r'));
   const __m128i lf = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'));
@@ -45,58 +50,69 @@ LISTINGS_SSE2_INLINE inline std::uint32_t DelimiterMask32(const char* p) noexcep
 }
 #endif
 
-// The scanner marks a window of 64 bytes at a time in one 64-bit word; with
-// 32-bit registers, where 64-bit masks take two registers and every step on
-// them three or four instructions, 32 bytes in one 32-bit word.
-#if defined(__x86_64__) || defined(_M_X64) || defined(__aarch64__) || defined(_M_ARM64)
-using DelimiterBits = std::uint64_t;
-inline unsigned LowestDelimiter(DelimiterBits bits) noexcept {
-  return CountTrailingZeros64(bits);
-}
-#if LISTINGS_SCANNER_SSE2
-LISTINGS_SSE2_INLINE inline DelimiterBits MarkDelimiters(const char* p) noexcept {
-  return DelimiterMask64(p);
-}
-#endif
-#else
-using DelimiterBits = std::uint32_t;
-inline unsigned LowestDelimiter(DelimiterBits bits) noexcept {
+// The index of the lowest set bit of a mask; `bits` must not be 0.
+inline unsigned LowestDelimiter(std::uint32_t bits) noexcept {
   return CountTrailingZeros32(bits);
 }
-#if LISTINGS_SCANNER_SSE2
-LISTINGS_SSE2_INLINE inline DelimiterBits MarkDelimiters(const char* p) noexcept {
-  return DelimiterMask32(p);
+inline unsigned LowestDelimiter(std::uint64_t bits) noexcept {
+  return CountTrailingZeros64(bits);
 }
-#endif
-#endif
 
 // Scans the text at `cursor`. `limit` is one past the last byte that may be
 // read, at or after the text's terminating NUL (for the loaded file, buffer +
 // fileSize + 1). Between calls, no byte at or after the cursor may change:
 // the scanner remembers where delimiters are.
-class FieldScanner {
+//
+// `Bits` is the mask's word. With 64 bits, the 64 bytes marked at once are
+// one window. With 32 bits they are two windows of 32 bytes, the second's
+// mask taken in when the first's runs out: made for 32-bit registers, where
+// 64-bit masks take two registers and every step on them three or four
+// instructions. The build's FieldScanner is the one for its registers.
+template <typename Bits>
+class BasicFieldScanner {
+  static constexpr std::size_t kWindow = 8 * sizeof(Bits);
+  static constexpr bool kTwoWindows = kWindow < 64;
+  // The bytes marked at once.
+  static constexpr std::size_t kMarked = kTwoWindows ? 2 * kWindow : kWindow;
+
+  struct OneWindowMarks {
+    char* window = nullptr;
+    char* unmarked = nullptr;
+    Bits delimiters = 0;
+  };
+  struct TwoWindowMarks : OneWindowMarks {
+    Bits following = 0;
+  };
+
  public:
   // Where the scanner stands in its marks of the delimiters ahead, so that a
   // later scanner can go on from the same cursor without marking again.
-  struct Marks {
-    char* window = nullptr;
-    char* unmarked = nullptr;
-    DelimiterBits delimiters = 0;
-  };
+  // Nothing more than the one window needs: the record reader copies them
+  // for every record.
+  using Marks = std::conditional_t<kTwoWindows, TwoWindowMarks, OneWindowMarks>;
 
-  FieldScanner(char* cursor, const char* limit) noexcept
+  BasicFieldScanner(char* cursor, const char* limit) noexcept
       : cursor_(cursor), limit_(limit), window_(cursor), unmarked_(cursor) {}
   // Goes on from the cursor at which `marks` were taken, in the same text;
   // no byte at or after it may have changed since.
-  FieldScanner(char* cursor, const char* limit, const Marks& marks) noexcept
+  BasicFieldScanner(char* cursor, const char* limit, const Marks& marks) noexcept
       : cursor_(cursor),
         limit_(limit),
         window_(marks.window),
         unmarked_(marks.unmarked),
-        delimiters_(marks.delimiters) {}
+        delimiters_(marks.delimiters) {
+    if constexpr (kTwoWindows) following_ = marks.following;
+  }
 
   char* cursor() const noexcept { return cursor_; }
-  Marks marks() const noexcept { return Marks{window_, unmarked_, delimiters_}; }
+  Marks marks() const noexcept {
+    Marks taken;
+    taken.window = window_;
+    taken.unmarked = unmarked_;
+    taken.delimiters = delimiters_;
+    if constexpr (kTwoWindows) taken.following = following_;
+    return taken;
+  }
 
   // Moves the cursor past a run of CR bytes and then a run of LF bytes;
   // returns whether text is left (the byte there is not NUL).
@@ -135,7 +151,15 @@ class FieldScanner {
   LISTINGS_SSE2_INLINE char* NextFieldAfterText(char** end) noexcept { return Cut(true, end); }
 
  private:
-  static constexpr std::size_t kWindow = 8 * sizeof(DelimiterBits);
+#if LISTINGS_SCANNER_SSE2
+  LISTINGS_SSE2_INLINE static Bits MarkDelimiters(const char* p) noexcept {
+    if constexpr (kTwoWindows) {
+      return static_cast<Bits>(DelimiterMask32(p));
+    } else {
+      return static_cast<Bits>(DelimiterMask64(p));
+    }
+  }
+#endif
 
   // Writes NUL over the spaces that end the value from `value` to `end`;
   // returns the value's new end.
@@ -181,14 +205,32 @@ class FieldScanner {
   LISTINGS_SSE2_INLINE char* FindDelimiter(char* p) noexcept {
 #if LISTINGS_SCANNER_SSE2
     if (LISTINGS_LIKELY(delimiters_ != 0)) return window_ + LowestDelimiter(delimiters_);
-    // Every marked delimiter is passed: mark the next window, from the end
-    // of the last window (none of the bytes between holds a delimiter) or
-    // from `p` if it lies beyond, while they lie inside the text's memory.
+    // The second window of the last marking, while `p` lies before its end:
+    // its delimiters before `p` are passed (line breaks skipped while the
+    // first window had none left to drop).
+    if constexpr (kTwoWindows) {
+      if (static_cast<std::size_t>(unmarked_ - window_) == kMarked && p < unmarked_) {
+        window_ += kWindow;
+        const std::size_t passed = p > window_ ? static_cast<std::size_t>(p - window_) : 0;
+        delimiters_ = following_ & static_cast<Bits>(~Bits{0} << passed);
+        if (delimiters_ != 0) return window_ + LowestDelimiter(delimiters_);
+      }
+    }
+    // Every marked delimiter is passed: mark the next bytes, from the end of
+    // the last marking (none of the bytes between holds a delimiter) or from
+    // `p` if it lies beyond, while they lie inside the text's memory.
     char* next = unmarked_ > p ? unmarked_ : p;
-    while (static_cast<std::size_t>(limit_ - next) >= kWindow) {
+    while (static_cast<std::size_t>(limit_ - next) >= kMarked) {
       window_ = next;
-      unmarked_ = next + kWindow;
+      unmarked_ = next + kMarked;
       delimiters_ = MarkDelimiters(next);
+      if constexpr (kTwoWindows) {
+        following_ = MarkDelimiters(next + kWindow);
+        if (delimiters_ == 0) {
+          window_ += kWindow;
+          delimiters_ = following_;
+        }
+      }
       if (delimiters_ != 0) return window_ + LowestDelimiter(delimiters_);
       next = unmarked_;
     }
@@ -208,15 +250,27 @@ class FieldScanner {
   // delimiter's bit is dropped as the cursor passes it, so the lowest bit
   // marks the next delimiter, and none is left once the cursor has passed
   // the window's last one. `unmarked_` is the first byte after the last
-  // window, or the first cursor while there has been none.
+  // marking, or the first cursor while there has been none. With two
+  // windows to a marking, while window_ is the first (unmarked_ lies
+  // kMarked bytes after it), bit i of `following_` is set when
+  // window_[kWindow + i] is a delimiter, passed or not.
   char* window_;
   char* unmarked_;
-  DelimiterBits delimiters_ = 0;
+  Bits delimiters_ = 0;
+  Bits following_ = 0;
 };
 
+// The mask word of the build's registers.
+#if defined(__x86_64__) || defined(_M_X64) || defined(__aarch64__) || defined(_M_ARM64)
+using FieldScanner = BasicFieldScanner<std::uint64_t>;
+#else
+using FieldScanner = BasicFieldScanner<std::uint32_t>;
+#endif
+
 // One field with a scanner of its own, for callers that take a single field.
+template <typename Scanner = FieldScanner>
 LISTINGS_SSE2_INLINE inline char* NextField(char*& cursor, const char* limit) noexcept {
-  FieldScanner scanner(cursor, limit);
+  Scanner scanner(cursor, limit);
   char* value = scanner.NextField();
   cursor = scanner.cursor();
   return value;

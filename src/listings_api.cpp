@@ -6,6 +6,7 @@
 
 #include "listings.h"
 #include "reader_state.h"
+#include "record_reader.h"
 
 // The record is shared byte for byte with hosts.
 static_assert(offsetof(ListingsRecord, size) == 0, "record layout");
@@ -58,8 +59,9 @@ LISTINGS_API std::int32_t LISTINGS_CALL ListingsCloseFile(void) {
   return 1;
 }
 
-LISTINGS_API std::int32_t LISTINGS_CALL ListingsReadRecordA(ListingsRecord* record) {
-  return listings::ReadRecord(g_state, record);
+LISTINGS_API LISTINGS_SSE2_FUNCTION std::int32_t LISTINGS_CALL
+ListingsReadRecordA(ListingsRecord* record) {
+  return listings::ReadRecordInline(g_state, record);
 }
 
 LISTINGS_API const char* LISTINGS_CALL ListingsGetLastErrorStringA(void) {

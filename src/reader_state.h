@@ -21,6 +21,8 @@ struct ReaderState {
   // The scanner's marks of the delimiters ahead of the cursor, kept from one
   // record to the next; a successful load sets them for the buffer's start.
   FieldScanner::Marks marks;
+  // The seven fields of the record being read, as they are cut.
+  char* columns[7];
   // Holds the message when no heap copy of it can be had, so that an error
   // never reads back as the end of the data.
   char fallbackText[1024];

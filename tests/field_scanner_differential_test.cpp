@@ -1,7 +1,9 @@
 // The FieldScanner against the reference reader's field by field reading:
 // the same fields, the same bytes in the text and the same cursor after
 // every call, on texts whose delimiters, spaces and ends fall at every
-// offset from the 16- and 64-byte blocks the scanner loads.
+// offset from the 16-, 32- and 64-byte blocks the scanner loads. Both
+// scanners run on every build: the one with one 64-bit mask and the one
+// with two 32-bit masks, whichever the build's registers choose.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -52,9 +54,11 @@ enum class Drive {
 // Reads `text` record by record (line breaks skipped, then seven fields)
 // with the scanner and the reference, comparing after every call, and on
 // past the end.
-void ExpectSameScan(const std::string& text, std::size_t lead, Drive drive) {
+template <typename Scanner>
+void ExpectSameScanWith(const std::string& text, std::size_t lead, Drive drive) {
   SCOPED_TRACE("text \"" + listings_test::Escaped(text) + "\", lead " + std::to_string(lead) +
-               ", drive " + std::to_string(static_cast<int>(drive)));
+               ", drive " + std::to_string(static_cast<int>(drive)) + ", masks of " +
+               std::to_string(8 * sizeof(Scanner::Marks::delimiters)) + " bits");
   TextBuffer fast(text, lead);
   reference::Reader reference;
   reference.Open(text);
@@ -64,21 +68,21 @@ void ExpectSameScan(const std::string& text, std::size_t lead, Drive drive) {
   auto sameBytes = [&] {
     return std::memcmp(fast.start(), reference.bytes().data(), reference.bytes().size()) == 0;
   };
-  FieldScanner whole(fastCursor, fast.limit());
-  FieldScanner::Marks marks;
+  Scanner whole(fastCursor, fast.limit());
+  typename Scanner::Marks marks;
   bool haveMarks = false;
   // Every field but the empty ones at the end consumes a byte: this is past
   // the end, with calls to spare.
   const std::size_t records = text.size() / 7 + 3;
   for (std::size_t record = 0; record < records; ++record) {
-    FieldScanner scanner = drive == Drive::kResumedPerRecord && haveMarks
-                               ? FieldScanner(fastCursor, fast.limit(), marks)
-                               : FieldScanner(fastCursor, fast.limit());
-    FieldScanner& active = drive == Drive::kOneScanner ? whole : scanner;
+    Scanner scanner = drive == Drive::kResumedPerRecord && haveMarks
+                          ? Scanner(fastCursor, fast.limit(), marks)
+                          : Scanner(fastCursor, fast.limit());
+    Scanner& active = drive == Drive::kOneScanner ? whole : scanner;
     bool referenceLeft = reference.SkipLineBreaks();
     bool fastLeft;
     if (drive == Drive::kSingleFields) {
-      FieldScanner skipper(fastCursor, fast.limit());
+      Scanner skipper(fastCursor, fast.limit());
       fastLeft = skipper.SkipLineBreaks();
       fastCursor = skipper.cursor();
     } else {
@@ -91,7 +95,7 @@ void ExpectSameScan(const std::string& text, std::size_t lead, Drive drive) {
       reference::Field want = reference.NextField();
       char* fastValue;
       if (drive == Drive::kSingleFields) {
-        fastValue = NextField(fastCursor, fast.limit());
+        fastValue = NextField<Scanner>(fastCursor, fast.limit());
       } else {
         // After the first field of a record that had text left, as the record
         // reader does, and wherever the cursor has left the first byte of the
@@ -113,6 +117,11 @@ void ExpectSameScan(const std::string& text, std::size_t lead, Drive drive) {
   EXPECT_EQ('\0', *fastCursor);
   // The filler before the text is never touched.
   EXPECT_EQ(std::string(lead, 'x'), std::string(fast.data(), lead));
+}
+
+void ExpectSameScan(const std::string& text, std::size_t lead, Drive drive) {
+  ExpectSameScanWith<BasicFieldScanner<std::uint64_t>>(text, lead, drive);
+  ExpectSameScanWith<BasicFieldScanner<std::uint32_t>>(text, lead, drive);
 }
 
 void ExpectSameScanEveryWay(const std::string& text, std::size_t lead = 0) {
@@ -169,6 +178,18 @@ TEST(FieldScannerDifferential, SpecialByteAtEveryOffset) {
       for (std::size_t lead = 0; lead < 16; ++lead) ExpectSameScan(text, lead, Drive::kOneScanner);
       ExpectSameScanEveryWay(text);
     }
+  }
+}
+
+// A run of line breaks between records, and a run of spaces before a field,
+// across every offset of the 32- and 64-byte windows: the breaks skipped
+// where one window's delimiters are all passed lie in the next, and the
+// spaces may reach past every byte marked.
+TEST(FieldScannerDifferential, RunsAcrossTheWindows) {
+  for (std::size_t length = 0; length < 140; ++length) {
+    const std::string record = "a\tb\tc\td\te\tf\t" + Repeat('g', length);
+    ExpectSameScanEveryWay(record + "\r\r\n\n\n" + record + "\r\n\r\n" + record);
+    ExpectSameScanEveryWay(record + "\t" + Repeat(' ', 70) + "h\t" + record);
   }
 }
 

@@ -298,7 +298,9 @@ class FileCheck {
     const std::string_view bytes = file_.WholeText();
     file_.CloseLibrary();
     Conversion conversion;
-    ConvertFormat(bytes, SourceFormat::kAuto, &conversion);
+    // The view's pages go behind the conversion as it passes them.
+    ConvertFormat(bytes, SourceFormat::kAuto, &conversion,
+                  [this](std::size_t end) { file_.ReleaseView(0, end); });
     const std::string_view text = conversion.converted ? conversion.text : bytes;
     ValueConventions converted_fix_reading;
     ValueConventions converted =

@@ -1,6 +1,7 @@
 #include "file_format.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <cstring>
 
@@ -514,15 +515,18 @@ std::string CsvToTsv(std::string_view text, std::vector<FormatReport>* reports, 
 }
 
 void CsvToTsv(std::string_view text, std::vector<FormatReport>* reports, CsvStats* stats,
-              std::string* out) {
+              std::string* out, const std::function<void(std::size_t)>& passed) {
+  constexpr std::size_t kPassedStep = std::size_t{4} << 20;
   out->reserve(out->size() + text.size());
   CsvCursor at{text};
   CsvRecord record;
+  std::size_t told = 0;
   while (at.More()) {
     const std::size_t record_start = at.pos, record_line = at.line;
     ReadCsvRecord(&at, &record);
     WriteCsvRecord(record, text.substr(record_start, at.pos - record_start), record_line, out,
                    reports, stats);
+    if (passed && at.pos - told >= kPassedStep) passed(told = at.pos);
   }
 }
 
@@ -619,7 +623,8 @@ FileFormat FormatOf(std::string_view text) {
 // input itself until a step changes it.
 class Converter {
  public:
-  Converter(std::string_view bytes, Conversion* out) : out_(out), view_(bytes) {}
+  Converter(std::string_view bytes, Conversion* out, const std::function<void(std::size_t)>& passed)
+      : out_(out), view_(bytes), passed_(passed), input_size_(bytes.size()) {}
 
   void ConvertUtf16(const FileFormat& f);
   // A UTF-16 text the steps before uncovered, then its header rows.
@@ -637,6 +642,8 @@ class Converter {
 
  private:
   void Take(std::string&& changed) {
+    // The input's own bytes are read no more.
+    if (!out_->converted && passed_) passed_(input_size_);
     out_->text.swap(changed);
     view_ = out_->text;
     out_->converted = true;
@@ -649,6 +656,8 @@ class Converter {
 
   Conversion* out_;
   std::string_view view_;
+  const std::function<void(std::size_t)>& passed_;  // of the input's own bytes
+  std::size_t input_size_;
   bool utf16_ = false;
   bool csv_ = false;  // comma-separated lines converted
 };
@@ -720,7 +729,11 @@ void Converter::ConvertCsv(SourceFormat from) {
   std::size_t lines_before = 0;
   const std::size_t start = TextStart(view_, &lines_before);
   std::string tsv(view_.substr(0, start));
-  CsvToTsv(view_.substr(start), &reports, &stats, &tsv);
+  // Of the input's own bytes, what is passed is told.
+  std::function<void(std::size_t)> passed;
+  if (!out_->converted && passed_)
+    passed = [this, start](std::size_t end) { passed_(start + end); };
+  CsvToTsv(view_.substr(start), &reports, &stats, &tsv, passed);
   if (!forced && !(stats.consistent > 0 && stats.consistent >= stats.lines)) return;
   out_->reports.push_back({0, true, "comma-separated lines converted to TAB-separated"});
   AddReports(&reports, out_->header_lines + lines_before);
@@ -744,11 +757,12 @@ void Converter::UnquoteQuotedCells() {
 
 }  // namespace
 
-void ConvertFormat(std::string_view bytes, SourceFormat from, Conversion* out) {
+void ConvertFormat(std::string_view bytes, SourceFormat from, Conversion* out,
+                   const std::function<void(std::size_t)>& passed) {
   out->reports.clear();
   out->header_lines = 0;
   out->converted = false;
-  Converter steps(bytes, out);
+  Converter steps(bytes, out, passed);
   steps.ConvertUtf16(FormatOf(bytes));
   steps.RemoveEndOfFileBytes();
   steps.RemoveHeaderRows();

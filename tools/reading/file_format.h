@@ -6,6 +6,7 @@
 #define LISTINGS_TOOLS_FILE_FORMAT_H
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,8 +49,7 @@ template <typename ByteAt>
 FileFormat RecogniseFormatOf(std::size_t size, ByteAt byte_at,
                              std::size_t max_skip = static_cast<std::size_t>(-1)) {
   std::size_t skip = 0;
-  while (skip < size && skip < max_skip && (byte_at(skip) == '\r' || byte_at(skip) == '\n'))
-    ++skip;
+  while (skip < size && skip < max_skip && (byte_at(skip) == '\r' || byte_at(skip) == '\n')) ++skip;
   std::string prefix(size - skip < kFormatPrefix ? size - skip : kFormatPrefix, '\0');
   for (std::size_t k = 0; k < prefix.size(); ++k) prefix[k] = byte_at(skip + k);
   FileFormat format = RecogniseFormat(prefix, skip + prefix.size() == size);
@@ -90,9 +90,10 @@ struct CsvStats {
   std::size_t refused = 0;
 };
 std::string CsvToTsv(std::string_view text, std::vector<FormatReport>* reports, CsvStats* stats);
-// The same, appended to *out: a large text is held once, not twice.
+// The same, appended to *out: a large text is held once, not twice; with
+// `passed`, told every few megabytes how far the reading is.
 void CsvToTsv(std::string_view text, std::vector<FormatReport>* reports, CsvStats* stats,
-              std::string* out);
+              std::string* out, const std::function<void(std::size_t)>& passed = {});
 
 // Whether `cell` is written as a spreadsheet quotes a cell: in double quotes,
 // every quote inside doubled, and its text not written so again; *unquoted
@@ -111,7 +112,13 @@ struct Conversion {
   std::size_t header_lines = 0;  // lines dropped at the start: text's line N is input line N + this
   std::vector<FormatReport> reports;
 };
-void ConvertFormat(std::string_view bytes, SourceFormat from, Conversion* out);
+// `passed(end)`, when given, is told as the conversion passes byte `end` of
+// `bytes` (every few megabytes of a comma-separated text, all of them once
+// a step has made a text of its own): the bytes before it are read no more,
+// unless the conversion is given up (a map's pages may go back to the
+// system, to come back from the file when read again).
+void ConvertFormat(std::string_view bytes, SourceFormat from, Conversion* out,
+                   const std::function<void(std::size_t)>& passed = {});
 
 }  // namespace listings_cli
 

@@ -77,12 +77,12 @@ TEST(RecogniseFormat, PastTheLineEndsTheTextBeginsWith) {
       std::string lead;
       for (std::size_t k = 0; k < blank; ++k) lead += end;
       const std::string text = lead + csv + csv;
-      const FileFormat f = listings_cli::RecogniseFormatOf(
-          text.size(), [&text](std::size_t k) { return text[k]; });
+      const FileFormat f =
+          listings_cli::RecogniseFormatOf(text.size(), [&text](std::size_t k) { return text[k]; });
       EXPECT_TRUE(f.comma_separated) << blank;
       const std::string wide = lead + Utf16Of(kLine + kLine, false, true);
-      const FileFormat w = listings_cli::RecogniseFormatOf(
-          wide.size(), [&wide](std::size_t k) { return wide[k]; });
+      const FileFormat w =
+          listings_cli::RecogniseFormatOf(wide.size(), [&wide](std::size_t k) { return wide[k]; });
       EXPECT_EQ(w.utf16, Utf16::kLittleEndian) << blank;
       EXPECT_EQ(w.utf16_text, lead.size() + 2) << blank;
     }
@@ -192,6 +192,31 @@ TEST(CsvToTsv, Table) {
       reports[0].text,
       "field 5 holds a line break, which a TAB-separated line cannot hold; the record is left "
       "as it is");
+}
+
+// The input's bytes the conversion has passed, told as it goes: every few
+// megabytes of a comma-separated text, all of them once a step made a text
+// of its own (a header row removed); the text converted is the same.
+TEST(ConvertFormat, TellsWhatItPassed) {
+  std::string csv;
+  while (csv.size() < (std::size_t{9} << 20)) csv += "2019-03-04,06:00,45,BBC One,Breakfast,,\n";
+  for (const std::string& input : {csv, "Date,Time,Length,Channel,Title,A,B\n" + csv}) {
+    std::vector<std::size_t> told;
+    listings_cli::Conversion with, without;
+    listings_cli::ConvertFormat(input, listings_cli::SourceFormat::kAuto, &with,
+                                [&told](std::size_t end) { told.push_back(end); });
+    listings_cli::ConvertFormat(input, listings_cli::SourceFormat::kAuto, &without);
+    ASSERT_TRUE(with.converted);
+    EXPECT_EQ(with.text, without.text);
+    ASSERT_FALSE(told.empty());
+    for (std::size_t k = 1; k < told.size(); ++k) EXPECT_LT(told[k - 1], told[k]);
+    EXPECT_LE(told.back(), input.size());
+    if (input.size() != csv.size()) {
+      EXPECT_EQ(told, std::vector<std::size_t>{input.size()});  // the header row's copy
+    } else {
+      EXPECT_GE(told.size(), 2u);
+    }
+  }
 }
 
 TEST(UnquoteCell, Table) {
