@@ -276,6 +276,9 @@ int WriteResult(const FixOptions& options, const std::string& name, const Repair
 // What the dates of the whole file say of their order: first each form's
 // own dates as written; then the dates the host reads after the repairs
 // made with what those say (the good records' as the library read them).
+// The second is found in the same pass while every date it needs is in the
+// host's form, which needs none of what the first says; else in a pass of
+// its own.
 void FindDateOrder(std::string_view bytes, const LineTable& lines, const InputReading& reading,
                    FixSettings* settings) {
   std::string buffer;
@@ -286,12 +289,15 @@ void FindDateOrder(std::string_view bytes, const LineTable& lines, const InputRe
     return FieldAsRepaired(line.substr(first.begin, first.end - first.begin), &buffer);
   };
   TimeEvidence times;
+  DateOrderEvidence after = settings->dates_after;
+  bool after_found = true;  // every date of `after` needed no conventions
   std::size_t kept = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     // The time: only one written with a point says anything, and the host
     // reads such a time as 00:00 to 00:23 (the digits before the point).
     if (reading.kept_lines[i]) {
       const RecordValues v = reading.kept[kept++].values();
+      after.AddNumbers(i + 1, v.day, v.month, v.year);
       if (v.hour != 0 || v.minute > 23) continue;
     }
     const FixLine span = lines[i];
@@ -305,9 +311,21 @@ void FindDateOrder(std::string_view bytes, const LineTable& lines, const InputRe
     if (reading.kept_lines[i]) continue;
     // A date written in numbers of an order is no day number.
     const std::string_view date = date_of(i);
+    DateForm form;
+    DateNumbers n;
+    if (ReadDateForm(date, &form, &n)) {
+      settings->dates_written.Add(i + 1, date, form, n);
+      if (form == DateForm::kHost) {
+        after.Add(i + 1, date, form, n);
+      } else {
+        after_found = false;
+      }
+      continue;
+    }
+    // No text reads as no date whatever the conventions (a blank line's).
+    after_found = after_found && date.empty();
     WrittenValue written;
-    if (!settings->dates_written.AddText(i + 1, date) &&
-        ReadWritten(ValueColumn::kDate, date, &written) && IsDayNumber(written.shape))
+    if (ReadWritten(ValueColumn::kDate, date, &written) && IsDayNumber(written.shape))
       times.AddDayNumber();
   }
   ValueConventions found_times;
@@ -316,17 +334,21 @@ void FindDateOrder(std::string_view bytes, const LineTable& lines, const InputRe
   settings->times_known = found_times.times_known;
   if (settings->date_order_given || settings->date_order != DateOrder::kDmy) return;
   settings->found_reading = ReadingOf(settings->dates_written, false);
-  ValueConventions conventions = settings->found_reading;
-  conventions.date_system_1904 = settings->date_system_1904;
-  conventions.day_fractions = settings->day_fractions;
-  conventions.times_known = settings->times_known;
-  kept = 0;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (reading.kept_lines[i]) {
-      const RecordValues v = reading.kept[kept++].values();
-      settings->dates_after.AddNumbers(i + 1, v.day, v.month, v.year);
-    } else {
-      settings->dates_after.AddAfterFix(i + 1, date_of(i), conventions);
+  if (after_found) {
+    settings->dates_after.swap(after);
+  } else {
+    ValueConventions conventions = settings->found_reading;
+    conventions.date_system_1904 = settings->date_system_1904;
+    conventions.day_fractions = settings->day_fractions;
+    conventions.times_known = settings->times_known;
+    kept = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (reading.kept_lines[i]) {
+        const RecordValues v = reading.kept[kept++].values();
+        settings->dates_after.AddNumbers(i + 1, v.day, v.month, v.year);
+      } else {
+        settings->dates_after.AddAfterFix(i + 1, date_of(i), conventions);
+      }
     }
   }
   ApplyHostOrder(settings->dates_after, false, &settings->found_reading);

@@ -398,8 +398,8 @@ void ConvertToCp1252(LineRepair* r) {
 // Every repair of the line with index `index`; `at_start` when nothing is
 // written before it, `keep_structure` to leave its field count alone (the
 // lines after it are read as they are).
-void RepairLine(const Context& cx, const FixLine& line, std::size_t index, bool at_start,
-                bool keep_structure, LineRepair* out) {
+void RepairLineFully(const Context& cx, const FixLine& line, std::size_t index, bool at_start,
+                     bool keep_structure, LineRepair* out) {
   LineRepair& r = *out;
   r.Reset();
   r.content.assign(cx.bytes.data() + line.begin, line.end - line.begin);
@@ -471,6 +471,81 @@ void RepairLine(const Context& cx, const FixLine& line, std::size_t index, bool 
   }
 }
 
+// The common line that no repair changes but its missing TABs: no NUL, no
+// byte-order mark where one would go, no text to convert or to report as
+// UTF-8, 5 to 7 fields, a date, a time and a duration the host reads as
+// written, and a good record of a date that exists. *fields gets its
+// fields.
+bool IsPlainGoodLine(const Context& cx, std::string_view content, bool at_start,
+                     LineFields* fields) {
+  const FixSettings& settings = cx.settings;
+  if (content.empty() || (at_start && static_cast<unsigned char>(content[0]) == 0xEF) ||
+      settings.date_order != DateOrder::kDmy || HostMonthFirst(settings) ||
+      std::memchr(content.data(), '\0', content.size()) != nullptr)
+    return false;
+  if (settings.to_cp1252 || settings.utf8_lines_left)
+    for (char c : content)
+      if (static_cast<unsigned char>(c) >= 0x80) return false;
+  *fields = CutLineFields(content);
+  if (fields->count < 5 || fields->count > 7 || !ValuesPlain(content, *fields)) return false;
+  std::string_view values[5];
+  for (std::size_t i = 0; i < 5; ++i) values[i] = fields->Value(content, i);
+  const RecordCheck check = CheckRecord(values);
+  return check.error == RecordError::kNone && check.calendar_date;
+}
+
+// Such a line, of `count` fields, repaired as RepairLineFully would,
+// without its work.
+void RepairPlainGoodLine(std::string_view content, std::size_t count, bool keep_structure,
+                         LineRepair* out) {
+  LineRepair& r = *out;
+  // The report's text keeps its buffer from line to line.
+  std::string restored = r.fixes.empty() ? std::string() : std::move(r.fixes.front());
+  r.Reset();
+  r.content.assign(content.data(), content.size());
+  if (count < 7 && !keep_structure) {
+    r.content.append(7 - count, '\t');
+    restored.assign(count == 5 ? "empty columns 6 and 7 restored" : "empty column 7 restored");
+    r.fixes.push_back(std::move(restored));
+  }
+  r.good = true;
+}
+
+// The same for a line found to be such here. False, with *out unspecified,
+// for any other line.
+bool RepairPlainLine(const Context& cx, const FixLine& line, bool at_start, bool keep_structure,
+                     LineRepair* out) {
+  const std::string_view content = cx.bytes.substr(line.begin, line.end - line.begin);
+  LineFields fields;
+  if (!IsPlainGoodLine(cx, content, at_start, &fields)) return false;
+  RepairPlainGoodLine(content, fields.count, keep_structure, out);
+  return true;
+}
+
+#ifndef NDEBUG
+bool SameRepair(const LineRepair& a, const LineRepair& b) {
+  return a.content == b.content && a.blank == b.blank && a.broken == b.broken && a.good == b.good &&
+         a.fixes == b.fixes && a.not_fixed == b.not_fixed && a.misread == b.misread &&
+         a.ambiguous == b.ambiguous && a.date_options == b.date_options &&
+         a.utf8_left == b.utf8_left && a.time_set == b.time_set && a.date_set == b.date_set &&
+         a.converted == b.converted && a.duration_set == b.duration_set &&
+         a.time_not_fixed == b.time_not_fixed;
+}
+#endif
+
+void RepairLine(const Context& cx, const FixLine& line, std::size_t index, bool at_start,
+                bool keep_structure, LineRepair* out) {
+  if (!RepairPlainLine(cx, line, at_start, keep_structure, out)) {
+    RepairLineFully(cx, line, index, at_start, keep_structure, out);
+    return;
+  }
+#ifndef NDEBUG
+  LineRepair fully;
+  RepairLineFully(cx, line, index, at_start, keep_structure, &fully);
+  assert(SameRepair(*out, fully));
+#endif
+}
+
 // Whether the line is blank once its NUL bytes are gone, and, when nothing is
 // written before it (`at_start`), its byte-order marks.
 bool BecomesBlank(std::string_view bytes, const FixLine& line, bool at_start) {
@@ -540,28 +615,59 @@ RecordValues KeptRecord::values() const {
   return v;
 }
 
+namespace {
+
+constexpr std::uint64_t kDigestPrime = 0x9E3779B97F4A7C15ull;
+constexpr std::uint64_t kDigestPrime2 = 0xC2B2AE3D27D4EB4Full;
+
+std::uint64_t Word(const char* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, 8);
+  return word;
+}
+
+// The digest of `n` bytes: multiply-xor over eight bytes at a time in two
+// lanes, the last word overlapping the one before it.
+std::uint64_t SpanDigest(const char* p, std::size_t n) {
+  std::uint64_t a = static_cast<std::uint64_t>(n) * kDigestPrime2,
+                b = ~static_cast<std::uint64_t>(n);
+  if (n < 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, n);
+    a = (a ^ word) * kDigestPrime;
+  } else {
+    std::size_t i = 0;
+    for (; i + 16 < n; i += 16) {
+      a = (a ^ Word(p + i)) * kDigestPrime;
+      b = (b ^ Word(p + i + 8)) * kDigestPrime2;
+    }
+    if (i + 8 < n) a = (a ^ Word(p + i)) * kDigestPrime;
+    b = (b ^ Word(p + n - 8)) * kDigestPrime2;
+  }
+  const std::uint64_t h = (a ^ (b >> 29 | b << 35)) * kDigestPrime;
+  return h ^ h >> 32;
+}
+
+}  // namespace
+
 std::uint64_t TextsDigest(const char* column4, const char* column5, const char* column6,
                           const char* column7) {
-  // Multiply-xor over eight bytes at a time, each text closed by its length;
-  // the last word of a text overlaps the one before it.
-  constexpr std::uint64_t kPrime = 0x9E3779B97F4A7C15ull;
-  std::uint64_t h = 0;
-  for (const char* text : {column4, column5, column6, column7}) {
-    const std::size_t n = std::strlen(text);
-    std::uint64_t word = 0;
-    if (n < 8) {
-      std::memcpy(&word, text, n);
-    } else {
-      for (std::size_t i = 0; i + 8 < n; i += 8) {
-        std::memcpy(&word, text + i, 8);
-        h = (h ^ word) * kPrime;
-      }
-      std::memcpy(&word, text + n - 8, 8);
-    }
-    h = (h ^ word ^ (static_cast<std::uint64_t>(n) << 56)) * kPrime;
-    h ^= h >> 31;
-  }
-  return h;
+  // Of the four texts one after another, each but the last closed by its
+  // NUL: where they lie so in memory, as the library leaves a record's
+  // texts, digested where they are, in one pass (a pass a text cost more
+  // than the library's read of the record).
+  const std::size_t n4 = std::strlen(column4), n5 = std::strlen(column5), n6 = std::strlen(column6),
+                    n7 = std::strlen(column7);
+  const std::size_t n = n4 + n5 + n6 + n7 + 3;
+  if (column4 + n4 + 1 == column5 && column5 + n5 + 1 == column6 && column6 + n6 + 1 == column7)
+    return SpanDigest(column4, n);
+  std::string joined;
+  joined.reserve(n);
+  joined.append(column4, n4 + 1)
+      .append(column5, n5 + 1)
+      .append(column6, n6 + 1)
+      .append(column7, n7);
+  return SpanDigest(joined.data(), joined.size());
 }
 
 bool Utf8ToCp1252(const std::string& text, std::string* out, char32_t* missing) {
@@ -690,7 +796,12 @@ class TextRepair {
   void Put(const char* data, std::size_t size) {
     if (same_) {
       const char* at = bytes_.data() + same_size_;
-      if (size <= bytes_.size() - same_size_ && (data == at || std::memcmp(data, at, size) == 0)) {
+      // A line end is a byte or two: compared here, not in a call.
+      const bool same = size <= bytes_.size() - same_size_ &&
+                        (data == at || (size == 1   ? *data == *at
+                                        : size == 2 ? data[0] == at[0] && data[1] == at[1]
+                                                    : std::memcmp(data, at, size) == 0));
+      if (same) {
         same_size_ += size;
         return;
       }
@@ -730,13 +841,27 @@ class TextRepair {
         ++gap.end;
         continue;
       }
-      RepairLine(cx_, line, gap.end, at_start, false, &line_);
-      const bool same = line_.content == bytes_.substr(line.begin, line.end - line.begin);
+      // What the plan needs of a line's repair: whether it breaks the gap,
+      // whether it reads as a good record, and whether it stays as it is.
+      bool broken = false, good = true, same = false;
+      LineFields fields;
+      const std::string_view content = bytes_.substr(line.begin, line.end - line.begin);
+      const bool plain = IsPlainGoodLine(cx_, content, at_start, &fields);
+      PushPlain(plain ? fields.count : 0);
+      if (plain) {
+        at_start = false;
+        same = fields.count == 7;  // else its missing TABs are added
+      } else {
+        RepairLine(cx_, line, gap.end, at_start, false, &line_);
+        same = line_.content == content;
+        at_start = at_start && line_.blank;
+        broken = line_.broken;
+        good = line_.good;
+      }
       moved = moved || (changed && same && (flags & InputReading::kGoodInside) != 0);
       changed = changed || !same;
-      at_start = at_start && line_.blank;
-      if (line_.broken && gap.broken_line == 0) gap.broken_line = gap.end + 1;
-      if (line_.good) ++after;
+      if (broken && gap.broken_line == 0) gap.broken_line = gap.end + 1;
+      if (good) ++after;
       ++gap.end;
     }
     gap.repair = gap.broken_line == 0 && after >= before && !moved;
@@ -885,7 +1010,7 @@ class TextRepair {
     const char* data = bytes_.data();
     // Seven fields (six TABs): a time and a duration of digits need nothing.
     const std::string_view line(data + l.begin, l.end - l.begin);
-    if (!TimeAndDurationPlain(line, CutLineFields(line))) return false;
+    if (!TimeAndDurationPlain(line, CutLeadingFields(line, 3))) return false;
     LineEnd end = l.ending;
     if (end != LineEnd::kNone && end != target_ && (keep_end || end != dominant_)) return false;
     StartLine(i);
@@ -942,7 +1067,9 @@ class TextRepair {
           Passed(i + 1);
           continue;
         }
-        RepairLine(cx_, line, i, OutEmpty(), false, &line_);
+        const std::size_t plain = NextPlain();
+        if (plain == 0 || !RepairPlanned(line, plain))
+          RepairLine(cx_, line, i, OutEmpty(), false, &line_);
         EmitRepaired(i, line_, false);
         Passed(i + 1);
       }
@@ -954,10 +1081,40 @@ class TextRepair {
                                    "these lines as they are"
                              : "the records read from these lines as they are would be lost";
     for (std::size_t i = gap.begin; i < gap.end; ++i) {
+      if (all_[i].begin != all_[i].end) NextPlain();
       RepairLine(cx_, all_[i], i, OutEmpty(), false, &line_);
       EmitVerbatim(i, line_, why);
       Passed(i + 1);
     }
+  }
+
+  // The plan's word on each line of a gap that is not blank, in order, two
+  // bits a line: 0, or the field count of a plain good line (IsPlainGoodLine),
+  // so that such a line is not looked through again to be written.
+  void PushPlain(std::size_t count) {
+    const std::size_t code = count == 0 ? 0 : count - 4;  // 5 to 7: 1 to 3
+    if (plain_written_ % 4 == 0) plain_.push_back(0);
+    plain_.back() = static_cast<std::uint8_t>(plain_.back() | code << (plain_written_ % 4 * 2));
+    ++plain_written_;
+  }
+  std::size_t NextPlain() {
+    const std::size_t code = plain_[plain_read_ / 4] >> (plain_read_ % 4 * 2) & 3u;
+    ++plain_read_;
+    return code == 0 ? 0 : code + 4;
+  }
+  // The repair of a line the plan found plain and good, with `count`
+  // fields, into line_, as RepairLine makes it; false where the line would
+  // now be the result's first and starts as a byte-order mark does.
+  bool RepairPlanned(const FixLine& line, std::size_t count) {
+    const std::string_view content = bytes_.substr(line.begin, line.end - line.begin);
+    if (OutEmpty() && static_cast<unsigned char>(content[0]) == 0xEF) return false;
+    RepairPlainGoodLine(content, count, false, &line_);
+#ifndef NDEBUG
+    LineRepair fully;
+    RepairLineFully(cx_, line, 0, OutEmpty(), false, &fully);
+    assert(SameRepair(line_, fully));
+#endif
+    return true;
   }
 
   // The line ends rewritten only because the person named another: one
@@ -984,6 +1141,8 @@ class TextRepair {
   Context cx_;
   std::vector<bool> held_;
   std::vector<std::uint32_t> held_broken_line_;  // files under 2 GiB: fewer lines
+  std::vector<std::uint8_t> plain_;              // PushPlain
+  std::size_t plain_written_ = 0, plain_read_ = 0;
   LineEnd dominant_ = LineEnd::kNone, target_ = LineEnd::kNone;
   std::size_t forced_ends_ = 0;
   std::size_t kept_index_ = 0;

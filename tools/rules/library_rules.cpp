@@ -233,16 +233,7 @@ std::size_t CountLineEnds(std::string_view text, std::size_t from, std::size_t t
 
 std::vector<LineSpan> SplitLines(std::string_view bytes) {
   std::vector<LineSpan> lines;
-  // Room for the LF lines (lone CRs, rare, make it grow).
-  lines.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
-  std::size_t begin = 0;
-  while (begin < bytes.size()) {
-    const LineCut cut = CutLine(bytes, begin);
-    if (cut.ending == LineEnd::kNone) break;
-    lines.push_back({begin, cut.end, cut.ending});
-    begin = cut.next;
-  }
-  if (begin < bytes.size() || lines.empty()) lines.push_back({begin, bytes.size(), LineEnd::kNone});
+  ForEachLine(bytes, [&lines](const LineSpan& line) { lines.push_back(line); });
   return lines;
 }
 
@@ -257,19 +248,52 @@ LineField FieldOf(std::string_view line, std::size_t begin, std::size_t end) {
 }  // namespace
 
 LineFields CutLineFields(std::string_view line) {
-  // A plain loop: the fields of a line are short, shorter than a call.
   LineFields fields;
   const char* data = line.data();
   const std::size_t size = line.size();
   std::size_t begin = 0;
-  for (std::size_t i = 0; i < size; ++i) {
-    if (data[i] != '\t') continue;
+  const auto tab_at = [&](std::size_t i) {
     if (fields.count < LineFields::kKept) fields.f[fields.count] = FieldOf(line, begin, i);
     ++fields.count;
     begin = i + 1;
+  };
+  std::size_t i = 0;
+#if defined(__SSE2__) && defined(__GNUC__)
+  // The TABs of sixteen bytes at a time as a mask; the last bytes as the end
+  // of the sixteen before the line's end, masked to those not looked at yet
+  // (every line is cut several times: a byte at a time was most of fix's work).
+  const auto tabs = [data](std::size_t at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'))));
+  };
+  for (; i + 16 <= size; i += 16)
+    for (unsigned mask = tabs(i); mask != 0; mask &= mask - 1)
+      tab_at(i + static_cast<std::size_t>(__builtin_ctz(mask)));
+  if (i < size && size >= 16) {
+    const std::size_t at = size - 16;
+    for (unsigned mask = tabs(at) & (0xFFFFu << (i - at)) & 0xFFFFu; mask != 0; mask &= mask - 1)
+      tab_at(at + static_cast<std::size_t>(__builtin_ctz(mask)));
+    i = size;
   }
+#endif
+  for (; i < size; ++i)
+    if (data[i] == '\t') tab_at(i);
   if (fields.count < LineFields::kKept) fields.f[fields.count] = FieldOf(line, begin, size);
   ++fields.count;
+  return fields;
+}
+
+LineFields CutLeadingFields(std::string_view line, std::size_t n) {
+  // A byte at a time: the first fields are a few bytes each.
+  LineFields fields;
+  const std::size_t most = std::min(n, LineFields::kKept);
+  for (std::size_t begin = 0; fields.count < most;) {
+    std::size_t end = begin;
+    while (end < line.size() && line[end] != '\t') ++end;
+    fields.f[fields.count++] = FieldOf(line, begin, end);
+    if (end == line.size()) break;
+    begin = end + 1;
+  }
   return fields;
 }
 

@@ -11,6 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__) && defined(__GNUC__)
+#include <emmintrin.h>
+#endif
+
 namespace listings_cli {
 
 // Mirrors the number conversion: the ASCII digits are the only digits.
@@ -98,6 +102,44 @@ std::size_t CountLineEnds(std::string_view text, std::size_t from, std::size_t t
 // The physical lines of `bytes`, NUL bytes and all; a last line without a
 // line end counts; an empty text is one empty line.
 std::vector<LineSpan> SplitLines(std::string_view bytes);
+// The same lines, each handed to `sink` in order: no table of them is made.
+template <typename Sink>
+void ForEachLine(std::string_view bytes, Sink&& sink) {
+  const char* data = bytes.data();
+  const std::size_t size = bytes.size();
+  std::size_t begin = 0, i = 0;
+  bool any = false;
+  // The line end at `at` (CR or LF): the line before it, and past it.
+  const auto end_at = [&](std::size_t at) {
+    if (at < begin) return;  // the LF of a CR LF handed out already
+    any = true;
+    if (data[at] == '\n') {
+      sink(LineSpan(begin, at, LineEnd::kLf));
+      begin = at + 1;
+    } else if (at + 1 < size && data[at + 1] == '\n') {
+      sink(LineSpan(begin, at, LineEnd::kCrLf));
+      begin = at + 2;
+    } else {
+      sink(LineSpan(begin, at, LineEnd::kCr));
+      begin = at + 1;
+    }
+  };
+#if defined(__SSE2__) && defined(__GNUC__)
+  // The line ends of sixteen bytes at a time as a mask (a line is mostly
+  // looked at only here, so this is most of a line table's cost).
+  const auto ends = [data](std::size_t at) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+        _mm_cmpeq_epi8(b, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(b, _mm_set1_epi8('\r')))));
+  };
+  for (; i + 16 <= size; i += 16)
+    for (unsigned mask = ends(i); mask != 0; mask &= mask - 1)
+      end_at(i + static_cast<std::size_t>(__builtin_ctz(mask)));
+#endif
+  for (; i < size; ++i)
+    if (data[i] == '\n' || data[i] == '\r') end_at(i);
+  if (begin < size || !any) sink(LineSpan(begin, size, LineEnd::kNone));
+}
 
 // The one field cut of a line (a physical line without its line end): its
 // cells are the bytes between TABs, each one's value without the spaces
@@ -121,6 +163,9 @@ struct LineFields {
   }
 };
 LineFields CutLineFields(std::string_view line);
+// Only the first `n` fields (n at most kKept), cut the same, and nothing
+// after them looked at: `count` is n, or the line's fields if fewer.
+LineFields CutLeadingFields(std::string_view line, std::size_t n);
 // Cell by cell, for a line of any number of them: the cell that starts at
 // `offset`; `next` is past its TAB, or npos after the line's last cell.
 struct CellCut {

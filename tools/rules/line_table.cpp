@@ -26,10 +26,6 @@ std::uint32_t EndLength(LineEnd ending) {
   return 1;
 }
 
-// Lines are split this many bytes at a time (to the next LF after it), so
-// that no table of a whole file's lines is made on the way.
-constexpr std::size_t kSplitChunk = std::size_t{1} << 16;
-
 }  // namespace
 
 std::uint32_t LineStep::Of(std::uint32_t value) {
@@ -153,20 +149,7 @@ template class PackedSequence<LineStep>;
 template class PackedSequence<OffsetStep>;
 
 LineTable::LineTable(std::string_view bytes) {
-  std::size_t begin = 0;
-  do {
-    // A chunk ends just past an LF: a line ends there, whatever comes next.
-    std::size_t end = std::min(bytes.size(), begin + kSplitChunk);
-    if (end < bytes.size()) {
-      const void* lf = std::memchr(bytes.data() + end - 1, '\n', bytes.size() - (end - 1));
-      end = lf == nullptr ? bytes.size()
-                          : static_cast<std::size_t>(static_cast<const char*>(lf) - bytes.data()) + 1;
-    }
-    // Past a chunk's last LF SplitLines finds no line (but in an empty text).
-    for (const LineSpan& line : SplitLines(bytes.substr(begin, end - begin)))
-      push_back({begin + line.begin, begin + line.end, line.ending});
-    begin = end;
-  } while (begin < bytes.size());
+  ForEachLine(bytes, [this](const LineSpan& line) { push_back(line); });
 }
 
 LineTable::LineTable(const std::vector<LineSpan>& lines) {
@@ -179,7 +162,8 @@ void LineTable::push_back(const LineSpan& line) {
 }
 
 std::size_t LineTable::LineOf(std::size_t offset) const {
-  return lines_.LastAtOrBefore(static_cast<std::uint32_t>(std::min<std::size_t>(offset, UINT32_MAX)));
+  return lines_.LastAtOrBefore(
+      static_cast<std::uint32_t>(std::min<std::size_t>(offset, UINT32_MAX)));
 }
 
 void OffsetTable::push_back(std::size_t offset) {

@@ -879,6 +879,24 @@ std::string WrittenAdvice(ValueColumn column, std::string_view text, const Writt
   return advice + ": write " + value.replacement;
 }
 
+bool ValuePlain(ValueColumn column, std::string_view value) {
+  // The common field, as the host reads it, needs no closer look.
+  const bool date = column == ValueColumn::kDate;
+  bool plain = !value.empty() && !(column == ValueColumn::kTime && value.size() == 3);
+  for (char c : value) plain = plain && (IsDigit(c) || (date && c == '/'));
+  // A date ends in "/" and a four-digit year.
+  if (date && plain)
+    plain = value.size() >= 5 && value[value.size() - 5] == '/' &&
+            value.find('/', value.size() - 4) == std::string_view::npos;
+  return plain;
+}
+
+bool ValuesPlain(std::string_view line, const LineFields& fields) {
+  return ValuePlain(ValueColumn::kDate, fields.Value(line, 0)) &&
+         ValuePlain(ValueColumn::kTime, fields.Value(line, 1)) &&
+         ValuePlain(ValueColumn::kDuration, fields.Value(line, 2));
+}
+
 void RepairWrittenValues(std::string* line, ValueRepairs* out,
                          const ValueConventions& conventions) {
   out->count = 0;
@@ -895,14 +913,7 @@ void RepairWrittenValues(std::string* line, ValueRepairs* out,
   bool any[3] = {false, false, false};
   for (int k = 0; k < 3; ++k) {
     const std::string_view value = fields.Value(*line, static_cast<std::size_t>(k));
-    // The common field, as the host reads it, needs no closer look.
-    bool plain = !value.empty() && !(k == 1 && value.size() == 3);
-    for (char c : value) plain = plain && (IsDigit(c) || (k == 0 && c == '/'));
-    // A date ends in "/" and a four-digit year.
-    if (k == 0 && plain)
-      plain = value.size() >= 5 && value[value.size() - 5] == '/' &&
-              value.find('/', value.size() - 4) == std::string_view::npos;
-    if (plain) continue;
+    if (ValuePlain(kColumns[k], value)) continue;
     if (k == 0) {
       bool ambiguous = false;
       found[k].value = WrittenValue();

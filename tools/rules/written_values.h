@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "library_rules.h"
 
@@ -183,12 +184,16 @@ class DateOrderEvidence {
   // A date as written: counted with its form's, when it has one (false
   // when it has none).
   bool AddText(std::size_t line, std::string_view text);
+  // The same for a date ReadDateForm has read: `form` and `n` are what it
+  // gave (AddAfterFix adds a date in the host's form so too).
+  void Add(std::size_t line, std::string_view text, DateForm form, const DateNumbers& n);
   // A date as the host reads it after fix reads the file with
   // `conventions`: a date in the host's form as it is, one fix rewrites as
   // meant, counted with the host's form's. That form's own order is found
   // from these, so that a second fix finds what the first did.
   void AddAfterFix(std::size_t line, std::string_view text, const ValueConventions& conventions);
   Verdict Decide(DateForm form = DateForm::kHost) const;
+  void swap(DateOrderEvidence& other) noexcept { std::swap(tallies_, other.tallies_); }
   // Why the form's dates are month/day/year, with kMdy.
   std::string Why(DateForm form = DateForm::kHost) const;
   // How many of the form's dates read both ways, and differently (a run of
@@ -205,7 +210,6 @@ class DateOrderEvidence {
     void Add(std::size_t line, unsigned first, unsigned second, unsigned year);
     Verdict Decide() const;
   };
-  void Add(std::size_t line, std::string_view text, DateForm form, const DateNumbers& n);
   const Tally& Of(DateForm form) const { return tallies_[static_cast<std::size_t>(form)]; }
   Tally tallies_[kDateForms];
 };
@@ -301,6 +305,11 @@ bool IsUtf8Text(std::string_view text, char32_t* missing);
 // (`line` without its line end, cut into `fields`): the common case, looked
 // at without copying.
 bool TimeAndDurationPlain(std::string_view line, const LineFields& fields);
+// Whether the value of `column` is plain as the host reads it (digits; a
+// date's with "/" and a four-digit year last): the table rewrites nothing
+// of it. ValuesPlain: the line's date, time and duration all are.
+bool ValuePlain(ValueColumn column, std::string_view value);
+bool ValuesPlain(std::string_view line, const LineFields& fields);
 
 }  // namespace listings_cli
 

@@ -4,10 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 #include "byte_hash.h"
 #include "calendar.h"
 #include "library_rules.h"
@@ -77,18 +73,6 @@ Schedule::~Schedule() {
   std::free(table_);
 }
 
-void Schedule::HintHugePages(void* block, std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr std::size_t kHuge = std::size_t{2} << 20;
-  char* const start = static_cast<char*>(block);
-  const std::size_t lead = (kHuge - reinterpret_cast<std::uintptr_t>(start) % kHuge) % kHuge;
-  if (bytes >= lead + kHuge) madvise(start + lead, (bytes - lead) / kHuge * kHuge, MADV_HUGEPAGE);
-#else
-  (void)block;
-  (void)bytes;
-#endif
-}
-
 std::string_view Schedule::Name(std::uint32_t channel) const {
   const std::size_t begin = runs_[channel].name & ~kFar;
   const std::size_t end =
@@ -151,27 +135,37 @@ void Schedule::GrowTable() {
   // calloc's large blocks are fresh zero pages, untouched until written.
   auto* table = static_cast<std::uint32_t*>(std::calloc(slots, sizeof(std::uint32_t)));
   if (table == nullptr) throw std::bad_alloc();
-  HintHugePages(table, slots * sizeof(std::uint32_t));
   std::free(table_);
   table_ = table;
   table_size_ = slots;
   table_bits_ = 0;
   while ((std::size_t{1} << table_bits_) < slots) ++table_bits_;
   // The names are read in the order kept, so hashing them again costs less
-  // than keeping every hash.
+  // than keeping every hash; the slots of a few are fetched before they are
+  // filled.
   const std::size_t mask = slots - 1;
-  for (std::uint32_t c = 0; c < runs_.size(); ++c) {
-    const std::uint32_t hash = Hash(Name(c));
-    std::size_t i = SlotOf(hash, mask);
-    while (table_[i] != 0) i = (i + 1) & mask;
-    table_[i] = SlotValue(hash, c);
+  const auto channels = static_cast<std::uint32_t>(runs_.size());
+  constexpr std::uint32_t kAhead = 32;
+  std::uint32_t hashes[kAhead];
+  for (std::uint32_t first = 0; first < channels; first += kAhead) {
+    const std::uint32_t count = std::min(kAhead, channels - first);
+    for (std::uint32_t k = 0; k < count; ++k) {
+      hashes[k] = Hash(Name(first + k));
+      Prefetch(&table_[SlotOf(hashes[k], mask)]);
+    }
+    for (std::uint32_t k = 0; k < count; ++k) {
+      std::size_t i = SlotOf(hashes[k], mask);
+      while (table_[i] != 0) i = (i + 1) & mask;
+      table_[i] = SlotValue(hashes[k], first + k);
+    }
   }
 }
 
-// Three passes over the records that wait: each one's slot (fetched when
+// Three passes over the programmes that wait: each one's slot (fetched when
 // it was added) read and the header of the channel it names fetched; that
 // header read and the channel's name and last programme fetched; then each
-// looked up and added in turn, as if at once, from what is now cached.
+// looked up and added in turn, from what is cached by now. The misses of
+// the caches of many programmes overlap.
 void Schedule::Settle() {
   const std::size_t count = waiting_count_;
   if (count == 0) return;
@@ -192,7 +186,10 @@ void Schedule::Settle() {
     const Waiting& w = waiting_[k];
     if (w.guess == UINT32_MAX) continue;
     const Run& run = runs_[w.guess];
-    Prefetch(names_.begin() + (run.name & ~kFar));
+    // The name where it starts and, if it is the same, where it ends.
+    const char* const name = names_.begin() + (run.name & ~kFar);
+    Prefetch(name);
+    Prefetch(name + w.channel_size);
     if (IsFar(run)) Prefetch(EntriesOf(run) + SizeOf(run) - 1);
   }
   for (std::size_t k = 0; k < count; ++k) {
@@ -386,7 +383,10 @@ void Schedule::EndFile(const std::function<void(const ScheduleFinding&)>& found,
   };
   for (Touched& t : touched_) place_and_check(t);
   const auto channels = static_cast<std::uint32_t>(runs_.size());
+  // A channel first seen in this file with one programme has nothing to
+  // check, and most of a file of many channels are such.
   for (std::uint32_t c = first_new_channel_; c < channels; ++c) {
+    if (!IsFar(runs_[c])) continue;
     Touched t{c, 0};
     place_and_check(t);
   }
@@ -412,7 +412,7 @@ void Schedule::EndFile(const std::function<void(const ScheduleFinding&)>& found,
   for (std::uint32_t c = first_new_channel_; c < channels; ++c) {
     const Touched t{c, 0};
     if (line_of && more_files) renumber(t);
-    DropRepeats(t);
+    if (IsFar(runs_[c])) DropRepeats(t);
   }
   touched_.release();
 }
@@ -647,7 +647,14 @@ Diagnostic Schedule::Describe(const ScheduleFinding& f) const {
   Diagnostic d{f.line, Severity::kWarning, "", "", "", ""};
   std::string& m = d.message;
   m.reserve(160);
-  const std::string channel(Name(f.channel));
+  const std::string_view channel = Name(f.channel);
+  // Appended piece by piece: a file with a problem on every line asks for
+  // millions of these.
+  auto on_channel = [&](const char* before, const char* after) {
+    m += before;
+    m += channel;
+    m += after;
+  };
   switch (f.problem) {
     case ScheduleProblem::kOverlap:
       d.code = "overlap";
@@ -657,13 +664,14 @@ Diagnostic Schedule::Describe(const ScheduleFinding& f) const {
       AppendWhere(f.other_file, f.other_line, &m);
       m += " (";
       AppendInterval(f.other_start, f.other_stop, &m);
-      m += ") on \"" + channel + "\" by " + Span(f.band_end - f.band_begin);
+      on_channel(") on \"", "\" by ");
+      m += Span(f.band_end - f.band_begin);
       break;
     case ScheduleProblem::kDuplicate:
       d.code = "duplicate-programme";
       m += "the same programme as ";
       AppendWhere(f.other_file, f.other_line, &m);
-      m += ": \"" + channel + "\" at ";
+      on_channel(": \"", "\" at ");
       AppendTime(f.start, &m);
       m += " with the same title";
       break;
@@ -673,12 +681,14 @@ Diagnostic Schedule::Describe(const ScheduleFinding& f) const {
       AppendTime(f.start, &m);
       m += ", earlier than ";
       AppendWhere(f.other_file, f.other_line, &m);
-      m += " before it on \"" + channel + "\", which starts at ";
+      on_channel(" before it on \"", "\", which starts at ");
       AppendTime(f.other_start, &m);
       break;
     case ScheduleProblem::kGap:
       d.code = "gap";
-      m += "gap of " + Span(f.band_end - f.band_begin) + " on \"" + channel + "\" from ";
+      m += "gap of ";
+      m += Span(f.band_end - f.band_begin);
+      on_channel(" on \"", "\" from ");
       AppendInterval(f.band_begin, f.band_end, &m);
       m += ", between this programme and the one on ";
       AppendWhere(f.other_file, f.other_line, &m);

@@ -103,12 +103,6 @@ class Schedule {
   std::uint32_t ChannelIndex(std::string_view channel);
 
  private:
-  // Asks for the whole 2 MiB pages within `bytes` at `block`, not yet
-  // touched, to be huge pages where the system has them: the channels'
-  // table and arrays are read at random, a look-up a line, and each small
-  // page would take a walk of the page tables.
-  static void HintHugePages(void* block, std::size_t bytes);
-
   // A growing array of plain values kept with realloc: the pages of its
   // unused room are never touched, and on Linux a large one grows in place,
   // so it costs its size, not twice it, even while growing.
@@ -148,7 +142,6 @@ class Schedule {
       void* grown = std::realloc(data_, room * sizeof(T));
       if (grown == nullptr) throw std::bad_alloc();
       data_ = static_cast<T*>(grown);
-      HintHugePages(data_ + room_, (room - room_) * sizeof(T));
       room_ = room;
     }
     T* data_ = nullptr;
@@ -262,7 +255,7 @@ class Schedule {
   std::int64_t Stop(const Entry& e) const { return Start(e.start) + e.length * unit_; }
   // The channel of `channel`, added when new, without settling what waits.
   std::uint32_t FindOrAdd(std::string_view channel, std::uint32_t hash);
-  // The records that wait, looked up and added in the order given.
+  // The programmes that wait, looked up and added in the order given.
   void Settle();
   void AddEntry(std::uint32_t channel, const Entry& e);
   ScheduleFinding Expand(const Found& f) const;

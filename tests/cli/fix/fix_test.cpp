@@ -1151,6 +1151,49 @@ TEST(FixCheck, KeptRecordGivesBackAGoodRecordsValues) {
   }
 }
 
+// The check compares texts by their digest (its 48 high bits kept): a byte
+// changed anywhere in a text of any length, or moved to another column,
+// changes it.
+TEST(FixCheck, TextsDigestTellsEveryChangedByte) {
+  const auto kept = [](const std::string(&t)[4]) {
+    return listings_cli::TextsDigest(t[0].c_str(), t[1].c_str(), t[2].c_str(), t[3].c_str()) >> 16;
+  };
+  for (std::size_t n = 0; n <= 40; ++n) {
+    const std::string text(n, 'a');
+    for (std::size_t column = 0; column < 4; ++column) {
+      std::string texts[4] = {"Channel", "Title", "", "[S]"};
+      texts[column] = text;
+      const std::uint64_t digest = kept(texts);
+      for (std::size_t at = 0; at < n; ++at) {
+        std::string changed[4] = {texts[0], texts[1], texts[2], texts[3]};
+        changed[column][at] = 'b';
+        EXPECT_NE(kept(changed), digest) << n << " " << column << " " << at;
+      }
+      // Texts one after another in memory, as the library leaves them, are
+      // digested where they lie: the same digest.
+      std::string together;
+      std::size_t at[4];
+      for (std::size_t k = 0; k < 4; ++k) {
+        at[k] = together.size();
+        together += texts[k] + '\0';
+      }
+      const char* d = together.data();
+      EXPECT_EQ(listings_cli::TextsDigest(d + at[0], d + at[1], d + at[2], d + at[3]) >> 16, digest)
+          << n << " " << column;
+      std::string longer[4] = {texts[0], texts[1], texts[2], texts[3]};
+      longer[column] += 'a';
+      EXPECT_NE(kept(longer), digest) << n << " " << column;
+      // The last byte moved to the next column.
+      if (column < 3 && n > 0) {
+        std::string moved[4] = {texts[0], texts[1], texts[2], texts[3]};
+        moved[column].pop_back();
+        moved[column + 1].insert(0, 1, 'a');
+        EXPECT_NE(kept(moved), digest) << n << " " << column;
+      }
+    }
+  }
+}
+
 TEST(FixCheck, ResultThatChangesAWholeLineRecordIsRefused) {
   ScratchDir dir;
   const std::string input =

@@ -118,6 +118,63 @@ TEST(LibraryRules, SplitLines) {
   for (const Case& c : cases) EXPECT_EQ(Lines(c.text), c.lines) << testing::PrintToString(c.text);
 }
 
+// Over random texts of many blocks, where the line ends are found sixteen
+// bytes at a time: the same lines as CutLine finds one line at a time, and
+// the same fields as CutCell cuts one cell at a time.
+TEST(LibraryRules, LinesAndFieldsOverLongTexts) {
+  std::mt19937 random(5);
+  const char kBytes[] = {'x', 'x', 'x', ' ', '\t', '\t', '\r', '\n', '\0'};
+  for (int round = 0; round < 400; ++round) {
+    std::string text(random() % 200, 'x');
+    for (char& c : text) c = kBytes[random() % sizeof kBytes];
+    std::string expected;
+    std::size_t begin = 0;
+    for (;;) {
+      const LineCut cut = CutLine(text, begin);
+      if (cut.ending == LineEnd::kNone) {
+        if (begin < text.size() || expected.empty())
+          expected += std::to_string(begin) + "-" + std::to_string(text.size()) + " ";
+        break;
+      }
+      const char* const kEnds[] = {"", "LF", "CRLF", "CR"};
+      expected += std::to_string(begin) + "-" + std::to_string(cut.end) +
+                  kEnds[static_cast<int>(cut.ending)] + " ";
+      begin = cut.next;
+    }
+    ASSERT_EQ(Lines(text), expected) << testing::PrintToString(text);
+
+    // The fields of the text as one line, of every length up to it.
+    const std::string line = text.substr(0, std::min(text.find_first_of("\r\n"), text.size()));
+    for (std::size_t length = 0; length <= line.size(); length += 1 + length / 8) {
+      const std::string_view part = std::string_view(line).substr(0, length);
+      const LineFields fields = CutLineFields(part);
+      std::size_t k = 0;
+      for (std::size_t at = 0; at != std::string::npos; ++k) {
+        const listings_cli::CellCut cell = CutCell(part, at);
+        if (k < LineFields::kKept) {
+          ASSERT_EQ(cell.field.begin, fields.f[k].begin) << testing::PrintToString(part);
+          ASSERT_EQ(cell.field.end, fields.f[k].end) << testing::PrintToString(part);
+          ASSERT_EQ(cell.field.cell_begin, fields.f[k].cell_begin) << testing::PrintToString(part);
+          ASSERT_EQ(cell.field.cell_end, fields.f[k].cell_end) << testing::PrintToString(part);
+        }
+        at = cell.next;
+      }
+      ASSERT_EQ(fields.count, k) << testing::PrintToString(part);
+      // The first fields alone, cut the same.
+      for (std::size_t n = 1; n <= LineFields::kKept; ++n) {
+        const LineFields leading = listings_cli::CutLeadingFields(part, n);
+        ASSERT_EQ(leading.count, std::min(n, fields.count)) << testing::PrintToString(part);
+        for (std::size_t j = 0; j < leading.count; ++j) {
+          ASSERT_EQ(leading.f[j].begin, fields.f[j].begin) << testing::PrintToString(part);
+          ASSERT_EQ(leading.f[j].end, fields.f[j].end) << testing::PrintToString(part);
+          ASSERT_EQ(leading.f[j].cell_begin, fields.f[j].cell_begin);
+          ASSERT_EQ(leading.f[j].cell_end, fields.f[j].cell_end);
+        }
+      }
+    }
+  }
+}
+
 TEST(LibraryRules, CutLine) {
   // From `from`: the line end, where the next line starts, the TABs before
   // the first NUL, and that NUL; the same whether the bytes are looked at
