@@ -401,7 +401,7 @@ class FileCheck {
     }
     if (read.is_record) {
       ++counts_->records;
-      LintRecord(read, fields_, file_, &found_, &texts_, conventions_);
+      LintRecord(read, fields_, file_, &found_, &texts_, conventions_, !options_.quiet);
       // The host reads no record of a converted text: the schedule is the files'.
       if (!converted_ && !MisreadsTime(found_))
         schedule_.AddRecord(read, fields_, options_.schedule_channel_column);

@@ -17,10 +17,45 @@ const char* const kMonthNames[12] = {"January",   "February", "March",    "April
                                      "September", "October",  "November", "December"};
 const char* const kPieceNames[3] = {"day", "month", "year"};
 
-// The common date, three runs of one to four digits between single
-// slashes, needs no closer look.
+// Bit 7 of each byte of `w` set where the byte is '/', and where it is not
+// an ASCII digit (no carry crosses a byte).
+inline std::uint64_t SlashBytes(std::uint64_t w) {
+  const std::uint64_t x = w ^ 0x2F2F2F2F2F2F2F2Full;
+  return ~(((x & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | x) & 0x8080808080808080ull;
+}
+inline std::uint64_t NonDigitBytes(std::uint64_t w) {
+  const std::uint64_t v = w ^ 0x3030303030303030ull;
+  return (((v & 0x7F7F7F7F7F7F7F7Full) + 0x7676767676767676ull) | v) & 0x8080808080808080ull;
+}
+
+}  // namespace
+
 bool PlainDate(std::string_view date) {
   const std::size_t n = date.size();
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  if (n >= 8 && n <= 14) {
+    // Two words, the first eight bytes and the last eight (they overlap):
+    // digits and slashes only, and where the slashes are.
+    std::uint64_t low, high;
+    std::memcpy(&low, date.data(), 8);
+    std::memcpy(&high, date.data() + n - 8, 8);
+    const std::uint64_t low_slashes = SlashBytes(low), high_slashes = SlashBytes(high);
+    if (((NonDigitBytes(low) & ~low_slashes) | (NonDigitBytes(high) & ~high_slashes)) != 0)
+      return false;
+    // A bit a slash, by its place in the date (bit 7 of byte k is bit 8k + 7).
+    std::uint32_t at = 0;
+    for (std::uint64_t m = low_slashes; m != 0; m &= m - 1)
+      at |= 1u << (static_cast<unsigned>(__builtin_ctzll(m)) / 8);
+    for (std::uint64_t m = high_slashes; m != 0; m &= m - 1)
+      at |= 1u << (n - 8 + static_cast<unsigned>(__builtin_ctzll(m)) / 8);
+    if (at == 0 || (at & (at - 1)) == 0) return false;
+    const std::uint32_t rest = at & (at - 1);
+    if ((rest & (rest - 1)) != 0) return false;  // more than two
+    const std::size_t first = static_cast<std::size_t>(__builtin_ctz(at));
+    const std::size_t second = static_cast<std::size_t>(__builtin_ctz(rest));
+    return first - 1 < 4 && second - first - 2 < 4 && n - second - 2 < 4;
+  }
+#endif
   if (n < 5 || n > 14) return false;
   std::size_t slash[2] = {0, 0};
   int slashes = 0;
@@ -36,6 +71,8 @@ bool PlainDate(std::string_view date) {
   // Each run one to four digits long.
   return slashes == 2 && slash[0] - 1 < 4 && slash[1] - slash[0] - 2 < 4 && n - slash[1] - 2 < 4;
 }
+
+namespace {
 
 // The common time: HHMM of a real time of day.
 bool PlainTime(std::string_view t) {
@@ -97,13 +134,14 @@ void LintDate(const RecordRead& read, const std::string_view* f, ListingsFile& f
 
 // A time that is not HHMM of a real time of day.
 void LintTime(const RecordRead& read, const std::string_view* f, ListingsFile& file,
-              DiagnosticList* out, const ValueConventions& conventions) {
+              DiagnosticList* out, const ValueConventions& conventions, bool messages) {
   const ListingsRecord& r = read.record;
   const std::string_view t = f[1];
   if (!PlainTime(t)) {
     Diagnostic& d =
         out->Add(file.LineOf(read.fields[1].begin), Severity::kWarning, "time-not-hhmm");
     d.value.assign(t.data(), t.size());
+    if (!messages) return;  // counted, not shown: its text is not needed
     std::string& m = d.message;
     char text[96];
     char* p = text;
@@ -263,9 +301,10 @@ bool PlainRecord(const RecordRead& read, const std::string_view* f, std::int64_t
 }
 
 void LintRecord(const RecordRead& read, const std::string_view* f, ListingsFile& file,
-                DiagnosticList* out, TextTally* tally, const ValueConventions& conventions) {
+                DiagnosticList* out, TextTally* tally, const ValueConventions& conventions,
+                bool messages) {
   LintDate(read, f, file, out);
-  LintTime(read, f, file, out, conventions);
+  LintTime(read, f, file, out, conventions, messages);
   LintDuration(read, f, file, out, conventions);
   if (read.high_bytes) LintTexts(read, f, file, out, tally);
 }

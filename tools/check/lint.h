@@ -28,9 +28,14 @@ struct TextTally {
 
 // Warnings about an accepted record, each on the line of its field; with a
 // tally, UTF-8 texts are counted there instead of warned about one by one.
+// Without `messages` (check -q shows none) the time's warning, the one of
+// every line of some files, comes without its text.
 void LintRecord(const RecordRead& read, const std::string_view* fields, ListingsFile& file,
                 DiagnosticList* out, TextTally* tally = nullptr,
-                const ValueConventions& conventions = ValueConventions());
+                const ValueConventions& conventions = ValueConventions(), bool messages = true);
+// The common date, which needs no closer look: three runs of one to four
+// ASCII digits between single slashes, nothing else.
+bool PlainDate(std::string_view date);
 // Whether an accepted record is the common clean one, of which neither
 // LintRecord nor AdviseCells has anything to say: ASCII, a date of three
 // runs of digits that the calendar has, an HHMM time, a length of digits,

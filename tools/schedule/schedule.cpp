@@ -62,7 +62,7 @@ Schedule::Schedule(std::int64_t unit_seconds, std::int64_t max_gap_seconds)
   // What the schedule costs a programme and a channel (docs/performance.md
   // has the measure).
   static_assert(sizeof(Entry) == 20, "a programme of the schedule takes 20 bytes");
-  static_assert(sizeof(Found) == 20, "a problem found takes 20 bytes");
+  static_assert(sizeof(Found) == 12, "a problem found takes 12 bytes");
   static_assert(sizeof(Run) == 24, "a channel's run takes 24 bytes besides its programmes");
 }
 
@@ -331,15 +331,15 @@ void Schedule::AddRecord(const RecordRead& read, const std::string_view* fields,
       LocalSeconds(r.start.wYear, r.start.wMonth, r.start.wDay, hour, minute), r.duration);
 }
 
-ScheduleFinding Schedule::Expand(const Found& f) const {
-  const Entry& r = EntriesOf(runs_[f.channel])[f.reported];
-  const Entry& o = EntriesOf(runs_[f.channel])[f.other];
+ScheduleFinding Schedule::Expand(const Found& f, std::uint32_t channel) const {
+  const Entry& r = EntriesOf(runs_[channel])[f.reported];
+  const Entry& o = EntriesOf(runs_[channel])[f.other()];
   const Entry& first = r.start <= o.start ? r : o;
   const Entry& second = r.start <= o.start ? o : r;
-  ScheduleFinding out{f.problem, f.channel, f.line, Start(r.start),
-                      Stop(r),   o.file,    o.line, Start(o.start),
-                      Stop(o),   0,         0};
-  if (f.problem == ScheduleProblem::kGap) {
+  ScheduleFinding out{f.problem(), channel, f.line, Start(r.start),
+                      Stop(r),     o.file,  o.line, Start(o.start),
+                      Stop(o),     0,       0};
+  if (f.problem() == ScheduleProblem::kGap) {
     out.band_begin = Stop(first);
     out.band_end = Start(second.start);
   } else {
@@ -366,9 +366,9 @@ bool Schedule::InRunOrder(const Entry& a, const Entry& b) {
 }
 
 bool Schedule::ByLine(const Found& a, const Found& b) {
+  // By problem, then by the other programme: the two are one word.
   if (a.line != b.line) return a.line < b.line;
-  if (a.problem != b.problem) return a.problem < b.problem;
-  return a.other < b.other;
+  return a.kind_other < b.kind_other;
 }
 
 void Schedule::EndFile(const std::function<void(const ScheduleFinding&)>& found,
@@ -377,9 +377,13 @@ void Schedule::EndFile(const std::function<void(const ScheduleFinding&)>& found,
   const auto current = static_cast<std::uint32_t>(files_.size() - 1);
   // The findings come a run a channel, each mostly in the order of lines.
   std::vector<std::size_t> found_runs(1, 0);
+  std::vector<std::uint32_t> found_channels;  // of each run
   auto place_and_check = [&](Touched& t) {
     PlaceAndCheck(t, current);
-    if (found_.size() != found_runs.back()) found_runs.push_back(found_.size());
+    if (found_.size() != found_runs.back()) {
+      found_runs.push_back(found_.size());
+      found_channels.push_back(t.channel);
+    }
   };
   for (Touched& t : touched_) place_and_check(t);
   const auto channels = static_cast<std::uint32_t>(runs_.size());
@@ -393,7 +397,7 @@ void Schedule::EndFile(const std::function<void(const ScheduleFinding&)>& found,
   incoming_.release();
   if (line_of) LinesFromPositions(line_of);
   SortByLine(found_runs);
-  GiveInLineOrder(found_runs, current, found, line_of);
+  GiveInLineOrder(found_runs, found_channels, current, found, line_of);
   found_.release();
   back_.release();
   // Later files name this one's programmes by their lines.
@@ -467,8 +471,10 @@ void Schedule::Sweep(std::uint32_t channel, std::size_t from, std::size_t latest
     const bool x_later = ReadOrder(run[x]) > ReadOrder(run[y]);
     const std::size_t reported = x_later ? x : y, other = x_later ? y : x;
     if (run[reported].file != current) return;
-    found_.push_back({run[reported].line, channel, static_cast<std::uint32_t>(reported),
-                      static_cast<std::uint32_t>(other), problem});
+    if (other > kOtherMask) throw std::bad_alloc();  // a run of a billion programmes
+    found_.push_back({run[reported].line, static_cast<std::uint32_t>(reported),
+                      static_cast<std::uint32_t>(static_cast<std::uint32_t>(problem) << 30 |
+                                                 static_cast<std::uint32_t>(other))});
   };
   const std::size_t end = SizeOf(run_header);
   for (std::size_t k = from; k < end; ++k) {
@@ -551,7 +557,9 @@ void Schedule::SortByLine(const std::vector<std::size_t>& found_runs) {
 
 // The runs merged by line, the lines that go back first on a line; each
 // finding is expanded as it is given.
-void Schedule::GiveInLineOrder(const std::vector<std::size_t>& found_runs, std::uint32_t current,
+void Schedule::GiveInLineOrder(const std::vector<std::size_t>& found_runs,
+                               const std::vector<std::uint32_t>& found_channels,
+                               std::uint32_t current,
                                const std::function<void(const ScheduleFinding&)>& found,
                                const std::function<std::size_t(std::size_t)>& line_of) {
   std::vector<std::size_t> heads(found_runs.begin(), found_runs.end() - 1);
@@ -569,7 +577,7 @@ void Schedule::GiveInLineOrder(const std::vector<std::size_t>& found_runs, std::
     } else {
       std::pop_heap(heap.begin(), heap.end(), head_after);
       const std::size_t r = heap.back();
-      next = Expand(found_[heads[r]++]);
+      next = Expand(found_[heads[r]++], found_channels[r]);
       if (heads[r] == found_runs[r + 1]) {
         heap.pop_back();
       } else {

@@ -4,7 +4,7 @@
 // HTML page feed it the same way, so they give the same warnings.
 //
 // Memory grows with the programmes only here: 20 bytes each (a hash of the
-// title stands for it), in a run a channel, and 20 for each problem found
+// title stands for it), in a run a channel, and 12 for each problem found
 // in a file until its warnings are given; and with the channels: a run's
 // header of 24 bytes, which holds a channel's one programme in place, its
 // name once and a slot of 4 bytes in a look-up table at most 4/5 full.
@@ -235,13 +235,15 @@ class Schedule {
   };
   // A problem found in the order of the channels: the two programmes, by
   // their index in the channel's sorted run.
+  // 12 bytes: its channel is its run's (found_ holds one run a channel).
   struct Found {
     std::uint32_t line;  // of `reported`, for the order of the warnings
-    std::uint32_t channel;
     std::uint32_t reported;
-    std::uint32_t other;
-    ScheduleProblem problem;
+    std::uint32_t kind_other;  // the problem in the top 2 bits, then `other`
+    ScheduleProblem problem() const { return static_cast<ScheduleProblem>(kind_other >> 30); }
+    std::uint32_t other() const { return kind_other & kOtherMask; }
   };
+  static constexpr std::uint32_t kOtherMask = (std::uint32_t{1} << 30) - 1;
   // A line that goes back, found while reading.
   struct Back {
     std::uint32_t line;
@@ -258,7 +260,7 @@ class Schedule {
   // The programmes that wait, looked up and added in the order given.
   void Settle();
   void AddEntry(std::uint32_t channel, const Entry& e);
-  ScheduleFinding Expand(const Found& f) const;
+  ScheduleFinding Expand(const Found& f, std::uint32_t channel) const;
   ScheduleFinding Expand(const Back& b) const;
   std::string_view Name(std::uint32_t channel) const;
   void Push(Run& run, const Entry& e);
@@ -279,7 +281,8 @@ class Schedule {
              std::uint32_t current);
   void LinesFromPositions(const std::function<std::size_t(std::size_t)>& line_of);
   void SortByLine(const std::vector<std::size_t>& found_runs);
-  void GiveInLineOrder(const std::vector<std::size_t>& found_runs, std::uint32_t current,
+  void GiveInLineOrder(const std::vector<std::size_t>& found_runs,
+                       const std::vector<std::uint32_t>& found_channels, std::uint32_t current,
                        const std::function<void(const ScheduleFinding&)>& found,
                        const std::function<std::size_t(std::size_t)>& line_of);
   void DropRepeats(const Touched& t);
