@@ -325,14 +325,8 @@ bool CheckResult(const std::string& path, std::string_view out, const RepairedTe
     }
     const std::size_t begin = starts[li];
     // The line's one line end is its last bytes: no line is looked through.
-    std::size_t end = starts[li + 1];
-    LineEnd ending = LineEnd::kNone;
-    if (end > begin && out[end - 1] == '\n') {
-      ending = end - begin >= 2 && out[end - 2] == '\r' ? LineEnd::kCrLf : LineEnd::kLf;
-    } else if (end > begin && out[end - 1] == '\r') {
-      ending = LineEnd::kCr;
-    }
-    end -= ending == LineEnd::kCrLf ? 2 : ending == LineEnd::kNone ? 0 : 1;
+    std::size_t end = 0;
+    const LineEnd ending = TrailingLineEnd(out, begin, starts[li + 1], &end);
     std::string what;
     if (!read.is_record || !IsWholeLine(begin, end, ending, read.start, read.end)) {
       lose(li, read.is_record ? "its record is no longer read from its line"

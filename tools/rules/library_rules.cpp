@@ -140,6 +140,18 @@ inline std::size_t BitCount(std::uint64_t bits) {
 }  // namespace
 #endif
 
+LineEnd TrailingLineEnd(std::string_view text, std::size_t begin, std::size_t end,
+                        std::size_t* content_end) {
+  LineEnd ending = LineEnd::kNone;
+  if (end > begin && text[end - 1] == '\n') {
+    ending = end - begin >= 2 && text[end - 2] == '\r' ? LineEnd::kCrLf : LineEnd::kLf;
+  } else if (end > begin && text[end - 1] == '\r') {
+    ending = LineEnd::kCr;
+  }
+  *content_end = end - (ending == LineEnd::kCrLf ? 2 : ending == LineEnd::kNone ? 0 : 1);
+  return ending;
+}
+
 LineCut CutLine(std::string_view text, std::size_t from) {
   const char* data = text.data();
   const std::size_t size = text.size();

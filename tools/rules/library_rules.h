@@ -96,6 +96,10 @@ struct LineCut {
   std::size_t nul;   // offset of the first NUL in [from, end); `end` when none
 };
 LineCut CutLine(std::string_view text, std::size_t from);
+// The line end that ends the whole line [begin, end) of `text`, from its
+// last bytes only, as CutLine ends it; *content_end gets where it starts.
+LineEnd TrailingLineEnd(std::string_view text, std::size_t begin, std::size_t end,
+                        std::size_t* content_end);
 // How many lines end in [from, to) of `text` (a CR LF counts where its LF is).
 std::size_t CountLineEnds(std::string_view text, std::size_t from, std::size_t to);
 

@@ -25,6 +25,7 @@ using listings_cli::LineSpan;
 using listings_cli::RecordCut;
 using listings_cli::RecordStart;
 using listings_cli::SplitLines;
+using listings_cli::TrailingLineEnd;
 
 TEST(LibraryRules, RecordStart) {
   // A run of CR bytes, then a run of LF bytes, is skipped before a record.
@@ -210,6 +211,11 @@ TEST(LibraryRules, CutLine) {
     EXPECT_EQ(cut.ending, c.ending) << testing::PrintToString(c.text);
     EXPECT_EQ(cut.tabs, c.tabs) << testing::PrintToString(c.text);
     EXPECT_EQ(cut.nul, c.nul) << testing::PrintToString(c.text);
+    // A whole line's end read from its last bytes is the one CutLine found.
+    std::size_t content_end = 0;
+    EXPECT_EQ(TrailingLineEnd(c.text, c.from, cut.next, &content_end), cut.ending)
+        << testing::PrintToString(c.text);
+    EXPECT_EQ(content_end, cut.end) << testing::PrintToString(c.text);
   }
 }
 
