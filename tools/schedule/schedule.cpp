@@ -104,6 +104,8 @@ inline void Prefetch(const void* address) {
 
 std::uint32_t Schedule::ChannelIndex(std::string_view channel) {
   Settle();
+  // Lines of one channel mostly come together: no hash for those.
+  if (recent_ < runs_.size() && Name(recent_) == channel) return recent_;
   return FindOrAdd(channel, Hash(channel));
 }
 
@@ -565,7 +567,9 @@ void Schedule::DropRepeats(const Touched& t) {
       repeat = r[j].start == e.start && r[j].title == e.title && r[j].length == e.length;
     if (repeat) continue;
     if (k == was_latest) latest = kept;
-    r[kept++] = e;
+    // Written only where it moves or changes: most runs have no repeat.
+    if (kept != k || e.length != r[k].length) r[kept] = e;
+    ++kept;
   }
   const std::size_t was = RoomOf(end);
   if (kept == 1) {
