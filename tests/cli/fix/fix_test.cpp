@@ -714,6 +714,7 @@ TEST(FixInPlace, EveryFailingStepLeavesTheInputByteIdentical) {
 // The kernel's copy of the input's bytes (a result that is the input, a
 // backup): a kilobyte a call, a system without it, a full disk after the
 // first call, and a file that ends early (the rest comes from the map).
+// Where the input is no map of its file, it is written.
 int g_copy_kind = 0;  // 0 real, 1 a kilobyte a call, 2 none, 3 full disk, 4 ends early
 long TestCopy(int from, std::uint64_t* offset, int to, std::size_t size) {
   static bool first = true;
@@ -757,7 +758,12 @@ TEST(FixInPlace, InputsBytesAreCopiedFromItsFileOrWritten) {
       g_copy_kind = kind;
       const FixRun run = RunOn(o, ops);
       g_copy_kind = 0;
-      if (kind == 3) {
+#if defined(__linux__)
+      constexpr bool kCopied = true;
+#else
+      constexpr bool kCopied = false;  // no map, no copy: written
+#endif
+      if (kind == 3 && kCopied) {
         EXPECT_EQ(run.status, 2);
         EXPECT_NE(run.err.find(std::strerror(ENOSPC)), std::string::npos) << run.err;
         EXPECT_EQ(ReadFile(path), backup ? kStripped : clean);
