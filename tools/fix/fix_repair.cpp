@@ -728,7 +728,7 @@ class TextRepair {
  public:
   TextRepair(std::string_view bytes, const LineTable& all, const FixSettings& settings,
              InputReading* reading, const ReportSink& report, const InputRelease& release,
-             RepairedText* result)
+             RepairedText* result, const std::function<void()>& on_change)
       : bytes_(bytes),
         all_(all),
         n_(all.size()),
@@ -740,6 +740,7 @@ class TextRepair {
         kept_cp1252_(reading->kept_cp1252),
         report_(report),
         release_(release),
+        on_change_(on_change),
         result_(result),
         out_(result->text),
         cx_{bytes, settings, all.size(), 0} {}
@@ -831,6 +832,7 @@ class TextRepair {
   }
   void Put(std::string_view text) { Put(text.data(), text.size()); }
   void Materialize() {
+    if (on_change_) on_change_();
     out_.reserve(bytes_.size() + bytes_.size() / 16);
     out_.assign(bytes_.data(), same_size_);
     same_ = false;
@@ -1206,6 +1208,7 @@ class TextRepair {
   const std::vector<std::uint64_t>& kept_cp1252_;
   const ReportSink& report_;
   const InputRelease& release_;
+  const std::function<void()>& on_change_;
   RepairedText* result_;
   std::string& out_;
   Context cx_;
@@ -1253,8 +1256,8 @@ bool HostMonthFirst(const FixSettings& settings) {
 
 void RepairText(std::string_view bytes, const LineTable& all, const FixSettings& settings,
                 InputReading* reading, const ReportSink& report, const InputRelease& release,
-                RepairedText* result) {
-  TextRepair(bytes, all, settings, reading, report, release, result).Run();
+                RepairedText* result, const std::function<void()>& on_change) {
+  TextRepair(bytes, all, settings, reading, report, release, result, on_change).Run();
 }
 
 }  // namespace listings_cli
