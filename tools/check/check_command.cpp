@@ -197,7 +197,7 @@ class Printer {
   Io& io_;
   CheckFormat format_;
   bool quiet_;
-  bool memo_;        // what fix makes of a diagnostic, once per distinct case
+  bool memo_;  // what fix makes of a diagnostic, once per distinct case
   FixOfMemo fix_of_;
   DiagnosticRenderer out_;  // the diagnostics, on standard output
   DiagnosticRenderer err_;  // why a file cannot be read, on standard error

@@ -318,8 +318,8 @@ const FixOfDiagnostic& FixOfMemo::Of(const Diagnostic& d, const ValueConventions
   // What FixOf reads of a diagnostic besides its code and value, in the tag
   // beside the code's address (below 2^48 on every target).
   const auto code = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(d.code));
-  const bool keyed = code < (std::uint64_t{1} << 48) && d.column >= 0 && d.column < 64 &&
-                     d.fields < 64;
+  const bool keyed =
+      code < (std::uint64_t{1} << 48) && d.column >= 0 && d.column < 64 && d.fields < 64;
   const std::uint64_t tag = code | static_cast<std::uint64_t>(d.column) << 48 |
                             static_cast<std::uint64_t>(d.fields) << 54 |
                             static_cast<std::uint64_t>(d.line == 0) << 60;

@@ -139,8 +139,7 @@ void LintTime(const RecordRead& read, const std::string_view* f, ListingsFile& f
   const ListingsRecord& r = read.record;
   const std::string_view t = f[1];
   if (!PlainTime(t)) {
-    Diagnostic& d =
-        out->Add(file.FieldLine(read, 1), Severity::kWarning, "time-not-hhmm");
+    Diagnostic& d = out->Add(file.FieldLine(read, 1), Severity::kWarning, "time-not-hhmm");
     d.value.assign(t.data(), t.size());
     if (!messages) return;  // counted, not shown: its text is not needed
     std::string& m = d.message;
