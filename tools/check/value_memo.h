@@ -72,11 +72,11 @@ class ValueMemo {
     const std::size_t n = value.size();
     if (n > kLongest) return false;
     if (n >= 8) {
-      key->words[0] = Load<8>(p);
-      key->words[1] = n > 16 ? Load<8>(p + 8) : 0;
-      key->words[2] = Load<8>(p + n - 8);
+      key->words[0] = Load8(p);
+      key->words[1] = n > 16 ? Load8(p + 8) : 0;
+      key->words[2] = Load8(p + n - 8);
     } else if (n >= 4) {
-      key->words[0] = Load<4>(p) | Load<4>(p + n - 4) << 32;
+      key->words[0] = Load4(p) | Load4(p + n - 4) << 32;
     } else {
       for (std::size_t i = 0; i < n; ++i)
         key->words[0] |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
@@ -85,13 +85,12 @@ class ValueMemo {
     key->tag = tag;
     return true;
   }
-  template <std::size_t kBytes>
-  static std::uint64_t Load(const char* p) {
-    if (kBytes == 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, 8);
-      return word;
-    }
+  static std::uint64_t Load8(const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    return word;
+  }
+  static std::uint64_t Load4(const char* p) {
     std::uint32_t word;
     std::memcpy(&word, p, 4);
     return word;
