@@ -8,13 +8,21 @@
 //
 //   listings_bench [--listings_data_dir=DIR] [--listings_large_mb=N]
 //                  [--listings_fresh_buffers=1] [--listings_pause_s=S]
-//                  [benchmark flags]
+//                  [--listings_turns=N] [benchmark flags]
 //
 // By default glibc keeps a freed 1 MB buffer in its heap and hands it out
 // again, already in memory, to the next load of the same file. With
 // --listings_fresh_buffers=1 every buffer of 128 KiB or more is mapped
 // afresh, as the first load in a host's process is. --listings_pause_s=0
 // leaves out the loads after a pause (3 seconds by default).
+//
+// The ratio of a full read to the floor moves with the machine's load when
+// the two are timed minutes apart, as Google Benchmark's repetitions are.
+// So each file's floor and full read are also timed by turns in the same
+// process (--listings_turns, 21 by default; 0 leaves them out): a turn
+// times one floor and one full read back to back, the order alternating
+// from turn to turn, and the two share whatever load the turn met. The
+// goal is judged on the median of the turns' ratios.
 //
 // Lines starting with "target:" state a figure beside its goal;
 // scripts/bench.sh gathers them.
@@ -326,6 +334,51 @@ std::uint64_t FullReadRecords(const char* path) {
   return result.opened ? result.records + result.errors : 0;
 }
 
+// A file's floor and full read timed by turns: per turn one of each, back
+// to back, the floor first in even turns and second in odd ones.
+struct TurnFigures {
+  std::vector<double> floorSeconds, fullSeconds, ratios;
+};
+
+double Seconds(std::uint64_t (*read)(const char*), const char* path, std::uint64_t* count) {
+  auto start = std::chrono::steady_clock::now();
+  *count = read(path);
+  std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  return took.count();
+}
+
+std::uint64_t LibraryFloor(const char* path) {
+  return FloorRead(path, FloorBuffer::kLibrary);
+}
+
+bool MeasureByTurns(const BenchFile& file, int turns, TurnFigures* figures) {
+  // One untimed turn first: the file in the page cache, the heap settled.
+  LibraryFloor(file.path.c_str());
+  FullReadRecords(file.path.c_str());
+  for (int turn = 0; turn < turns; ++turn) {
+    std::uint64_t lines = 0, records = 0;
+    double floorSeconds, fullSeconds;
+    if (turn % 2 == 0) {
+      floorSeconds = Seconds(LibraryFloor, file.path.c_str(), &lines);
+      fullSeconds = Seconds(FullReadRecords, file.path.c_str(), &records);
+    } else {
+      fullSeconds = Seconds(FullReadRecords, file.path.c_str(), &records);
+      floorSeconds = Seconds(LibraryFloor, file.path.c_str(), &lines);
+    }
+    if (lines == 0 || records == 0) return false;
+    figures->floorSeconds.push_back(floorSeconds);
+    figures->fullSeconds.push_back(fullSeconds);
+    figures->ratios.push_back(fullSeconds / floorSeconds);
+  }
+  return turns > 0;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  std::size_t middle = values.size() / 2;
+  return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 // One figure beside its goal; `met` says whether it is reached (for the
 // huge-page hint, whether the hint is not slower).
 void PrintTarget(const char* what, const std::string& figure, const char* goal, bool met) {
@@ -350,6 +403,7 @@ int main(int argc, char** argv) {
       std::strtoull(TakeFlag(argc, argv, "listings_large_mb", "200").c_str(), nullptr, 10);
   bool freshBuffers = TakeFlag(argc, argv, "listings_fresh_buffers", "0") == "1";
   int pauseSeconds = std::atoi(TakeFlag(argc, argv, "listings_pause_s", "3").c_str());
+  int turns = std::atoi(TakeFlag(argc, argv, "listings_turns", "21").c_str());
   if (freshBuffers) mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   char self[4096];
   ssize_t selfLength = ::readlink("/proc/self/exe", self, sizeof self - 1);
@@ -519,13 +573,48 @@ int main(int argc, char** argv) {
     std::printf("record-loop-ns: %.2f\n", ns);
     std::printf("%s: the record calls alone, %.1f ns a record\n", small.label.c_str(), ns);
   }
+  // The large files' full read against the floor: from the separate runs
+  // above (the fastest of each, minutes apart), and by turns.
   std::string floorLarge = "Floor/" + large.label, fullLarge = "FullRead/" + large.label;
   if (!freshBuffers && reporter.Has(floorLarge) && reporter.Has(fullLarge)) {
     double ratio = reporter.Seconds(fullLarge, "min") / reporter.Seconds(floorLarge, "min");
-    PrintTarget((large.label + " full read / fair floor").c_str(),
+    PrintTarget((large.label + " full read / fair floor, separate runs").c_str(),
                 Format("%.3f (%.1f / %.1f ms)", ratio, reporter.Seconds(fullLarge, "min") * 1e3,
                        reporter.Seconds(floorLarge, "min") * 1e3),
                 "<= 1.30", ratio <= 1.30);
+  }
+  if (!freshBuffers && turns > 0) {
+    std::printf(
+        "\nFloor and full read by turns: %d turns in this process, each a floor and a full\n"
+        "read back to back, the order alternating; fastest of each, and the turns' ratios\n"
+        "(beside them the ratio of the fastest of the separate runs above)\n",
+        turns);
+    std::printf("%-12s %9s %9s %8s %8s %8s %8s %9s\n", "file", "floor ms", "full ms", "fastest",
+                "median", "lowest", "highest", "separate");
+    for (const BenchFile& file : files) {
+      TurnFigures figures;
+      if (!MeasureByTurns(file, turns, &figures)) {
+        std::printf("%-12s  (nothing read)\n", file.label.c_str());
+        continue;
+      }
+      double floorSeconds = Fastest(figures.floorSeconds);
+      double fullSeconds = Fastest(figures.fullSeconds);
+      double median = Median(figures.ratios);
+      std::string floorName = "Floor/" + file.label, fullName = "FullRead/" + file.label;
+      std::string separate = "-";
+      if (reporter.Has(floorName) && reporter.Has(fullName))
+        separate =
+            Format("%.3f", reporter.Seconds(fullName, "min") / reporter.Seconds(floorName, "min"));
+      std::printf("%-12s %9.3f %9.3f %8.3f %8.3f %8.3f %8.3f %9s\n", file.label.c_str(),
+                  floorSeconds * 1e3, fullSeconds * 1e3, fullSeconds / floorSeconds, median,
+                  *std::min_element(figures.ratios.begin(), figures.ratios.end()),
+                  *std::max_element(figures.ratios.begin(), figures.ratios.end()),
+                  separate.c_str());
+      if (file.generated.bytes >= large.generated.bytes)
+        PrintTarget((file.label + " full read / fair floor, by turns").c_str(),
+                    Format("%.3f (median; fastest %.3f)", median, fullSeconds / floorSeconds),
+                    "<= 1.30", median <= 1.30);
+    }
   }
   if (children.count(large.label) != 0 && children[large.label].ok) {
     const ChildFigures& full = children[large.label];

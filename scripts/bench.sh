@@ -26,7 +26,7 @@ echo "== Linux (x86-64): warm buffers"
 ./build-bench/listings_bench --listings_data_dir="$data" "$@" | tee -a "$log"
 echo "== Linux (x86-64): 1 MB CR LF, every buffer freshly mapped"
 ./build-bench/listings_bench --listings_data_dir="$data" --listings_fresh_buffers=1 \
-  --listings_pause_s=0 --benchmark_filter='/crlf-1MB' "$@" | tee -a "$log"
+  --listings_pause_s=0 --listings_turns=0 --benchmark_filter='/crlf-1MB' "$@" | tee -a "$log"
 # The tool's check against the same full read: time ratio and peak memory.
 echo "== Linux (x86-64): the listings tool's check"
 ./build-bench/listings_check_bench --data_dir="$data"

@@ -29,8 +29,7 @@ bool ReadWhole(ReaderState& state, PlatformFile file) {
   state.fileSize = static_cast<std::int32_t>(size);
   char* buffer = static_cast<char*>(PlatformAllocate(static_cast<std::size_t>(size) + 1));
   if (buffer == nullptr) return false;
-  PlatformPrepareForRead(buffer, static_cast<std::size_t>(size) + 1);
-  if (!PlatformRead(file, buffer, static_cast<std::uint32_t>(size))) {
+  if (!PlatformReadIntoFreshBlock(file, buffer, static_cast<std::uint32_t>(size))) {
     PlatformRelease(buffer);
     return false;
   }

@@ -18,17 +18,17 @@ struct PlatformFile {
 bool PlatformOpen(const char* path, PlatformFile* file);
 // Writes the file's size in bytes to *size.
 bool PlatformFileSize(PlatformFile file, std::uint64_t* size);
-// Reads exactly `count` bytes from the start of the file into `dst`; fewer is
-// a failure.
+// Reads exactly `count` bytes from the file's current position (its start
+// after the open) into `dst`; fewer is a failure.
 bool PlatformRead(PlatformFile file, char* dst, std::uint32_t count);
 void PlatformClose(PlatformFile file);
 
 // The heap the buffer and the error copy come from; null when out of memory.
 void* PlatformAllocate(std::size_t bytes);
 void PlatformRelease(void* block);
-// Readies `bytes` of a fresh block for the read that fills it, where the
+// As PlatformRead, into a block just allocated for the text, where the
 // platform has a faster way than faulting its pages in on the read's writes.
-void PlatformPrepareForRead(void* block, std::size_t bytes);
+bool PlatformReadIntoFreshBlock(PlatformFile file, char* block, std::uint32_t count);
 
 }  // namespace listings
 

@@ -63,6 +63,8 @@ void PlatformRelease(void* block) {
 // Windows has no call that faults a heap block's pages in ahead of a read
 // (PrefetchVirtualMemory reads pages from their backing file, and a fresh
 // block has none).
-void PlatformPrepareForRead(void*, std::size_t) {}
+bool PlatformReadIntoFreshBlock(PlatformFile file, char* block, std::uint32_t count) {
+  return PlatformRead(file, block, count);
+}
 
 }  // namespace listings

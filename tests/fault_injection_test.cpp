@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -308,6 +309,94 @@ TEST(FaultInjection, FileReplacedBetweenOpenAndReadLoadsTheOpenedOne) {
   ExpectFirstRecordOfFile();
   ListingsCloseFile();
   EXPECT_EQ(s.WhatIsHeld(ListingsGetLastErrorStringA()), "");
+}
+
+// A text of at least `bytes`, each line's title its number, so that a byte
+// out of place anywhere shows in the records.
+std::string NumberedText(std::size_t bytes) {
+  std::string text;
+  for (int line = 1; text.size() < bytes; ++line)
+    text += "4/3/2019\t0600\t45\tBBC One\t" + std::to_string(line) + "\tSigned\t\n";
+  return text;
+}
+
+// Large files are read in many pieces, each into pages readied just before
+// it: every byte must land where a single read would put it, and a failure
+// in any piece must fail the load as one read's would.
+TEST(FaultInjection, LargeFileReadInPieces) {
+  const std::string text = NumberedText(std::size_t{40} << 20);  // above the pieces' threshold
+  const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  struct Case {
+    const char* name;
+    std::size_t readChunk;  // bytes per read at most, 0 for no limit
+    int failingRead;        // the read that fails (EIO or EINTR), 0 for none
+    int error;
+    std::size_t endsAfter;  // the file reports its end after this many bytes, 0: never early
+    int result;
+  };
+  const Case cases[] = {
+      {"whole", 0, 0, 0, 0, 1},
+      {"reads of 1,000,003 bytes at most", 1000003, 0, 0, 0, 1},
+      {"the 37th read interrupted", 0, 37, EINTR, 0, 1},
+      {"the 37th read fails", 0, 37, EIO, 0, 0},
+      {"the last read fails", 0, -1, EIO, 0, 0},
+      {"the file ends in the middle of a piece", 0, 0, 0, (std::size_t{23} << 20) + 12345, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    seam::Seam s;
+    s.ServeFromMemory(text);
+    s.LimitReadChunk(c.readChunk);
+    // The reads a clean load makes, for the case of the last one failing.
+    int reads = 0;
+    s.beforeRead = [&reads](int, void*, std::size_t, ssize_t*) {
+      ++reads;
+      return false;
+    };
+    ASSERT_EQ(ListingsOpenFileA(seam::kMemoryPath), 1);
+    ListingsCloseFile();
+    const int failing = c.failingRead == -1 ? reads : c.failingRead;
+    ASSERT_GT(reads, 37);
+    s.ServeFromMemory(text);
+    reads = 0;
+    std::size_t delivered = 0;
+    s.beforeRead = [&](int, void* dst, std::size_t count, ssize_t* result) {
+      if (++reads == failing) {
+        errno = c.error;
+        *result = -1;
+        return true;
+      }
+      if (c.endsAfter == 0) return false;
+      // A file that ends early is served here.
+      std::size_t left = c.endsAfter - delivered;
+      if (count > left) count = left;
+      std::memcpy(dst, text.data() + delivered, count);
+      delivered += count;
+      *result = static_cast<ssize_t>(count);
+      return true;
+    };
+    int result = ListingsOpenFileA(seam::kMemoryPath);
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(ListingsGetMaxSize(), static_cast<std::int32_t>(text.size()));
+    if (result == 1) {
+      ListingsRecord record{};
+      record.size = sizeof record;
+      std::size_t read = 0;
+      while (ListingsReadRecordA(&record) == 1) {
+        ++read;
+        ASSERT_EQ(std::string(record.column5Text), std::to_string(read));
+        ASSERT_STREQ(record.column6Text, "Signed");
+      }
+      EXPECT_STREQ(ListingsGetLastErrorStringA(), "");
+      EXPECT_EQ(read, lines);
+      EXPECT_EQ(ListingsGetCurrentPosition(), static_cast<std::int32_t>(text.size()));
+    } else {
+      EXPECT_STREQ(ListingsGetLastErrorStringA(), "Couldn't read file");
+      EXPECT_EQ(ListingsGetCurrentPosition(), 0);
+    }
+    ListingsCloseFile();
+    EXPECT_EQ(s.WhatIsHeld(ListingsGetLastErrorStringA()), "");
+  }
 }
 
 TEST(FaultInjection, ErrorCopyThatCannotBeAllocatedStillShows) {

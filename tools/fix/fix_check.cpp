@@ -185,9 +185,11 @@ bool ReadThroughLibrary(ListingsFile& file, std::string_view bytes, const LineTa
   reading->kept.reserve(std::min(all.size(), bytes.size() / 16 + 1));
   reading->kept_cp1252.clear();
   reading->kept_lines.assign(all.size(), false);
+  reading->plain.assign((all.size() + 63) / 64, 0);
   reading->loose.clear();
   reading->good_records = reading->errors = 0;
   const std::size_t text_end = std::min(bytes.find('\0'), bytes.size());
+  reading->text_end = text_end;
   std::size_t li = 0, released = 0;
   RecordRead read;
   while (file.Next(&read)) {
@@ -223,7 +225,12 @@ bool ReadThroughLibrary(ListingsFile& file, std::string_view bytes, const LineTa
         flags |= InputReading::kWhole | InputReading::kWholeGood;
         // Fewer than seven fields: the LF of a CR LF was the seventh, or the
         // end of the text was (which a line of seven can also reach).
-        if (read.end == line.end + 2 || read.end >= text_end) flags |= InputReading::kSixFields;
+        if (read.end == line.end + 2 || read.end >= text_end) {
+          flags |= InputReading::kSixFields;
+        } else if (IsPlain(bytes.substr(line.begin, line.end - line.begin), r.start.wDay,
+                           r.start.wMonth, r.start.wYear)) {
+          reading->plain[li >> 6] |= std::uint64_t{1} << (li & 63);
+        }
         reading->kept.emplace_back(ValuesOf(read.record));
         if (to_cp1252) reading->kept_cp1252.push_back(Cp1252Digest(read.record));
         reading->kept_lines[li] = true;

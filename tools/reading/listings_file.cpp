@@ -128,6 +128,10 @@ void ListingsFile::CloseLibrary() {
   view_ = nullptr;  // the input may close it now
 }
 
+int ListingsFile::mapped_fd() const {
+  return map_.mapped() && view_ != nullptr ? fileno(view_) : -1;
+}
+
 std::string_view ListingsFile::held_bytes() const {
   return whole_ ? std::string_view(window_, limit_) : std::string_view();
 }

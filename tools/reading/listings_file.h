@@ -144,6 +144,10 @@ class ListingsFile {
   // input's stream (the input may be closed now); held_bytes() stays.
   void CloseLibrary();
 
+  // The descriptor of the file held_bytes() is a map of (from its first
+  // byte), until CloseLibrary; -1 when the view is no map.
+  int mapped_fd() const;
+
   // The whole view, with ReadingOptions::keep (or the bytes the caller
   // gave); shorter when the file got shorter (changed()).
   std::string_view held_bytes() const;
