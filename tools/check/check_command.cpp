@@ -44,6 +44,7 @@ class Printer {
       : io_(io),
         format_(options.format),
         quiet_(options.quiet),
+        memo_(options.fast_paths),
         out_(io.out, RendererFormat(options.format), io.color),
         err_(io.err, DiagnosticFormat::kText, io.err_color) {}
 
@@ -56,12 +57,16 @@ class Printer {
     shown_name_ = out_.shown_name();
     problems_ = 0;
     conventions_ = ValueConventions();
+    fix_of_.Clear();
     fixable_.clear();
     codes_.clear();
   }
 
   // How the file writes its values, as far as its first bytes tell.
-  void SetConventions(const ValueConventions& conventions) { conventions_ = conventions; }
+  void SetConventions(const ValueConventions& conventions) {
+    conventions_ = conventions;
+    fix_of_.Clear();
+  }
 
   // SARIF's document opens even with -q, so that it is always one.
   void Begin() { out_.Begin(); }
@@ -70,7 +75,9 @@ class Printer {
   void Print(const Diagnostic& d) {
     if (quiet_) return;
     // What fix makes of it, for the JSON and the closing line.
-    const FixOfDiagnostic fix = FixOf(d, conventions_);
+    FixOfDiagnostic worked_out;
+    if (!memo_) worked_out = FixOf(d, conventions_);
+    const FixOfDiagnostic& fix = memo_ ? fix_of_.Of(d, conventions_) : worked_out;
     auto code = codes_.begin();
     while (code != codes_.end() && !SameCode(code->first, d.code)) ++code;
     if (code == codes_.end()) {
@@ -190,6 +197,8 @@ class Printer {
   Io& io_;
   CheckFormat format_;
   bool quiet_;
+  bool memo_;  // what fix makes of a diagnostic, once per distinct case
+  FixOfMemo fix_of_;
   DiagnosticRenderer out_;  // the diagnostics, on standard output
   DiagnosticRenderer err_;  // why a file cannot be read, on standard error
   std::string name_;
@@ -251,7 +260,8 @@ class FileCheck {
         *stopped = true;
         break;
       }
-      Lines(file_.LineOf(read.end > read.start ? read.end - 1 : read.start));
+      Lines(read.whole_line ? read.line
+                            : file_.LineOf(read.end > read.start ? read.end - 1 : read.start));
       bar.Update(file_.position(), file_.size(), file_.reads());
     }
     bar.Erase();
@@ -401,7 +411,8 @@ class FileCheck {
     }
     if (read.is_record) {
       ++counts_->records;
-      LintRecord(read, fields_, file_, &found_, &texts_, conventions_, !options_.quiet);
+      LintRecord(read, fields_, file_, &found_, &texts_, conventions_, !options_.quiet,
+                 options_.fast_paths ? &time_messages_ : nullptr);
       // The host reads no record of a converted text: the schedule is the files'.
       if (!converted_ && !MisreadsTime(found_))
         schedule_.AddRecord(read, fields_, options_.schedule_channel_column);
@@ -474,6 +485,7 @@ class FileCheck {
   FileFormat format_;
   ValueConventions conventions_;
   DateOrderWatch dates_;
+  ValueMemo<std::string> time_messages_;  // under conventions_, set once at the start
   TextTally texts_;
   LineLint lint_;
   DiagnosticList found_;

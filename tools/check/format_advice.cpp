@@ -1,5 +1,6 @@
 #include "format_advice.h"
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 
@@ -85,7 +86,7 @@ void AdviseCells(const RecordRead& read, const std::string_view* f, ListingsFile
     const std::string_view text = f[k];
     if (text.empty()) continue;
     if (std::string unquoted; text.front() == '"' && UnquoteCell(text, &unquoted)) {
-      out->push_back({file.LineOf(read.fields[k].begin), Severity::kWarning, "quoted-cell",
+      out->push_back({file.FieldLine(read, k), Severity::kWarning, "quoted-cell",
                       "column " + std::to_string(k + 1) + " " + Quote(text) +
                           " is quoted as a spreadsheet quotes a cell; the host shows the quotes: "
                           "write " +
@@ -93,7 +94,7 @@ void AdviseCells(const RecordRead& read, const std::string_view* f, ListingsFile
                       "", std::string(text)});
     }
     if (text.back() == '\x1A' && static_cast<std::int64_t>(read.fields[k].end) == file.size()) {
-      out->push_back({file.LineOf(read.fields[k].begin), Severity::kWarning, "end-of-file-byte",
+      out->push_back({file.FieldLine(read, k), Severity::kWarning, "end-of-file-byte",
                       "the file ends in byte 0x1A, the end-of-file mark of old DOS programs; "
                       "the host reads it as part of the last record: delete it (listings fix "
                       "does)",
@@ -311,6 +312,22 @@ FixOfDiagnostic FixOf(const Diagnostic& d, const ValueConventions& conventions) 
     fix.options = "";
   }
   return fix;
+}
+
+const FixOfDiagnostic& FixOfMemo::Of(const Diagnostic& d, const ValueConventions& conventions) {
+  // What FixOf reads of a diagnostic besides its code and value, in the tag
+  // beside the code's address (below 2^48 on every target).
+  const auto code = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(d.code));
+  const bool keyed =
+      code < (std::uint64_t{1} << 48) && d.column >= 0 && d.column < 64 && d.fields < 64;
+  const std::uint64_t tag = code | static_cast<std::uint64_t>(d.column) << 48 |
+                            static_cast<std::uint64_t>(d.fields) << 54 |
+                            static_cast<std::uint64_t>(d.line == 0) << 60;
+  if (keyed)
+    if (const FixOfDiagnostic* kept = memo_.Find(tag, d.value)) return *kept;
+  worked_out_ = FixOf(d, conventions);
+  if (keyed) memo_.Keep(tag, d.value, worked_out_);
+  return worked_out_;
 }
 
 }  // namespace listings_cli

@@ -15,6 +15,7 @@
 #include "file_format.h"
 #include "lint.h"
 #include "listings_file.h"
+#include "value_memo.h"
 #include "written_values.h"
 
 namespace listings_cli {
@@ -93,6 +94,21 @@ struct FixOfDiagnostic {
 };
 FixOfDiagnostic FixOf(const Diagnostic& d,
                       const ValueConventions& conventions = ValueConventions());
+
+// FixOf, worked out once per distinct case (code, value, and the column,
+// fields and line it depends on) under one set of conventions: a file with
+// a warning on every line asks it of the same few values millions of times.
+class FixOfMemo {
+ public:
+  // Valid until the next call.
+  const FixOfDiagnostic& Of(const Diagnostic& d, const ValueConventions& conventions);
+  // The conventions changed.
+  void Clear() { memo_.Clear(); }
+
+ private:
+  ValueMemo<FixOfDiagnostic> memo_;
+  FixOfDiagnostic worked_out_;
+};
 
 }  // namespace listings_cli
 

@@ -103,19 +103,19 @@ void LintDate(const RecordRead& read, const std::string_view* f, ListingsFile& f
     Number n = ConvertNumber(piece);
     auto value = static_cast<std::uint32_t>(n.value);
     if (value > 0xFFFFu) {
-      out->push_back({file.LineOf(read.fields[0].begin), Severity::kWarning, "number-cut-16-bits",
+      out->push_back({file.FieldLine(read, 0), Severity::kWarning, "number-cut-16-bits",
                       std::string(kPieceNames[k]) + " " + Quote(piece) +
                           " is cut to 16 bits and read as " + std::to_string(value & 0xFFFFu),
                       "", piece});
     } else if (n.trailing) {
-      out->push_back({file.LineOf(read.fields[0].begin), Severity::kWarning, "trailing-characters",
+      out->push_back({file.FieldLine(read, 0), Severity::kWarning, "trailing-characters",
                       std::string(kPieceNames[k]) + " " + Quote(piece) + " is read as " +
                           std::to_string(value) + "; write only digits",
                       "", piece, 1});
     }
   }
   if (pieces > 3) {
-    out->push_back({file.LineOf(read.fields[0].begin), Severity::kWarning, "date-extra-pieces",
+    out->push_back({file.FieldLine(read, 0), Severity::kWarning, "date-extra-pieces",
                     "date " + Quote(f[0]) +
                         " has more than three pieces: all after the year are "
                         "ignored",
@@ -123,7 +123,7 @@ void LintDate(const RecordRead& read, const std::string_view* f, ListingsFile& f
   }
   unsigned days = DaysInMonth(r.start.wMonth, r.start.wYear);
   if (days != 0 && r.start.wDay > days) {
-    out->push_back({file.LineOf(read.fields[0].begin), Severity::kWarning, "date-not-in-calendar",
+    out->push_back({file.FieldLine(read, 0), Severity::kWarning, "date-not-in-calendar",
                     "date " + std::to_string(r.start.wDay) + "/" + std::to_string(r.start.wMonth) +
                         "/" + std::to_string(r.start.wYear) +
                         " does not exist: " + kMonthNames[r.start.wMonth - 1] + " " +
@@ -134,15 +134,21 @@ void LintDate(const RecordRead& read, const std::string_view* f, ListingsFile& f
 
 // A time that is not HHMM of a real time of day.
 void LintTime(const RecordRead& read, const std::string_view* f, ListingsFile& file,
-              DiagnosticList* out, const ValueConventions& conventions, bool messages) {
+              DiagnosticList* out, const ValueConventions& conventions, bool messages,
+              ValueMemo<std::string>* memo) {
   const ListingsRecord& r = read.record;
   const std::string_view t = f[1];
   if (!PlainTime(t)) {
-    Diagnostic& d =
-        out->Add(file.LineOf(read.fields[1].begin), Severity::kWarning, "time-not-hhmm");
+    Diagnostic& d = out->Add(file.FieldLine(read, 1), Severity::kWarning, "time-not-hhmm");
     d.value.assign(t.data(), t.size());
     if (!messages) return;  // counted, not shown: its text is not needed
     std::string& m = d.message;
+    // The text is the time's alone: the host's reading of it and the advice.
+    if (memo != nullptr)
+      if (const std::string* kept = memo->Find(0, t)) {
+        m = *kept;
+        return;
+      }
     char text[96];
     char* p = text;
     auto put = [&p](const char* piece, std::size_t size) {
@@ -176,6 +182,7 @@ void LintTime(const RecordRead& read, const std::string_view* f, ListingsFile& f
       m += "; write HHMM: four digits, hour 00-23, minute 00-59";
     }
     if (ConvertNumber(t).overflows) m += " (the number wraps in 32 bits)";
+    if (memo != nullptr) memo->Keep(0, t, m);
   }
 }
 
@@ -186,7 +193,7 @@ void LintDuration(const RecordRead& read, const std::string_view* f, ListingsFil
   const std::string_view dur = f[2];
   if (!PlainDuration(dur)) {
     Number duration = ConvertNumber(dur);
-    const std::size_t line = file.LineOf(read.fields[2].begin);
+    const std::size_t line = file.FieldLine(read, 2);
     if (duration.overflows) {
       out->push_back({line, Severity::kWarning, "number-wraps",
                       "duration " + Quote(dur) + " wraps in 32 bits and is read as " +
@@ -223,7 +230,7 @@ void LintTexts(const RecordRead& read, const std::string_view* f, ListingsFile& 
     unsigned char any = 0;
     for (char c : text) any |= static_cast<unsigned char>(c);
     if (any < 0x80) continue;
-    const std::size_t line = file.LineOf(read.fields[k].begin);
+    const std::size_t line = file.FieldLine(read, k);
     char32_t missing = 0;
     if (IsUtf8Text(text, &missing)) {
       const std::string shown = Cp1252ToUtf8(std::string(text));
@@ -302,9 +309,9 @@ bool PlainRecord(const RecordRead& read, const std::string_view* f, std::int64_t
 
 void LintRecord(const RecordRead& read, const std::string_view* f, ListingsFile& file,
                 DiagnosticList* out, TextTally* tally, const ValueConventions& conventions,
-                bool messages) {
+                bool messages, ValueMemo<std::string>* memo) {
   LintDate(read, f, file, out);
-  LintTime(read, f, file, out, conventions, messages);
+  LintTime(read, f, file, out, conventions, messages, memo);
   LintDuration(read, f, file, out, conventions);
   if (read.high_bytes) LintTexts(read, f, file, out, tally);
 }

@@ -13,6 +13,7 @@
 #include "diagnostics.h"
 #include "library_rules.h"
 #include "listings_file.h"
+#include "value_memo.h"
 #include "written_values.h"
 
 namespace listings_cli {
@@ -29,10 +30,13 @@ struct TextTally {
 // Warnings about an accepted record, each on the line of its field; with a
 // tally, UTF-8 texts are counted there instead of warned about one by one.
 // Without `messages` (check -q shows none) the time's warning, the one of
-// every line of some files, comes without its text.
+// every line of some files, comes without its text. With `memo`, the time's
+// warning text is worked out once per distinct time written (under the one
+// set of conventions of a file).
 void LintRecord(const RecordRead& read, const std::string_view* fields, ListingsFile& file,
                 DiagnosticList* out, TextTally* tally = nullptr,
-                const ValueConventions& conventions = ValueConventions(), bool messages = true);
+                const ValueConventions& conventions = ValueConventions(), bool messages = true,
+                ValueMemo<std::string>* memo = nullptr);
 // The common date, which needs no closer look: three runs of one to four
 // ASCII digits between single slashes, nothing else.
 bool PlainDate(std::string_view date);

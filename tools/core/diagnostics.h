@@ -17,7 +17,7 @@ enum class Severity { kError, kWarning, kNote };
 // the address answers first (a file with a warning on every line asks
 // millions of times).
 inline bool SameCode(const char* a, const char* b) {
-  return a == b || std::strcmp(a, b) == 0;
+  return a == b || (a[0] == b[0] && std::strcmp(a, b) == 0);
 }
 
 // One diagnostic. `code` is stable (documented in docs/tool.md); `message`

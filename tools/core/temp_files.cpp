@@ -17,12 +17,16 @@
 #else
 #include <unistd.h>
 #endif
+#if defined(__linux__)
+#include <sys/sendfile.h>
+#endif
 
 namespace listings_cli {
 
 namespace {
 
 constexpr std::size_t kWriteStep = std::size_t{1} << 20;
+constexpr std::size_t kCopyStep = std::size_t{1} << 30;  // a copy's call: no copy through memory
 
 #if defined(_WIN32)
 int OpenUnnamed(const char*) {
@@ -68,6 +72,10 @@ int SetMode(int, unsigned) {
 }
 int SetOwner(int, unsigned, unsigned) {
   return 0;
+}
+long Copy(int, std::uint64_t*, int, std::size_t) {
+  errno = ENOSYS;
+  return -1;
 }
 #else
 std::string ProcPath(int fd) {
@@ -124,10 +132,29 @@ int SetMode(int fd, unsigned mode) {
 int SetOwner(int fd, unsigned user, unsigned group) {
   return ::fchown(fd, static_cast<uid_t>(user), static_cast<gid_t>(group));
 }
+long Copy(int from, std::uint64_t* offset, int to, std::size_t size) {
+#if defined(__linux__)
+  loff_t at = static_cast<loff_t>(*offset);
+  ssize_t done = ::copy_file_range(from, &at, to, nullptr, size, 0);
+  // Not between these two files (another file system, an old kernel):
+  // sendfile copies between any two.
+  if (done < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+    off_t sent = static_cast<off_t>(*offset);
+    done = ::sendfile(to, from, &sent, size);
+    if (done >= 0) at = static_cast<loff_t>(sent);
+  }
+  if (done >= 0) *offset = static_cast<std::uint64_t>(at);
+  return static_cast<long>(done);
+#else
+  (void)from, (void)offset, (void)to, (void)size;
+  errno = ENOSYS;
+  return -1;
+#endif
+}
 #endif
 
-const FileOps kRealOps = {OpenUnnamed, OpenNew, OpenExisting, Write,   Sync,    Close,
-                          Link,        Rename,  Remove,       SetMode, SetOwner};
+const FileOps kRealOps = {OpenUnnamed, OpenNew, OpenExisting, Write,   Sync,     Close,
+                          Link,        Rename,  Remove,       SetMode, SetOwner, Copy};
 
 // --- The registry: the names of the temporary files that exist, for the
 // signal handler, which may only remove them: fixed slots, nothing
@@ -289,6 +316,25 @@ bool TempFile::WriteAll(std::string_view bytes, std::string* error) {
     left -= static_cast<std::size_t>(done);
   }
   return true;
+}
+
+bool TempFile::CopyAll(int source, std::string_view bytes, std::string* error) {
+  std::uint64_t offset = 0;
+  while (ops_.copy != nullptr && source >= 0 && offset < bytes.size()) {
+    const long done =
+        ops_.copy(source, &offset, fd_, std::min<std::size_t>(bytes.size() - offset, kCopyStep));
+    if (done < 0 && errno == EINTR) continue;
+    // The file shorter than its map, or no copy between these files: the
+    // rest is written from the map, as it would be without a copy.
+    if (done == 0 || (done < 0 && (errno == ENOSYS || errno == EXDEV || errno == EINVAL ||
+                                   errno == EOPNOTSUPP || errno == EBADF)))
+      break;
+    if (done < 0) {
+      *error = "cannot write a temporary file in " + dir_ + ": " + Reason();
+      return false;
+    }
+  }
+  return WriteAll(bytes.substr(static_cast<std::size_t>(offset)), error);
 }
 
 bool TempFile::Sync(std::string* error) {

@@ -10,6 +10,7 @@
 #define LISTINGS_TOOLS_CORE_TEMP_FILES_H
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -29,6 +30,10 @@ struct FileOps {
   int (*remove)(const char* path);
   int (*set_mode)(int fd, unsigned mode);                   // fchmod
   int (*set_owner)(int fd, unsigned user, unsigned group);  // fchown; -1: unchanged
+  // Copies up to `size` bytes of `from` at *offset (moved past them) to `to`
+  // at its offset, in the kernel (copy_file_range, else sendfile); errno
+  // ENOSYS where the system has neither.
+  long (*copy)(int from, std::uint64_t* offset, int to, std::size_t size);
 };
 
 const FileOps& RealFileOps();
@@ -50,6 +55,10 @@ class TempFile {
   bool Create(const std::string& dir, const std::string& label, std::string* error);
   // Writes all of `bytes` at the current offset.
   bool WriteAll(std::string_view bytes, std::string* error);
+  // The same for `bytes` that are a map of the first bytes of the file open
+  // as `source`: copied from it by the kernel, not through the map (whose
+  // pages need not be read in), where the system can; else written.
+  bool CopyAll(int source, std::string_view bytes, std::string* error);
   // Flushes the file to disk.
   bool Sync(std::string* error);
   // Gives the file the permission bits `mode`.

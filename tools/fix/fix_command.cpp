@@ -3,6 +3,11 @@
 #include <cstring>
 #include <new>
 
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include "commands.h"
 #include "diagnostic_renderer.h"
 #include "progress_bar.h"
@@ -18,6 +23,32 @@ namespace listings_cli {
 namespace {
 
 constexpr int kClean = 0, kErrors = 1, kTrouble = 2;
+
+// A descriptor of the input's file of its own, which outlives the input's
+// (-1 where there is none, or no map).
+class SourceFile {
+ public:
+  explicit SourceFile(int fd) {
+#if !defined(_WIN32)
+    if (fd >= 0) fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+#else
+    static_cast<void>(fd);
+#endif
+  }
+  ~SourceFile() {
+#if !defined(_WIN32)
+    if (fd_ >= 0) ::close(fd_);
+#endif
+  }
+  SourceFile(const SourceFile&) = delete;
+  SourceFile& operator=(const SourceFile&) = delete;
+  int fd() const {
+    return fd_;
+  }
+
+ private:
+  int fd_ = -1;
+};
 
 // Where the result of a run goes.
 enum class Destination { kNowhere, kStdout, kDiff, kFile };
@@ -56,7 +87,8 @@ struct Trouble {
 // target (after the backup), or through it. `written` holds the result
 // beside a target it replaces. False with the reason, and *changed when the
 // input changed since it was read.
-bool Deliver(const FixOptions& options, const Target& target, std::string_view input,
+// `source`: the file `input` is a map of, or -1.
+bool Deliver(const FixOptions& options, const Target& target, std::string_view input, int source,
              std::string_view text, const FileIdentity& read_as, TempFile* written,
              const FileOps& ops, bool* changed, std::string* error) {
   if (target.write_through) return WriteThrough(target.path, text, ops, error);
@@ -81,7 +113,7 @@ bool Deliver(const FixOptions& options, const Target& target, std::string_view i
     Target like = target;
     like.path = backup_place.path;
     TempFile backup(ops);
-    if (!WriteTempFile(&like, input, &backup, error) || !input_unchanged() ||
+    if (!WriteTempFile(&like, input, &backup, error, source) || !input_unchanged() ||
         !CommitTempFile(&backup, backup_place, error))
       return false;
   }
@@ -191,6 +223,7 @@ int RefuseConversion(const FixOptions& options, const std::string& name, std::si
 // The input as read and repaired: what the writing half works from.
 struct Repaired {
   std::string_view original;  // the input's bytes
+  int source;                 // the file `original` is a map of, or -1
   bool converted;             // from UTF-16 or comma-separated text into `bytes`
   // The first line of the input's bytes whose good record the converted
   // text does not give back; 0 when none.
@@ -235,8 +268,9 @@ int WriteResult(const FixOptions& options, const std::string& name, const Repair
   // The result's bytes: the input's own when the repairs changed nothing.
   const std::string_view text = in.result.unchanged ? in.bytes : std::string_view(in.result.text);
   TempFile written(ops);
-  if ((replaces || !unchanged) &&
-      !WriteTempFile(replaces ? &target : nullptr, text, &written, &error))
+  const bool input_bytes = in.result.unchanged && !in.converted;
+  if ((replaces || !unchanged) && !WriteTempFile(replaces ? &target : nullptr, text, &written,
+                                                 &error, input_bytes ? in.source : -1))
     return trouble(error + nothing_written);
   if (!unchanged) {
     if (!CheckResult(written.path(), text, in.result, in.reading, &outcome, &error))
@@ -247,7 +281,8 @@ int WriteResult(const FixOptions& options, const std::string& name, const Repair
 
   if (destination == Destination::kFile && (replaces || target.write_through)) {
     bool changed = false;
-    if (!Deliver(options, target, in.original, text, in.read_as, &written, ops, &changed, &error))
+    if (!Deliver(options, target, in.original, in.source, text, in.read_as, &written, ops, &changed,
+                 &error))
       return trouble(error + (changed || target.write_through ? "" : nothing_written));
   } else if (destination == Destination::kDiff) {
     // A real diff of the bytes, which patch takes; escaped on a terminal.
@@ -458,7 +493,8 @@ int FixInput(const FixOptions& options, const std::string& given_name, const std
   if (!(conversion.converted || foreign
             ? ReadConverted(bytes, lines, settings.to_cp1252, ops, &reading,
                             conversion.converted ? &host : nullptr, &error, &short_of_memory)
-            : ReadThroughLibrary(file, bytes, lines, settings.to_cp1252, &reading, &error)))
+            : ReadThroughLibrary(file, bytes, lines, settings.to_cp1252, &reading, &error, nullptr,
+                                 settings.pass_plain_lines)))
     return trouble(error, short_of_memory);
   // A record the host reads a line a field, of comma-separated rows, is no
   // programme: it comes back as the rows it is made of, each a record of
@@ -482,9 +518,19 @@ int FixInput(const FixOptions& options, const std::string& given_name, const std
     FindDateOrder(bytes, lines, reading, &settings);
   settings.date_order_given = settings.date_order_given || settings.date_order != DateOrder::kDmy;
   // The library's copy of the input goes before the result's is read, and
-  // no handle of the input stays open (Windows renames no open file).
-  file.CloseLibrary();
-  input.Close();
+  // no handle of the input stays open (Windows renames no open file): but
+  // where the input's bytes are a map, its file, which a result that is
+  // those bytes is copied from.
+  const SourceFile source(file.mapped_fd());
+  // The texts left for later are digested from the library's copy, which
+  // is kept while the result is the input's bytes.
+  auto close_input = [&file, &input, &reading, &lines, bytes] {
+    if (reading.texts_later > 0) ResolveTexts(bytes, lines, &reading);
+    file.CloseLibrary();
+    input.Close();
+  };
+  const bool texts_later = reading.texts_later > 0;
+  if (!texts_later) close_input();
 
   // The input's pages go behind the repair as it writes the result (read
   // again from the file for a backup or a diff); a converted input's are not
@@ -499,10 +545,16 @@ int FixInput(const FixOptions& options, const std::string& given_name, const std
       [&](const FixReport& r) {
         reports.Add({r.line == 0 ? 0 : r.line + offset, r.fixed, r.text});
       },
-      release, &result);
+      release, &result, texts_later ? std::function<void()>(close_input) : nullptr);
+  // Of a result that is the input no texts are needed.
+  reading.texts_later = 0;
+  file.CloseLibrary();
+  input.Close();
   for (const FormatReport& r : conversion.reports) ++(r.fixed ? result.fixed : result.not_fixed);
   result.fixed += cells_fixed;
   const bool unchanged = !conversion.converted && result.unchanged;
+  // A converted text the repairs left as it is is read back still.
+  if (conversion.converted && result.unchanged) KeepInputLineStarts(lines, bytes.size(), &result);
   KeepLooseRecordsOfUnchangedLines(bytes, lines, result, &reading);
   // What the result's read-back does not need goes first: the rest of the
   // input's pages and its line tables.
@@ -518,8 +570,8 @@ int FixInput(const FixOptions& options, const std::string& given_name, const std
     std::string().swap(conversion.text);
   }
   return WriteResult(options, name,
-                     Repaired{original, conversion.converted, conversion_loses, repaired, lines,
-                              reading, result, read_as, unchanged},
+                     Repaired{original, source.fd(), conversion.converted, conversion_loses,
+                              repaired, lines, reading, result, read_as, unchanged},
                      reports, out, err, ops);
 }
 

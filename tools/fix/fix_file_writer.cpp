@@ -171,12 +171,13 @@ FileIdentity IdentifyFile(const std::string& path) {
   return id;
 }
 
-bool WriteTempFile(const Target* like, std::string_view bytes, TempFile* file, std::string* error) {
+bool WriteTempFile(const Target* like, std::string_view bytes, TempFile* file, std::string* error,
+                   int source) {
   const bool beside = like != nullptr;
   if (!file->Create(beside ? DirectoryOf(like->path) : "",
                     beside ? "." + BaseName(like->path) + ".listings-fix-" : "listings-fix-",
                     error) ||
-      !file->WriteAll(bytes, error))
+      !(source >= 0 ? file->CopyAll(source, bytes, error) : file->WriteAll(bytes, error)))
     return false;
   if (beside) {
 #if !defined(_WIN32)

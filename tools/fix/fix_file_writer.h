@@ -56,8 +56,10 @@ FileIdentity IdentifyFile(const std::string& path);
 // Writes `bytes` to `file`, a new temporary file: beside `like` when it is
 // given, to replace it (with its mode and, where allowed, its owner, or a new
 // file's mode when it does not exist), flushed to disk; else in the system's
-// temporary directory, for reading back only.
-bool WriteTempFile(const Target* like, std::string_view bytes, TempFile* file, std::string* error);
+// temporary directory, for reading back only. With a `source`, `bytes` are a
+// map of its first bytes, and are copied from it (TempFile::CopyAll).
+bool WriteTempFile(const Target* like, std::string_view bytes, TempFile* file, std::string* error,
+                   int source = -1);
 
 // Gives `file` the place of `target.path` and makes that last.
 bool CommitTempFile(TempFile* file, const Target& target, std::string* error);

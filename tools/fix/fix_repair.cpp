@@ -594,6 +594,17 @@ bool IsWholeLine(std::size_t begin, std::size_t end, LineEnd ending, std::size_t
   return false;
 }
 
+bool IsPlain(std::string_view line, unsigned day, unsigned month, unsigned year) {
+  // Seven fields (six TABs): a time and a duration of digits need nothing.
+  return day <= DaysInMonth(month, year) && TimeAndDurationPlain(line, CutLeadingFields(line, 3));
+}
+
+void KeepInputLineStarts(const LineTable& lines, std::size_t size, RepairedText* result) {
+  result->line_start.clear();
+  for (std::size_t i = 0; i < lines.size(); ++i) result->line_start.push_back(lines[i].begin);
+  result->line_start.push_back(size);
+}
+
 static_assert(sizeof(KeptRecord) == 16, "a kept record per line: 16 bytes");
 
 KeptRecord::KeptRecord(const RecordValues& v)
@@ -717,16 +728,19 @@ class TextRepair {
  public:
   TextRepair(std::string_view bytes, const LineTable& all, const FixSettings& settings,
              InputReading* reading, const ReportSink& report, const InputRelease& release,
-             RepairedText* result)
+             RepairedText* result, const std::function<void()>& on_change)
       : bytes_(bytes),
         all_(all),
         n_(all.size()),
         settings_(settings),
         flags_(reading->lines),
+        plain_lines_(reading->plain),
+        text_end_(reading->text_end),
         kept_(reading->kept),
         kept_cp1252_(reading->kept_cp1252),
         report_(report),
         release_(release),
+        on_change_(on_change),
         result_(result),
         out_(result->text),
         cx_{bytes, settings, all.size(), 0} {}
@@ -740,6 +754,7 @@ class TextRepair {
     std::size_t held_gap = 0;
     for (std::size_t i = 0; i < n_;) {
       if (IsWhole(i)) {
+        if (PassPlainRun(&i)) continue;
         const bool next_held = i + 1 < n_ && !IsWhole(i + 1) && held_[i + 1];
         if (!EmitUntouched(i, next_held)) RepairWholeLine(i, next_held);
         ++i;
@@ -752,7 +767,6 @@ class TextRepair {
       RepairGap(gap);
       i = gap.end;
     }
-    result_->line_start.push_back(OutSize());
     if (result_->misread > 0) {
       std::string& options = result_->options;
       if (saw_utf8_) options = "--to-cp1252";
@@ -762,6 +776,13 @@ class TextRepair {
     PassInput(bytes_.size());
     if (same_ && same_size_ != bytes_.size()) Materialize();  // the input cut short
     result_->unchanged = same_;
+    // A result that is the input has the input's lines: none are kept.
+    if (same_) {
+      result_->line_start.clear();
+    } else {
+      KeepDeferredStarts();
+      result_->line_start.push_back(OutSize());
+    }
     ReportForcedEnds();
   }
 
@@ -811,6 +832,7 @@ class TextRepair {
   }
   void Put(std::string_view text) { Put(text.data(), text.size()); }
   void Materialize() {
+    if (on_change_) on_change_();
     out_.reserve(bytes_.size() + bytes_.size() / 16);
     out_.assign(bytes_.data(), same_size_);
     same_ = false;
@@ -818,8 +840,10 @@ class TextRepair {
 
   // The first NUL byte, and how much text after it the host will now read.
   void FindFirstNul() {
-    std::size_t first_nul = bytes_.find('\0');
-    if (first_nul == std::string::npos) return;
+    // Found by the library's read already, where it was.
+    const std::size_t first_nul = text_end_ != SIZE_MAX ? text_end_ : bytes_.find('\0');
+    has_nul_ = first_nul < bytes_.size();
+    if (!has_nul_) return;
     cx_.first_nul_line = all_.LineOf(first_nul);
     std::size_t later_nuls = 0;
     for (std::size_t i = first_nul + 1; i < bytes_.size(); ++i) later_nuls += bytes_[i] == '\0';
@@ -909,7 +933,12 @@ class TextRepair {
       bool text_seen = false;
       for (std::size_t i = 0; i < n_; ++i) {
         const FixLine line = all_[i];
-        if (BecomesBlank(bytes_, line, !text_seen)) continue;
+        ends_ |= 1u << static_cast<unsigned>(line.ending);
+        // After the first text, without a NUL byte, only an empty line is
+        // blank: no byte is read.
+        if (text_seen && !has_nul_ ? line.begin == line.end
+                                   : BecomesBlank(bytes_, line, !text_seen))
+          continue;
         text_seen = true;
         if (line.ending == LineEnd::kNone || (held_[i] && !count_held)) continue;
         int k = static_cast<int>(line.ending);
@@ -924,6 +953,10 @@ class TextRepair {
     target_ = dominant_;
     if (settings_.line_ends == LineEndChoice::kCrLf) target_ = LineEnd::kCrLf;
     if (settings_.line_ends == LineEndChoice::kLf) target_ = LineEnd::kLf;
+    plain_runs_ = target_ != LineEnd::kNone &&
+                  (ends_ & ~(1u << static_cast<unsigned>(LineEnd::kNone))) ==
+                      1u << static_cast<unsigned>(target_) &&
+                  PlainWithSettings();
   }
 
   // A report of line i, through one buffer: most lines' reports are alike.
@@ -962,9 +995,54 @@ class TextRepair {
 
   // Line i of the input starts here in the result; lines come in order.
   void StartLine(std::size_t i) {
+    KeepDeferredStarts();
     assert(result_->line_start.size() == i);
     static_cast<void>(i);
     result_->line_start.push_back(OutSize());
+  }
+  // The starts of the lines passed as a plain run: their places in the
+  // input, which the result holds as they are.
+  void KeepDeferredStarts() {
+    for (; deferred_starts_ > 0; --deferred_starts_)
+      result_->line_start.push_back(all_[result_->line_start.size()].begin);
+  }
+
+  // Whether the settings leave a plain line as it is.
+  bool PlainWithSettings() const {
+    return settings_.pass_plain_lines && !settings_.to_cp1252 && !settings_.utf8_lines_left &&
+           settings_.date_order == DateOrder::kDmy && !HostMonthFirst(settings_);
+  }
+  bool IsPlain(std::size_t i) const { return (plain_lines_[i >> 6] >> (i & 63) & 1u) != 0; }
+  // The first line from i on that is not plain (n_ when none).
+  std::size_t PlainRunEnd(std::size_t i) const {
+    while (i < n_) {
+      const std::size_t shift = i & 63;
+      std::uint64_t word = plain_lines_[i >> 6] >> shift;
+      if (word == ~std::uint64_t{0} >> shift) {  // plain to the word's end
+        i = (i | 63) + 1;
+        continue;
+      }
+      for (; (word & 1u) != 0; word >>= 1) ++i;
+      break;
+    }
+    return std::min(i, n_);
+  }
+  // The clean file's case: while the result is the input's bytes, a run of
+  // plain lines from *i, whose line ends are the one written, is passed as
+  // it is, with no look at any line (their starts in the result, the
+  // input's, are kept only once the result differs). False when line *i
+  // starts no such run.
+  bool PassPlainRun(std::size_t* i) {
+    if (!plain_runs_ || !same_ || OutEmpty() || !IsPlain(*i) || same_size_ != all_[*i].begin)
+      return false;
+    const std::size_t end = PlainRunEnd(*i);
+    const std::size_t lines = end - *i;
+    kept_index_ += lines;
+    deferred_starts_ += lines;
+    same_size_ = end < n_ ? all_[end].begin : bytes_.size();
+    *i = end;
+    Passed(end);
+    return true;
   }
 
   // Writes the repaired line i; its line end is kept as it is when `keep_end`.
@@ -997,20 +1075,12 @@ class TextRepair {
   }
 
   // The common case: a good record read from its whole line that needs no
-  // repair but perhaps its line end. Written as it is, without a look at its
-  // fields beyond the time (its date is the one the library read).
+  // repair but perhaps its line end (IsPlain, found as the library read
+  // it). Written as it is, without a look at its fields.
   bool EmitUntouched(std::size_t i, bool keep_end) {
-    if (!(flags_[i] & InputReading::kWholeGood) || (flags_[i] & InputReading::kSixFields) ||
-        OutEmpty() || settings_.to_cp1252 || settings_.utf8_lines_left ||
-        settings_.date_order != DateOrder::kDmy || HostMonthFirst(settings_) || !IsKept(i))
-      return false;
-    const RecordValues v = kept_[kept_index_].values();
-    if (v.day > DaysInMonth(v.month, v.year)) return false;  // reported
+    if (!IsPlain(i) || OutEmpty() || !PlainWithSettings() || !IsKept(i)) return false;
     const FixLine l = all_[i];
     const char* data = bytes_.data();
-    // Seven fields (six TABs): a time and a duration of digits need nothing.
-    const std::string_view line(data + l.begin, l.end - l.begin);
-    if (!TimeAndDurationPlain(line, CutLeadingFields(line, 3))) return false;
     LineEnd end = l.ending;
     if (end != LineEnd::kNone && end != target_ && (keep_end || end != dominant_)) return false;
     StartLine(i);
@@ -1132,10 +1202,13 @@ class TextRepair {
   const std::size_t n_;
   const FixSettings& settings_;
   const SparseLineValues& flags_;
+  const std::vector<std::uint64_t>& plain_lines_;  // InputReading::plain
+  const std::size_t text_end_;                     // InputReading::text_end
   std::vector<KeptRecord>& kept_;
   const std::vector<std::uint64_t>& kept_cp1252_;
   const ReportSink& report_;
   const InputRelease& release_;
+  const std::function<void()>& on_change_;
   RepairedText* result_;
   std::string& out_;
   Context cx_;
@@ -1146,6 +1219,12 @@ class TextRepair {
   LineEnd dominant_ = LineEnd::kNone, target_ = LineEnd::kNone;
   std::size_t forced_ends_ = 0;
   std::size_t kept_index_ = 0;
+  // Plain lines need nothing: no conversion is asked, the dates are
+  // day/month/year and every line end is the one written.
+  bool plain_runs_ = false;
+  std::size_t deferred_starts_ = 0;          // KeepDeferredStarts
+  bool has_nul_ = false;                     // the input holds a NUL byte
+  unsigned ends_ = 0;                        // a bit for each LineEnd the lines have
   std::size_t released_ = 0;                 // input bytes released
   bool same_ = true;                         // the result so far is the input's bytes
   std::size_t same_size_ = 0;                // ... this many of them
@@ -1177,8 +1256,8 @@ bool HostMonthFirst(const FixSettings& settings) {
 
 void RepairText(std::string_view bytes, const LineTable& all, const FixSettings& settings,
                 InputReading* reading, const ReportSink& report, const InputRelease& release,
-                RepairedText* result) {
-  TextRepair(bytes, all, settings, reading, report, release, result).Run();
+                RepairedText* result, const std::function<void()>& on_change) {
+  TextRepair(bytes, all, settings, reading, report, release, result, on_change).Run();
 }
 
 }  // namespace listings_cli

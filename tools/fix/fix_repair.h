@@ -38,6 +38,11 @@ struct FixSettings {
   bool host_month_first = false;   // the dates after the repairs are month/day/year
   bool day_fractions = false;      // the file's times are fractions of a day
   bool times_known = true;         // ValueConventions::times_known
+  // Lines that need nothing (InputReading::plain) written as they are,
+  // without a look, and their texts digested only once the result differs
+  // from the input; false repairs each as any other line and digests every
+  // record as it is read, which must come out the same (for the tests).
+  bool pass_plain_lines = true;
 };
 
 // The conventions the value table reads the file's cells with.
@@ -97,7 +102,20 @@ struct InputReading {
   // Per kept record, with Windows-1252 conversion asked for: its texts'
   // digest after Utf8ToCp1252, where that converts.
   std::vector<std::uint64_t> kept_cp1252;
-  std::vector<bool> kept_lines;   // per line: kWholeGood, kept after `lines` goes
+  std::vector<bool> kept_lines;  // per line: kWholeGood, kept after `lines` goes
+  // A bit a line (line i: bit i % 64 of word i / 64): kWholeGood without
+  // kSixFields, a time and a duration of digits and a date that exists:
+  // no repair but its line end, where nothing is converted (IsPlain).
+  std::vector<std::uint64_t> plain;
+  // Where the text the host reads ends: the first NUL byte, else the size;
+  // SIZE_MAX when not known.
+  std::size_t text_end = SIZE_MAX;
+  // Texts digested later (ReadThroughLibrary): kept[0, texts_later) hold
+  // no digest yet; ResolveTexts digests their texts in the library's copy
+  // of the file, whose byte at offset k is at address texts_base + k, while
+  // the library holds it.
+  std::uintptr_t texts_base = 0;
+  std::size_t texts_later = 0;
   std::vector<HostRecord> loose;  // the good records not read from one whole line
   std::size_t good_records = 0;
   std::size_t errors = 0;
@@ -113,7 +131,8 @@ using ReportSink = std::function<void(const FixReport&)>;
 
 // The repaired text. `line_start` has one entry per input line and one more:
 // input line i became the bytes [line_start[i], line_start[i + 1]) of `text`
-// (none when it was dropped), with its line end. 32 bits hold every offset:
+// (none when it was dropped), with its line end; it is empty when
+// `unchanged` (KeepInputLineStarts fills it). 32 bits hold every offset:
 // the input is under 2 GiB, and no repair doubles a line.
 struct RepairedText {
   std::string text;  // empty when `unchanged`: the result is the input's bytes
@@ -135,9 +154,21 @@ using InputRelease = std::function<void(std::size_t begin, std::size_t end)>;
 // `reading` is what the library read from the same bytes; its kept records
 // are updated to what the result must read (a rewritten time or date,
 // converted texts).
+// `on_change`, when given, is called once, before the first byte of the
+// result that differs from the input is written.
 void RepairText(std::string_view bytes, const LineTable& lines, const FixSettings& settings,
                 InputReading* reading, const ReportSink& report, const InputRelease& release,
-                RepairedText* result);
+                RepairedText* result, const std::function<void()>& on_change = {});
+
+// Makes result->line_start, of a result that is the input's bytes (whose
+// lines are `lines`), the input's lines: for a check that reads it back.
+void KeepInputLineStarts(const LineTable& lines, std::size_t size, RepairedText* result);
+
+// Whether the line `line`, the whole line of a good record of the date
+// day/month/year read from its seven fields, needs no repair but its line
+// end where nothing is converted: its time and duration are digits, and its
+// date exists.
+bool IsPlain(std::string_view line, unsigned day, unsigned month, unsigned year);
 
 // Digest of a record's four texts (columns 4 to 7), for comparing records
 // read from two files.

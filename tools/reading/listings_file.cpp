@@ -128,6 +128,10 @@ void ListingsFile::CloseLibrary() {
   view_ = nullptr;  // the input may close it now
 }
 
+int ListingsFile::mapped_fd() const {
+  return map_.mapped() && view_ != nullptr ? fileno(view_) : -1;
+}
+
 std::string_view ListingsFile::held_bytes() const {
   return whole_ ? std::string_view(window_, limit_) : std::string_view();
 }
@@ -365,6 +369,7 @@ bool ListingsFile::NextRecordOnly(std::int32_t after, RecordRead* result) {
   result->start = position_;
   result->end = after < 0 ? position_ : static_cast<std::size_t>(after);
   result->line = 0;
+  result->whole_line = false;
   for (Field& field : result->fields) field = {0, 0};
   result->high_bytes = true;
   position_ = result->end;
@@ -400,6 +405,7 @@ bool ListingsFile::Next(RecordRead* result) {
   const std::size_t stop = after < 0 ? start : static_cast<std::size_t>(after);
   result->end = stop;
   result->line = 0;
+  result->whole_line = false;
   if (!cut_fields_) {
     for (Field& field : result->fields) field = {start, start};
     result->high_bytes = true;
@@ -475,6 +481,7 @@ bool ListingsFile::TakeRecordLine(const RecordCut& cut, RecordRead* result) {
   line_begin_ = scanned_ = next;
   hint_ = lines_.size() - 1;
   result->line = lines_done_;
+  result->whole_line = true;
   return true;
 }
 

@@ -51,6 +51,7 @@ struct RecordRead {
   std::size_t end;    // where the next call starts skipping line breaks
   Field fields[7];    // its seven fields in the file's bytes
   bool high_bytes;    // whether the record may hold bytes above 0x7F
+  bool whole_line;    // the record is the whole of line `line`, found from its cut
 };
 
 // The view's kept lines and reads, oldest first: a vector whose front is
@@ -143,6 +144,10 @@ class ListingsFile {
   // input's stream (the input may be closed now); held_bytes() stays.
   void CloseLibrary();
 
+  // The descriptor of the file held_bytes() is a map of (from its first
+  // byte), until CloseLibrary; -1 when the view is no map.
+  int mapped_fd() const;
+
   // The whole view, with ReadingOptions::keep (or the bytes the caller
   // gave); shorter when the file got shorter (changed()).
   std::string_view held_bytes() const;
@@ -162,6 +167,10 @@ class ListingsFile {
   }
   // Physical line of `offset` (within the kept part, or ahead of it).
   std::size_t LineOf(std::size_t offset);
+  // Physical line of field `k` of the record Next just gave.
+  std::size_t FieldLine(const RecordRead& read, int k) {
+    return read.whole_line ? read.line : LineOf(read.fields[k].begin);
+  }
 
   std::int64_t position() const;
   std::int64_t size() const { return static_cast<std::int64_t>(limit_); }

@@ -41,6 +41,10 @@ struct RecordCheck {
 // spaces around them).
 RecordCheck CheckRecord(const std::string_view* fields);
 
+// The date's checks alone, as CheckRecord makes them: kNone with the day,
+// month and year the host reads in `c`, or the date's error.
+RecordError CheckDate(std::string_view date, RecordCheck* c);
+
 }  // namespace listings_cli
 
 #endif

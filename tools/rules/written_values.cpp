@@ -7,6 +7,7 @@
 
 #include "library_rules.h"
 #include "message_words.h"
+#include "record_check.h"
 
 namespace listings_cli {
 
@@ -1016,8 +1017,15 @@ void DateOrderEvidence::AddAfterFix(std::size_t line, std::string_view text,
   }
   WrittenValue meant;
   bool ambiguous = false;
-  if (ReadDate(text, &meant, conventions, &ambiguous))
+  if (ReadDate(text, &meant, conventions, &ambiguous)) {
     AddNumbers(line, meant.meaning.day, meant.meaning.month, meant.meaning.year);
+    return;
+  }
+  // fix leaves it as it is: the host reads what it reads of it ("3x/4/2019"
+  // as 3/4/2019), as it does once the record is good.
+  RecordCheck host;
+  if (CheckDate(TrimSpaces(text), &host) == RecordError::kNone)
+    AddNumbers(line, host.day, host.month, host.year);
 }
 
 DateOrderEvidence::Verdict DateOrderEvidence::Decide(DateForm form) const {

@@ -189,7 +189,8 @@ class DateOrderEvidence {
   void Add(std::size_t line, std::string_view text, DateForm form, const DateNumbers& n);
   // A date as the host reads it after fix reads the file with
   // `conventions`: a date in the host's form as it is, one fix rewrites as
-  // meant, counted with the host's form's. That form's own order is found
+  // meant, one it leaves as the host reads it, counted with the host's
+  // form's. That form's own order is found
   // from these, so that a second fix finds what the first did.
   void AddAfterFix(std::size_t line, std::string_view text, const ValueConventions& conventions);
   Verdict Decide(DateForm form = DateForm::kHost) const;

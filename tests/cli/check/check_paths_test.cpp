@@ -116,4 +116,44 @@ TEST(CheckFastPaths, GeneratedFilesPrintTheSame) {
   }
 }
 
+// What fix makes of a value and the time's warning text are kept per
+// distinct value in tables of a fixed size: more distinct times and lengths
+// than the tables hold, of every length the keys are read in (up to past the
+// longest kept), each seen again and again, must print what they print
+// worked out line by line.
+TEST(CheckFastPaths, ManyDistinctWrittenValuesPrintTheSame) {
+  listings_test::ScratchDir dir("check-paths-values");
+  ASSERT_FALSE(dir.path().empty());
+  Random random(24);
+  std::vector<std::string> times, durations;
+  for (int h = 0; h < 24; ++h)
+    for (int m = 0; m < 60; ++m) {
+      const std::string mm = (m < 10 ? "0" : "") + std::to_string(m);
+      const std::string hh = (h < 10 ? "0" : "") + std::to_string(h);
+      times.push_back(std::to_string(h) + ":" + mm);
+      times.push_back(hh + ":" + mm);
+      times.push_back(hh + "." + mm);
+      times.push_back(hh + ":" + mm + ":00");
+      durations.push_back(std::to_string(h) + ":" + mm);
+    }
+  // Longer ones, about the longest a table keeps.
+  for (std::size_t width = 1; width <= 30; ++width) {
+    times.push_back(std::string(width, '1') + ":30");
+    times.push_back("9:" + std::string(width, '0'));
+    durations.push_back(std::string(width, '7') + "min");
+  }
+  std::string bytes;
+  for (int k = 0; k < 30000; ++k) {
+    bytes +=
+        std::to_string(1 + random.Below(28)) + "/" + std::to_string(1 + random.Below(12)) +
+        "/2005\t" + times[random.Below(static_cast<std::uint32_t>(times.size()))] + "\t" +
+        (random.OneIn(3) ? durations[random.Below(static_cast<std::uint32_t>(durations.size()))]
+                         : std::string("30")) +
+        "\tBBC One\tNews\t\tS\n";
+  }
+  const std::string path = dir.Write("distinct-values.tsv", bytes);
+  ASSERT_FALSE(path.empty());
+  ExpectSameOutput({path}, "many distinct values");
+}
+
 }  // namespace

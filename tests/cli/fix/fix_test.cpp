@@ -175,6 +175,14 @@ void ExpectSafeAndIdempotent(const ScratchDir& dir, const std::string& input,
   first.settings = settings;
   first.verbose = true;  // every report, for the lines repaired on purpose
   FixRun once = RunOn(first);
+  // Lines that need nothing, passed without a look, come out as they do
+  // repaired one by one.
+  FixOptions every_line = first;
+  every_line.settings.pass_plain_lines = false;
+  const FixRun looked = RunOn(every_line);
+  ASSERT_EQ(looked.status, once.status) << what << "\ninput: " << Escaped(input);
+  ASSERT_EQ(Escaped(looked.out), Escaped(once.out)) << what << "\ninput: " << Escaped(input);
+  ASSERT_EQ(looked.err, once.err) << what << "\ninput: " << Escaped(input);
   // A conversion of the file's format that would lose a record the host
   // reads from its bytes as they are is refused, with nothing written.
   if (once.status == 2 &&
@@ -256,6 +264,36 @@ TEST(FixProperty, PlainFixOfAResultWithNamedLineEndsChangesNothing) {
   }
 }
 
+// Files that are mostly lines needing nothing, in one line-end style, with
+// now and then a line of any kind: the runs of lines passed without a look
+// around whatever a line breaks or repairs.
+TEST(FixProperty, MostlyCleanListingsKeepTheirRecordsAndFixOnce) {
+  ScratchDir dir;
+  Random random(20270103u);
+  static const char* const kClean[] = {
+      "1/2/2001\t0930\t30\tBBC One\tNews\t\t",    "29/2/2004\t2359\t5\tITV\tLate\tS\t[HD]",
+      "31/12/2020\t0000\t-5\tC4\t\t\t",           "4/3/2019\t0645\t60\tBBC One\tHomes\tSigned\t",
+      "30/2/2004\t0930\t30\tBBC One\tNo day\t\t", "1/2/2001\t9:30\t30\tBBC One\tNews\t\t"};
+  static const char* const kEnds[] = {"\n", "\r\n", "\r"};
+  for (int i = 0; i < 600; ++i) {
+    const char* end = random.Pick(kEnds);
+    const std::size_t lines = 1 + random.Below(40);
+    std::string input;
+    for (std::size_t k = 0; k < lines; ++k) {
+      // The last two are no clean lines: a day that does not exist, a time
+      // to rewrite.
+      input += random.OneIn(12) ? RandomLine(random)
+                                : std::string(kClean[random.Below(random.OneIn(6) ? 6 : 4)]) + end;
+    }
+    if (random.OneIn(4)) input.pop_back();  // the last line end cut short
+    listings_cli::FixSettings settings;
+    if (random.OneIn(8)) settings.line_ends = listings_cli::LineEndChoice::kCrLf;
+    if (random.OneIn(8)) settings.line_ends = listings_cli::LineEndChoice::kLf;
+    ExpectSafeAndIdempotent(dir, input, settings, "case " + std::to_string(i));
+    if (HasFatalFailure()) return;
+  }
+}
+
 TEST(FixProperty, FuzzCorpusKeepsItsRecordsAndFixesOnce) {
   ScratchDir dir;
   for (const auto& entry : std::filesystem::directory_iterator(LISTINGS_CORPUS)) {
@@ -318,7 +356,8 @@ TEST(FixProperty, BlankLinesBeforeTheTextHideItsFormat) {
         std::string lines;
         for (int k = 0; k < 40000; ++k) lines += "\r\n";
         return lines;
-      }() + csv,
+      }() +
+          csv,
       std::string(70000, '\n') + "\xFF\xFE" + utf16 + utf16,
   };
   for (const std::string& input : cases) {
@@ -644,7 +683,8 @@ const listings_cli::FileOps kFailingOps = {FailingOpenUnnamed,
                                            FailingRename,
                                            RealRemove,
                                            listings_cli::RealFileOps().set_mode,
-                                           listings_cli::RealFileOps().set_owner};
+                                           listings_cli::RealFileOps().set_owner,
+                                           listings_cli::RealFileOps().copy};
 
 TEST(FixInPlace, EveryFailingStepLeavesTheInputByteIdentical) {
   const struct {
@@ -667,6 +707,73 @@ TEST(FixInPlace, EveryFailingStepLeavesTheInputByteIdentical) {
       EXPECT_NE(run.err.find("is unchanged"), std::string::npos) << run.err;
       // Neither the temporary file nor a half-made backup is left.
       EXPECT_EQ(FilesIn(dir.path()), 1u);
+    }
+  }
+}
+
+// The kernel's copy of the input's bytes (a result that is the input, a
+// backup): a kilobyte a call, a system without it, a full disk after the
+// first call, and a file that ends early (the rest comes from the map).
+// Where the input is no map of its file, it is written.
+int g_copy_kind = 0;  // 0 real, 1 a kilobyte a call, 2 none, 3 full disk, 4 ends early
+long TestCopy(int from, std::uint64_t* offset, int to, std::size_t size) {
+  static bool first = true;
+  switch (g_copy_kind) {
+    case 1:
+      return listings_cli::RealFileOps().copy(from, offset, to, std::min<std::size_t>(size, 1024));
+    case 2:
+      return errno = ENOSYS, -1;
+    case 3:
+    case 4:
+      if (first) {
+        first = false;
+        return listings_cli::RealFileOps().copy(from, offset, to, size / 2);
+      }
+      first = true;
+      if (g_copy_kind == 4) return 0;
+      return errno = ENOSPC, -1;
+    default:
+      return listings_cli::RealFileOps().copy(from, offset, to, size);
+  }
+}
+
+TEST(FixInPlace, InputsBytesAreCopiedFromItsFileOrWritten) {
+  std::string clean;
+  for (int i = 0; i < 200; ++i) clean += kRepaired;
+  listings_cli::FileOps ops = listings_cli::RealFileOps();
+  ops.copy = TestCopy;
+  for (int kind = 0; kind <= 4; ++kind) {
+    SCOPED_TRACE("copy kind " + std::to_string(kind));
+    for (bool backup : {false, true}) {
+      ScratchDir dir;
+      // A clean file to -o, or a repair in place with the original kept.
+      const std::string path = dir.Write("in.tsv", backup ? kStripped : clean);
+      FixOptions o = InPlace(path);
+      if (backup) {
+        o.backup = ".orig";
+      } else {
+        o.in_place = false;
+        o.output = dir.PathOf("out.tsv");
+      }
+      g_copy_kind = kind;
+      const FixRun run = RunOn(o, ops);
+      g_copy_kind = 0;
+#if defined(__linux__)
+      constexpr bool kCopied = true;
+#else
+      constexpr bool kCopied = false;  // no map, no copy: written
+#endif
+      if (kind == 3 && kCopied) {
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(std::strerror(ENOSPC)), std::string::npos) << run.err;
+        EXPECT_EQ(ReadFile(path), backup ? kStripped : clean);
+        EXPECT_EQ(FilesIn(dir.path()), 1u);  // nothing written, nothing left
+        continue;
+      }
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_TRUE(ReadFile(backup ? path + ".orig" : o.output) == (backup ? kStripped : clean));
+      EXPECT_EQ(ReadFile(path), backup ? kRepaired : clean);
+      EXPECT_EQ(FilesIn(dir.path()), 2u);
     }
   }
 }
@@ -1035,14 +1142,19 @@ void StartWriter() {
        tries < 1000 && ReadFile("/proc/locks").find(" BREAKER ") == std::string::npos; ++tries)
     ::usleep(10 * 1000);
 }
-// Hooks that start the program: at the second write (the backup's; the
-// result's comes before the lease), or as the result is renamed over it.
+// Hooks that start the program: at the second write or copy (the backup's;
+// the result's comes before the lease), or as the result is renamed over it.
 int g_writes = 0;
 std::string g_input;
 long SecondWriteStartsAWriter(int fd, const void* data, std::size_t size) {
   if (++g_writes == 2) g_open_for_writing = g_input;
   StartWriter();
   return listings_cli::RealFileOps().write(fd, data, size);
+}
+long SecondCopyStartsAWriter(int from, std::uint64_t* offset, int to, std::size_t size) {
+  if (++g_writes == 2) g_open_for_writing = g_input;
+  StartWriter();
+  return listings_cli::RealFileOps().copy(from, offset, to, size);
 }
 int RenameStartsAWriter(const char* from, const char* to) {
   if (g_input == to) g_open_for_writing = g_input;
@@ -1074,6 +1186,7 @@ TEST(FixInPlace, ProgramOpeningTheFileWhileItIsReplacedIsSeen) {
       ops.rename = RenameStartsAWriter;
     } else {
       ops.write = SecondWriteStartsAWriter;
+      ops.copy = SecondCopyStartsAWriter;  // the backup is the input's bytes
     }
     g_input = path;
     g_writes = 0;
@@ -1192,6 +1305,39 @@ TEST(FixCheck, TextsDigestTellsEveryChangedByte) {
       }
     }
   }
+}
+
+// Texts left for later are digested from the library's copy where its
+// field cut has them: spaces around a text, empty texts, every line end.
+TEST(FixCheck, TextsDigestedLaterAreTheTextsDigestedAsRead) {
+  ScratchDir dir;
+  const std::string input =
+      "4/3/2019\t0600\t45\tBBC One\tBreakfast\t\t\n"
+      "4/3/2019\t0645\t60\t  BBC One \t x \t \t   \n"
+      "4/3/2019\t0700\t30\tA\t B\t\tSigned\r\n"
+      "4/3/2019\t0730\t30\tCaf\xE9\tA\tB\tC\r"
+      "4/3/2019\t0800\t30\tITV\tNews  at  Eight\tS\t[HD]\n"
+      "4/3/2019\t9:00\t30\tITV\tNot plain\tS\t[HD]\n"
+      "4/3/2019\t1000\t30\tITV\tAfter it\tS\t[HD]\n";
+  const std::string path = dir.Write("in.tsv", input);
+  const listings_cli::LineTable lines(input);
+  std::string error;
+  listings_cli::InputReading as_read, later;
+  ASSERT_TRUE(listings_cli::ReadThroughLibrary(path, input, lines, false, &as_read, &error));
+  listings_cli::ListingsFile file;
+  ASSERT_TRUE(file.Open(path, input, listings_cli::FixReading(), &error)) << error;
+  ASSERT_TRUE(
+      listings_cli::ReadThroughLibrary(file, input, lines, false, &later, &error, nullptr, true));
+  EXPECT_EQ(later.texts_later, 5u);  // up to the line not plain
+  listings_cli::ResolveTexts(input, lines, &later);
+  ASSERT_EQ(later.kept.size(), as_read.kept.size());
+  ASSERT_EQ(later.kept.size(), 7u);
+  for (std::size_t k = 0; k < later.kept.size(); ++k) {
+    const listings_cli::RecordValues a = as_read.kept[k].values(), b = later.kept[k].values();
+    EXPECT_EQ(a.texts, b.texts) << "record " << k;
+    EXPECT_EQ(a.hour * 100 + a.minute, b.hour * 100 + b.minute) << "record " << k;
+  }
+  EXPECT_EQ(later.plain, as_read.plain);
 }
 
 TEST(FixCheck, ResultThatChangesAWholeLineRecordIsRefused) {

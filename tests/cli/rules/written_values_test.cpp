@@ -479,6 +479,10 @@ TEST(WrittenValues, DateOrderAfterFix) {
       // A date of a form whose order is not known is not written: it tells
       // nothing.
       {{"4/3/2019", "05/03/19", "4/4/19"}, Verdict::kUnknown},
+      // A date fix leaves as it is counts as the host reads it: 3/3/2019
+      // then 4/3/2019 is a day's step, which outweighs 1/13/2019.
+      {{"1/13/2019", "3\x99g/3/2019", "4/3/2019"}, Verdict::kDmy},
+      {{"1/13/2019", "3\x99g/3/2020", "4/3/2019"}, Verdict::kMdy},
   };
   for (const AfterCase& c : cases) {
     listings_cli::DateOrderEvidence written, after;
