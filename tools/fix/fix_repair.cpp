@@ -595,8 +595,22 @@ bool IsWholeLine(std::size_t begin, std::size_t end, LineEnd ending, std::size_t
 }
 
 bool IsPlain(std::string_view line, unsigned day, unsigned month, unsigned year) {
+  if (day > DaysInMonth(month, year)) return false;
   // Seven fields (six TABs): a time and a duration of digits need nothing.
-  return day <= DaysInMonth(month, year) && TimeAndDurationPlain(line, CutLeadingFields(line, 3));
+  // The common line at a glance: its time and its duration cells digits
+  // alone (the duration after a sign), each closed by a TAB; any other, a
+  // space among them say, by the field cut.
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  while (p != end && *p != '\t') ++p;
+  const char* const time = p == end ? end : ++p;
+  while (p != end && IsDigit(*p)) ++p;
+  if (p != end && *p == '\t' && p - time != 3) {
+    if (++p != end && (*p == '-' || *p == '+')) ++p;
+    while (p != end && IsDigit(*p)) ++p;
+    if (p != end && *p == '\t') return true;
+  }
+  return TimeAndDurationPlain(line, CutLeadingFields(line, 3));
 }
 
 void KeepInputLineStarts(const LineTable& lines, std::size_t size, RepairedText* result) {

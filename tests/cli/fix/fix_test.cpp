@@ -526,6 +526,29 @@ FixOptions InPlace(const std::string& path) {
   return o;
 }
 
+// A line's time and duration judged at a glance where they are digits
+// alone, as the field cut judges them, for every shape of the two cells.
+TEST(FixLineRepair, PlainLineAtAGlanceIsTheFieldCutsVerdict) {
+  static const char* const kTimes[] = {"0930", "930", "12:30", " 0930", "0930 ", "",
+                                       "09",   "1",   "+930",  "0930x", "00000"};
+  static const char* const kDurations[] = {"30", "-5", "+5", "-", "", " 30", "30 ", "3a", "+-5"};
+  static const char* const kTails[] = {"\tBBC One\tNews\t\t", "", "\t", "\tx"};
+  for (const char* time : kTimes) {
+    for (const char* duration : kDurations) {
+      for (const char* tail : kTails) {
+        for (bool has_duration : {true, false}) {
+          const std::string line = std::string("4/3/2019\t") + time +
+                                   (has_duration ? std::string("\t") + duration + tail : "");
+          const bool by_cut =
+              listings_cli::TimeAndDurationPlain(line, listings_cli::CutLeadingFields(line, 3));
+          EXPECT_EQ(listings_cli::IsPlain(line, 4, 3, 2019), by_cut) << Escaped(line);
+          EXPECT_FALSE(listings_cli::IsPlain(line, 30, 2, 2019)) << Escaped(line);
+        }
+      }
+    }
+  }
+}
+
 TEST(FixInPlace, ReplacesTheFileAndLeavesNoTemporaryFile) {
   ScratchDir dir;
   std::string path = dir.Write("in.tsv", kStripped);
