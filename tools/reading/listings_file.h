@@ -211,6 +211,7 @@ class ListingsFile {
   const char* window_ = nullptr;
   std::vector<char> data_;
   MappedFile map_;
+  RecordCutter cutter_;  // the records' cut, its masks kept from one to the next
   std::size_t base_ = 0;
   std::size_t loaded_ = 0;
   std::size_t released_ = 0;      // map pages before this are given back
