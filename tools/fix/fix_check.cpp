@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::size_t kReleaseStep = 4 << 20;
 
-RecordValues ValuesOf(const ListingsRecord& r) {
+RecordValues ValuesOf(const ListingsRecord& r, std::uint64_t texts) {
   RecordValues v;
   v.day = r.start.wDay;
   v.month = r.start.wMonth;
@@ -20,8 +20,12 @@ RecordValues ValuesOf(const ListingsRecord& r) {
   v.hour = r.start.wHour;
   v.minute = r.start.wMinute;
   v.duration = r.duration;
-  v.texts = TextsDigest(r.column4Text, r.column5Text, r.column6Text, r.column7Text);
+  v.texts = texts;
   return v;
+}
+
+RecordValues ValuesOf(const ListingsRecord& r) {
+  return ValuesOf(r, TextsDigest(r.column4Text, r.column5Text, r.column6Text, r.column7Text));
 }
 
 // The digest of the record's texts after Utf8ToCp1252, where that converts.
@@ -177,8 +181,8 @@ ReadingOptions FixReading() {
 }
 
 bool ReadThroughLibrary(ListingsFile& file, std::string_view bytes, const LineTable& all,
-                        bool to_cp1252, InputReading* reading, std::string* error,
-                        HostMatch* host) {
+                        bool to_cp1252, InputReading* reading, std::string* error, HostMatch* host,
+                        bool texts_later) {
   reading->lines.assign(all.size());
   reading->kept.clear();
   // A record read whole takes more than sixteen bytes.
@@ -190,6 +194,11 @@ bool ReadThroughLibrary(ListingsFile& file, std::string_view bytes, const LineTa
   reading->good_records = reading->errors = 0;
   const std::size_t text_end = std::min(bytes.find('\0'), bytes.size());
   reading->text_end = text_end;
+  reading->texts_base = 0;
+  reading->texts_later = 0;
+  // Texts are left for later while every record is a plain line's: a file
+  // whose lines need nothing may need no digest at all.
+  bool later = texts_later && host == nullptr && !to_cp1252;
   std::size_t li = 0, released = 0;
   RecordRead read;
   while (file.Next(&read)) {
@@ -207,6 +216,24 @@ bool ReadThroughLibrary(ListingsFile& file, std::string_view bytes, const LineTa
     if (read.is_record) {
       ++reading->good_records;
       const ListingsRecord& r = read.record;
+      const bool plain = whole && read.end != line.end + 2 && read.end < text_end &&
+                         IsPlain(bytes.substr(line.begin, line.end - line.begin), r.start.wDay,
+                                 r.start.wMonth, r.start.wYear);
+      if (later && plain) {
+        // The library's copy holds the file's bytes where the file has
+        // them: found from the first record's first text.
+        if (reading->texts_later == 0)
+          reading->texts_base = reinterpret_cast<std::uintptr_t>(r.column4Text) -
+                                CutRecord(bytes, read.start).fields[3].begin;
+        flags |= InputReading::kWhole | InputReading::kWholeGood;
+        reading->plain[li >> 6] |= std::uint64_t{1} << (li & 63);
+        reading->kept.emplace_back(ValuesOf(r, 0));
+        reading->kept_lines[li] = true;
+        ++reading->texts_later;
+        reading->lines.Set(li, flags);
+        continue;
+      }
+      later = false;
       const std::uint64_t texts =
           TextsDigest(r.column4Text, r.column5Text, r.column6Text, r.column7Text);
       // Only a record read whole is held to come back by the check by line.
@@ -227,17 +254,17 @@ bool ReadThroughLibrary(ListingsFile& file, std::string_view bytes, const LineTa
         // end of the text was (which a line of seven can also reach).
         if (read.end == line.end + 2 || read.end >= text_end) {
           flags |= InputReading::kSixFields;
-        } else if (IsPlain(bytes.substr(line.begin, line.end - line.begin), r.start.wDay,
-                           r.start.wMonth, r.start.wYear)) {
+        } else if (plain) {
           reading->plain[li >> 6] |= std::uint64_t{1} << (li & 63);
         }
-        reading->kept.emplace_back(ValuesOf(read.record));
+        reading->kept.emplace_back(ValuesOf(r, texts));
         if (to_cp1252) reading->kept_cp1252.push_back(Cp1252Digest(read.record));
         reading->kept_lines[li] = true;
       } else if ((flags & InputReading::kCountMask) != InputReading::kCountMask) {
         ++flags;
       }
     } else {
+      later = false;
       ++reading->errors;
       if (whole) flags |= InputReading::kWhole;
     }
@@ -248,6 +275,23 @@ bool ReadThroughLibrary(ListingsFile& file, std::string_view bytes, const LineTa
     return false;
   }
   return true;
+}
+
+void ResolveTexts(std::string_view bytes, const LineTable& lines, InputReading* reading) {
+  // Each one's texts lie where the library's field cut of its line has
+  // them, each closed by its NUL.
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < lines.size() && k < reading->texts_later; ++i) {
+    if (!reading->kept_lines[i]) continue;
+    const RecordCut cut = CutRecord(bytes, lines[i].begin);
+    const char* t[4];
+    for (int c = 0; c < 4; ++c)
+      t[c] = reinterpret_cast<const char*>(reading->texts_base + cut.fields[3 + c].begin);
+    RecordValues v = reading->kept[k].values();
+    v.texts = TextsDigest(t[0], t[1], t[2], t[3]);
+    reading->kept[k++] = KeptRecord(v);
+  }
+  reading->texts_later = 0;
 }
 
 bool ReadThroughLibrary(const std::string& path, std::string_view bytes, const LineTable& all,

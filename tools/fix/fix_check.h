@@ -93,9 +93,16 @@ ReadingOptions FixReading();
 // whole line is offered to `host` when given (the records of the input a
 // conversion must keep: the check by line then holds them). False with a
 // message on failure.
+// With `texts_later` (and no `host`), the texts of the whole good records
+// from the first line on, while every record is a plain line's, are
+// digested only by ResolveTexts: a result that is the input needs none.
 bool ReadThroughLibrary(ListingsFile& file, std::string_view bytes, const LineTable& lines,
                         bool to_cp1252, InputReading* reading, std::string* error,
-                        HostMatch* host = nullptr);
+                        HostMatch* host = nullptr, bool texts_later = false);
+// Digests the texts ReadThroughLibrary left for later, from the library's
+// copy of the file (whose bytes are `bytes`, its lines `lines`), which must
+// still be open.
+void ResolveTexts(std::string_view bytes, const LineTable& lines, InputReading* reading);
 // The same for the file at `path`.
 bool ReadThroughLibrary(const std::string& path, std::string_view bytes, const LineTable& lines,
                         bool to_cp1252, InputReading* reading, std::string* error);

@@ -493,7 +493,8 @@ int FixInput(const FixOptions& options, const std::string& given_name, const std
   if (!(conversion.converted || foreign
             ? ReadConverted(bytes, lines, settings.to_cp1252, ops, &reading,
                             conversion.converted ? &host : nullptr, &error, &short_of_memory)
-            : ReadThroughLibrary(file, bytes, lines, settings.to_cp1252, &reading, &error)))
+            : ReadThroughLibrary(file, bytes, lines, settings.to_cp1252, &reading, &error, nullptr,
+                                 settings.pass_plain_lines)))
     return trouble(error, short_of_memory);
   // A record the host reads a line a field, of comma-separated rows, is no
   // programme: it comes back as the rows it is made of, each a record of
@@ -521,8 +522,15 @@ int FixInput(const FixOptions& options, const std::string& given_name, const std
   // where the input's bytes are a map, its file, which a result that is
   // those bytes is copied from.
   const SourceFile source(file.mapped_fd());
-  file.CloseLibrary();
-  input.Close();
+  // The texts left for later are digested from the library's copy, which
+  // is kept while the result is the input's bytes.
+  auto close_input = [&file, &input, &reading, &lines, bytes] {
+    if (reading.texts_later > 0) ResolveTexts(bytes, lines, &reading);
+    file.CloseLibrary();
+    input.Close();
+  };
+  const bool texts_later = reading.texts_later > 0;
+  if (!texts_later) close_input();
 
   // The input's pages go behind the repair as it writes the result (read
   // again from the file for a backup or a diff); a converted input's are not
@@ -537,7 +545,11 @@ int FixInput(const FixOptions& options, const std::string& given_name, const std
       [&](const FixReport& r) {
         reports.Add({r.line == 0 ? 0 : r.line + offset, r.fixed, r.text});
       },
-      release, &result);
+      release, &result, texts_later ? std::function<void()>(close_input) : nullptr);
+  // Of a result that is the input no texts are needed.
+  reading.texts_later = 0;
+  file.CloseLibrary();
+  input.Close();
   for (const FormatReport& r : conversion.reports) ++(r.fixed ? result.fixed : result.not_fixed);
   result.fixed += cells_fixed;
   const bool unchanged = !conversion.converted && result.unchanged;

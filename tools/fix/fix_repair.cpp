@@ -595,8 +595,22 @@ bool IsWholeLine(std::size_t begin, std::size_t end, LineEnd ending, std::size_t
 }
 
 bool IsPlain(std::string_view line, unsigned day, unsigned month, unsigned year) {
+  if (day > DaysInMonth(month, year)) return false;
   // Seven fields (six TABs): a time and a duration of digits need nothing.
-  return day <= DaysInMonth(month, year) && TimeAndDurationPlain(line, CutLeadingFields(line, 3));
+  // The common line at a glance: its time and its duration cells digits
+  // alone (the duration after a sign), each closed by a TAB; any other, a
+  // space among them say, by the field cut.
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  while (p != end && *p != '\t') ++p;
+  const char* const time = p == end ? end : ++p;
+  while (p != end && IsDigit(*p)) ++p;
+  if (p != end && *p == '\t' && p - time != 3) {
+    if (++p != end && (*p == '-' || *p == '+')) ++p;
+    while (p != end && IsDigit(*p)) ++p;
+    if (p != end && *p == '\t') return true;
+  }
+  return TimeAndDurationPlain(line, CutLeadingFields(line, 3));
 }
 
 void KeepInputLineStarts(const LineTable& lines, std::size_t size, RepairedText* result) {
@@ -728,7 +742,7 @@ class TextRepair {
  public:
   TextRepair(std::string_view bytes, const LineTable& all, const FixSettings& settings,
              InputReading* reading, const ReportSink& report, const InputRelease& release,
-             RepairedText* result)
+             RepairedText* result, const std::function<void()>& on_change)
       : bytes_(bytes),
         all_(all),
         n_(all.size()),
@@ -740,6 +754,7 @@ class TextRepair {
         kept_cp1252_(reading->kept_cp1252),
         report_(report),
         release_(release),
+        on_change_(on_change),
         result_(result),
         out_(result->text),
         cx_{bytes, settings, all.size(), 0} {}
@@ -831,6 +846,7 @@ class TextRepair {
   }
   void Put(std::string_view text) { Put(text.data(), text.size()); }
   void Materialize() {
+    if (on_change_) on_change_();
     out_.reserve(bytes_.size() + bytes_.size() / 16);
     out_.assign(bytes_.data(), same_size_);
     same_ = false;
@@ -1206,6 +1222,7 @@ class TextRepair {
   const std::vector<std::uint64_t>& kept_cp1252_;
   const ReportSink& report_;
   const InputRelease& release_;
+  const std::function<void()>& on_change_;
   RepairedText* result_;
   std::string& out_;
   Context cx_;
@@ -1253,8 +1270,8 @@ bool HostMonthFirst(const FixSettings& settings) {
 
 void RepairText(std::string_view bytes, const LineTable& all, const FixSettings& settings,
                 InputReading* reading, const ReportSink& report, const InputRelease& release,
-                RepairedText* result) {
-  TextRepair(bytes, all, settings, reading, report, release, result).Run();
+                RepairedText* result, const std::function<void()>& on_change) {
+  TextRepair(bytes, all, settings, reading, report, release, result, on_change).Run();
 }
 
 }  // namespace listings_cli

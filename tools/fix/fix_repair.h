@@ -39,8 +39,9 @@ struct FixSettings {
   bool day_fractions = false;      // the file's times are fractions of a day
   bool times_known = true;         // ValueConventions::times_known
   // Lines that need nothing (InputReading::plain) written as they are,
-  // without a look; false repairs each as any other line, which must come
-  // out the same (for the tests).
+  // without a look, and their texts digested only once the result differs
+  // from the input; false repairs each as any other line and digests every
+  // record as it is read, which must come out the same (for the tests).
   bool pass_plain_lines = true;
 };
 
@@ -109,6 +110,12 @@ struct InputReading {
   // Where the text the host reads ends: the first NUL byte, else the size;
   // SIZE_MAX when not known.
   std::size_t text_end = SIZE_MAX;
+  // Texts digested later (ReadThroughLibrary): kept[0, texts_later) hold
+  // no digest yet; ResolveTexts digests their texts in the library's copy
+  // of the file, whose byte at offset k is at address texts_base + k, while
+  // the library holds it.
+  std::uintptr_t texts_base = 0;
+  std::size_t texts_later = 0;
   std::vector<HostRecord> loose;  // the good records not read from one whole line
   std::size_t good_records = 0;
   std::size_t errors = 0;
@@ -147,9 +154,11 @@ using InputRelease = std::function<void(std::size_t begin, std::size_t end)>;
 // `reading` is what the library read from the same bytes; its kept records
 // are updated to what the result must read (a rewritten time or date,
 // converted texts).
+// `on_change`, when given, is called once, before the first byte of the
+// result that differs from the input is written.
 void RepairText(std::string_view bytes, const LineTable& lines, const FixSettings& settings,
                 InputReading* reading, const ReportSink& report, const InputRelease& release,
-                RepairedText* result);
+                RepairedText* result, const std::function<void()>& on_change = {});
 
 // Makes result->line_start, of a result that is the input's bytes (whose
 // lines are `lines`), the input's lines: for a check that reads it back.

@@ -104,6 +104,8 @@ inline void Prefetch(const void* address) {
 
 std::uint32_t Schedule::ChannelIndex(std::string_view channel) {
   Settle();
+  // Lines of one channel mostly come together: no hash for those.
+  if (recent_ < runs_.size() && Name(recent_) == channel) return recent_;
   return FindOrAdd(channel, Hash(channel));
 }
 
@@ -269,6 +271,8 @@ void Schedule::BeginFile(const std::string& name) {
   files_.push_back(name);
   found_.clear();
   back_.clear();
+  copies_.clear();
+  sources_.clear();
   touched_.clear();
   first_new_channel_ = static_cast<std::uint32_t>(runs_.size());
   for (Group& g : groups_) g = Group{};
@@ -289,8 +293,9 @@ void Schedule::Add(std::size_t line, std::string_view channel, std::string_view 
   w.channel = channel.data();
   w.channel_size = static_cast<std::uint32_t>(channel.size());
   w.hash = Hash(channel);
-  w.entry = {static_cast<std::int32_t>(since), length, static_cast<std::uint32_t>(line),
-             static_cast<std::uint32_t>(files_.size() - 1), Hash(title)};
+  w.entry = {static_cast<std::int32_t>(since), static_cast<std::uint32_t>(length),
+             static_cast<std::uint32_t>(line), static_cast<std::uint32_t>(files_.size() - 1),
+             Hash(title)};
   Prefetch(&table_[SlotOf(w.hash, table_size_ - 1)]);
   ++size_;
   if (waiting_count_ == kWaiting) Settle();
@@ -301,8 +306,9 @@ void Schedule::AddToChannel(std::size_t line, std::uint32_t index, std::string_v
   const std::int64_t since = start - kEpoch;
   if (since < INT32_MIN || since > INT32_MAX || length <= 0 || line > UINT32_MAX) return;
   Settle();
-  AddEntry(index, {static_cast<std::int32_t>(since), length, static_cast<std::uint32_t>(line),
-                   static_cast<std::uint32_t>(files_.size() - 1), Hash(title)});
+  AddEntry(index, {static_cast<std::int32_t>(since), static_cast<std::uint32_t>(length),
+                   static_cast<std::uint32_t>(line), static_cast<std::uint32_t>(files_.size() - 1),
+                   Hash(title)});
   ++size_;
 }
 
@@ -311,9 +317,20 @@ void Schedule::AddEntry(std::uint32_t index, const Entry& e) {
   // The current file's programmes of the channel are the last ones, as read.
   const std::uint32_t had = SizeOf(run);
   if (had != 0 && EntriesOf(run)[had - 1].file == e.file) {
-    const Entry& last = EntriesOf(run)[had - 1];
+    Entry& last = EntriesOf(run)[had - 1];
+    // A copy of the one before: kept as its line (a run's header of one
+    // programme has no room for the last copy's line, so from the second).
+    if (IsFar(run) && last.start == e.start && last.title == e.title &&
+        LengthOf(last) == LengthOf(e)) {
+      copies_.push_back({e.line, index});
+      last.length |= kCopied;
+      run.held.title = e.line;
+      return;
+    }
+    const std::uint32_t last_line = IsCopied(last) ? run.held.title : last.line;
     if (e.start < last.start)
-      back_.push_back({e.line, last.line, index, e.start, last.start, last.length});
+      back_.push_back({e.line, last_line, index, e.start, last.start,
+                       static_cast<std::int32_t>(LengthOf(last))});
   } else if (index < first_new_channel_) {
     touched_.push_back({index, had});
   }
@@ -355,6 +372,27 @@ ScheduleFinding Schedule::Expand(const Back& b) const {
   return {
       ScheduleProblem::kTimeGoesBack, b.channel, b.line, start, start, file, b.other_line, other,
       other + b.other_length * unit_, start,     other};
+}
+
+ScheduleFinding Schedule::Expand(const Copy& c) {
+  // The copy's source: the last copied programme of its channel read
+  // before it; the copies of one mostly come one after another.
+  auto is_source = [&](std::size_t i) {
+    return i < sources_.size() && sources_[i].channel == c.channel && sources_[i].line < c.line &&
+           (i + 1 == sources_.size() || sources_[i + 1].channel != c.channel ||
+            sources_[i + 1].line > c.line);
+  };
+  if (!is_source(source_)) {
+    const Source* const after = std::upper_bound(
+        sources_.begin(), sources_.end(), c, [](const Copy& x, const Source& s) {
+          return x.channel != s.channel ? x.channel < s.channel : x.line < s.line;
+        });
+    source_ = static_cast<std::size_t>(after - sources_.begin()) - 1;
+  }
+  const Source& s = sources_[source_];
+  const Found f{c.line, s.entry,
+                static_cast<std::uint32_t>(ScheduleProblem::kDuplicate) << 30 | s.copy};
+  return Expand(f, c.channel);
 }
 
 std::uint64_t Schedule::ReadOrder(const Entry& e) {
@@ -400,6 +438,8 @@ void Schedule::EndFile(const std::function<void(const ScheduleFinding&)>& found,
   GiveInLineOrder(found_runs, found_channels, current, found, line_of);
   found_.release();
   back_.release();
+  copies_.release();
+  sources_.release();
   // Later files name this one's programmes by their lines.
   auto renumber = [&](const Touched& t) {
     Run& run = runs_[t.channel];
@@ -476,6 +516,11 @@ void Schedule::Sweep(std::uint32_t channel, std::size_t from, std::size_t latest
                       static_cast<std::uint32_t>(static_cast<std::uint32_t>(problem) << 30 |
                                                  static_cast<std::uint32_t>(other))});
   };
+  auto copied = [&](std::size_t k, std::size_t copy) {
+    sources_.push_back({channel, run[k].line, static_cast<std::uint32_t>(k),
+                        static_cast<std::uint32_t>(copy)});
+  };
+  if (from == 1 && IsCopied(run[0])) copied(0, 0);
   const std::size_t end = SizeOf(run_header);
   for (std::size_t k = from; k < end; ++k) {
     const Entry& e = run[k];
@@ -485,6 +530,7 @@ void Schedule::Sweep(std::uint32_t channel, std::size_t from, std::size_t latest
     std::size_t copy = k;
     for (std::size_t j = same_start; j < k && copy == k; ++j)
       if (run[j].title == e.title) copy = j;
+    if (IsCopied(e)) copied(k, copy);
     const std::int64_t before_stop = Stop(run[latest]);
     if (copy != k) {
       report(ScheduleProblem::kDuplicate, k, copy);
@@ -513,14 +559,17 @@ void Schedule::DropRepeats(const Touched& t) {
   const std::size_t was_latest = LatestOf(run);
   std::size_t latest = was_latest;
   for (std::size_t k = t.first; k < end; ++k) {
-    const Entry e = r[k];
+    Entry e = r[k];
+    e.length &= ~kCopied;  // its copies are told
     if (kept != 0 && e.start != r[same_start].start) same_start = kept;
     bool repeat = false;
     for (std::size_t j = same_start; j < kept && !repeat; ++j)
       repeat = r[j].start == e.start && r[j].title == e.title && r[j].length == e.length;
     if (repeat) continue;
     if (k == was_latest) latest = kept;
-    r[kept++] = e;
+    // Written only where it moves or changes: most runs have no repeat.
+    if (kept != k || e.length != r[k].length) r[kept] = e;
+    ++kept;
   }
   const std::size_t was = RoomOf(end);
   if (kept == 1) {
@@ -543,6 +592,9 @@ void Schedule::LinesFromPositions(const std::function<std::size_t(std::size_t)>&
     b.line = static_cast<std::uint32_t>(line_of(b.line));
     b.other_line = static_cast<std::uint32_t>(line_of(b.other_line));
   }
+  // The positions keep their order as lines.
+  for (Copy& c : copies_) c.line = static_cast<std::uint32_t>(line_of(c.line));
+  for (Source& s : sources_) s.line = static_cast<std::uint32_t>(line_of(s.line));
 }
 
 void Schedule::SortByLine(const std::vector<std::size_t>& found_runs) {
@@ -553,6 +605,10 @@ void Schedule::SortByLine(const std::vector<std::size_t>& found_runs) {
   }
   std::sort(back_.begin(), back_.end(),
             [](const Back& a, const Back& b) { return a.line < b.line; });
+  std::sort(sources_.begin(), sources_.end(), [](const Source& a, const Source& b) {
+    return a.channel != b.channel ? a.channel < b.channel : a.line < b.line;
+  });
+  source_ = 0;
 }
 
 // The runs merged by line, the lines that go back first on a line; each
@@ -569,10 +625,17 @@ void Schedule::GiveInLineOrder(const std::vector<std::size_t>& found_runs,
   std::vector<std::size_t> heap;
   for (std::size_t r = 0; r < heads.size(); ++r) heap.push_back(r);
   std::make_heap(heap.begin(), heap.end(), head_after);
-  std::size_t b = 0;
-  while (!heap.empty() || b < back_.size()) {
+  std::size_t b = 0, c = 0;
+  while (!heap.empty() || b < back_.size() || c < copies_.size()) {
     ScheduleFinding next;
-    if (b < back_.size() && (heap.empty() || back_[b].line <= found_[heads[heap.front()]].line)) {
+    // No other problem is told on a copy's line.
+    const std::size_t found_line =
+        heap.empty() ? SIZE_MAX : std::size_t{found_[heads[heap.front()]].line};
+    const std::size_t back_line = b < back_.size() ? std::size_t{back_[b].line} : SIZE_MAX;
+    if (c < copies_.size() && copies_[c].line < std::min(found_line, back_line)) {
+      next = Expand(copies_[c++]);
+      if (line_of && next.other_file == current) next.other_line = line_of(next.other_line);
+    } else if (b < back_.size() && back_line <= found_line) {
       next = Expand(back_[b++]);
     } else {
       std::pop_heap(heap.begin(), heap.end(), head_after);

@@ -526,6 +526,29 @@ FixOptions InPlace(const std::string& path) {
   return o;
 }
 
+// A line's time and duration judged at a glance where they are digits
+// alone, as the field cut judges them, for every shape of the two cells.
+TEST(FixLineRepair, PlainLineAtAGlanceIsTheFieldCutsVerdict) {
+  static const char* const kTimes[] = {"0930", "930", "12:30", " 0930", "0930 ", "",
+                                       "09",   "1",   "+930",  "0930x", "00000"};
+  static const char* const kDurations[] = {"30", "-5", "+5", "-", "", " 30", "30 ", "3a", "+-5"};
+  static const char* const kTails[] = {"\tBBC One\tNews\t\t", "", "\t", "\tx"};
+  for (const char* time : kTimes) {
+    for (const char* duration : kDurations) {
+      for (const char* tail : kTails) {
+        for (bool has_duration : {true, false}) {
+          const std::string line = std::string("4/3/2019\t") + time +
+                                   (has_duration ? std::string("\t") + duration + tail : "");
+          const bool by_cut =
+              listings_cli::TimeAndDurationPlain(line, listings_cli::CutLeadingFields(line, 3));
+          EXPECT_EQ(listings_cli::IsPlain(line, 4, 3, 2019), by_cut) << Escaped(line);
+          EXPECT_FALSE(listings_cli::IsPlain(line, 30, 2, 2019)) << Escaped(line);
+        }
+      }
+    }
+  }
+}
+
 TEST(FixInPlace, ReplacesTheFileAndLeavesNoTemporaryFile) {
   ScratchDir dir;
   std::string path = dir.Write("in.tsv", kStripped);
@@ -1305,6 +1328,39 @@ TEST(FixCheck, TextsDigestTellsEveryChangedByte) {
       }
     }
   }
+}
+
+// Texts left for later are digested from the library's copy where its
+// field cut has them: spaces around a text, empty texts, every line end.
+TEST(FixCheck, TextsDigestedLaterAreTheTextsDigestedAsRead) {
+  ScratchDir dir;
+  const std::string input =
+      "4/3/2019\t0600\t45\tBBC One\tBreakfast\t\t\n"
+      "4/3/2019\t0645\t60\t  BBC One \t x \t \t   \n"
+      "4/3/2019\t0700\t30\tA\t B\t\tSigned\r\n"
+      "4/3/2019\t0730\t30\tCaf\xE9\tA\tB\tC\r"
+      "4/3/2019\t0800\t30\tITV\tNews  at  Eight\tS\t[HD]\n"
+      "4/3/2019\t9:00\t30\tITV\tNot plain\tS\t[HD]\n"
+      "4/3/2019\t1000\t30\tITV\tAfter it\tS\t[HD]\n";
+  const std::string path = dir.Write("in.tsv", input);
+  const listings_cli::LineTable lines(input);
+  std::string error;
+  listings_cli::InputReading as_read, later;
+  ASSERT_TRUE(listings_cli::ReadThroughLibrary(path, input, lines, false, &as_read, &error));
+  listings_cli::ListingsFile file;
+  ASSERT_TRUE(file.Open(path, input, listings_cli::FixReading(), &error)) << error;
+  ASSERT_TRUE(
+      listings_cli::ReadThroughLibrary(file, input, lines, false, &later, &error, nullptr, true));
+  EXPECT_EQ(later.texts_later, 5u);  // up to the line not plain
+  listings_cli::ResolveTexts(input, lines, &later);
+  ASSERT_EQ(later.kept.size(), as_read.kept.size());
+  ASSERT_EQ(later.kept.size(), 7u);
+  for (std::size_t k = 0; k < later.kept.size(); ++k) {
+    const listings_cli::RecordValues a = as_read.kept[k].values(), b = later.kept[k].values();
+    EXPECT_EQ(a.texts, b.texts) << "record " << k;
+    EXPECT_EQ(a.hour * 100 + a.minute, b.hour * 100 + b.minute) << "record " << k;
+  }
+  EXPECT_EQ(later.plain, as_read.plain);
 }
 
 TEST(FixCheck, ResultThatChangesAWholeLineRecordIsRefused) {
