@@ -1,5 +1,6 @@
 #include "diagnostic_renderer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -136,21 +137,17 @@ void DiagnosticRenderer::Text(const Diagnostic& d) {
     const std::size_t name = shown_name_.size(), message = d.message.size();
     text.resize(name + (number != 0 ? 1 + number : 0) + 2 + label_size + 2 + message + 1);
     char* p = &text[0];
-    std::memcpy(p, shown_name_.data(), name);
-    p += name;
+    p = std::copy_n(shown_name_.data(), name, p);
     if (number != 0) {
       *p++ = ':';
-      std::memcpy(p, first_digit, number);
-      p += number;
+      p = std::copy_n(first_digit, number, p);
     }
     *p++ = ':';
     *p++ = ' ';
-    std::memcpy(p, label, label_size);
-    p += label_size;
+    p = std::copy_n(label, label_size, p);
     *p++ = ':';
     *p++ = ' ';
-    if (message != 0) std::memcpy(p, d.message.data(), message);
-    p += message;
+    p = std::copy_n(d.message.data(), message, p);
     *p = '\n';
     out_.Write(text);
     return;

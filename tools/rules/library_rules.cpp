@@ -61,7 +61,7 @@ bool CutFromMasks(std::string_view text, std::size_t start, RecordCutter::Marks*
                   RecordCut* cut) {
 #if defined(__SSE2__) && defined(__GNUC__)
   const char* data = text.data();
-  std::size_t ends[7];
+  std::size_t ends[7] = {};
   int found = 0;
   std::uint64_t high = 0;
   // The block being taken: its start and marks; `from`: the first of its
