@@ -102,30 +102,86 @@ inline void Prefetch(const void* address) {
 
 }  // namespace
 
+namespace {
+
+// Whether the `size` bytes at `a` and `b` are the same: a channel's name
+// is mostly under 16 bytes, compared in two words without a call.
+inline bool SameBytes(const char* a, const char* b, std::size_t size) {
+  if (size > 16) return std::memcmp(a, b, size) == 0;
+  auto word = [](const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+  };
+  if (size >= 8) return (word(a) ^ word(b)) == 0 && word(a + size - 8) == word(b + size - 8);
+  for (std::size_t i = 0; i < size; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+// The same for a copy: a name is appended to the block of names without a
+// call for each.
+inline void CopyBytes(char* to, const char* from, std::size_t size) {
+  if (size > 16) {
+    std::memcpy(to, from, size);
+    return;
+  }
+  if (size >= 8) {
+    char head[8], tail[8];
+    std::memcpy(head, from, 8);
+    std::memcpy(tail, from + size - 8, 8);
+    std::memcpy(to, head, 8);
+    std::memcpy(to + size - 8, tail, 8);
+    return;
+  }
+  for (std::size_t i = 0; i < size; ++i) to[i] = from[i];
+}
+
+}  // namespace
+
+std::size_t Schedule::KnownSlot(std::string_view name) {
+  std::uint64_t key = name.size();
+  if (name.size() >= 8) {
+    std::uint64_t head, tail;
+    std::memcpy(&head, name.data(), 8);
+    std::memcpy(&tail, name.data() + name.size() - 8, 8);
+    key ^= head ^ (tail * 0x9E3779B97F4A7C15ull);
+  } else {
+    for (std::size_t i = 0; i < name.size(); ++i)
+      key ^= static_cast<std::uint64_t>(static_cast<unsigned char>(name[i])) << (8 * i + 8);
+  }
+  return static_cast<std::size_t>((key * 0xFF51AFD7ED558CCDull) >> (64 - kKnownBits));
+}
+
+bool Schedule::IsNamed(std::uint32_t channel, std::string_view name) const {
+  const std::size_t begin = runs_[channel].name & ~kFar;
+  const std::size_t end =
+      channel + 1 < runs_.size() ? runs_[channel + 1].name & ~kFar : names_.size();
+  return end - begin == name.size() && SameBytes(names_.begin() + begin, name.data(), name.size());
+}
+
 std::uint32_t Schedule::ChannelIndex(std::string_view channel) {
   Settle();
   // Lines of one channel mostly come together: no hash for those.
-  if (recent_ < runs_.size() && Name(recent_) == channel) return recent_;
+  if (recent_ < runs_.size() && IsNamed(recent_, channel)) return recent_;
   return FindOrAdd(channel, Hash(channel));
 }
 
 std::uint32_t Schedule::FindOrAdd(std::string_view channel, std::uint32_t hash) {
-  // Lines of one channel mostly come together.
-  if (recent_ < runs_.size() && Name(recent_) == channel) return recent_;
   if (table_ == nullptr) GrowTable();
   const std::size_t mask = table_size_ - 1;
   std::size_t i = SlotOf(hash, mask);
   for (; table_[i] != 0; i = (i + 1) & mask) {
     if (!SlotMay(table_[i], hash)) continue;
     const std::uint32_t c = SlotChannel(table_[i]);
-    if (Name(c) == channel) return recent_ = c;
+    if (IsNamed(c, channel)) return recent_ = c;
   }
   if (runs_.size() >= UINT32_MAX - 1 || names_.size() + channel.size() >= kFar)
     throw std::bad_alloc();
   const auto index = static_cast<std::uint32_t>(runs_.size());
   Run run;
   run.name = static_cast<std::uint32_t>(names_.size());
-  names_.append(channel.data(), channel.size());
+  CopyBytes(names_.extend(channel.size()), channel.data(), channel.size());
   runs_.push_back(run);
   table_[i] = SlotValue(hash, index);
   if (runs_.size() * 5 > table_size_ * 4) GrowTable();
@@ -133,7 +189,9 @@ std::uint32_t Schedule::FindOrAdd(std::string_view channel, std::uint32_t hash) 
 }
 
 void Schedule::GrowTable() {
-  const std::size_t slots = table_size_ == 0 ? 16 : table_size_ * 2;
+  // From 1,024 slots (4 KB, in the first cache): a few channels mostly
+  // take one probe each, so that the loop of probes is foreseen.
+  const std::size_t slots = table_size_ == 0 ? 1024 : table_size_ * 2;
   // calloc's large blocks are fresh zero pages, untouched until written.
   auto* table = static_cast<std::uint32_t*>(std::calloc(slots, sizeof(std::uint32_t)));
   if (table == nullptr) throw std::bad_alloc();
@@ -196,7 +254,10 @@ void Schedule::Settle() {
   }
   for (std::size_t k = 0; k < count; ++k) {
     const Waiting& w = waiting_[k];
-    AddEntry(FindOrAdd({w.channel, w.channel_size}, w.hash), w.entry);
+    const std::string_view channel(w.channel, w.channel_size);
+    AddEntry(recent_ < runs_.size() && IsNamed(recent_, channel) ? recent_
+                                                                 : FindOrAdd(channel, w.hash),
+             w.entry);
   }
 }
 
@@ -285,7 +346,18 @@ void Schedule::Add(std::size_t line, std::string_view channel, std::string_view 
   const std::int64_t since = start - kEpoch;
   if (since < INT32_MIN || since > INT32_MAX || length <= 0 || line > UINT32_MAX) return;
   if (waiting_count_ == 0 && table_size_ < kWaitFromSlots) {
-    AddToChannel(line, ChannelIndex(channel), title, start, length);
+    // A few channels: most are found from two words of the name, without
+    // its whole hash.
+    std::uint32_t& known = known_[KnownSlot(channel)];
+    std::uint32_t index = known - 1;
+    if (index >= runs_.size() || !IsNamed(index, channel)) {
+      index = FindOrAdd(channel, Hash(channel));
+      known = index + 1;
+    }
+    AddEntry(index, {static_cast<std::int32_t>(since), static_cast<std::uint32_t>(length),
+                     static_cast<std::uint32_t>(line), static_cast<std::uint32_t>(files_.size() - 1),
+                     Hash(title)});
+    ++size_;
     return;
   }
   if (channel.size() > UINT32_MAX) throw std::bad_alloc();
@@ -293,9 +365,11 @@ void Schedule::Add(std::size_t line, std::string_view channel, std::string_view 
   w.channel = channel.data();
   w.channel_size = static_cast<std::uint32_t>(channel.size());
   w.hash = Hash(channel);
+  // A title that is the channel's text (check --channel-column 5) is hashed once.
+  const bool same_text = title.data() == channel.data() && title.size() == channel.size();
   w.entry = {static_cast<std::int32_t>(since), static_cast<std::uint32_t>(length),
              static_cast<std::uint32_t>(line), static_cast<std::uint32_t>(files_.size() - 1),
-             Hash(title)};
+             same_text ? w.hash : Hash(title)};
   Prefetch(&table_[SlotOf(w.hash, table_size_ - 1)]);
   ++size_;
   if (waiting_count_ == kWaiting) Settle();
@@ -469,8 +543,10 @@ void Schedule::PlaceAndCheck(Touched& t, std::uint32_t current) {
   Entry* const r = EntriesOf(run);
   const std::size_t settled = t.first, end = SizeOf(run);
   // A file in time order needs no sort.
-  if (!std::is_sorted(r + settled, r + end, InRunOrder))
-    std::sort(r + settled, r + end, InRunOrder);
+  // A lambda, not the function's address, so that the compares are inlined.
+  auto in_run_order = [](const Entry& a, const Entry& b) { return InRunOrder(a, b); };
+  if (!std::is_sorted(r + settled, r + end, in_run_order))
+    std::sort(r + settled, r + end, in_run_order);
   if (settled == 0) {
     Sweep(t.channel, 1, 0, 0, current);
     return;
@@ -601,7 +677,8 @@ void Schedule::SortByLine(const std::vector<std::size_t>& found_runs) {
   for (std::size_t r = 0; r + 1 < found_runs.size(); ++r) {
     Found* first = found_.begin() + found_runs[r];
     Found* last = found_.begin() + found_runs[r + 1];
-    if (!std::is_sorted(first, last, ByLine)) std::sort(first, last, ByLine);
+    auto by_line = [](const Found& a, const Found& b) { return ByLine(a, b); };
+    if (!std::is_sorted(first, last, by_line)) std::sort(first, last, by_line);
   }
   std::sort(back_.begin(), back_.end(),
             [](const Back& a, const Back& b) { return a.line < b.line; });

@@ -125,6 +125,12 @@ class Schedule {
       std::copy(values, values + count, data_ + size_);
       size_ += count;
     }
+    // Room for `count` more at the end, theirs to fill.
+    T* extend(std::size_t count) {
+      while (room_ - size_ < count) Grow();
+      size_ += count;
+      return data_ + size_ - count;
+    }
     void release() {
       std::free(data_);
       data_ = nullptr;
@@ -290,6 +296,7 @@ class Schedule {
   ScheduleFinding Expand(const Back& b) const;
   ScheduleFinding Expand(const Copy& c);
   std::string_view Name(std::uint32_t channel) const;
+  bool IsNamed(std::uint32_t channel, std::string_view name) const;
   void Push(Run& run, const Entry& e);
   // A run's entries moved to a room of `room` entries (0: none), the first
   // `keep` kept, from a room of `was`. Rooms of 1, 2 and 4 entries, most
@@ -339,6 +346,11 @@ class Schedule {
   Waiting waiting_[kWaiting] = {};
   std::size_t waiting_count_ = 0;
   std::uint32_t recent_ = 0;  // the channel found last
+  // While the channels are few: a channel + 1 (0: none) for a slot of two
+  // words of its name, tried before the table.
+  static constexpr unsigned kKnownBits = 7;
+  static std::size_t KnownSlot(std::string_view name);
+  std::uint32_t known_[std::size_t{1} << kKnownBits] = {};
   std::vector<std::string> files_;
   Pod<Touched> touched_;  // by the current file, in the order first touched
   std::uint32_t first_new_channel_ = 0;

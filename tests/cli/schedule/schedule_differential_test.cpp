@@ -174,4 +174,30 @@ TEST(ScheduleDifferential, ManyChannels) {
   }
 }
 
+// Channels whose names differ in one byte, of every length from 1 to 40:
+// a few thousand, so that they are found by two words of the name and the
+// table, not after waiting; taken for one another, they would share runs.
+TEST(ScheduleDifferential, ChannelNamesAlike) {
+  std::vector<std::string> names;
+  for (std::size_t length = 1; length <= 40; ++length) {
+    names.emplace_back(length, 'x');
+    for (std::size_t at = 0; at < length; ++at) {
+      for (char other = 'a'; other < 'i'; ++other) {
+        names.emplace_back(length, 'x');
+        names.back()[at] = other;
+      }
+    }
+  }
+  File file;
+  std::size_t line = 0;
+  // Each channel's programme twice, then one that overlaps it: found on
+  // its own channel only.
+  for (int pass = 0; pass < 3; ++pass)
+    for (const std::string& name : names)
+      file.push_back({++line, name, pass < 2 ? "t" : "u", pass < 2 ? 0 : 600, 30});
+  const std::vector<File> files = {file, file};
+  EXPECT_EQ(Told<listings_cli::Schedule>(files, 0, false),
+            Told<listings_reference::Schedule>(files, 0, false));
+}
+
 }  // namespace
