@@ -192,8 +192,10 @@ bool ReadThroughLibrary(ListingsFile& file, std::string_view bytes, const LineTa
   reading->plain.assign((all.size() + 63) / 64, 0);
   reading->loose.clear();
   reading->good_records = reading->errors = 0;
-  const std::size_t text_end = std::min(bytes.find('\0'), bytes.size());
-  reading->text_end = text_end;
+  // A whole line's record reaches the end of the text the host reads (the
+  // first NUL byte, else the end) only where it ends there: none holds a
+  // NUL byte (none reaches past one), and its line end is none.
+  auto at_text_end = [bytes](std::size_t end) { return end >= bytes.size() || bytes[end] == '\0'; };
   reading->texts_base = 0;
   reading->texts_later = 0;
   // Texts are left for later while every record is a plain line's: a file
@@ -216,7 +218,7 @@ bool ReadThroughLibrary(ListingsFile& file, std::string_view bytes, const LineTa
     if (read.is_record) {
       ++reading->good_records;
       const ListingsRecord& r = read.record;
-      const bool plain = whole && read.end != line.end + 2 && read.end < text_end &&
+      const bool plain = whole && read.end != line.end + 2 && !at_text_end(read.end) &&
                          IsPlain(bytes.substr(line.begin, line.end - line.begin), r.start.wDay,
                                  r.start.wMonth, r.start.wYear);
       if (later && plain) {
@@ -252,7 +254,7 @@ bool ReadThroughLibrary(ListingsFile& file, std::string_view bytes, const LineTa
         flags |= InputReading::kWhole | InputReading::kWholeGood;
         // Fewer than seven fields: the LF of a CR LF was the seventh, or the
         // end of the text was (which a line of seven can also reach).
-        if (read.end == line.end + 2 || read.end >= text_end) {
+        if (read.end == line.end + 2 || at_text_end(read.end)) {
           flags |= InputReading::kSixFields;
         } else if (plain) {
           reading->plain[li >> 6] |= std::uint64_t{1} << (li & 63);

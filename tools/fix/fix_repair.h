@@ -107,9 +107,6 @@ struct InputReading {
   // kSixFields, a time and a duration of digits and a date that exists:
   // no repair but its line end, where nothing is converted (IsPlain).
   std::vector<std::uint64_t> plain;
-  // Where the text the host reads ends: the first NUL byte, else the size;
-  // SIZE_MAX when not known.
-  std::size_t text_end = SIZE_MAX;
   // Texts digested later (ReadThroughLibrary): kept[0, texts_later) hold
   // no digest yet; ResolveTexts digests their texts in the library's copy
   // of the file, whose byte at offset k is at address texts_base + k, while
