@@ -196,7 +196,7 @@ bool ReadThroughLibrary(ListingsFile& file, std::string_view bytes, const LineTa
   // first NUL byte, else the end) only where it ends there: none holds a
   // NUL byte (none reaches past one), and its line end is none.
   auto at_text_end = [bytes](std::size_t end) { return end >= bytes.size() || bytes[end] == '\0'; };
-  reading->texts_base = 0;
+  reading->texts_at = nullptr;
   reading->texts_later = 0;
   // Texts are left for later while every record is a plain line's: a file
   // whose lines need nothing may need no digest at all.
@@ -224,9 +224,10 @@ bool ReadThroughLibrary(ListingsFile& file, std::string_view bytes, const LineTa
       if (later && plain) {
         // The library's copy holds the file's bytes where the file has
         // them: found from the first record's first text.
-        if (reading->texts_later == 0)
-          reading->texts_base = reinterpret_cast<std::uintptr_t>(r.column4Text) -
-                                CutRecord(bytes, read.start).fields[3].begin;
+        if (reading->texts_later == 0) {
+          reading->texts_at = r.column4Text;
+          reading->texts_offset = CutRecord(bytes, read.start).fields[3].begin;
+        }
         flags |= InputReading::kWhole | InputReading::kWholeGood;
         reading->plain[li >> 6] |= std::uint64_t{1} << (li & 63);
         reading->kept.emplace_back(ValuesOf(r, 0));
@@ -288,7 +289,7 @@ void ResolveTexts(std::string_view bytes, const LineTable& lines, InputReading* 
     const RecordCut cut = CutRecord(bytes, lines[i].begin);
     const char* t[4];
     for (int c = 0; c < 4; ++c)
-      t[c] = reinterpret_cast<const char*>(reading->texts_base + cut.fields[3 + c].begin);
+      t[c] = reading->texts_at + (cut.fields[3 + c].begin - reading->texts_offset);
     RecordValues v = reading->kept[k].values();
     v.texts = TextsDigest(t[0], t[1], t[2], t[3]);
     reading->kept[k++] = KeptRecord(v);

@@ -109,9 +109,10 @@ struct InputReading {
   std::vector<std::uint64_t> plain;
   // Texts digested later (ReadThroughLibrary): kept[0, texts_later) hold
   // no digest yet; ResolveTexts digests their texts in the library's copy
-  // of the file, whose byte at offset k is at address texts_base + k, while
-  // the library holds it.
-  std::uintptr_t texts_base = 0;
+  // of the file, which holds the file's byte at offset texts_offset at
+  // texts_at (the first record's first text), while the library holds it.
+  const char* texts_at = nullptr;
+  std::size_t texts_offset = 0;
   std::size_t texts_later = 0;
   std::vector<HostRecord> loose;  // the good records not read from one whole line
   std::size_t good_records = 0;
