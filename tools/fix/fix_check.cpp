@@ -189,7 +189,11 @@ bool ReadThroughLibrary(ListingsFile& file, std::string_view bytes, const LineTa
   reading->kept.reserve(std::min(all.size(), bytes.size() / 16 + 1));
   reading->kept_cp1252.clear();
   reading->kept_lines.assign(all.size(), false);
-  reading->plain.assign((all.size() + 63) / 64, 0);
+  reading->plain.clear();  // made at the first plain line: a file of blank lines has none
+  auto set_plain = [reading, &all](std::size_t i) {
+    if (reading->plain.empty()) reading->plain.assign((all.size() + 63) / 64, 0);
+    reading->plain[i >> 6] |= std::uint64_t{1} << (i & 63);
+  };
   reading->loose.clear();
   reading->good_records = reading->errors = 0;
   // A whole line's record reaches the end of the text the host reads (the
@@ -229,7 +233,7 @@ bool ReadThroughLibrary(ListingsFile& file, std::string_view bytes, const LineTa
           reading->texts_offset = CutRecord(bytes, read.start).fields[3].begin;
         }
         flags |= InputReading::kWhole | InputReading::kWholeGood;
-        reading->plain[li >> 6] |= std::uint64_t{1} << (li & 63);
+        set_plain(li);
         reading->kept.emplace_back(ValuesOf(r, 0));
         reading->kept_lines[li] = true;
         ++reading->texts_later;
@@ -258,7 +262,7 @@ bool ReadThroughLibrary(ListingsFile& file, std::string_view bytes, const LineTa
         if (read.end == line.end + 2 || at_text_end(read.end)) {
           flags |= InputReading::kSixFields;
         } else if (plain) {
-          reading->plain[li >> 6] |= std::uint64_t{1} << (li & 63);
+          set_plain(li);
         }
         reading->kept.emplace_back(ValuesOf(r, texts));
         if (to_cp1252) reading->kept_cp1252.push_back(Cp1252Digest(read.record));

@@ -1023,7 +1023,9 @@ class TextRepair {
     return settings_.pass_plain_lines && !settings_.to_cp1252 && !settings_.utf8_lines_left &&
            settings_.date_order == DateOrder::kDmy && !HostMonthFirst(settings_);
   }
-  bool IsPlain(std::size_t i) const { return (plain_lines_[i >> 6] >> (i & 63) & 1u) != 0; }
+  bool IsPlain(std::size_t i) const {
+    return !plain_lines_.empty() && (plain_lines_[i >> 6] >> (i & 63) & 1u) != 0;
+  }
   // The first line from i on that is not plain (n_ when none).
   std::size_t PlainRunEnd(std::size_t i) const {
     while (i < n_) {

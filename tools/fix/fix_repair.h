@@ -103,9 +103,10 @@ struct InputReading {
   // digest after Utf8ToCp1252, where that converts.
   std::vector<std::uint64_t> kept_cp1252;
   std::vector<bool> kept_lines;  // per line: kWholeGood, kept after `lines` goes
-  // A bit a line (line i: bit i % 64 of word i / 64): kWholeGood without
-  // kSixFields, a time and a duration of digits and a date that exists:
-  // no repair but its line end, where nothing is converted (IsPlain).
+  // A bit a line (line i: bit i % 64 of word i / 64), none when no line is
+  // plain: kWholeGood without kSixFields, a time and a duration of digits
+  // and a date that exists: no repair but its line end, where nothing is
+  // converted (IsPlain).
   std::vector<std::uint64_t> plain;
   // Texts digested later (ReadThroughLibrary): kept[0, texts_later) hold
   // no digest yet; ResolveTexts digests their texts in the library's copy
