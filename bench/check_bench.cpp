@@ -316,5 +316,39 @@ int main(int argc, char** argv) {
       "--channel-column 5: %zu distinct channels; peak limit 1.3 x file + 32 MiB + 64 B a "
       "channel = %.0f MiB\n",
       channels5, 1.3 * file_mb + 32 + 64.0 * static_cast<double>(channels5) / 1048576.0);
+
+  // The same rows beside the tree before, in turn: medians of `rounds`
+  // rounds, wall and CPU, each tree's ratio to its own run of the one file.
+  const int rounds = std::atoi(listings_bench::FlagValue(argc, argv, "rounds", "7").c_str());
+  if (!before.empty() && rounds > 0) {
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+    std::printf(
+        "\nthe schedule's rows interleaved with the tree before: %d rounds, medians, wall s / "
+        "CPU s (user + system), ratios to the one file; load average %.1f at the start\n",
+        rounds, load[0]);
+    std::printf("%-34s %15s %11s %15s %11s\n", "run", "now", "ratio", "before", "ratio");
+    auto median = [](std::vector<double> v) {
+      std::sort(v.begin(), v.end());
+      return v[v.size() / 2];
+    };
+    double base[4] = {0, 0, 0, 0};  // now wall, now CPU, before wall, before CPU
+    for (const Row& row : all_rows) {
+      std::vector<double> now_wall, now_cpu, then_wall, then_cpu;
+      for (int r = 0; r < rounds; ++r) {
+        const Run now = CheckRunArgs(tool, row.args, 1);
+        const Run then = CheckRunArgs(before, row.args, 1);
+        if (now.status < 0 || now.status > 1) status = 1;
+        now_wall.push_back(now.seconds), now_cpu.push_back(now.cpu_seconds);
+        then_wall.push_back(then.seconds), then_cpu.push_back(then.cpu_seconds);
+      }
+      const double m[4] = {median(now_wall), median(now_cpu), median(then_wall),
+                           median(then_cpu)};
+      if (base[0] == 0) std::copy(m, m + 4, base);
+      std::printf("%-34s %6.3f / %6.3f %4.2f / %4.2f %6.3f / %6.3f %4.2f / %4.2f\n", row.name,
+                  m[0], m[1], m[0] / base[0], m[1] / base[1], m[2], m[3], m[2] / base[2],
+                  m[3] / base[3]);
+    }
+  }
   return status;
 }

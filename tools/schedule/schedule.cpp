@@ -102,28 +102,86 @@ inline void Prefetch(const void* address) {
 
 }  // namespace
 
+namespace {
+
+// Whether the `size` bytes at `a` and `b` are the same: a channel's name
+// is mostly under 16 bytes, compared in two words without a call.
+inline bool SameBytes(const char* a, const char* b, std::size_t size) {
+  if (size > 16) return std::memcmp(a, b, size) == 0;
+  auto word = [](const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+  };
+  if (size >= 8) return (word(a) ^ word(b)) == 0 && word(a + size - 8) == word(b + size - 8);
+  for (std::size_t i = 0; i < size; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+// The same for a copy: a name is appended to the block of names without a
+// call for each.
+inline void CopyBytes(char* to, const char* from, std::size_t size) {
+  if (size > 16) {
+    std::memcpy(to, from, size);
+    return;
+  }
+  if (size >= 8) {
+    char head[8], tail[8];
+    std::memcpy(head, from, 8);
+    std::memcpy(tail, from + size - 8, 8);
+    std::memcpy(to, head, 8);
+    std::memcpy(to + size - 8, tail, 8);
+    return;
+  }
+  for (std::size_t i = 0; i < size; ++i) to[i] = from[i];
+}
+
+}  // namespace
+
+std::size_t Schedule::KnownSlot(std::string_view name) {
+  std::uint64_t key = name.size();
+  if (name.size() >= 8) {
+    std::uint64_t head, tail;
+    std::memcpy(&head, name.data(), 8);
+    std::memcpy(&tail, name.data() + name.size() - 8, 8);
+    key ^= head ^ (tail * 0x9E3779B97F4A7C15ull);
+  } else {
+    for (std::size_t i = 0; i < name.size(); ++i)
+      key ^= static_cast<std::uint64_t>(static_cast<unsigned char>(name[i])) << (8 * i + 8);
+  }
+  return static_cast<std::size_t>((key * 0xFF51AFD7ED558CCDull) >> (64 - kKnownBits));
+}
+
+bool Schedule::IsNamed(std::uint32_t channel, std::string_view name) const {
+  const std::size_t begin = runs_[channel].name & ~kFar;
+  const std::size_t end =
+      channel + 1 < runs_.size() ? runs_[channel + 1].name & ~kFar : names_.size();
+  return end - begin == name.size() && SameBytes(names_.begin() + begin, name.data(), name.size());
+}
+
 std::uint32_t Schedule::ChannelIndex(std::string_view channel) {
   Settle();
+  // Lines of one channel mostly come together: no hash for those.
+  if (recent_ < runs_.size() && IsNamed(recent_, channel)) return recent_;
   return FindOrAdd(channel, Hash(channel));
 }
 
 std::uint32_t Schedule::FindOrAdd(std::string_view channel, std::uint32_t hash) {
-  // Lines of one channel mostly come together.
-  if (recent_ < runs_.size() && Name(recent_) == channel) return recent_;
   if (table_ == nullptr) GrowTable();
   const std::size_t mask = table_size_ - 1;
   std::size_t i = SlotOf(hash, mask);
   for (; table_[i] != 0; i = (i + 1) & mask) {
     if (!SlotMay(table_[i], hash)) continue;
     const std::uint32_t c = SlotChannel(table_[i]);
-    if (Name(c) == channel) return recent_ = c;
+    if (IsNamed(c, channel)) return recent_ = c;
   }
   if (runs_.size() >= UINT32_MAX - 1 || names_.size() + channel.size() >= kFar)
     throw std::bad_alloc();
   const auto index = static_cast<std::uint32_t>(runs_.size());
   Run run;
   run.name = static_cast<std::uint32_t>(names_.size());
-  names_.append(channel.data(), channel.size());
+  CopyBytes(names_.extend(channel.size()), channel.data(), channel.size());
   runs_.push_back(run);
   table_[i] = SlotValue(hash, index);
   if (runs_.size() * 5 > table_size_ * 4) GrowTable();
@@ -131,7 +189,9 @@ std::uint32_t Schedule::FindOrAdd(std::string_view channel, std::uint32_t hash) 
 }
 
 void Schedule::GrowTable() {
-  const std::size_t slots = table_size_ == 0 ? 16 : table_size_ * 2;
+  // From 1,024 slots (4 KB, in the first cache): a few channels mostly
+  // take one probe each, so that the loop of probes is foreseen.
+  const std::size_t slots = table_size_ == 0 ? 1024 : table_size_ * 2;
   // calloc's large blocks are fresh zero pages, untouched until written.
   auto* table = static_cast<std::uint32_t*>(std::calloc(slots, sizeof(std::uint32_t)));
   if (table == nullptr) throw std::bad_alloc();
@@ -194,7 +254,10 @@ void Schedule::Settle() {
   }
   for (std::size_t k = 0; k < count; ++k) {
     const Waiting& w = waiting_[k];
-    AddEntry(FindOrAdd({w.channel, w.channel_size}, w.hash), w.entry);
+    const std::string_view channel(w.channel, w.channel_size);
+    AddEntry(recent_ < runs_.size() && IsNamed(recent_, channel) ? recent_
+                                                                 : FindOrAdd(channel, w.hash),
+             w.entry);
   }
 }
 
@@ -269,6 +332,8 @@ void Schedule::BeginFile(const std::string& name) {
   files_.push_back(name);
   found_.clear();
   back_.clear();
+  copies_.clear();
+  sources_.clear();
   touched_.clear();
   first_new_channel_ = static_cast<std::uint32_t>(runs_.size());
   for (Group& g : groups_) g = Group{};
@@ -281,7 +346,18 @@ void Schedule::Add(std::size_t line, std::string_view channel, std::string_view 
   const std::int64_t since = start - kEpoch;
   if (since < INT32_MIN || since > INT32_MAX || length <= 0 || line > UINT32_MAX) return;
   if (waiting_count_ == 0 && table_size_ < kWaitFromSlots) {
-    AddToChannel(line, ChannelIndex(channel), title, start, length);
+    // A few channels: most are found from two words of the name, without
+    // its whole hash.
+    std::uint32_t& known = known_[KnownSlot(channel)];
+    std::uint32_t index = known - 1;
+    if (index >= runs_.size() || !IsNamed(index, channel)) {
+      index = FindOrAdd(channel, Hash(channel));
+      known = index + 1;
+    }
+    AddEntry(index, {static_cast<std::int32_t>(since), static_cast<std::uint32_t>(length),
+                     static_cast<std::uint32_t>(line), static_cast<std::uint32_t>(files_.size() - 1),
+                     Hash(title)});
+    ++size_;
     return;
   }
   if (channel.size() > UINT32_MAX) throw std::bad_alloc();
@@ -289,8 +365,11 @@ void Schedule::Add(std::size_t line, std::string_view channel, std::string_view 
   w.channel = channel.data();
   w.channel_size = static_cast<std::uint32_t>(channel.size());
   w.hash = Hash(channel);
-  w.entry = {static_cast<std::int32_t>(since), length, static_cast<std::uint32_t>(line),
-             static_cast<std::uint32_t>(files_.size() - 1), Hash(title)};
+  // A title that is the channel's text (check --channel-column 5) is hashed once.
+  const bool same_text = title.data() == channel.data() && title.size() == channel.size();
+  w.entry = {static_cast<std::int32_t>(since), static_cast<std::uint32_t>(length),
+             static_cast<std::uint32_t>(line), static_cast<std::uint32_t>(files_.size() - 1),
+             same_text ? w.hash : Hash(title)};
   Prefetch(&table_[SlotOf(w.hash, table_size_ - 1)]);
   ++size_;
   if (waiting_count_ == kWaiting) Settle();
@@ -301,8 +380,9 @@ void Schedule::AddToChannel(std::size_t line, std::uint32_t index, std::string_v
   const std::int64_t since = start - kEpoch;
   if (since < INT32_MIN || since > INT32_MAX || length <= 0 || line > UINT32_MAX) return;
   Settle();
-  AddEntry(index, {static_cast<std::int32_t>(since), length, static_cast<std::uint32_t>(line),
-                   static_cast<std::uint32_t>(files_.size() - 1), Hash(title)});
+  AddEntry(index, {static_cast<std::int32_t>(since), static_cast<std::uint32_t>(length),
+                   static_cast<std::uint32_t>(line), static_cast<std::uint32_t>(files_.size() - 1),
+                   Hash(title)});
   ++size_;
 }
 
@@ -311,9 +391,20 @@ void Schedule::AddEntry(std::uint32_t index, const Entry& e) {
   // The current file's programmes of the channel are the last ones, as read.
   const std::uint32_t had = SizeOf(run);
   if (had != 0 && EntriesOf(run)[had - 1].file == e.file) {
-    const Entry& last = EntriesOf(run)[had - 1];
+    Entry& last = EntriesOf(run)[had - 1];
+    // A copy of the one before: kept as its line (a run's header of one
+    // programme has no room for the last copy's line, so from the second).
+    if (IsFar(run) && last.start == e.start && last.title == e.title &&
+        LengthOf(last) == LengthOf(e)) {
+      copies_.push_back({e.line, index});
+      last.length |= kCopied;
+      run.held.title = e.line;
+      return;
+    }
+    const std::uint32_t last_line = IsCopied(last) ? run.held.title : last.line;
     if (e.start < last.start)
-      back_.push_back({e.line, last.line, index, e.start, last.start, last.length});
+      back_.push_back({e.line, last_line, index, e.start, last.start,
+                       static_cast<std::int32_t>(LengthOf(last))});
   } else if (index < first_new_channel_) {
     touched_.push_back({index, had});
   }
@@ -355,6 +446,27 @@ ScheduleFinding Schedule::Expand(const Back& b) const {
   return {
       ScheduleProblem::kTimeGoesBack, b.channel, b.line, start, start, file, b.other_line, other,
       other + b.other_length * unit_, start,     other};
+}
+
+ScheduleFinding Schedule::Expand(const Copy& c) {
+  // The copy's source: the last copied programme of its channel read
+  // before it; the copies of one mostly come one after another.
+  auto is_source = [&](std::size_t i) {
+    return i < sources_.size() && sources_[i].channel == c.channel && sources_[i].line < c.line &&
+           (i + 1 == sources_.size() || sources_[i + 1].channel != c.channel ||
+            sources_[i + 1].line > c.line);
+  };
+  if (!is_source(source_)) {
+    const Source* const after = std::upper_bound(
+        sources_.begin(), sources_.end(), c, [](const Copy& x, const Source& s) {
+          return x.channel != s.channel ? x.channel < s.channel : x.line < s.line;
+        });
+    source_ = static_cast<std::size_t>(after - sources_.begin()) - 1;
+  }
+  const Source& s = sources_[source_];
+  const Found f{c.line, s.entry,
+                static_cast<std::uint32_t>(ScheduleProblem::kDuplicate) << 30 | s.copy};
+  return Expand(f, c.channel);
 }
 
 std::uint64_t Schedule::ReadOrder(const Entry& e) {
@@ -400,6 +512,8 @@ void Schedule::EndFile(const std::function<void(const ScheduleFinding&)>& found,
   GiveInLineOrder(found_runs, found_channels, current, found, line_of);
   found_.release();
   back_.release();
+  copies_.release();
+  sources_.release();
   // Later files name this one's programmes by their lines.
   auto renumber = [&](const Touched& t) {
     Run& run = runs_[t.channel];
@@ -429,8 +543,10 @@ void Schedule::PlaceAndCheck(Touched& t, std::uint32_t current) {
   Entry* const r = EntriesOf(run);
   const std::size_t settled = t.first, end = SizeOf(run);
   // A file in time order needs no sort.
-  if (!std::is_sorted(r + settled, r + end, InRunOrder))
-    std::sort(r + settled, r + end, InRunOrder);
+  // A lambda, not the function's address, so that the compares are inlined.
+  auto in_run_order = [](const Entry& a, const Entry& b) { return InRunOrder(a, b); };
+  if (!std::is_sorted(r + settled, r + end, in_run_order))
+    std::sort(r + settled, r + end, in_run_order);
   if (settled == 0) {
     Sweep(t.channel, 1, 0, 0, current);
     return;
@@ -476,6 +592,11 @@ void Schedule::Sweep(std::uint32_t channel, std::size_t from, std::size_t latest
                       static_cast<std::uint32_t>(static_cast<std::uint32_t>(problem) << 30 |
                                                  static_cast<std::uint32_t>(other))});
   };
+  auto copied = [&](std::size_t k, std::size_t copy) {
+    sources_.push_back({channel, run[k].line, static_cast<std::uint32_t>(k),
+                        static_cast<std::uint32_t>(copy)});
+  };
+  if (from == 1 && IsCopied(run[0])) copied(0, 0);
   const std::size_t end = SizeOf(run_header);
   for (std::size_t k = from; k < end; ++k) {
     const Entry& e = run[k];
@@ -485,6 +606,7 @@ void Schedule::Sweep(std::uint32_t channel, std::size_t from, std::size_t latest
     std::size_t copy = k;
     for (std::size_t j = same_start; j < k && copy == k; ++j)
       if (run[j].title == e.title) copy = j;
+    if (IsCopied(e)) copied(k, copy);
     const std::int64_t before_stop = Stop(run[latest]);
     if (copy != k) {
       report(ScheduleProblem::kDuplicate, k, copy);
@@ -513,14 +635,17 @@ void Schedule::DropRepeats(const Touched& t) {
   const std::size_t was_latest = LatestOf(run);
   std::size_t latest = was_latest;
   for (std::size_t k = t.first; k < end; ++k) {
-    const Entry e = r[k];
+    Entry e = r[k];
+    e.length &= ~kCopied;  // its copies are told
     if (kept != 0 && e.start != r[same_start].start) same_start = kept;
     bool repeat = false;
     for (std::size_t j = same_start; j < kept && !repeat; ++j)
       repeat = r[j].start == e.start && r[j].title == e.title && r[j].length == e.length;
     if (repeat) continue;
     if (k == was_latest) latest = kept;
-    r[kept++] = e;
+    // Written only where it moves or changes: most runs have no repeat.
+    if (kept != k || e.length != r[k].length) r[kept] = e;
+    ++kept;
   }
   const std::size_t was = RoomOf(end);
   if (kept == 1) {
@@ -543,16 +668,24 @@ void Schedule::LinesFromPositions(const std::function<std::size_t(std::size_t)>&
     b.line = static_cast<std::uint32_t>(line_of(b.line));
     b.other_line = static_cast<std::uint32_t>(line_of(b.other_line));
   }
+  // The positions keep their order as lines.
+  for (Copy& c : copies_) c.line = static_cast<std::uint32_t>(line_of(c.line));
+  for (Source& s : sources_) s.line = static_cast<std::uint32_t>(line_of(s.line));
 }
 
 void Schedule::SortByLine(const std::vector<std::size_t>& found_runs) {
   for (std::size_t r = 0; r + 1 < found_runs.size(); ++r) {
     Found* first = found_.begin() + found_runs[r];
     Found* last = found_.begin() + found_runs[r + 1];
-    if (!std::is_sorted(first, last, ByLine)) std::sort(first, last, ByLine);
+    auto by_line = [](const Found& a, const Found& b) { return ByLine(a, b); };
+    if (!std::is_sorted(first, last, by_line)) std::sort(first, last, by_line);
   }
   std::sort(back_.begin(), back_.end(),
             [](const Back& a, const Back& b) { return a.line < b.line; });
+  std::sort(sources_.begin(), sources_.end(), [](const Source& a, const Source& b) {
+    return a.channel != b.channel ? a.channel < b.channel : a.line < b.line;
+  });
+  source_ = 0;
 }
 
 // The runs merged by line, the lines that go back first on a line; each
@@ -569,10 +702,17 @@ void Schedule::GiveInLineOrder(const std::vector<std::size_t>& found_runs,
   std::vector<std::size_t> heap;
   for (std::size_t r = 0; r < heads.size(); ++r) heap.push_back(r);
   std::make_heap(heap.begin(), heap.end(), head_after);
-  std::size_t b = 0;
-  while (!heap.empty() || b < back_.size()) {
+  std::size_t b = 0, c = 0;
+  while (!heap.empty() || b < back_.size() || c < copies_.size()) {
     ScheduleFinding next;
-    if (b < back_.size() && (heap.empty() || back_[b].line <= found_[heads[heap.front()]].line)) {
+    // No other problem is told on a copy's line.
+    const std::size_t found_line =
+        heap.empty() ? SIZE_MAX : std::size_t{found_[heads[heap.front()]].line};
+    const std::size_t back_line = b < back_.size() ? std::size_t{back_[b].line} : SIZE_MAX;
+    if (c < copies_.size() && copies_[c].line < std::min(found_line, back_line)) {
+      next = Expand(copies_[c++]);
+      if (line_of && next.other_file == current) next.other_line = line_of(next.other_line);
+    } else if (b < back_.size() && back_line <= found_line) {
       next = Expand(back_[b++]);
     } else {
       std::pop_heap(heap.begin(), heap.end(), head_after);

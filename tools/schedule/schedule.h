@@ -4,10 +4,12 @@
 // HTML page feed it the same way, so they give the same warnings.
 //
 // Memory grows with the programmes only here: 20 bytes each (a hash of the
-// title stands for it), in a run a channel, and 12 for each problem found
-// in a file until its warnings are given; and with the channels: a run's
-// header of 24 bytes, which holds a channel's one programme in place, its
-// name once and a slot of 4 bytes in a look-up table at most 4/5 full.
+// title stands for it), in a run a channel, or 8 for a copy of the
+// programme before it on its channel in the same file, until its file's
+// warnings are given; 12 for each problem found and 24 for each line that
+// goes back, until then; and with the channels: a run's header of 24 bytes,
+// which holds a channel's one programme in place, its name once and a slot
+// of 4 bytes in a look-up table at most 4/5 full.
 //
 // Each file's programmes are checked against the files before it in time
 // linear in the file's programmes where a channel's new programmes start
@@ -123,6 +125,12 @@ class Schedule {
       std::copy(values, values + count, data_ + size_);
       size_ += count;
     }
+    // Room for `count` more at the end, theirs to fill.
+    T* extend(std::size_t count) {
+      while (room_ - size_ < count) Grow();
+      size_ += count;
+      return data_ + size_ - count;
+    }
     void release() {
       std::free(data_);
       data_ = nullptr;
@@ -154,19 +162,26 @@ class Schedule {
   // accepts.
   struct Entry {
     std::int32_t start;
-    std::int32_t length;  // in units
+    std::uint32_t length;  // in units, and kCopied
     std::uint32_t line;
     std::uint32_t file;
     std::uint32_t title;  // hash of the title's bytes
   };
+  // Set on a programme of the current file that copies follow on its
+  // channel (held in copies_), until the file ends.
+  static constexpr std::uint32_t kCopied = std::uint32_t{1} << 31;
+  static std::int64_t LengthOf(const Entry& e) { return e.length & ~kCopied; }
+  static bool IsCopied(const Entry& e) { return (e.length & kCopied) != 0; }
   // A channel: its programmes, ordered by start and then as read, except
   // those of the current file, which follow in the order read until the
   // file ends. A single programme is held in the header itself: most
   // channels of a file with a channel a title have one, and no room of
   // their own to look up. From two on (`kFar` set in `name`), `held` keeps
   // where they are, the programme that ends last (the earliest of them)
-  // among those before the current file's, in `held.line`, and the size,
-  // in `held.file`. The room is the one RoomOf gives for the size.
+  // among those before the current file's, in `held.line`, the size, in
+  // `held.file`, and, while the last programme is copied, the line of its
+  // last copy, in `held.title`. The room is the one RoomOf gives for the
+  // size.
   struct Run {
     std::uint32_t name = 0;  // where its name starts in names_, and kFar
     Entry held{};            // no programme while its length is 0
@@ -253,8 +268,25 @@ class Schedule {
     std::int32_t other_start;
     std::int32_t other_length;
   };
+  // A programme with the start, length and title of the one before it on
+  // its channel in the same file: its only finding is a duplicate of what
+  // that one copies (or of that one), and it changes no other, so it is
+  // kept as its line until the file ends, not as a programme of the run.
+  struct Copy {
+    std::uint32_t line;
+    std::uint32_t channel;
+  };
+  // What a copied programme copies, found by the run's check: the copies
+  // of `entry` on `channel`, read after its `line`, are duplicates of the
+  // run's `copy` (`entry` itself where it copies none).
+  struct Source {
+    std::uint32_t channel;
+    std::uint32_t line;
+    std::uint32_t entry;
+    std::uint32_t copy;
+  };
   std::int64_t Start(std::int32_t start) const { return start + kEpoch; }
-  std::int64_t Stop(const Entry& e) const { return Start(e.start) + e.length * unit_; }
+  std::int64_t Stop(const Entry& e) const { return Start(e.start) + LengthOf(e) * unit_; }
   // The channel of `channel`, added when new, without settling what waits.
   std::uint32_t FindOrAdd(std::string_view channel, std::uint32_t hash);
   // The programmes that wait, looked up and added in the order given.
@@ -262,7 +294,9 @@ class Schedule {
   void AddEntry(std::uint32_t channel, const Entry& e);
   ScheduleFinding Expand(const Found& f, std::uint32_t channel) const;
   ScheduleFinding Expand(const Back& b) const;
+  ScheduleFinding Expand(const Copy& c);
   std::string_view Name(std::uint32_t channel) const;
+  bool IsNamed(std::uint32_t channel, std::string_view name) const;
   void Push(Run& run, const Entry& e);
   // A run's entries moved to a room of `room` entries (0: none), the first
   // `keep` kept, from a room of `was`. Rooms of 1, 2 and 4 entries, most
@@ -312,12 +346,20 @@ class Schedule {
   Waiting waiting_[kWaiting] = {};
   std::size_t waiting_count_ = 0;
   std::uint32_t recent_ = 0;  // the channel found last
+  // While the channels are few: a channel + 1 (0: none) for a slot of two
+  // words of its name, tried before the table.
+  static constexpr unsigned kKnownBits = 7;
+  static std::size_t KnownSlot(std::string_view name);
+  std::uint32_t known_[std::size_t{1} << kKnownBits] = {};
   std::vector<std::string> files_;
   Pod<Touched> touched_;  // by the current file, in the order first touched
   std::uint32_t first_new_channel_ = 0;
   Pod<Entry> incoming_;  // the file's programmes of one channel, while it is merged
   Pod<Found> found_;     // of the current file
   Pod<Back> back_;       // of the current file
+  Pod<Copy> copies_;     // of the current file, as read
+  Pod<Source> sources_;  // of copies_, by channel and line, once the file ends
+  std::size_t source_ = 0;  // the one found last
   // The small rooms: those given back, taken again first, and what is left
   // of the block they are cut from, for rooms of 2, 3 and 4 entries.
   std::vector<Entry*> small_free_[3];

@@ -66,13 +66,25 @@ std::string Told(const std::vector<File>& files, std::int64_t max_gap, bool posi
 
 // A file of a few channels and titles over a short stretch of time, so that
 // starts meet, copies repeat and programmes overlap; in time order or not.
-File RandomFile(Random& random, std::int64_t from, bool in_order) {
+// With `copies`, many a programme is a copy of the one before it on its
+// channel, or of one a few lines before, in runs broken by other channels
+// and programmes.
+File RandomFile(Random& random, std::int64_t from, bool in_order, bool copies) {
   static const char* const kChannels[] = {"A", "B", "C", "D"};
   static const char* const kTitles[] = {"x", "y", "z"};
   File file;
   std::int64_t minute = from;
-  const std::uint32_t count = random.Below(30);
+  const std::uint32_t count = random.Below(copies ? 60 : 30);
   for (std::uint32_t i = 0; i < count; ++i) {
+    if (copies && !file.empty() && !random.OneIn(3)) {
+      // The line before on its channel or not: among the last few lines.
+      const std::size_t back = 1 + random.Below(std::min<std::uint32_t>(
+                                       4, static_cast<std::uint32_t>(file.size())));
+      Programme p = file[file.size() - back];
+      p.line = i + 1;
+      file.push_back(p);
+      continue;
+    }
     Programme p;
     p.line = i + 1;
     p.channel = kChannels[random.Below(random.OneIn(3) ? 4 : 2)];
@@ -88,10 +100,11 @@ File RandomFile(Random& random, std::int64_t from, bool in_order) {
 
 TEST(ScheduleDifferential, RandomFiles) {
   Random random(20010201u);
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < 6000; ++round) {
     std::vector<File> files;
     std::int64_t from = 0;
     const std::uint32_t count = 1 + random.Below(6);
+    const bool copies = random.OneIn(2);
     for (std::uint32_t f = 0; f < count; ++f) {
       if (!files.empty() && random.OneIn(3)) {
         files.push_back(files[random.Below(static_cast<std::uint32_t>(files.size()))]);
@@ -100,7 +113,7 @@ TEST(ScheduleDifferential, RandomFiles) {
       const bool in_order = !random.OneIn(4);
       // Later files mostly go on where the last one stopped.
       if (random.OneIn(2)) from += 60 * random.Below(5);
-      files.push_back(RandomFile(random, from, in_order));
+      files.push_back(RandomFile(random, from, in_order, copies));
     }
     const std::int64_t max_gap = random.OneIn(2) ? 0 : 60 * 5 * random.Below(6);
     const bool positions = random.OneIn(3);
@@ -112,8 +125,8 @@ TEST(ScheduleDifferential, RandomFiles) {
 
 // Files of many channels, most with one or two programmes: channels that
 // come back in later files, in time order or before what is there, files
-// given again (so that runs shrink back to one programme), and starts close
-// enough for copies, overlaps and gaps.
+// given again (so that runs shrink back to one programme), starts close
+// enough for copies, overlaps and gaps, and lines copied from just before.
 TEST(ScheduleDifferential, ManyChannels) {
   Random random(20270102u);
   for (int round = 0; round < 4; ++round) {
@@ -128,6 +141,13 @@ TEST(ScheduleDifferential, ManyChannels) {
       File file;
       const std::uint32_t programmes = channels + random.Below(channels);
       for (std::uint32_t i = 0; i < programmes; ++i) {
+        // Some copies of a line just before, while programmes wait.
+        if (file.size() >= 2 && random.OneIn(6)) {
+          Programme p = file[file.size() - 1 - random.Below(2)];
+          p.line = i + 1;
+          file.push_back(p);
+          continue;
+        }
         Programme p;
         p.line = i + 1;
         // Most channels once; a few of them often.
@@ -152,6 +172,32 @@ TEST(ScheduleDifferential, ManyChannels) {
     ASSERT_EQ(told.substr(line, 200), reference.substr(line, 200))
         << "round " << round << ", " << told.size() << " and " << reference.size() << " bytes";
   }
+}
+
+// Channels whose names differ in one byte, of every length from 1 to 40:
+// a few thousand, so that they are found by two words of the name and the
+// table, not after waiting; taken for one another, they would share runs.
+TEST(ScheduleDifferential, ChannelNamesAlike) {
+  std::vector<std::string> names;
+  for (std::size_t length = 1; length <= 40; ++length) {
+    names.emplace_back(length, 'x');
+    for (std::size_t at = 0; at < length; ++at) {
+      for (char other = 'a'; other < 'i'; ++other) {
+        names.emplace_back(length, 'x');
+        names.back()[at] = other;
+      }
+    }
+  }
+  File file;
+  std::size_t line = 0;
+  // Each channel's programme twice, then one that overlaps it: found on
+  // its own channel only.
+  for (int pass = 0; pass < 3; ++pass)
+    for (const std::string& name : names)
+      file.push_back({++line, name, pass < 2 ? "t" : "u", pass < 2 ? 0 : 600, 30});
+  const std::vector<File> files = {file, file};
+  EXPECT_EQ(Told<listings_cli::Schedule>(files, 0, false),
+            Told<listings_reference::Schedule>(files, 0, false));
 }
 
 }  // namespace

@@ -98,6 +98,40 @@ TEST(Schedule, Table) {
       {{{0, 1, "A", "x", 0, 300}, {0, 2, "A", "y", 60, 30}, {0, 3, "A", "z", 310, 30}},
        5,
        "0:2 overlap 0:1; 0:3 gap 0:1; "},
+      // copies of the programme before on the channel, each told on its line
+      {{{0, 1, "A", "x", 0, 30}, {0, 2, "A", "x", 0, 30}, {0, 3, "A", "x", 0, 30},
+        {0, 4, "A", "x", 0, 30}},
+       0,
+       "0:2 duplicate 0:1; 0:3 duplicate 0:1; 0:4 duplicate 0:1; "},
+      // another channel's between
+      {{{0, 1, "A", "x", 0, 30}, {0, 2, "B", "x", 0, 30}, {0, 3, "A", "x", 0, 30},
+        {0, 4, "B", "x", 0, 30}, {0, 5, "A", "x", 0, 30}},
+       0,
+       "0:3 duplicate 0:1; 0:4 duplicate 0:2; 0:5 duplicate 0:1; "},
+      // broken by another programme, then a line that goes back from the
+      // last copy
+      {{{0, 1, "A", "x", 0, 30}, {0, 2, "A", "x", 0, 30}, {0, 3, "A", "y", 30, 30},
+        {0, 4, "A", "y", 30, 30}, {0, 5, "A", "x", 0, 30}},
+       0,
+       "0:2 duplicate 0:1; 0:4 duplicate 0:3; 0:5 back 0:4; 0:5 duplicate 0:1; "},
+      // copies of one that overlaps, and of one that copies another
+      {{{0, 1, "A", "x", 0, 30}, {0, 2, "A", "y", 0, 30}, {0, 3, "A", "y", 0, 30},
+        {0, 4, "A", "x", 0, 30}, {0, 5, "A", "x", 0, 30}},
+       0,
+       "0:2 overlap 0:1; 0:3 duplicate 0:2; 0:4 duplicate 0:1; 0:5 duplicate 0:1; "},
+      // across files: told in the later file, against the first
+      {{{0, 1, "A", "x", 0, 30}, {1, 1, "A", "x", 0, 30}, {1, 2, "A", "x", 0, 30}},
+       0,
+       "1:1 duplicate 0:1; 1:2 duplicate 0:1; "},
+      // copies at the file's end; the first is the one a later file meets
+      {{{0, 1, "A", "x", 0, 60}, {0, 2, "A", "x", 0, 60}, {0, 3, "A", "x", 0, 60},
+        {1, 1, "A", "y", 30, 30}},
+       0,
+       "0:2 duplicate 0:1; 0:3 duplicate 0:1; 1:1 overlap 0:1; "},
+      // out of order: copies sorted in before earlier lines
+      {{{0, 1, "A", "y", 60, 30}, {0, 2, "A", "x", 0, 90}, {0, 3, "A", "x", 0, 90}},
+       0,
+       "0:2 back 0:1; 0:2 overlap 0:1; 0:3 duplicate 0:2; "},
   };
   for (std::size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i)
     EXPECT_EQ(Findings(cases[i].programmes, cases[i].max_gap), cases[i].findings) << "case " << i;
@@ -118,8 +152,10 @@ TEST(Schedule, PositionsBecomeLines) {
   schedule.EndFile(found, line_of, true);
   schedule.BeginFile("b");
   schedule.Add(20, "A", "x", 0, 60);
+  schedule.Add(30, "A", "x", 0, 60);
+  schedule.Add(40, "A", "x", 0, 60);
   schedule.EndFile(found, line_of, false);
-  EXPECT_EQ(seen, (std::vector<std::string>{"2<1", "3<1"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"2<1", "3<1", "4<1", "5<1"}));
 }
 
 TEST(Schedule, Messages) {
