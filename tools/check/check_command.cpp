@@ -406,9 +406,10 @@ class FileCheck {
   // One read call: the record's warnings or the error's reading, in the
   // order of their lines, after the lines before them.
   void Record(const RecordRead& read) {
-    for (int k = 0; k < 7; ++k) fields_[k] = file_.View(read.fields[k]);
+    file_.Views(read, fields_);
     found_.clear();
-    if (read.is_record && options_.fast_paths && PlainRecord(read, fields_, file_.size())) {
+    if (read.is_record && options_.fast_paths &&
+        PlainRecord(read, fields_, file_.size(), &plain_date_)) {
       // Nothing to say of it: only what the file's end tells.
       ++counts_->records;
       if (!converted_) schedule_.AddRecord(read, fields_, options_.schedule_channel_column);
@@ -491,6 +492,7 @@ class FileCheck {
   FileFormat format_;
   ValueConventions conventions_;
   DateOrderWatch dates_;
+  PlainDateSeen plain_date_;
   ValueMemo<std::string> time_messages_;  // under conventions_, set once at the start
   TextTally texts_;
   LineLint lint_;

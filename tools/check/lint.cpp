@@ -298,13 +298,37 @@ bool TextTallyWarning(const TextTally& tally, Diagnostic* warning) {
   return true;
 }
 
-bool PlainRecord(const RecordRead& read, const std::string_view* f, std::int64_t size) {
+bool PlainDateSeen::Same(std::string_view date) const {
+  const std::size_t n = date.size();
+  if (n != size_ || n < 8) return false;
+  std::uint64_t low, high;
+  std::memcpy(&low, date.data(), 8);
+  std::memcpy(&high, date.data() + n - 8, 8);
+  return ((low ^ low_) | (high ^ high_)) == 0;
+}
+
+void PlainDateSeen::Keep(std::string_view date) {
+  const std::size_t n = date.size();
+  size_ = 0;
+  if (n < 8 || n > 16) return;
+  std::memcpy(&low_, date.data(), 8);
+  std::memcpy(&high_, date.data() + n - 8, 8);
+  size_ = n;
+}
+
+bool PlainRecord(const RecordRead& read, const std::string_view* f, std::int64_t size,
+                 PlainDateSeen* seen) {
   if (read.high_bytes || static_cast<std::int64_t>(read.end) >= size) return false;
   for (int k = 0; k < 7; ++k)
     if (!f[k].empty() && f[k].front() == '"') return false;
+  if (!PlainTime(f[1]) || !PlainDuration(f[2])) return false;
+  // The date of the record before, cleared already: the library read the
+  // same numbers from the same bytes.
+  if (seen != nullptr && seen->Same(f[0])) return true;
   const ListingsRecord& r = read.record;
-  return PlainTime(f[1]) && PlainDuration(f[2]) && PlainDate(f[0]) &&
-         r.start.wDay <= DaysInMonth(r.start.wMonth, r.start.wYear);
+  if (!PlainDate(f[0]) || r.start.wDay > DaysInMonth(r.start.wMonth, r.start.wYear)) return false;
+  if (seen != nullptr) seen->Keep(f[0]);
+  return true;
 }
 
 void LintRecord(const RecordRead& read, const std::string_view* f, ListingsFile& file,

@@ -44,8 +44,19 @@ bool PlainDate(std::string_view date);
 // LintRecord nor AdviseCells has anything to say: ASCII, a date of three
 // runs of digits that the calendar has, an HHMM time, a length of digits,
 // no cell that opens with a quote, and not at the end of the file (`size`).
-// One cheap test in place of theirs; the tests hold the two alike.
-bool PlainRecord(const RecordRead& read, const std::string_view* fields, std::int64_t size);
+// One cheap test in place of theirs; the tests hold the two alike. With
+// `seen`, a date that repeats the last one cleared is not looked at again.
+class PlainDateSeen {
+ public:
+  bool Same(std::string_view date) const;
+  void Keep(std::string_view date);  // a date of 8 to 16 bytes, else nothing
+
+ private:
+  std::uint64_t low_ = 0, high_ = 0;  // its first and last eight bytes
+  std::size_t size_ = 0;              // 0: none
+};
+bool PlainRecord(const RecordRead& read, const std::string_view* fields, std::int64_t size,
+                 PlainDateSeen* seen = nullptr);
 // The same for the texts (columns 4 to 7) alone: of a record with an error too.
 void LintTexts(const RecordRead& read, const std::string_view* fields, ListingsFile& file,
                DiagnosticList* out, TextTally* tally);

@@ -1,5 +1,6 @@
 #include "diagnostic_renderer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -122,6 +123,35 @@ std::string DiagnosticRenderer::Cell(const Diagnostic& d) const {
 // "NAME:LINE: LABEL: TEXT", built in place: this runs once a diagnostic.
 void DiagnosticRenderer::Text(const Diagnostic& d) {
   std::string& text = line_;
+  if (!color_ && (sheet_.empty() || d.line == 0) && !NeedsEscape(d.message)) {
+    // The common line, of plain pieces: laid out in one go, with no append
+    // of its own for each (a file with a warning on every line prints
+    // millions).
+    char digits[24];
+    char* const digits_end = digits + sizeof digits;
+    char* first_digit = digits_end;
+    for (std::size_t n = d.line; n != 0; n /= 10) *--first_digit = static_cast<char>('0' + n % 10);
+    const std::size_t number = static_cast<std::size_t>(digits_end - first_digit);
+    const char* label = LabelOf(d);
+    const std::size_t label_size = std::strlen(label);
+    const std::size_t name = shown_name_.size(), message = d.message.size();
+    text.resize(name + (number != 0 ? 1 + number : 0) + 2 + label_size + 2 + message + 1);
+    char* p = &text[0];
+    p = std::copy_n(shown_name_.data(), name, p);
+    if (number != 0) {
+      *p++ = ':';
+      p = std::copy_n(first_digit, number, p);
+    }
+    *p++ = ':';
+    *p++ = ' ';
+    p = std::copy_n(label, label_size, p);
+    *p++ = ':';
+    *p++ = ' ';
+    p = std::copy_n(d.message.data(), message, p);
+    *p = '\n';
+    out_.Write(text);
+    return;
+  }
   text.clear();
   if (color_) text += "\033[1m";
   text += shown_name_;

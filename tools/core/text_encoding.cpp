@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "library_rules.h"
 
@@ -127,13 +128,30 @@ std::string EscapeForTerminal(const std::string& bytes) {
   return out;
 }
 
-void AppendEscaped(const std::string& bytes, std::string* escaped) {
-  unsigned special = 0;
-  for (char c : bytes) {
-    auto b = static_cast<unsigned char>(c);
+bool NeedsEscape(std::string_view bytes) {
+  const char* p = bytes.data();
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  // Eight bytes a step: bit 7 of a byte set where it is below 0x20, where it
+  // is 0x7F (or 0xFF), and where it is 0x80 or above. A borrow from a byte
+  // below 0x20 may mark the bytes above it, but only then.
+  std::uint64_t marks = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    marks |= ((w - 0x2020202020202020ull) & ~w) | w |
+             ((w & 0x7F7F7F7F7F7F7F7Full) + 0x0101010101010101ull);
+  }
+  unsigned special = (marks & 0x8080808080808080ull) != 0;
+  for (; i < n; ++i) {
+    auto b = static_cast<unsigned char>(p[i]);
     special |= static_cast<unsigned>(b < 0x20) | static_cast<unsigned>(b >= 0x7F);
   }
-  if (special == 0) {
+  return special != 0;
+}
+
+void AppendEscaped(const std::string& bytes, std::string* escaped) {
+  if (!NeedsEscape(bytes)) {
     *escaped += bytes;
     return;
   }
@@ -265,7 +283,8 @@ void AppendDecimal(std::string& out, std::uint64_t value, int width) {
     value /= 10;
   } while (value != 0);
   const int most = static_cast<int>(sizeof text);
-  for (int digits = static_cast<int>(end - p); digits < width && digits < most; ++digits) *--p = '0';
+  for (int digits = static_cast<int>(end - p); digits < width && digits < most; ++digits)
+    *--p = '0';
   out.append(p, static_cast<std::size_t>(end - p));
 }
 

@@ -38,6 +38,9 @@ void AppendAsUtf8(std::string& out, std::string_view bytes, Encoding encoding);
 std::string EscapeForTerminal(const std::string& bytes);
 // The same, appended to *out.
 void AppendEscaped(const std::string& bytes, std::string* out);
+// Whether the rule changes anything of `bytes`: a byte below 0x20 or from
+// 0x7F on (UTF-8 above ASCII, which mostly passes, is looked at closer).
+bool NeedsEscape(std::string_view bytes);
 // Lines of file text for a terminal by the same rule, but TAB and the line
 // ends LF and CR LF pass as they are (a lone CR is escaped).
 std::string EscapeLinesForTerminal(const std::string& text);

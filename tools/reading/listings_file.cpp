@@ -83,6 +83,7 @@ std::string_view ListingsFile::WholeText() {
       return {};
     }
     const std::size_t old = data_.size();
+    cutter_.Forget();
     data_.resize(limit_);
     errno = 0;
     const std::size_t got =
@@ -154,6 +155,7 @@ void ListingsFile::LoadMore() {
     return;
   }
   std::size_t old = data_.size();
+  cutter_.Forget();  // the bytes may move
   data_.resize(old + want);
   errno = 0;
   std::size_t got = std::fread(data_.data() + old, 1, want, view_);
@@ -270,6 +272,7 @@ void ListingsFile::Discard() {
   if (keep > base_ && keep - base_ >= data_.size() / 2 && keep - base_ >= kChunk) {
     std::size_t drop = keep - base_;
     data_.erase(data_.begin(), data_.begin() + static_cast<std::ptrdiff_t>(drop));
+    cutter_.Forget();
     window_ = data_.data();
     base_ = keep;
   }
@@ -447,7 +450,8 @@ bool ListingsFile::Next(RecordRead* result) {
   } else if (result->line == 0) {
     result->line = LineOf(start);  // else the cut gave its line (TakeRecordLine)
   }
-  if (want_lines_) spans_.push_back({start, stop});
+  // A whole line's record marks its line itself (TakeRecordLine).
+  if (want_lines_ && !result->whole_line) spans_.push_back({start, stop});
   return true;
 }
 
@@ -456,7 +460,7 @@ bool ListingsFile::Cut(RecordRead* result) {
   Load(stop + 1);
   // A view that does not hold the record is shorter than the library's text.
   if (start < base_ || stop > loaded_) return false;
-  const RecordCut cut = CutRecord(std::string_view(window_, loaded_ - base_), start - base_);
+  const RecordCut cut = cutter_.Cut(std::string_view(window_, loaded_ - base_), start - base_);
   for (int k = 0; k < 7; ++k)
     result->fields[k] = {base_ + cut.fields[k].begin, base_ + cut.fields[k].end};
   result->high_bytes = cut.high_bytes;
@@ -485,7 +489,7 @@ bool ListingsFile::TakeRecordLine(const RecordCut& cut, RecordRead* result) {
     }
   }
   ++lines_done_;
-  lines_.push_back({lines_done_, start, stop - 1, ending, 7, false, false});
+  lines_.push_back({lines_done_, start, stop - 1, ending, 7, false, true});
   line_begin_ = scanned_ = next;
   hint_ = lines_.size() - 1;
   result->line = lines_done_;
@@ -530,7 +534,8 @@ bool ListingsFile::NextLine(std::size_t last, Line* line) {
   if (!finished_ && it->begin >= std::max(position_, breaks_end_)) return false;
   *line = *it;
   while (!spans_.empty() && spans_.front().end <= line->begin) spans_.pop_front();
-  line->inside_record = !spans_.empty() && spans_.front().begin <= line->begin;
+  line->inside_record =
+      line->inside_record || (!spans_.empty() && spans_.front().begin <= line->begin);
   ++next_line_;
   return true;
 }

@@ -169,6 +169,19 @@ class ListingsFile {
     if (field.begin < base_ || field.end > loaded_) return {};
     return std::string_view(window_ + (field.begin - base_), field.end - field.begin);
   }
+  // The seven fields' bytes of the record Next just gave, as View gives
+  // each: the window holds its bytes from its start through its end.
+  void Views(const RecordRead& read, std::string_view* fields) {
+    if (read.start < base_ || read.end > loaded_) {
+      for (int k = 0; k < 7; ++k) fields[k] = View(read.fields[k]);
+      return;
+    }
+    for (int k = 0; k < 7; ++k) {
+      const Field& f = read.fields[k];
+      fields[k] = f.begin >= f.end ? std::string_view()
+                                   : std::string_view(window_ + (f.begin - base_), f.end - f.begin);
+    }
+  }
   // Physical line of `offset` (within the kept part, or ahead of it).
   std::size_t LineOf(std::size_t offset);
   // Physical line of field `k` of the record Next just gave.
@@ -215,6 +228,7 @@ class ListingsFile {
   const char* window_ = nullptr;
   std::vector<char> data_;
   MappedFile map_;
+  RecordCutter cutter_;  // the records' cut, its masks kept from one to the next
   std::size_t base_ = 0;
   std::size_t loaded_ = 0;
   std::size_t released_ = 0;      // map pages before this are given back

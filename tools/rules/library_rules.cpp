@@ -25,67 +25,111 @@ FieldCut CutField(std::string_view text, std::size_t offset) {
   return {value_begin, value_begin + value.size(), next};
 }
 
-RecordCut CutRecord(std::string_view text, std::size_t start) {
-  RecordCut cut;
+namespace {
+
 #if defined(__SSE2__) && defined(__GNUC__)
-  // The delimiters from a mask, sixty-four bytes at a time, while the
-  // record lies sixty-four bytes or more before the text's end.
+// The delimiters (TAB, CR, LF, NUL) among the 64 bytes at `p`, and the bytes
+// above 0x7F, one bit a byte.
+struct BlockMarks {
+  std::uint64_t delimiters, highs;
+};
+BlockMarks MarkBlock(const char* p) {
+  std::uint64_t delimiters = 0, highs = 0;
+  for (std::size_t b = 0; b < 4; ++b) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * b));
+    // TAB and CR are the only bytes that give CR with bit 2 set.
+    const __m128i tab_or_cr =
+        _mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x04)), _mm_set1_epi8('\r'));
+    const __m128i lf_or_nul = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
+                                           _mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
+    delimiters |= static_cast<std::uint64_t>(
+                      static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(tab_or_cr, lf_or_nul))))
+                  << (16 * b);
+    highs |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(bytes)))
+             << (16 * b);
+  }
+  return {delimiters, highs};
+}
+#endif
+
+// The cut from the delimiters' masks where the record lies 64 bytes or more
+// before the text's end and no NUL is among its seven; else false, having
+// cut nothing. `kept` (may be null): the masks of the block of 64 bytes at
+// kept->at, of this text, made by an earlier cut; on success, those of the
+// block the record ends in.
+bool CutFromMasks(std::string_view text, std::size_t start, RecordCutter::Marks* kept,
+                  RecordCut* cut) {
+#if defined(__SSE2__) && defined(__GNUC__)
   const char* data = text.data();
-  std::size_t ends[7];
+  std::size_t ends[7] = {};
   int found = 0;
   std::uint64_t high = 0;
-  for (std::size_t i = start; found < 7 && i + 64 <= text.size(); i += 64) {
-    std::uint64_t delimiters = 0, highs = 0;
-    for (std::size_t b = 0; b < 4; ++b) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 16 * b));
-      // TAB and CR are the only bytes that give CR with bit 2 set.
-      const __m128i tab_or_cr =
-          _mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x04)), _mm_set1_epi8('\r'));
-      const __m128i lf_or_nul = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
-                                             _mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
-      delimiters |= static_cast<std::uint64_t>(static_cast<unsigned>(
-                        _mm_movemask_epi8(_mm_or_si128(tab_or_cr, lf_or_nul))))
-                    << (16 * b);
-      highs |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(bytes)))
-               << (16 * b);
-    }
-    for (; delimiters != 0 && found < 7; delimiters &= delimiters - 1)
-      ends[found++] = i + static_cast<std::size_t>(__builtin_ctzll(delimiters));
-    // The record's bytes in this block: up to its seventh delimiter.
-    const std::size_t last = found == 7 ? ends[6] - i : 63;
-    high |= highs & (last == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << last) - 1);
+  // The block being taken: its start and marks; `from`: the first of its
+  // bytes that is the record's.
+  std::size_t block, from = start;
+  BlockMarks marks;
+  if (kept != nullptr && kept->valid && kept->data == data && start >= kept->at &&
+      start < kept->at + 64 && kept->at + 64 <= text.size()) {
+    block = kept->at;
+    marks = {kept->delimiters, kept->highs};
+  } else if (start + 64 <= text.size()) {
+    block = start;
+    marks = MarkBlock(data + block);
+  } else {
+    return false;
   }
-  // A NUL among the seven stops the field scanner there: byte by byte, below.
-  bool nul = found < 7;
+  for (;;) {
+    const unsigned skip = static_cast<unsigned>(from - block);
+    std::uint64_t delimiters = marks.delimiters >> skip;
+    for (; delimiters != 0 && found < 7; delimiters &= delimiters - 1)
+      ends[found++] = from + static_cast<std::size_t>(__builtin_ctzll(delimiters));
+    // The record's bytes in this block: up to its seventh delimiter.
+    const std::size_t last = found == 7 ? ends[6] - from : 63 - skip;
+    high |=
+        (marks.highs >> skip) & (last == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << last) - 1);
+    if (found == 7) break;
+    block += 64;
+    from = block;
+    if (block + 64 > text.size()) return false;
+    marks = MarkBlock(data + block);
+  }
+  // A NUL among the seven stops the field scanner there: byte by byte.
   unsigned tabs = 0;
-  for (int k = 0; k < found; ++k) {
-    nul = nul || data[ends[k]] == '\0';
+  for (int k = 0; k < 7; ++k) {
+    if (data[ends[k]] == '\0') return false;
     tabs += data[ends[k]] == '\t';
   }
-  if (!nul) {
-    std::size_t begin = start;
-    for (int k = 0; k < 7; ++k) {
-      const std::size_t end = ends[k];
-      // Mostly no space at either end: one test, without a branch on an
-      // empty field (its first byte is the delimiter, and so is the last
-      // byte looked at).
-      const bool spaced = (data[begin] == ' ') | (data[end - (end > begin)] == ' ');
-      if (spaced) {
-        const std::string_view value = TrimSpaces(text.substr(begin, end - begin));
-        const auto value_begin = static_cast<std::size_t>(value.data() - data);
-        cut.fields[k] = {value_begin, value_begin + value.size()};
-      } else {
-        cut.fields[k] = {begin, end};
-      }
-      begin = end + 1;
+  std::size_t begin = start;
+  for (int k = 0; k < 7; ++k) {
+    const std::size_t end = ends[k];
+    // Mostly no space at either end: one test, without a branch on an
+    // empty field (its first byte is the delimiter, and so is the last
+    // byte looked at).
+    const bool spaced = (data[begin] == ' ') | (data[end - (end > begin)] == ' ');
+    if (spaced) {
+      const std::string_view value = TrimSpaces(text.substr(begin, end - begin));
+      const auto value_begin = static_cast<std::size_t>(value.data() - data);
+      cut->fields[k] = {value_begin, value_begin + value.size()};
+    } else {
+      cut->fields[k] = {begin, end};
     }
-    cut.next = ends[6] + 1;
-    cut.high_bytes = high != 0;
-    // Six TABs, so the seventh delimiter (no NUL) is a CR or LF.
-    cut.one_line = tabs == 7 - 1 && data[ends[6]] != '\t';
-    return cut;
+    begin = end + 1;
   }
+  cut->next = ends[6] + 1;
+  cut->high_bytes = high != 0;
+  // Six TABs, so the seventh delimiter (no NUL) is a CR or LF.
+  cut->one_line = tabs == 7 - 1 && data[ends[6]] != '\t';
+  if (kept != nullptr) *kept = {data, block, marks.delimiters, marks.highs, true};
+  return true;
+#else
+  (void)text, (void)start, (void)kept, (void)cut;
+  return false;
 #endif
+}
+
+// Field by field, for any record.
+RecordCut CutByFields(std::string_view text, std::size_t start) {
+  RecordCut cut;
   std::size_t at = start;
   cut.one_line = true;
   for (int k = 0; k < 7; ++k) {
@@ -102,6 +146,21 @@ RecordCut CutRecord(std::string_view text, std::size_t start) {
   for (std::size_t i = start; i < at; ++i) any |= static_cast<unsigned char>(text[i]);
   cut.high_bytes = any >= 0x80;
   return cut;
+}
+
+}  // namespace
+
+RecordCut CutRecord(std::string_view text, std::size_t start) {
+  RecordCut cut;
+  if (CutFromMasks(text, start, nullptr, &cut)) return cut;
+  return CutByFields(text, start);
+}
+
+RecordCut RecordCutter::Cut(std::string_view text, std::size_t start) {
+  RecordCut cut;
+  if (CutFromMasks(text, start, &marks_, &cut)) return cut;
+  marks_.valid = false;
+  return CutByFields(text, start);
 }
 
 const char* LineEndName(LineEnd end) {

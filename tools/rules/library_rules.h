@@ -65,6 +65,25 @@ struct RecordCut {
   bool one_line;
 };
 RecordCut CutRecord(std::string_view text, std::size_t start);
+// The same cut, record after record through one text: the delimiters'
+// masks of the block of 64 bytes a record ends in are kept for the next
+// record, which mostly starts in it, so that a byte is marked once. The
+// text's bytes that were marked must not change; Forget() when they move.
+class RecordCutter {
+ public:
+  RecordCut Cut(std::string_view text, std::size_t start);
+  void Forget() { marks_.valid = false; }
+
+  struct Marks {
+    const char* data = nullptr;  // the text they are of
+    std::size_t at = 0;          // the block's first byte
+    std::uint64_t delimiters = 0, highs = 0;
+    bool valid = false;
+  };
+
+ private:
+  Marks marks_;
+};
 
 // Mirrors the record format's line ends: LF, CR LF and a lone CR each end a
 // line (the library reads both CR and LF as delimiters).

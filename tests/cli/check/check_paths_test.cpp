@@ -156,4 +156,28 @@ TEST(CheckFastPaths, ManyDistinctWrittenValuesPrintTheSame) {
   ExpectSameOutput({path}, "many distinct values");
 }
 
+// The common record's date is cleared once for a run of records that repeat
+// it: runs of one date, among them dates the calendar lacks, dates with
+// more pieces, padded ones and ones of every length the plain test takes.
+TEST(CheckFastPaths, RunsOfOneDatePrintTheSame) {
+  listings_test::ScratchDir dir("check-paths-dates");
+  ASSERT_FALSE(dir.path().empty());
+  static const char* const kDates[] = {
+      "1/2/2001",  "01/02/2001", "29/2/2004",      "29/2/2005",      "31/4/2005",
+      "30/4/2005", "1/2/2001/x", " 5/5/2005 ",     "0001/0002/2001", "1/2/02001",
+      "1/13/2001", "12/1/2010",  "1/12/2010",      "31/12/2020",     "32/1/2005",
+      "1/1/20011", "1/2/2001x",  "0031/0012/2001", "1//2/2001",      "7/7/7"};
+  Random random(5);
+  std::string bytes;
+  for (int run = 0; run < 3000; ++run) {
+    const char* date = random.Pick(kDates);
+    for (std::uint32_t k = 1 + random.Below(6); k > 0; --k)
+      bytes += std::string(date) + "\t" + (random.OneIn(8) ? "9:30" : "0930") +
+               "\t30\tBBC One\tNews\t\tS\n";
+  }
+  const std::string path = dir.Write("date-runs.tsv", bytes);
+  ASSERT_FALSE(path.empty());
+  ExpectSameOutput({path}, "runs of one date");
+}
+
 }  // namespace

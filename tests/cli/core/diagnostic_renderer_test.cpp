@@ -34,6 +34,21 @@ TEST(DiagnosticRenderer, TextIsTheCompilersForm) {
   EXPECT_EQ(Render(DiagnosticFormat::kText, true, kError),
             "\033[1mwk\\x01.tsv:41:\033[0m \033[1;31merror:\033[0m Invalid month on line 41: "
             "m\\x1b\n");
+  // A message with nothing to escape, on a line and of the whole file, with
+  // and without colour: the same form.
+  const Diagnostic plain{2766127,
+                         Severity::kWarning,
+                         "time-not-hhmm",
+                         "time \"06:00\" is read as 00:06; write 0600",
+                         "",
+                         "06:00"};
+  EXPECT_EQ(Render(DiagnosticFormat::kText, false, plain),
+            "wk\\x01.tsv:2766127: warning: time \"06:00\" is read as 00:06; write 0600\n");
+  EXPECT_EQ(Render(DiagnosticFormat::kText, true, plain),
+            "\033[1mwk\\x01.tsv:2766127:\033[0m \033[1;35mwarning:\033[0m time \"06:00\" is "
+            "read as 00:06; write 0600\n");
+  const Diagnostic empty{7, Severity::kNote, "header-row", "", "", ""};
+  EXPECT_EQ(Render(DiagnosticFormat::kText, false, empty), "wk\\x01.tsv:7: note: \n");
   // fix's reports are labelled by their code.
   const Diagnostic fixed{3, Severity::kNote, "fixed", "blank line removed", "", ""};
   const Diagnostic not_fixed{4, Severity::kWarning, "not-fixed", "line has 3 fields", "", ""};

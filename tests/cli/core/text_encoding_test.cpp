@@ -120,6 +120,28 @@ const Conversion kTerminalLineCases[] = {
     {"", ""},
 };
 
+// Whether a text needs the terminal's escapes, eight bytes at a time: every
+// byte value at every place of texts around the step, among bytes that need
+// none and among ones that do.
+TEST(EscapeForTerminal, NeedsEscapeOfEveryByteAnywhere) {
+  for (std::size_t size = 1; size <= 19; ++size)
+    for (std::size_t at = 0; at < size; ++at)
+      for (int b = 0; b < 256; ++b)
+        for (const char filler : {'a', '~', ' '}) {
+          std::string text(size, filler);
+          text[at] = static_cast<char>(b);
+          const bool special = b < 0x20 || b >= 0x7F;
+          ASSERT_EQ(listings_cli::NeedsEscape(text), special) << size << " " << at << " " << b;
+          // A text that needs it escaped comes out changed, one that does not as it is.
+          if (b < 0x20 || b == 0x7F) {
+            ASSERT_NE(EscapeForTerminal(text), text);
+          }
+          if (!special) {
+            ASSERT_EQ(EscapeForTerminal(text), text);
+          }
+        }
+}
+
 TEST(EscapeLinesForTerminal, Table) {
   for (const Conversion& c : kTerminalLineCases)
     EXPECT_EQ(EscapeLinesForTerminal(c.in), c.out) << testing::PrintToString(std::string(c.in));
@@ -173,9 +195,14 @@ TEST(AppendDecimal, Table) {
     int width;
     const char* text;
   };
-  const Case cases[] = {{0, 1, "0"},       {7, 2, "07"},         {2019, 4, "2019"},
-                        {59, 2, "59"},     {123456, 1, "123456"}, {5, 4, "0005"},
-                        {0, 4, "0000"},    {4294967296u, 1, "4294967296"},
+  const Case cases[] = {{0, 1, "0"},
+                        {7, 2, "07"},
+                        {2019, 4, "2019"},
+                        {59, 2, "59"},
+                        {123456, 1, "123456"},
+                        {5, 4, "0005"},
+                        {0, 4, "0000"},
+                        {4294967296u, 1, "4294967296"},
                         {UINT64_MAX, 1, "18446744073709551615"}};
   for (const Case& c : cases) {
     std::string out = ">";

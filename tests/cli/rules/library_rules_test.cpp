@@ -364,4 +364,48 @@ TEST(LibraryRules, CutRecordIsTheFieldScannersCut) {
   EXPECT_FALSE(CutRecord(after, 0).high_bytes);  // past the record
 }
 
+TEST(LibraryRules, RecordCutterCutsAsCutRecordRecordAfterRecord) {
+  // Record after record, as the reading goes, and with starts anywhere
+  // (back into the block it kept, ahead of it, far on), through a text
+  // that grows as a view's loaded part does: the cut with the masks kept
+  // is the cut made afresh.
+  std::mt19937 random(11);
+  const char kBytes[] = {'a', ' ', '\t', '\n', '\r', '\0', '\xE9', '1', '\t', '\t', '\t', '\n'};
+  for (int round = 0; round < 400; ++round) {
+    std::string text(200 + random() % 3000, 'a');
+    for (char& c : text)
+      c = round % 3 == 0 && random() % 8 != 0 ? "ab \xE9"[random() % 4]
+                                              : kBytes[random() % (round % 2 == 0 ? 12 : 5)];
+    listings_cli::RecordCutter cutter;
+    std::size_t loaded = std::min(text.size(), std::size_t{100} + random() % 200);
+    std::size_t start = 0;
+    for (int step = 0; step < 200 && start < text.size(); ++step) {
+      const std::string_view view(text.data(), loaded);
+      if (start >= loaded) break;
+      const RecordCut kept = cutter.Cut(view, start);
+      const RecordCut fresh = CutRecord(view, start);
+      const std::string where = testing::PrintToString(text) + " at " + std::to_string(start) +
+                                " of " + std::to_string(loaded);
+      for (int k = 0; k < 7; ++k) {
+        ASSERT_EQ(kept.fields[k].begin, fresh.fields[k].begin) << where;
+        ASSERT_EQ(kept.fields[k].end, fresh.fields[k].end) << where;
+      }
+      ASSERT_EQ(kept.next, fresh.next) << where;
+      ASSERT_EQ(kept.high_bytes, fresh.high_bytes) << where;
+      ASSERT_EQ(kept.one_line, fresh.one_line) << where;
+      switch (random() % 6) {
+        case 0:  // back a little
+          start = start > 40 ? start - random() % 40 : 0;
+          break;
+        case 1:  // far on
+          start += random() % 500;
+          break;
+        default:  // the next record
+          start = listings_cli::RecordStart(view, kept.next > start ? kept.next : start + 1);
+      }
+      loaded = std::min(text.size(), loaded + random() % 120);
+    }
+  }
+}
+
 }  // namespace
