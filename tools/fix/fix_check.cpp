@@ -189,12 +189,18 @@ bool ReadThroughLibrary(ListingsFile& file, std::string_view bytes, const LineTa
   reading->kept.reserve(std::min(all.size(), bytes.size() / 16 + 1));
   reading->kept_cp1252.clear();
   reading->kept_lines.assign(all.size(), false);
-  reading->plain.assign((all.size() + 63) / 64, 0);
+  reading->plain.clear();  // made at the first plain line: a file of blank lines has none
+  auto set_plain = [reading, &all](std::size_t i) {
+    if (reading->plain.empty()) reading->plain.assign((all.size() + 63) / 64, 0);
+    reading->plain[i >> 6] |= std::uint64_t{1} << (i & 63);
+  };
   reading->loose.clear();
   reading->good_records = reading->errors = 0;
-  const std::size_t text_end = std::min(bytes.find('\0'), bytes.size());
-  reading->text_end = text_end;
-  reading->texts_base = 0;
+  // A whole line's record reaches the end of the text the host reads (the
+  // first NUL byte, else the end) only where it ends there: none holds a
+  // NUL byte (none reaches past one), and its line end is none.
+  auto at_text_end = [bytes](std::size_t end) { return end >= bytes.size() || bytes[end] == '\0'; };
+  reading->texts_at = nullptr;
   reading->texts_later = 0;
   // Texts are left for later while every record is a plain line's: a file
   // whose lines need nothing may need no digest at all.
@@ -216,17 +222,18 @@ bool ReadThroughLibrary(ListingsFile& file, std::string_view bytes, const LineTa
     if (read.is_record) {
       ++reading->good_records;
       const ListingsRecord& r = read.record;
-      const bool plain = whole && read.end != line.end + 2 && read.end < text_end &&
+      const bool plain = whole && read.end != line.end + 2 && !at_text_end(read.end) &&
                          IsPlain(bytes.substr(line.begin, line.end - line.begin), r.start.wDay,
                                  r.start.wMonth, r.start.wYear);
       if (later && plain) {
         // The library's copy holds the file's bytes where the file has
         // them: found from the first record's first text.
-        if (reading->texts_later == 0)
-          reading->texts_base = reinterpret_cast<std::uintptr_t>(r.column4Text) -
-                                CutRecord(bytes, read.start).fields[3].begin;
+        if (reading->texts_later == 0) {
+          reading->texts_at = r.column4Text;
+          reading->texts_offset = CutRecord(bytes, read.start).fields[3].begin;
+        }
         flags |= InputReading::kWhole | InputReading::kWholeGood;
-        reading->plain[li >> 6] |= std::uint64_t{1} << (li & 63);
+        set_plain(li);
         reading->kept.emplace_back(ValuesOf(r, 0));
         reading->kept_lines[li] = true;
         ++reading->texts_later;
@@ -252,10 +259,10 @@ bool ReadThroughLibrary(ListingsFile& file, std::string_view bytes, const LineTa
         flags |= InputReading::kWhole | InputReading::kWholeGood;
         // Fewer than seven fields: the LF of a CR LF was the seventh, or the
         // end of the text was (which a line of seven can also reach).
-        if (read.end == line.end + 2 || read.end >= text_end) {
+        if (read.end == line.end + 2 || at_text_end(read.end)) {
           flags |= InputReading::kSixFields;
         } else if (plain) {
-          reading->plain[li >> 6] |= std::uint64_t{1} << (li & 63);
+          set_plain(li);
         }
         reading->kept.emplace_back(ValuesOf(r, texts));
         if (to_cp1252) reading->kept_cp1252.push_back(Cp1252Digest(read.record));
@@ -286,7 +293,7 @@ void ResolveTexts(std::string_view bytes, const LineTable& lines, InputReading* 
     const RecordCut cut = CutRecord(bytes, lines[i].begin);
     const char* t[4];
     for (int c = 0; c < 4; ++c)
-      t[c] = reinterpret_cast<const char*>(reading->texts_base + cut.fields[3 + c].begin);
+      t[c] = reading->texts_at + (cut.fields[3 + c].begin - reading->texts_offset);
     RecordValues v = reading->kept[k].values();
     v.texts = TextsDigest(t[0], t[1], t[2], t[3]);
     reading->kept[k++] = KeptRecord(v);

@@ -132,8 +132,21 @@ struct LineRepair {
 struct Context {
   std::string_view bytes;
   const FixSettings& settings;
-  std::size_t first_nul_line;   // 0-based; lines.size() without a NUL
-  std::size_t bytes_after_nul;  // text the host newly reads after the first NUL
+  const LineTable& lines;
+  // Of the first NUL byte, found when a line with one is first repaired
+  // (a file without one is not looked through for it):
+  mutable bool nul_found = false;
+  mutable std::size_t first_nul_line = 0;   // 0-based
+  mutable std::size_t bytes_after_nul = 0;  // text the host newly reads after it
+  void FindFirstNul() const {
+    if (nul_found) return;
+    nul_found = true;
+    const std::size_t first_nul = bytes.find('\0');
+    first_nul_line = lines.LineOf(first_nul);
+    std::size_t later_nuls = 0;
+    for (std::size_t i = first_nul + 1; i < bytes.size(); ++i) later_nuls += bytes[i] == '\0';
+    bytes_after_nul = bytes.size() - first_nul - 1 - later_nuls;
+  }
 };
 
 // A time H:MM or HH:MM of a real time of day, as HHMM; `t` is the value.
@@ -358,6 +371,7 @@ void RemoveNuls(const Context& cx, std::size_t index, LineRepair* r) {
     if (ch != '\0') kept += ch;
   const std::size_t nuls = r->content.size() - kept.size();
   r->content.swap(kept);
+  cx.FindFirstNul();
   std::string text = (nuls == 1 ? "NUL byte" : std::to_string(nuls) + " NUL bytes") + " removed";
   if (index == cx.first_nul_line)
     text += "; the host now reads the " + PluralBytes(cx.bytes_after_nul) + " after " +
@@ -749,7 +763,6 @@ class TextRepair {
         settings_(settings),
         flags_(reading->lines),
         plain_lines_(reading->plain),
-        text_end_(reading->text_end),
         kept_(reading->kept),
         kept_cp1252_(reading->kept_cp1252),
         report_(report),
@@ -757,10 +770,9 @@ class TextRepair {
         on_change_(on_change),
         result_(result),
         out_(result->text),
-        cx_{bytes, settings, all.size(), 0} {}
+        cx_{bytes, settings, all} {}
 
   void Run() {
-    FindFirstNul();
     PlanGaps();
     ChooseLineEnd();
     out_.clear();
@@ -852,18 +864,6 @@ class TextRepair {
     same_ = false;
   }
 
-  // The first NUL byte, and how much text after it the host will now read.
-  void FindFirstNul() {
-    // Found by the library's read already, where it was.
-    const std::size_t first_nul = text_end_ != SIZE_MAX ? text_end_ : bytes_.find('\0');
-    has_nul_ = first_nul < bytes_.size();
-    if (!has_nul_) return;
-    cx_.first_nul_line = all_.LineOf(first_nul);
-    std::size_t later_nuls = 0;
-    for (std::size_t i = first_nul + 1; i < bytes_.size(); ++i) later_nuls += bytes_[i] == '\0';
-    cx_.bytes_after_nul = bytes_.size() - first_nul - 1 - later_nuls;
-  }
-
   Gap PlanGap(std::size_t begin, bool at_start) {
     Gap gap{begin, begin, true, 0};
     std::size_t before = 0, after = 0;
@@ -948,11 +948,8 @@ class TextRepair {
       for (std::size_t i = 0; i < n_; ++i) {
         const FixLine line = all_[i];
         ends_ |= 1u << static_cast<unsigned>(line.ending);
-        // After the first text, without a NUL byte, only an empty line is
-        // blank: no byte is read.
-        if (text_seen && !has_nul_ ? line.begin == line.end
-                                   : BecomesBlank(bytes_, line, !text_seen))
-          continue;
+        // A plain line is no blank one: no byte of it is read.
+        if (!IsPlain(i) && BecomesBlank(bytes_, line, !text_seen)) continue;
         text_seen = true;
         if (line.ending == LineEnd::kNone || (held_[i] && !count_held)) continue;
         int k = static_cast<int>(line.ending);
@@ -1026,7 +1023,9 @@ class TextRepair {
     return settings_.pass_plain_lines && !settings_.to_cp1252 && !settings_.utf8_lines_left &&
            settings_.date_order == DateOrder::kDmy && !HostMonthFirst(settings_);
   }
-  bool IsPlain(std::size_t i) const { return (plain_lines_[i >> 6] >> (i & 63) & 1u) != 0; }
+  bool IsPlain(std::size_t i) const {
+    return !plain_lines_.empty() && (plain_lines_[i >> 6] >> (i & 63) & 1u) != 0;
+  }
   // The first line from i on that is not plain (n_ when none).
   std::size_t PlainRunEnd(std::size_t i) const {
     while (i < n_) {
@@ -1217,7 +1216,6 @@ class TextRepair {
   const FixSettings& settings_;
   const SparseLineValues& flags_;
   const std::vector<std::uint64_t>& plain_lines_;  // InputReading::plain
-  const std::size_t text_end_;                     // InputReading::text_end
   std::vector<KeptRecord>& kept_;
   const std::vector<std::uint64_t>& kept_cp1252_;
   const ReportSink& report_;
@@ -1237,7 +1235,6 @@ class TextRepair {
   // day/month/year and every line end is the one written.
   bool plain_runs_ = false;
   std::size_t deferred_starts_ = 0;          // KeepDeferredStarts
-  bool has_nul_ = false;                     // the input holds a NUL byte
   unsigned ends_ = 0;                        // a bit for each LineEnd the lines have
   std::size_t released_ = 0;                 // input bytes released
   bool same_ = true;                         // the result so far is the input's bytes

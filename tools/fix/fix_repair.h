@@ -103,18 +103,17 @@ struct InputReading {
   // digest after Utf8ToCp1252, where that converts.
   std::vector<std::uint64_t> kept_cp1252;
   std::vector<bool> kept_lines;  // per line: kWholeGood, kept after `lines` goes
-  // A bit a line (line i: bit i % 64 of word i / 64): kWholeGood without
-  // kSixFields, a time and a duration of digits and a date that exists:
-  // no repair but its line end, where nothing is converted (IsPlain).
+  // A bit a line (line i: bit i % 64 of word i / 64), none when no line is
+  // plain: kWholeGood without kSixFields, a time and a duration of digits
+  // and a date that exists: no repair but its line end, where nothing is
+  // converted (IsPlain).
   std::vector<std::uint64_t> plain;
-  // Where the text the host reads ends: the first NUL byte, else the size;
-  // SIZE_MAX when not known.
-  std::size_t text_end = SIZE_MAX;
   // Texts digested later (ReadThroughLibrary): kept[0, texts_later) hold
   // no digest yet; ResolveTexts digests their texts in the library's copy
-  // of the file, whose byte at offset k is at address texts_base + k, while
-  // the library holds it.
-  std::uintptr_t texts_base = 0;
+  // of the file, which holds the file's byte at offset texts_offset at
+  // texts_at (the first record's first text), while the library holds it.
+  const char* texts_at = nullptr;
+  std::size_t texts_offset = 0;
   std::size_t texts_later = 0;
   std::vector<HostRecord> loose;  // the good records not read from one whole line
   std::size_t good_records = 0;
