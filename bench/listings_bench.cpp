@@ -1,8 +1,7 @@
 // Measures a full read through the library against the floor of loading the
-// same file the way the library's loader does (its open, its allocation with
-// its huge-page hint, one read, one memchr pass), and reports the ratio, the
-// cost of a record beyond the load, the peak memory of a full read and its
-// allocations. For the large CR LF file it also times the floor with a plain
+// same file the way the library's loader does (its open, its allocation, one
+// read, one memchr pass), and reports the ratio, the cost of a record beyond
+// the load, the peak memory of a full read and its allocations. For the large CR LF file it also times the floor with a plain
 // and with a hinted buffer, back to back and each after a pause, which is
 // what decides whether the library hints huge pages.
 //

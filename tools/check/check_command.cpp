@@ -281,11 +281,17 @@ class FileCheck {
   bool ForeignFormat(const std::string& name) {
     const std::size_t size = static_cast<std::size_t>(file_.size());
     std::string prefix(std::min(size, kFormatPrefix), '\0');
-    for (std::size_t k = 0; k < prefix.size(); ++k) prefix[k] = file_.Byte(k);
+    // Copied at once where the window holds it: a call a byte was most of
+    // what many small files cost beyond their records.
+    const std::string_view head = file_.Head(prefix.size());
+    std::copy(head.begin(), head.end(), prefix.begin());
+    for (std::size_t k = head.size(); k < prefix.size(); ++k) prefix[k] = file_.Byte(k);
     first_bytes_ = prefix.substr(0, 3);
     // The view holds what it looks at, so as far as a prefix's length.
     format_ = RecogniseFormatOf(
-        size, [this](std::size_t k) { return file_.Byte(k); }, kFormatPrefix);
+        size,
+        [this, &prefix](std::size_t k) { return k < prefix.size() ? prefix[k] : file_.Byte(k); },
+        kFormatPrefix);
     ValueConventions fix_reading = converted_fix_reading_;
     if (converted_) {
       conventions_ = converted_conventions_;

@@ -176,6 +176,14 @@ void ListingsFile::Load(std::size_t end) {
   while (loaded_ < end && loaded_ < limit_ && !changed_) LoadMore();
 }
 
+std::string_view ListingsFile::Head(std::size_t size) {
+  size = std::min(size, limit_);
+  if (size == 0) return {};
+  Load(size);
+  if (base_ != 0) return {};
+  return {window_, std::min(size, loaded_)};
+}
+
 char ListingsFile::Byte(std::size_t offset) {
   if (offset >= loaded_) {
     if (offset >= limit_) return '\0';

@@ -158,6 +158,10 @@ class ListingsFile {
   // The byte at `offset`, at or after the current record's start (or the
   // first line NextLine has not given); NUL from the end of the file on.
   char Byte(std::size_t offset);
+  // The file's first `size` bytes (fewer where it is shorter), loaded as
+  // Byte would load them; empty where the window no longer starts at the
+  // file's start. Valid until more is loaded.
+  std::string_view Head(std::size_t size);
   // The field's bytes in the window: valid until the next Next or NextLine.
   std::string_view View(const Field& field) {
     if (field.begin >= field.end) return {};
