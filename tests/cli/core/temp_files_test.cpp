@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #if !defined(_WIN32)
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -106,6 +107,34 @@ TEST(TempFiles, NamedFallbackSaysWhatItIsIsPrivateAndIsRemoved) {
   EXPECT_EQ(names[0].substr(names[0].size() - 4), ".tmp") << names[0];
   file.Discard();
   EXPECT_TRUE(NamesIn(dir.path()).empty());
+}
+
+// A copy of a file's bytes by the kernel: in the file's own file system,
+// and into another (/dev/shm, where it is one), where copy_file_range has
+// no way and sendfile copies.
+TEST(TempFiles, CopyAllCopiesAFilesBytesWithinAndAcrossFileSystems) {
+  ScratchDir dir;
+  std::string bytes;
+  for (int i = 0; i < 5000; ++i)
+    bytes += "4/3/2019\t0600\t45\tBBC One\tNews " + std::to_string(i) + "\n";
+  const std::string source_path = dir.Write("in.tsv", bytes);
+  const int source = ::open(source_path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(source, 0);
+  struct stat here, shm;
+  const bool across = ::stat(dir.path().c_str(), &here) == 0 && ::stat("/dev/shm", &shm) == 0 &&
+                      here.st_dev != shm.st_dev && ::access("/dev/shm", W_OK) == 0;
+  for (const std::string& where : {dir.path(), std::string(across ? "/dev/shm" : "")}) {
+    if (where.empty()) continue;
+    SCOPED_TRACE(where);
+    TempFile file;
+    std::string error;
+    ASSERT_TRUE(file.Create(where, "listings-test-", &error)) << error;
+    ASSERT_TRUE(file.CopyAll(source, bytes, &error)) << error;
+    ASSERT_TRUE(file.Sync(&error)) << error;
+    EXPECT_TRUE(Contents(file.path()) == bytes);
+  }
+  ::close(source);
+  if (!across) GTEST_SKIP() << "no second file system to copy into";
 }
 
 TEST(TempFiles, FailedCreateSaysWhereAndWhy) {
