@@ -256,7 +256,7 @@ void ListingsFile::Discard() {
   if (want_lines_) {
     if (!lines_.empty()) keep = std::min(keep, lines_.front().begin);
     keep = std::min(keep, line_begin_);
-  } else {
+  } else if (numbered_) {
     keep = std::min(keep, counted_to_);
   }
   if (keep_) return;
@@ -364,6 +364,16 @@ std::size_t ListingsFile::SkipLineBreaks(std::size_t from) {
     if (want_lines_) {
       ScanLines(static_cast<std::size_t>(-1));
       if (take_lines_ && lines_.size() > kLinesWaiting) take_lines_();
+    } else if (numbered_ && at <= loaded_) {
+      // The line ends passed are counted now, so that their bytes may go; a
+      // CR at the window's end waits for the byte after it.
+      std::size_t upto = at;
+      if (upto > counted_to_ && window_[upto - 1 - base_] == '\r') --upto;
+      if (upto > counted_to_) {
+        counted_line_ += CountLineEnds(std::string_view(window_, loaded_ - base_),
+                                       counted_to_ - base_, upto - base_);
+        counted_to_ = upto;
+      }
     }
     LoadMore();
   }

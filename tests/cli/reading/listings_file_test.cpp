@@ -163,37 +163,62 @@ TEST(ListingsFileWindow, ChangedFiles) {
 
 // A record's line is counted two ways: from the lines the view keeps (every
 // command that shows lines) and by counting line ends up to the record (the
-// export, which keeps none). Both give the same number over every mix of
-// LF, CR LF, lone CR and blank lines, across blocks and chunks.
+// export, which keeps none, and counts the line ends of a long run of line
+// breaks as it passes them, so that their bytes may go). Both give the same
+// number over every mix of LF, CR LF, lone CR and blank lines, across blocks
+// and chunks, and after runs of line breaks many steps long, with a CR LF
+// split at a step's end.
 TEST(ListingsFileWindow, RecordLinesCountedAsKept) {
   const char* const ends[] = {"\n", "\r\n", "\r", "\n\n", "\r\n\r\n", "\r\r", "\n\r"};
-  std::string bytes;
+  std::string mixed;
   unsigned seed = 7;
-  while (bytes.size() < (std::size_t{3} << 20)) {
+  while (mixed.size() < (std::size_t{3} << 20)) {
     seed = seed * 1103515245u + 12345u;
-    bytes += "1/2/2001\t0930\t30\tChannel\t" + std::string(1 + (seed >> 16) % 61, 'x') + "\tC\tD" +
+    mixed += "1/2/2001\t0930\t30\tChannel\t" + std::string(1 + (seed >> 16) % 61, 'x') + "\tC\tD" +
              ends[(seed >> 8) % 7];
   }
-  const std::string path = WriteFile("counted.tsv", bytes);
-  for (bool map : {true, false}) {
-    const Seen kept = ReadAll(path, map);
-    InputFile input;
-    std::string error;
-    ASSERT_TRUE(input.Prepare(path, &error)) << error;
-    listings_cli::ReadingOptions options;
-    options.map = map;
-    options.fields = false;
-    ListingsFile file;
-    ASSERT_TRUE(file.Open(input, options, &error)) << error;
-    std::vector<std::size_t> records, errors;
-    RecordRead read;
-    while (file.Next(&read)) (read.is_record ? records : errors).push_back(read.line);
-    EXPECT_FALSE(file.changed());
-    EXPECT_GT(records.size(), 10000u);
-    EXPECT_EQ(records, kept.record_lines) << map;
-    EXPECT_EQ(errors, kept.error_lines) << map;
+  const std::string record = "1/2/2001\t0930\t30\tA\tB\tC\tD\n";
+  const std::string bad = "32/2/2001\t0930\t30\tA\tB\tC\tD\n";
+  // Runs of one kind of line break, then a record, then an error; a run
+  // with an odd byte first puts a CR LF across every step's end.
+  std::vector<std::string> files = {mixed};
+  for (const std::string& run :
+       {std::string("\n"), std::string("\r\n"), std::string("\r"), std::string("\r\r\n\n")}) {
+    for (const std::string& first : {std::string(), std::string("\n")}) {
+      std::string bytes = first;
+      for (std::size_t i = 0; i < 300001; ++i) bytes += run;
+      bytes += record + bad;
+      for (std::size_t i = 0; i < 70001; ++i) bytes += run;
+      files.push_back(bytes + bad);
+    }
   }
-  std::remove(path.c_str());
+  files.push_back(std::string(std::size_t{1} << 20, '\n'));  // line breaks only
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    const std::string path = WriteFile("counted-" + std::to_string(k) + ".tsv", files[k]);
+    for (bool map : {true, false}) {
+      const Seen kept = ReadAll(path, map);
+      InputFile input;
+      std::string error;
+      ASSERT_TRUE(input.Prepare(path, &error)) << error;
+      listings_cli::ReadingOptions options;
+      options.map = map;
+      options.fields = false;
+      ListingsFile file;
+      ASSERT_TRUE(file.Open(input, options, &error)) << error;
+      std::vector<std::size_t> records, errors;
+      RecordRead read;
+      while (file.Next(&read)) (read.is_record ? records : errors).push_back(read.line);
+      EXPECT_FALSE(file.changed()) << "file " << k << " map " << map;
+      if (k == 0) {
+        EXPECT_GT(records.size(), 10000u);
+      } else if (k + 1 != files.size()) {
+        EXPECT_GE(errors.size(), 2u) << "file " << k;
+      }
+      EXPECT_EQ(records, kept.record_lines) << "file " << k << " map " << map;
+      EXPECT_EQ(errors, kept.error_lines) << "file " << k << " map " << map;
+    }
+    std::remove(path.c_str());
+  }
 }
 
 }  // namespace
