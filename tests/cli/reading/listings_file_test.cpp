@@ -255,6 +255,7 @@ std::string Reading(const std::string& path, bool map, bool lines_from_cuts) {
   while (file.Next(&read)) {
     seen += read.is_record ? "record " : "error " + read.error + " ";
     for (std::size_t n : {read.line, read.start, read.end}) put(n);
+    put(read.high_bytes);
     for (const auto& field : read.fields) {
       put(field.begin);
       put(field.end);
@@ -305,6 +306,38 @@ TEST(ListingsFileWindow, LinesFromCutsAsScanned) {
       const std::string scanned = Reading(path, map, false);
       EXPECT_GT(scanned.size(), 10000u);
       EXPECT_EQ(Reading(path, map, true), scanned) << "file " << k << " map " << map;
+    }
+    std::remove(path.c_str());
+  }
+}
+
+// Lines and records longer than a chunk, read through a map, are cut a
+// chunk at a time; read in steps, at once. Both give the same reading: long
+// fields with spaces around them, 8-bit bytes and a NUL far from the start,
+// a CR LF and lone CRs at a chunk's end, fields taken from the next lines,
+// a line of commas only, one long line with and without its line end.
+TEST(ListingsFileWindow, LongLinesMappedAsRead) {
+  const std::size_t chunk = std::size_t{1} << 20;
+  const std::string record = "1/2/2001\t0930\t30\tA\tB\tC\tD\n";
+  const std::string x(2 * chunk + 3, 'x'), spaces(chunk + 5, ' ');
+  const std::vector<std::string> files = {
+      "1/2/2001\t0930\t30\tA\t" + x + "\t C \tD\n" + record,
+      "1/2/2001\t0930\t30\tA\t" + x + "\t C \tD\r\n" + record + x,
+      std::string(chunk - 1, 'x') + "\r\n" + std::string(chunk - 1, 'y') + "\r" +
+          std::string(chunk, 'z') + "\r\r\n" + record,
+      record + "1/2/2001\t0930\t30\t" + spaces + "A" + spaces + "\t" + spaces + "\tC\tD\n" + record,
+      "1/2/2001\t0930\t30\tA\t" + x + "caf\xC3\xA9\tC\tD\n" + record,
+      record + x + std::string(1, '\0') + x + "\n" + record,
+      "1/2/2001\t" + x + "\n30\tA\n" + x + "\tB\n\n" + record,
+      std::string(3 * chunk, ','),
+      x + "\n",
+      x,
+  };
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    const std::string path = WriteFile("long-" + std::to_string(k) + ".tsv", files[k]);
+    for (bool cuts : {true, false}) {
+      const std::string read = Reading(path, false, cuts);
+      EXPECT_EQ(Reading(path, true, cuts), read) << "file " << k << " cuts " << cuts;
     }
     std::remove(path.c_str());
   }
