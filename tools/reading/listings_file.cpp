@@ -517,19 +517,20 @@ void ListingsFile::GiveBack(std::size_t* from, std::size_t upto) {
 // The cut of a record longer than a chunk, as CutRecord cuts it, a field at
 // a time: the pages behind the scan go as it passes them.
 RecordCut ListingsFile::CutLong(std::size_t start) {
-  const std::size_t size = loaded_ - base_;
-  const char* text = window_ - base_;
+  // A map holds the whole file from its first byte: offsets index it.
+  const std::size_t text_size = loaded_;
+  const char* text = window_;
   RecordCut cut;
   cut.one_line = true;
   unsigned char any = 0;
   std::size_t at = start, given_back = start;
   for (int k = 0; k < 7; ++k) {
     std::size_t end = at;
-    while (end < size && !IsFieldEnd(static_cast<unsigned char>(text[end]))) {
+    while (end < text_size && !IsFieldEnd(static_cast<unsigned char>(text[end]))) {
       any |= static_cast<unsigned char>(text[end]);
       if ((++end & (kChunk - 1)) == 0) GiveBack(&given_back, end);
     }
-    const std::size_t next = end < size && text[end] != '\0' ? end + 1 : end;
+    const std::size_t next = end < text_size && text[end] != '\0' ? end + 1 : end;
     std::size_t begin = at, value_end = end;
     while (begin < value_end && text[begin] == ' ') ++begin;
     while (value_end > begin && text[value_end - 1] == ' ') --value_end;
