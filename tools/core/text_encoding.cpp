@@ -46,8 +46,7 @@ std::string Cp1252ToUtf8(const std::string& bytes) {
 void AppendCp1252AsUtf8(std::string& out, std::string_view bytes) {
   std::size_t i = 0;
   while (i < bytes.size()) {
-    std::size_t ascii = i;
-    while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
+    const std::size_t ascii = i + AsciiPrefixLength(bytes.substr(i));
     out.append(bytes.data() + i, ascii - i);
     if (ascii == bytes.size()) break;
     const auto b = static_cast<unsigned char>(bytes[ascii]);
@@ -102,9 +101,7 @@ void AppendAsUtf8(std::string& out, std::string_view bytes, Encoding encoding) {
     return;
   }
   // Valid UTF-8 of ASCII alone is the common text: copied whole.
-  std::size_t ascii = 0;
-  while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
-  if (ascii == bytes.size()) {
+  if (AsciiPrefixLength(bytes) == bytes.size()) {
     out.append(bytes.data(), bytes.size());
     return;
   }
@@ -219,15 +216,55 @@ void AppendUnicodeEscape(std::string& out, unsigned value) {
   out.append(escape, sizeof escape);
 }
 
+// Bit 7 of each byte of `w` that is zero; a borrow may mark a byte above a
+// zero one too, which only sends that word to the byte-wise loop.
+std::uint64_t ZeroBytes(std::uint64_t w) {
+  return (w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull;
+}
+
+// Bit 7 set in each byte of `w` that is a control, '"', '\\' or 0x7F and
+// above, and maybe in bytes above such a one (a borrow), never in a word
+// without one.
+std::uint64_t JsonMarks(std::uint64_t w) {
+  return ((w - 0x2020202020202020ull) & ~w) | w |
+         ((w & 0x7F7F7F7F7F7F7F7Full) + 0x0101010101010101ull) |
+         ZeroBytes(w ^ 0x2222222222222222ull) | ZeroBytes(w ^ 0x5C5C5C5C5C5C5C5Cull);
+}
+
+// The end of the run from `i` of bytes that need no escape: eight bytes a
+// step while JsonMarks() finds none that might, then byte by byte.
+std::size_t PlainJsonRunEnd(std::string_view utf8, std::size_t i) {
+  const char* p = utf8.data();
+  const std::size_t n = utf8.size();
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if ((JsonMarks(w) & 0x8080808080808080ull) != 0) break;
+  }
+  while (i < n && !MayNeedJsonEscape(static_cast<unsigned char>(p[i]))) ++i;
+  return i;
+}
+
 }  // namespace
+
+std::size_t AsciiPrefixLength(std::string_view bytes) {
+  const char* p = bytes.data();
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if ((w & 0x8080808080808080ull) != 0) break;
+  }
+  while (i < n && static_cast<unsigned char>(p[i]) < 0x80) ++i;
+  return i;
+}
 
 void AppendJsonQuoted(std::string& out, std::string_view utf8) {
   out += '"';
   std::size_t i = 0;
   while (i < utf8.size()) {
-    std::size_t plain = i;
-    while (plain < utf8.size() && !MayNeedJsonEscape(static_cast<unsigned char>(utf8[plain])))
-      ++plain;
+    const std::size_t plain = PlainJsonRunEnd(utf8, i);
     out.append(utf8.data() + i, plain - i);
     if (plain == utf8.size()) break;
     i = plain;
@@ -273,19 +310,65 @@ void AppendJsonQuoted(std::string& out, std::string_view utf8) {
   out += '"';
 }
 
-void AppendDecimal(std::string& out, std::uint64_t value, int width) {
-  // Written from the end of a buffer, zeros in front, and appended at once.
-  char text[24];
-  char* const end = text + sizeof text;
+namespace {
+
+// `value` in decimal, at least `width` digits, written backwards from `end`
+// two digits a step; returns its first digit.
+char* DecimalDigits(char* end, std::uint64_t value, int width) {
+  static const char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
   char* p = end;
-  do {
-    *--p = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  const int most = static_cast<int>(sizeof text);
+  while (value >= 100) {
+    const auto pair = static_cast<std::size_t>(value % 100) * 2;
+    value /= 100;
+    p -= 2;
+    std::memcpy(p, kPairs + pair, 2);
+  }
+  if (value >= 10) {
+    p -= 2;
+    std::memcpy(p, kPairs + static_cast<std::size_t>(value) * 2, 2);
+  } else {
+    *--p = static_cast<char>('0' + value);
+  }
+  const int most = 24;
   for (int digits = static_cast<int>(end - p); digits < width && digits < most; ++digits)
     *--p = '0';
-  out.append(p, static_cast<std::size_t>(end - p));
+  return p;
+}
+
+}  // namespace
+
+bool IsPlainJsonAscii(std::string_view text) {
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if ((JsonMarks(w) & 0x8080808080808080ull) != 0) break;
+  }
+  for (; i < n; ++i) {
+    const auto b = static_cast<unsigned char>(p[i]);
+    if (b < 0x20 || b == '"' || b == '\\' || b >= 0x7F) return false;
+  }
+  return true;
+}
+
+char* WriteDecimal(char* p, std::uint64_t value, int width) {
+  char text[24];
+  char* const end = text + sizeof text;
+  char* const begin = DecimalDigits(end, value, width);
+  std::memcpy(p, begin, static_cast<std::size_t>(end - begin));
+  return p + (end - begin);
+}
+
+void AppendDecimal(std::string& out, std::uint64_t value, int width) {
+  char text[24];
+  char* const end = text + sizeof text;
+  char* const begin = DecimalDigits(end, value, width);
+  out.append(begin, static_cast<std::size_t>(end - begin));
 }
 
 }  // namespace listings_cli

@@ -51,9 +51,16 @@ std::string JsonQuote(const std::string& utf8);
 // The same, appended to `out`; runs that need no escape are copied whole.
 void AppendJsonQuoted(std::string& out, std::string_view utf8);
 
+// The number of bytes below 0x80 at the start of `bytes`.
+std::size_t AsciiPrefixLength(std::string_view bytes);
+
 // `value` in decimal, at least `width` digits (zeros in front), appended
 // to `out`; written by hand, for the writers of millions of records.
 void AppendDecimal(std::string& out, std::uint64_t value, int width = 1);
+// The same written at `p`, which has room for 24 bytes; returns its end.
+char* WriteDecimal(char* p, std::uint64_t value, int width = 1);
+// Whether `text` is ASCII that JSON quotes as it is.
+bool IsPlainJsonAscii(std::string_view text);
 
 }  // namespace listings_cli
 

@@ -189,6 +189,42 @@ TEST(JsonQuote, EveryPairOfBytes) {
   }
 }
 
+// Quoting looks at eight bytes a step: every byte value at every place of
+// texts around the step and across several of them, among plain bytes and
+// beside ones that need an escape.
+TEST(JsonQuote, EveryByteAnywhere) {
+  for (std::size_t size = 1; size <= 27; ++size)
+    for (std::size_t at = 0; at < size; ++at)
+      for (int b = 0; b < 256; ++b)
+        for (const char filler : {'a', '~', ' ', '"', '\\'}) {
+          std::string text(size, filler);
+          text[at] = static_cast<char>(b);
+          std::string appended = "x";
+          AppendJsonQuoted(appended, text);
+          ASSERT_EQ(appended, "x" + PlainJsonQuote(text)) << size << " " << at << " " << b;
+          const bool plain_filler = size == 1 || (filler != '"' && filler != '\\');
+          const bool plain = b >= 0x20 && b < 0x7F && b != '"' && b != '\\' && plain_filler;
+          ASSERT_EQ(listings_cli::IsPlainJsonAscii(text), plain) << size << " " << at << " " << b;
+        }
+}
+
+// The ASCII prefix, eight bytes a step, and the Windows-1252 conversion
+// built on it: every byte value at every place, the text's end included.
+TEST(AsciiPrefixLength, EveryByteAnywhere) {
+  for (std::size_t size = 1; size <= 27; ++size)
+    for (std::size_t at = 0; at < size; ++at)
+      for (int b = 0; b < 256; ++b) {
+        std::string text(size, 'a');
+        text[at] = static_cast<char>(b);
+        ASSERT_EQ(listings_cli::AsciiPrefixLength(text), b < 0x80 ? size : at)
+            << size << " " << at << " " << b;
+        std::string byte_alone = Cp1252ToUtf8(std::string(1, static_cast<char>(b)));
+        ASSERT_EQ(Cp1252ToUtf8(text),
+                  std::string(at, 'a') + byte_alone + std::string(size - at - 1, 'a'))
+            << size << " " << at << " " << b;
+      }
+}
+
 TEST(AppendDecimal, Table) {
   struct Case {
     std::uint64_t value;
@@ -202,6 +238,14 @@ TEST(AppendDecimal, Table) {
                         {123456, 1, "123456"},
                         {5, 4, "0005"},
                         {0, 4, "0000"},
+                        {9, 1, "9"},
+                        {10, 1, "10"},
+                        {99, 1, "99"},
+                        {100, 1, "100"},
+                        {101, 3, "101"},
+                        {1000, 1, "1000"},
+                        {99999, 1, "99999"},
+                        {42, 6, "000042"},
                         {4294967296u, 1, "4294967296"},
                         {UINT64_MAX, 1, "18446744073709551615"}};
   for (const Case& c : cases) {
