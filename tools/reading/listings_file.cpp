@@ -214,8 +214,23 @@ void ListingsFile::ScanLines(std::size_t upto) {
     }
     line_begin_ = i;
   }
+  // A long line of a map is cut a chunk at a time, its pages given back
+  // behind the scan.
+  const bool pieces = whole_ && map_.mapped() && !keep_;
+  std::size_t piece_end = loaded_;
+  const auto piece = [&](std::size_t from) {
+    piece_end = pieces ? std::min(loaded_, from + kChunk) : loaded_;
+    return window.substr(0, piece_end - base_);
+  };
+  std::size_t given_back = i;
   while (i < loaded_ && i <= upto) {
-    const LineCut cut = CutLine(window, i - base_);
+    LineCut cut = CutLine(piece(i), i - base_);
+    while (cut.ending == LineEnd::kNone && cut.nul == cut.end && base_ + cut.next < loaded_) {
+      line_tabs_ += cut.tabs;
+      i = base_ + cut.next;
+      GiveBack(&given_back, i);
+      cut = CutLine(piece(i), i - base_);
+    }
     line_tabs_ += cut.tabs;
     if (cut.nul < cut.end) {
       finish(base_ + cut.nul, LineEnd::kNone, true);
@@ -226,6 +241,14 @@ void ListingsFile::ScanLines(std::size_t upto) {
     }
     i = base_ + cut.next;
     if (cut.ending == LineEnd::kNone) break;  // the line goes on in the next step
+    if (cut.ending == LineEnd::kCr && i < loaded_ && i == piece_end) {
+      // A CR at a piece's end: the byte after it tells.
+      const bool crlf = window[i - base_] == '\n';
+      finish(i - 1, crlf ? LineEnd::kCrLf : LineEnd::kCr, false);
+      if (crlf) ++i;
+      line_begin_ = i;
+      continue;
+    }
     if (cut.ending == LineEnd::kCr && i == loaded_ && loaded_ < limit_) {
       pending_cr_ = true;  // the next step tells CR LF from a lone CR
       break;
@@ -256,7 +279,7 @@ void ListingsFile::Discard() {
   if (want_lines_) {
     if (!lines_.empty()) keep = std::min(keep, lines_.front().begin);
     keep = std::min(keep, line_begin_);
-  } else {
+  } else if (numbered_) {
     keep = std::min(keep, counted_to_);
   }
   if (keep_) return;
@@ -364,6 +387,16 @@ std::size_t ListingsFile::SkipLineBreaks(std::size_t from) {
     if (want_lines_) {
       ScanLines(static_cast<std::size_t>(-1));
       if (take_lines_ && lines_.size() > kLinesWaiting) take_lines_();
+    } else if (numbered_ && at <= loaded_) {
+      // The line ends passed are counted now, so that their bytes may go; a
+      // CR at the window's end waits for the byte after it.
+      std::size_t upto = at;
+      if (upto > counted_to_ && window_[upto - 1 - base_] == '\r') --upto;
+      if (upto > counted_to_) {
+        counted_line_ += CountLineEnds(std::string_view(window_, loaded_ - base_),
+                                       counted_to_ - base_, upto - base_);
+        counted_to_ = upto;
+      }
     }
     LoadMore();
   }
@@ -460,13 +493,56 @@ bool ListingsFile::Cut(RecordRead* result) {
   Load(stop + 1);
   // A view that does not hold the record is shorter than the library's text.
   if (start < base_ || stop > loaded_) return false;
-  const RecordCut cut = cutter_.Cut(std::string_view(window_, loaded_ - base_), start - base_);
+  const RecordCut cut =
+      stop - start > kChunk && whole_ && map_.mapped() && !keep_
+          ? CutLong(start)
+          : cutter_.Cut(std::string_view(window_, loaded_ - base_), start - base_);
   for (int k = 0; k < 7; ++k)
     result->fields[k] = {base_ + cut.fields[k].begin, base_ + cut.fields[k].end};
   result->high_bytes = cut.high_bytes;
   if (base_ + cut.next != stop) return false;
   if (cut.one_line && want_lines_ && lines_from_cuts_) TakeRecordLine(cut, result);
   return true;
+}
+
+// A pass over a long stretch of a mapped view gives back the pages it has
+// left behind as it goes (touched again, they come back from the file), so
+// that one long line is not held twice, in the library and in the view.
+void ListingsFile::GiveBack(std::size_t* from, std::size_t upto) {
+  if (!whole_ || !map_.mapped() || keep_ || upto < *from + kChunk) return;
+  map_.Release(*from, upto);
+  *from = upto;
+}
+
+// The cut of a record longer than a chunk, as CutRecord cuts it, a field at
+// a time: the pages behind the scan go as it passes them.
+RecordCut ListingsFile::CutLong(std::size_t start) {
+  // A map holds the whole file from its first byte: offsets index it.
+  const std::size_t text_size = loaded_;
+  const char* text = window_;
+  RecordCut cut;
+  cut.one_line = true;
+  unsigned char any = 0;
+  std::size_t at = start, given_back = start;
+  for (int k = 0; k < 7; ++k) {
+    std::size_t end = at;
+    while (end < text_size && !IsFieldEnd(static_cast<unsigned char>(text[end]))) {
+      any |= static_cast<unsigned char>(text[end]);
+      if ((++end & (kChunk - 1)) == 0) GiveBack(&given_back, end);
+    }
+    const std::size_t next = end < text_size && text[end] != '\0' ? end + 1 : end;
+    std::size_t begin = at, value_end = end;
+    while (begin < value_end && text[begin] == ' ') ++begin;
+    while (value_end > begin && text[value_end - 1] == ' ') --value_end;
+    cut.fields[k] = {begin, value_end};
+    const bool past = next > at && IsFieldEnd(static_cast<unsigned char>(text[next - 1]));
+    cut.one_line = cut.one_line && past && (text[next - 1] == '\t') == (k < 6);
+    at = next;
+  }
+  GiveBack(&given_back, at);
+  cut.next = at;
+  cut.high_bytes = any >= 0x80;
+  return cut;
 }
 
 // A record that is the rest of its line, and starts it: the line as a scan

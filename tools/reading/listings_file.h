@@ -211,6 +211,8 @@ class ListingsFile {
   void DropLines();                  // drops lines no longer needed
   // The line of a record that is one whole line, from its cut.
   bool TakeRecordLine(const RecordCut& cut, RecordRead* result);
+  RecordCut CutLong(std::size_t start);                // a record longer than a chunk, of a map
+  void GiveBack(std::size_t* from, std::size_t upto);  // map pages [*from, upto) go
   bool Fail(const std::string& reason);
   void CheckEnd();
 

@@ -163,37 +163,62 @@ TEST(ListingsFileWindow, ChangedFiles) {
 
 // A record's line is counted two ways: from the lines the view keeps (every
 // command that shows lines) and by counting line ends up to the record (the
-// export, which keeps none). Both give the same number over every mix of
-// LF, CR LF, lone CR and blank lines, across blocks and chunks.
+// export, which keeps none, and counts the line ends of a long run of line
+// breaks as it passes them, so that their bytes may go). Both give the same
+// number over every mix of LF, CR LF, lone CR and blank lines, across blocks
+// and chunks, and after runs of line breaks many steps long, with a CR LF
+// split at a step's end.
 TEST(ListingsFileWindow, RecordLinesCountedAsKept) {
   const char* const ends[] = {"\n", "\r\n", "\r", "\n\n", "\r\n\r\n", "\r\r", "\n\r"};
-  std::string bytes;
+  std::string mixed;
   unsigned seed = 7;
-  while (bytes.size() < (std::size_t{3} << 20)) {
+  while (mixed.size() < (std::size_t{3} << 20)) {
     seed = seed * 1103515245u + 12345u;
-    bytes += "1/2/2001\t0930\t30\tChannel\t" + std::string(1 + (seed >> 16) % 61, 'x') + "\tC\tD" +
+    mixed += "1/2/2001\t0930\t30\tChannel\t" + std::string(1 + (seed >> 16) % 61, 'x') + "\tC\tD" +
              ends[(seed >> 8) % 7];
   }
-  const std::string path = WriteFile("counted.tsv", bytes);
-  for (bool map : {true, false}) {
-    const Seen kept = ReadAll(path, map);
-    InputFile input;
-    std::string error;
-    ASSERT_TRUE(input.Prepare(path, &error)) << error;
-    listings_cli::ReadingOptions options;
-    options.map = map;
-    options.fields = false;
-    ListingsFile file;
-    ASSERT_TRUE(file.Open(input, options, &error)) << error;
-    std::vector<std::size_t> records, errors;
-    RecordRead read;
-    while (file.Next(&read)) (read.is_record ? records : errors).push_back(read.line);
-    EXPECT_FALSE(file.changed());
-    EXPECT_GT(records.size(), 10000u);
-    EXPECT_EQ(records, kept.record_lines) << map;
-    EXPECT_EQ(errors, kept.error_lines) << map;
+  const std::string record = "1/2/2001\t0930\t30\tA\tB\tC\tD\n";
+  const std::string bad = "32/2/2001\t0930\t30\tA\tB\tC\tD\n";
+  // Runs of one kind of line break, then a record, then an error; a run
+  // with an odd byte first puts a CR LF across every step's end.
+  std::vector<std::string> files = {mixed};
+  for (const std::string& run :
+       {std::string("\n"), std::string("\r\n"), std::string("\r"), std::string("\r\r\n\n")}) {
+    for (const std::string& first : {std::string(), std::string("\n")}) {
+      std::string bytes = first;
+      for (std::size_t i = 0; i < 300001; ++i) bytes += run;
+      bytes += record + bad;
+      for (std::size_t i = 0; i < 70001; ++i) bytes += run;
+      files.push_back(bytes + bad);
+    }
   }
-  std::remove(path.c_str());
+  files.push_back(std::string(std::size_t{1} << 20, '\n'));  // line breaks only
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    const std::string path = WriteFile("counted-" + std::to_string(k) + ".tsv", files[k]);
+    for (bool map : {true, false}) {
+      const Seen kept = ReadAll(path, map);
+      InputFile input;
+      std::string error;
+      ASSERT_TRUE(input.Prepare(path, &error)) << error;
+      listings_cli::ReadingOptions options;
+      options.map = map;
+      options.fields = false;
+      ListingsFile file;
+      ASSERT_TRUE(file.Open(input, options, &error)) << error;
+      std::vector<std::size_t> records, errors;
+      RecordRead read;
+      while (file.Next(&read)) (read.is_record ? records : errors).push_back(read.line);
+      EXPECT_FALSE(file.changed()) << "file " << k << " map " << map;
+      if (k == 0) {
+        EXPECT_GT(records.size(), 10000u);
+      } else if (k + 1 != files.size()) {
+        EXPECT_GE(errors.size(), 2u) << "file " << k;
+      }
+      EXPECT_EQ(records, kept.record_lines) << "file " << k << " map " << map;
+      EXPECT_EQ(errors, kept.error_lines) << "file " << k << " map " << map;
+    }
+    std::remove(path.c_str());
+  }
 }
 
 }  // namespace
@@ -230,6 +255,7 @@ std::string Reading(const std::string& path, bool map, bool lines_from_cuts) {
   while (file.Next(&read)) {
     seen += read.is_record ? "record " : "error " + read.error + " ";
     for (std::size_t n : {read.line, read.start, read.end}) put(n);
+    put(read.high_bytes);
     for (const auto& field : read.fields) {
       put(field.begin);
       put(field.end);
@@ -280,6 +306,38 @@ TEST(ListingsFileWindow, LinesFromCutsAsScanned) {
       const std::string scanned = Reading(path, map, false);
       EXPECT_GT(scanned.size(), 10000u);
       EXPECT_EQ(Reading(path, map, true), scanned) << "file " << k << " map " << map;
+    }
+    std::remove(path.c_str());
+  }
+}
+
+// Lines and records longer than a chunk, read through a map, are cut a
+// chunk at a time; read in steps, at once. Both give the same reading: long
+// fields with spaces around them, 8-bit bytes and a NUL far from the start,
+// a CR LF and lone CRs at a chunk's end, fields taken from the next lines,
+// a line of commas only, one long line with and without its line end.
+TEST(ListingsFileWindow, LongLinesMappedAsRead) {
+  const std::size_t chunk = std::size_t{1} << 20;
+  const std::string record = "1/2/2001\t0930\t30\tA\tB\tC\tD\n";
+  const std::string x(2 * chunk + 3, 'x'), spaces(chunk + 5, ' ');
+  const std::vector<std::string> files = {
+      "1/2/2001\t0930\t30\tA\t" + x + "\t C \tD\n" + record,
+      "1/2/2001\t0930\t30\tA\t" + x + "\t C \tD\r\n" + record + x,
+      std::string(chunk - 1, 'x') + "\r\n" + std::string(chunk - 1, 'y') + "\r" +
+          std::string(chunk, 'z') + "\r\r\n" + record,
+      record + "1/2/2001\t0930\t30\t" + spaces + "A" + spaces + "\t" + spaces + "\tC\tD\n" + record,
+      "1/2/2001\t0930\t30\tA\t" + x + "caf\xC3\xA9\tC\tD\n" + record,
+      record + x + std::string(1, '\0') + x + "\n" + record,
+      "1/2/2001\t" + x + "\n30\tA\n" + x + "\tB\n\n" + record,
+      std::string(3 * chunk, ','),
+      x + "\n",
+      x,
+  };
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    const std::string path = WriteFile("long-" + std::to_string(k) + ".tsv", files[k]);
+    for (bool cuts : {true, false}) {
+      const std::string read = Reading(path, false, cuts);
+      EXPECT_EQ(Reading(path, true, cuts), read) << "file " << k << " cuts " << cuts;
     }
     std::remove(path.c_str());
   }
