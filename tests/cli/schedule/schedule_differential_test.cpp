@@ -66,6 +66,16 @@ std::string Told(const std::vector<File>& files, std::int64_t max_gap, bool posi
   return out;
 }
 
+// The schedule and the reference told the same files, with a gap allowed
+// or not and positions or not, as the round's draws pick.
+void ExpectToldAlike(const std::vector<File>& files, Random& random, int round) {
+  const std::int64_t max_gap = random.OneIn(2) ? 0 : 60 * 5 * random.Below(6);
+  const bool positions = random.OneIn(3);
+  ASSERT_EQ(Told<listings_cli::Schedule>(files, max_gap, positions),
+            Told<listings_reference::Schedule>(files, max_gap, positions))
+      << "round " << round;
+}
+
 // A file of a few channels and titles over a short stretch of time, so that
 // starts meet, copies repeat and programmes overlap; in time order or not.
 // With `copies`, many a programme is a copy of the one before it on its
@@ -80,8 +90,8 @@ File RandomFile(Random& random, std::int64_t from, bool in_order, bool copies) {
   for (std::uint32_t i = 0; i < count; ++i) {
     if (copies && !file.empty() && !random.OneIn(3)) {
       // The line before on its channel or not: among the last few lines.
-      const std::size_t back = 1 + random.Below(std::min<std::uint32_t>(
-                                       4, static_cast<std::uint32_t>(file.size())));
+      const std::size_t back =
+          1 + random.Below(std::min<std::uint32_t>(4, static_cast<std::uint32_t>(file.size())));
       Programme p = file[file.size() - back];
       p.line = i + 1;
       file.push_back(p);
@@ -117,11 +127,7 @@ TEST(ScheduleDifferential, RandomFiles) {
       if (random.OneIn(2)) from += 60 * random.Below(5);
       files.push_back(RandomFile(random, from, in_order, copies));
     }
-    const std::int64_t max_gap = random.OneIn(2) ? 0 : 60 * 5 * random.Below(6);
-    const bool positions = random.OneIn(3);
-    ASSERT_EQ(Told<listings_cli::Schedule>(files, max_gap, positions),
-              Told<listings_reference::Schedule>(files, max_gap, positions))
-        << "round " << round;
+    ASSERT_NO_FATAL_FAILURE(ExpectToldAlike(files, random, round));
   }
 }
 
@@ -211,11 +217,7 @@ TEST(ScheduleDifferential, GroupsAtOneStart) {
       }
       files.push_back(file);
     }
-    const std::int64_t max_gap = random.OneIn(2) ? 0 : 60 * 5 * random.Below(6);
-    const bool positions = random.OneIn(3);
-    ASSERT_EQ(Told<listings_cli::Schedule>(files, max_gap, positions),
-              Told<listings_reference::Schedule>(files, max_gap, positions))
-        << "round " << round;
+    ASSERT_NO_FATAL_FAILURE(ExpectToldAlike(files, random, round));
   }
 }
 
