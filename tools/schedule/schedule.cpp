@@ -55,6 +55,42 @@ std::string Count(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// A group of programmes at one start is searched one by one for an earlier
+// one alike while it is small (most hold one or two); from this size on,
+// through a FirstAlike, so that a group costs time linear in its size.
+constexpr std::size_t kSearchedOneByOne = 16;
+
+// The first of a group's programmes with each key (the title; or the
+// title and length): open addressing over their indices, at most 4/5 full,
+// so 5 to 10 bytes a programme of the one group being checked.
+class FirstAlike {
+ public:
+  void Reset(std::size_t programmes) {
+    std::size_t size = 8;
+    while (size / 5 * 4 < programmes) size *= 2;
+    slots_.assign(size, kFree);
+  }
+  // The index of the first programme added that `alike` finds like the one
+  // of `index`, whose key hashes to `hash`; else `index`, added.
+  template <typename Alike>
+  std::size_t FirstOf(std::uint64_t hash, std::size_t index, const Alike& alike) {
+    const std::size_t mask = slots_.size() - 1;
+    // The key's bits spread over the slots' (a title's hash is one of 2^32).
+    for (std::size_t at = static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15u) >> 32) & mask;;
+         at = (at + 1) & mask) {
+      if (slots_[at] == kFree) {
+        slots_[at] = static_cast<std::uint32_t>(index);
+        return index;
+      }
+      if (alike(slots_[at])) return slots_[at];
+    }
+  }
+
+ private:
+  static constexpr std::uint32_t kFree = UINT32_MAX;
+  std::vector<std::uint32_t> slots_;
+};
+
 }  // namespace
 
 Schedule::Schedule(std::int64_t unit_seconds, std::int64_t max_gap_seconds)
@@ -598,14 +634,30 @@ void Schedule::Sweep(std::uint32_t channel, std::size_t from, std::size_t latest
   };
   if (from == 1 && IsCopied(run[0])) copied(0, 0);
   const std::size_t end = SizeOf(run_header);
+  FirstAlike first_alike;
+  std::size_t indexed = SIZE_MAX;  // the group first_alike holds, by its first
   for (std::size_t k = from; k < end; ++k) {
     const Entry& e = run[k];
     if (e.start != run[same_start].start) same_start = k;
     // A duplicate of an earlier programme with the same start and title:
     // the earlier in the order read, so that each copy is told once.
     std::size_t copy = k;
-    for (std::size_t j = same_start; j < k && copy == k; ++j)
-      if (run[j].title == e.title) copy = j;
+    if (k - same_start < kSearchedOneByOne) {
+      for (std::size_t j = same_start; j < k && copy == k; ++j)
+        if (run[j].title == e.title) copy = j;
+    } else {
+      auto same_title = [&](std::size_t j) { return run[j].title == run[k].title; };
+      if (indexed != same_start) {
+        std::size_t group_end = k;
+        while (group_end < end && run[group_end].start == e.start) ++group_end;
+        first_alike.Reset(group_end - same_start);
+        for (std::size_t j = same_start; j < k; ++j)
+          first_alike.FirstOf(run[j].title, j,
+                              [&](std::size_t i) { return run[i].title == run[j].title; });
+        indexed = same_start;
+      }
+      copy = first_alike.FirstOf(e.title, k, same_title);
+    }
     if (IsCopied(e)) copied(k, copy);
     const std::int64_t before_stop = Stop(run[latest]);
     if (copy != k) {
@@ -634,13 +686,31 @@ void Schedule::DropRepeats(const Touched& t) {
   while (same_start > 0 && r[same_start - 1].start == r[t.first].start) --same_start;
   const std::size_t was_latest = LatestOf(run);
   std::size_t latest = was_latest;
+  FirstAlike first_alike;
+  std::size_t indexed = SIZE_MAX;  // the group first_alike holds, by its first
+  auto key = [](const Entry& e) { return std::uint64_t{e.title} << 32 | e.length; };
   for (std::size_t k = t.first; k < end; ++k) {
     Entry e = r[k];
     e.length &= ~kCopied;  // its copies are told
     if (kept != 0 && e.start != r[same_start].start) same_start = kept;
+    auto alike = [&](std::size_t j) {
+      return r[j].start == e.start && r[j].title == e.title && r[j].length == e.length;
+    };
     bool repeat = false;
-    for (std::size_t j = same_start; j < kept && !repeat; ++j)
-      repeat = r[j].start == e.start && r[j].title == e.title && r[j].length == e.length;
+    if (kept - same_start < kSearchedOneByOne) {
+      for (std::size_t j = same_start; j < kept && !repeat; ++j) repeat = alike(j);
+    } else {
+      // The kept ones stay where they are; the rest of the group follows k.
+      if (indexed != same_start) {
+        std::size_t group_end = k;
+        while (group_end < end && r[group_end].start == e.start) ++group_end;
+        first_alike.Reset(kept - same_start + group_end - k);
+        for (std::size_t j = same_start; j < kept; ++j)
+          first_alike.FirstOf(key(r[j]), j, [&](std::size_t i) { return key(r[i]) == key(r[j]); });
+        indexed = same_start;
+      }
+      repeat = first_alike.FirstOf(key(e), kept, alike) != kept;
+    }
     if (repeat) continue;
     if (k == was_latest) latest = kept;
     // Written only where it moves or changes: most runs have no repeat.

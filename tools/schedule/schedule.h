@@ -9,7 +9,9 @@
 // warnings are given; 12 for each problem found and 24 for each line that
 // goes back, until then; and with the channels: a run's header of 24 bytes,
 // which holds a channel's one programme in place, its name once and a slot
-// of 4 bytes in a look-up table at most 4/5 full.
+// of 4 bytes in a look-up table at most 4/5 full. While a channel's group
+// of more than 16 programmes at one start is checked, 5 to 10 bytes for
+// each of that group, to find copies among them in time linear in it.
 //
 // Each file's programmes are checked against the files before it in time
 // linear in the file's programmes where a channel's new programmes start

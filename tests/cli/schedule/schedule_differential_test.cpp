@@ -3,9 +3,11 @@
 // findings, in the same order, with the same messages and notes, for files
 // in time order, out of order, given again and again, and interleaved, and
 // for files of tens of thousands of channels, where programmes wait for
-// their channels to be looked up together.
+// their channels to be looked up together, and for many programmes at one
+// start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -64,6 +66,16 @@ std::string Told(const std::vector<File>& files, std::int64_t max_gap, bool posi
   return out;
 }
 
+// The schedule and the reference told the same files, with a gap allowed
+// or not and positions or not, as the round's draws pick.
+void ExpectToldAlike(const std::vector<File>& files, Random& random, int round) {
+  const std::int64_t max_gap = random.OneIn(2) ? 0 : 60 * 5 * random.Below(6);
+  const bool positions = random.OneIn(3);
+  ASSERT_EQ(Told<listings_cli::Schedule>(files, max_gap, positions),
+            Told<listings_reference::Schedule>(files, max_gap, positions))
+      << "round " << round;
+}
+
 // A file of a few channels and titles over a short stretch of time, so that
 // starts meet, copies repeat and programmes overlap; in time order or not.
 // With `copies`, many a programme is a copy of the one before it on its
@@ -78,8 +90,8 @@ File RandomFile(Random& random, std::int64_t from, bool in_order, bool copies) {
   for (std::uint32_t i = 0; i < count; ++i) {
     if (copies && !file.empty() && !random.OneIn(3)) {
       // The line before on its channel or not: among the last few lines.
-      const std::size_t back = 1 + random.Below(std::min<std::uint32_t>(
-                                       4, static_cast<std::uint32_t>(file.size())));
+      const std::size_t back =
+          1 + random.Below(std::min<std::uint32_t>(4, static_cast<std::uint32_t>(file.size())));
       Programme p = file[file.size() - back];
       p.line = i + 1;
       file.push_back(p);
@@ -115,11 +127,7 @@ TEST(ScheduleDifferential, RandomFiles) {
       if (random.OneIn(2)) from += 60 * random.Below(5);
       files.push_back(RandomFile(random, from, in_order, copies));
     }
-    const std::int64_t max_gap = random.OneIn(2) ? 0 : 60 * 5 * random.Below(6);
-    const bool positions = random.OneIn(3);
-    ASSERT_EQ(Told<listings_cli::Schedule>(files, max_gap, positions),
-              Told<listings_reference::Schedule>(files, max_gap, positions))
-        << "round " << round;
+    ASSERT_NO_FATAL_FAILURE(ExpectToldAlike(files, random, round));
   }
 }
 
@@ -171,6 +179,45 @@ TEST(ScheduleDifferential, ManyChannels) {
         told.rfind('\n', at) == std::string::npos ? 0 : told.rfind('\n', at) + 1;
     ASSERT_EQ(told.substr(line, 200), reference.substr(line, 200))
         << "round " << round << ", " << told.size() << " and " << reference.size() << " bytes";
+  }
+}
+
+// Groups of many programmes at a few starts (more than are searched one by
+// one for a copy): titles drawn from about as many as the group holds, so
+// that copies come in any order and far apart, a few lengths, a long
+// programme over a group or between groups, groups split over files, files
+// given again and out of order.
+TEST(ScheduleDifferential, GroupsAtOneStart) {
+  Random random(20270103u);
+  for (int round = 0; round < 300; ++round) {
+    std::vector<File> files;
+    const std::uint32_t count = 1 + random.Below(4);
+    const std::uint32_t titles = 8 + random.Below(120);
+    for (std::uint32_t f = 0; f < count; ++f) {
+      if (f > 0 && random.OneIn(4)) {
+        files.push_back(files[random.Below(f)]);
+        continue;
+      }
+      File file;
+      const std::uint32_t programmes = 20 + random.Below(300);
+      for (std::uint32_t i = 0; i < programmes; ++i) {
+        Programme p;
+        p.line = i + 1;
+        p.channel = random.OneIn(5) ? "B" : "A";
+        p.title = "t" + std::to_string(random.Below(titles));
+        p.start = (random.OneIn(10) ? 5 * random.Below(12) : 30 * random.Below(2)) * 60;
+        p.length = static_cast<std::int32_t>(random.OneIn(12) ? 120 : 30 + 15 * random.Below(2));
+        file.push_back(p);
+      }
+      // Or in time order, as most files are.
+      if (random.OneIn(2)) {
+        std::stable_sort(file.begin(), file.end(),
+                         [](const Programme& a, const Programme& b) { return a.start < b.start; });
+        for (std::size_t i = 0; i < file.size(); ++i) file[i].line = i + 1;
+      }
+      files.push_back(file);
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectToldAlike(files, random, round));
   }
 }
 

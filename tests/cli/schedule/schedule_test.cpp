@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,13 +39,15 @@ struct P {
   int minutes;
 };
 
-// The findings as "FILE:LINE problem OTHERFILE:OTHERLINE", a file after another.
-std::string Findings(const std::vector<P>& programmes, int max_gap) {
+// The findings as "FILE:LINE problem OTHERFILE:OTHERLINE", a file after
+// another; only the duplicates with `duplicates_only`.
+std::string Findings(const std::vector<P>& programmes, int max_gap, bool duplicates_only = false) {
   Schedule schedule(60, max_gap * 60);
   std::ostringstream out;
   int file = -1;
   auto end_file = [&] {
     schedule.EndFile([&](const ScheduleFinding& f) {
+      if (duplicates_only && f.problem != ScheduleProblem::kDuplicate) return;
       out << file << ":" << f.line << " " << Name(f.problem) << " " << f.other_file << ":"
           << f.other_line << "; ";
     });
@@ -135,6 +139,94 @@ TEST(Schedule, Table) {
   };
   for (std::size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i)
     EXPECT_EQ(Findings(cases[i].programmes, cases[i].max_gap), cases[i].findings) << "case " << i;
+}
+
+// `count` programmes of `file` on channel A from line `line` on, all at
+// `start`, titled "t<first_title>" on, or down from it with `step` -1.
+std::vector<P> Group(int file, std::size_t line, int count, int start, int minutes, int first_title,
+                     int step = 1) {
+  static std::deque<std::string> titles;  // where the programmes' titles stay
+  std::vector<P> group;
+  for (int i = 0; i < count; ++i) {
+    titles.push_back("t" + std::to_string(first_title + step * i));
+    group.push_back({file, line + i, "A", titles.back().c_str(), start, minutes});
+  }
+  return group;
+}
+
+std::vector<P> Cat(std::initializer_list<std::vector<P>> parts) {
+  std::vector<P> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+// "FILE:LINE problem FILE:OTHER; " for each line from `first` to `last`.
+std::string Each(int file, int first, int last, const char* problem, const char* other) {
+  std::string out;
+  for (int line = first; line <= last; ++line)
+    out += std::to_string(file) + ":" + std::to_string(line) + " " + problem + " " + other + "; ";
+  return out;
+}
+
+// "FILE:LINE duplicate OF:LINE; " for each line from `first` to `last`.
+std::string Copies(int file, int first, int last, int of) {
+  std::string out;
+  for (int line = first; line <= last; ++line)
+    out += std::to_string(file) + ":" + std::to_string(line) + " duplicate " + std::to_string(of) +
+           ":" + std::to_string(line) + "; ";
+  return out;
+}
+
+// Many programmes at one start, more than are searched one by one for an
+// earlier one with the title: each copy names the first read, wherever it
+// is in the group, in whatever order the group was read.
+TEST(Schedule, GroupsAtOneStart) {
+  struct Case {
+    std::vector<P> programmes;
+    bool duplicates_only;
+    std::string findings;
+  };
+  const Case cases[] = {
+      // copies after the group, of its early and late titles
+      {Cat({Group(0, 1, 30, 0, 30, 0),
+            {{0, 31, "A", "t4", 0, 30}, {0, 32, "A", "t25", 0, 30}, {0, 33, "A", "t4", 0, 30}}}),
+       true, "0:31 duplicate 0:5; 0:32 duplicate 0:26; 0:33 duplicate 0:5; "},
+      // a title read before the group grew, again inside it and after it
+      {Cat({{{0, 1, "A", "t7", 0, 30}}, Group(0, 2, 30, 0, 30, 0), {{0, 32, "A", "t7", 0, 30}}}),
+       true, "0:9 duplicate 0:1; 0:32 duplicate 0:1; "},
+      // read in the reverse order of titles
+      {Cat({Group(0, 1, 30, 60, 30, 29, -1), {{0, 31, "A", "t10", 60, 30}}}), true,
+       "0:31 duplicate 0:20; "},
+      // the title is what counts, not the length
+      {Cat({Group(0, 1, 20, 0, 30, 0), {{0, 21, "A", "t3", 0, 60}}}), true, "0:21 duplicate 0:4; "},
+      // the same group at the next start is no copy
+      {Cat({Group(0, 1, 20, 0, 30, 0), Group(0, 21, 20, 30, 30, 0)}), true, ""},
+      // the group split over two files
+      {Cat({Group(0, 1, 20, 0, 30, 0),
+            Group(1, 1, 20, 0, 30, 20),
+            {{1, 21, "A", "t5", 0, 30}, {1, 22, "A", "t30", 0, 30}}}),
+       true, "1:21 duplicate 0:6; 1:22 duplicate 1:11; "},
+      // the file given three times, with a longer copy: each later file
+      // names the first's
+      {Cat({Group(0, 1, 20, 0, 30, 0),
+            {{0, 21, "A", "t3", 0, 60}},
+            Group(1, 1, 20, 0, 30, 0),
+            {{1, 21, "A", "t3", 0, 60}},
+            Group(2, 1, 20, 0, 30, 0),
+            {{2, 21, "A", "t3", 0, 60}}}),
+       true,
+       "0:21 duplicate 0:4; " + Copies(1, 1, 20, 0) + "1:21 duplicate 0:4; " + Copies(2, 1, 20, 0) +
+           "2:21 duplicate 0:4; "},
+      // under a long programme: each overlaps it, a copy is a duplicate
+      // only, and the one after the group overlaps the long one
+      {Cat({{{0, 1, "A", "long", 0, 120}},
+            Group(0, 2, 20, 30, 30, 0),
+            {{0, 22, "A", "t3", 30, 30}, {0, 23, "A", "z", 60, 30}}}),
+       false, Each(0, 2, 21, "overlap", "0:1") + "0:22 duplicate 0:5; 0:23 overlap 0:1; "},
+  };
+  for (std::size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i)
+    EXPECT_EQ(Findings(cases[i].programmes, 0, cases[i].duplicates_only), cases[i].findings)
+        << "case " << i;
 }
 
 // The export gives offsets: the findings are told on lines, and the lines
