@@ -349,6 +349,13 @@ bool IsPlainJsonAscii(std::string_view text) {
     std::memcpy(&w, p + i, 8);
     if ((JsonMarks(w) & 0x8080808080808080ull) != 0) break;
   }
+  // The last bytes as the eight that end the text, the ones before them
+  // again, when no byte was marked before.
+  if (i < n && i >= 8 && i == (n & ~std::size_t{7})) {
+    std::uint64_t w;
+    std::memcpy(&w, p + n - 8, 8);
+    if ((JsonMarks(w) & 0x8080808080808080ull) == 0) return true;
+  }
   for (; i < n; ++i) {
     const auto b = static_cast<unsigned char>(p[i]);
     if (b < 0x20 || b == '"' || b == '\\' || b >= 0x7F) return false;
