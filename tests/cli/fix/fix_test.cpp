@@ -229,6 +229,27 @@ void ExpectSafeAndIdempotent(const ScratchDir& dir, const std::string& input,
   }
 }
 
+// The property tests take the lines fix repaired on purpose from its
+// reports; a value that quotes a report's words is not one.
+TEST(FixProperty, RepairedLinesAreTheReportsOwn) {
+  struct Case {
+    const char* reports;
+    std::vector<std::size_t> lines;
+  };
+  const Case cases[] = {
+      {"in.tsv:3: fixed: time \"930\" (HMM) written 0930\n", {3}},
+      {"in.tsv: fixed: comma-separated lines converted to TAB-separated\n"
+       "in.tsv:12: fixed: x\nin.tsv:7: not fixed: y\n",
+       {12}},
+      {"in.tsv:10: not fixed: duration \"30999999999999999999999999:99999999999999999999: "
+       "fixed: 9\" is read as -1\n",
+       {}},
+      {"in.tsv:2: fixed: duration \"1:2: fixed: 3\" written 62\nin.tsv:4: fixed: z", {2, 4}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(listings_test::RepairedLines(c.reports), c.lines) << c.reports;
+}
+
 TEST(FixProperty, RandomListingsKeepTheirRecordsAndFixOnce) {
   ScratchDir dir;
   Random random(20261223u);
