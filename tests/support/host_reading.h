@@ -95,21 +95,21 @@ struct PurposefulRepairs {
 };
 
 // The lines of fix's reports `FILE:LINE: fixed: ...` in `reports`: a
-// report's own words follow its file's name and line, so ": fixed: " inside
-// a quoted value ("3:9: fixed: 9") is not taken for one.
+// report's own words follow the first ": " of its line (a Windows path has
+// a colon of its own), so ": fixed: " inside a quoted value ("3:9: fixed:
+// 9") is not taken for one.
 inline std::vector<std::size_t> RepairedLines(const std::string& reports) {
   static const std::string kFixed = ": fixed: ";
   std::vector<std::size_t> lines;
   for (std::size_t begin = 0; begin < reports.size();) {
     std::size_t end = reports.find('\n', begin);
     if (end == std::string::npos) end = reports.size();
-    const std::size_t name_end = reports.find(':', begin);
-    if (name_end < end) {
-      std::size_t digits = name_end + 1;
-      while (digits < end && reports[digits] >= '0' && reports[digits] <= '9') ++digits;
-      if (digits > name_end + 1 && digits - name_end <= 19 &&
-          reports.compare(digits, kFixed.size(), kFixed) == 0)
-        lines.push_back(std::stoul(reports.substr(name_end + 1, digits - name_end - 1)));
+    const std::size_t words = reports.find(": ", begin);
+    if (words < end && reports.compare(words, kFixed.size(), kFixed) == 0) {
+      std::size_t digits = words;
+      while (digits > begin && reports[digits - 1] >= '0' && reports[digits - 1] <= '9') --digits;
+      if (digits < words && words - digits <= 18 && digits > begin && reports[digits - 1] == ':')
+        lines.push_back(std::stoul(reports.substr(digits, words - digits)));
     }
     begin = end + 1;
   }

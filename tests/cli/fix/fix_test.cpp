@@ -245,6 +245,9 @@ TEST(FixProperty, RepairedLinesAreTheReportsOwn) {
        "fixed: 9\" is read as -1\n",
        {}},
       {"in.tsv:2: fixed: duration \"1:2: fixed: 3\" written 62\nin.tsv:4: fixed: z", {2, 4}},
+      {"C:\\users\\me\\Temp\\in.tsv:2: fixed: time \"9:30\" written 0930\n"
+       "C:\\users\\me\\Temp\\in.tsv:6: not fixed: column 5 (text) is empty\n",
+       {2}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(listings_test::RepairedLines(c.reports), c.lines) << c.reports;
